@@ -1,0 +1,6 @@
+// Result panel.
+#pragma once
+
+#include <cstdint>
+
+void CRESULT_PANEL();  // 250, 6004

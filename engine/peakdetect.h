@@ -1,0 +1,6 @@
+// Automatic peak detection for every peak mode.
+#pragma once
+
+#include <cstdint>
+
+void CDETECT_PEAKS();  // 649, 681, 700, 800, 858, 900, 950, 951

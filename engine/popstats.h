@@ -1,0 +1,6 @@
+// Population statistics.
+#pragma once
+
+#include <cstdint>
+
+void CCOMPUTE_STATS();  // 2920

@@ -1,0 +1,29 @@
+// A fresh temporary folder per use, removed again when it goes out of scope.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Path of a file inside the folder.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+// Writes bytes to a file, replacing it.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace testsupport
