@@ -6,13 +6,19 @@
 #include "engine/curves.h"
 #include "engine/fititer.h"
 #include "engine/histprep.h"
+#include "engine/hostrecord.h"
 #include "engine/interp.h"
+#include "engine/marquardt.h"
+#include "engine/modelfunc.h"
 #include "engine/modelslots.h"
 #include "engine/panel.h"
+#include "engine/peakanalysis.h"
 #include "engine/peakdetect.h"
 #include "engine/popstats.h"
 #include "engine/resultcheck.h"
+#include "engine/slotstats.h"
 #include "engine/startest.h"
+#include "engine/ties.h"
 
 // ---- choices ----
 void CSTEP_20() {}
@@ -38,7 +44,36 @@ void CLOAD_WORK_ARRAYS() {}
 void CFIND_FIRST_PEAK() {}
 
 // ---- modelslots ----
+void CSAVE_MODEL_SLOT(int16_t) {}
+void CRESTORE_MODEL_SLOT(int16_t) {}
+void CSTORE_MODEL_OPTIONS() {}
+void CMODEL_CODE(char, char, char, char, char, char, char, int16_t, char* buf, std::size_t size) {
+    if (buf && size) buf[0] = '\0';
+}
 void CEXCLUDE_CHANNELS(int16_t, int16_t) {}
+int16_t CPEAK_MODE_IN_RANGE(double, double, double) { return 0; }
+
+// ---- peakanalysis ----
+double dblPolyA0, dblPolyA1, dblPolyA2;
+int16_t lgPeakFitDone;
+double dblPeakPos, dblPeakG2Pos, dblPeakRatio, dblPeakSD, dblPeakSum, dblPeakG1Integral;
+double dblPeakG1Fraction, dblPeakSFraction, dblPeakG2Fraction;
+void CPOLY_REGRESSION(int16_t, double, double, int16_t) {}
+void CPEAK_ANALYSIS(int16_t*, double*, double*, double*, int16_t*, int16_t*, int16_t*, double*) {}
+
+// ---- modelfunc ----
+ModelFactors gModelFactors;
+void CFIT_MODEL(int16_t*, double*, int16_t) {}
+
+// ---- ties ----
+void CTIE_ACCEPTED_PARAMS(double*) {}
+void CTIE_TRIAL_PARAMS(double*) {}
+
+// ---- marquardt ----
+void CFIT_ITERATE(double*, double*, int16_t*) {}
+void CINVERT_MATRIX() {}
+double CCHISQ_FIT(int16_t) { return 0.0; }
+double CCHISQ_DATA(int16_t*) { return 0.0; }
 
 // ---- resultcheck ----
 void CRESET_RESULTS() {}
@@ -57,6 +92,9 @@ void CDETECT_PEAKS() {}
 
 // ---- startest ----
 void CBEGIN_FIT() {}
+void CSTART_ESTIMATES() {}
+void CLOAD_SLOT_OPTIONS(int16_t) {}
+void CSLOT_MINMAX() {}
 
 // ---- popstats ----
 void CCOMPUTE_STATS() {}
@@ -75,9 +113,17 @@ void CPLOT_ARRAYS() {}
 void CDISPLAY_CURVES() {}
 void CCOMPONENT_CURVES() {}
 void CSMOOTH_HISTOGRAM() {}
+void CCHECK_G1_RANGE(double*, double*, double*, double*, double*, double*, int16_t*, int16_t*, int16_t*) {}
 
 // ---- fititer ----
 void CITERATE_FIT(double*) {}
 void CFIT_FINISH() {}
 void CFIT_PAUSE() {}
 void CFIT_CHOICE() {}
+
+// ---- slotstats ----
+void CPEAK_AREAS(int16_t) {}
+void CMODEL_SLOTS_FIT() {}
+
+// ---- hostrecord ----
+void CFILL_DDEDATA() {}

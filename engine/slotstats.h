@@ -1,0 +1,10 @@
+// Model-slot statistics and the slot-by-slot confidence fits.
+#pragma once
+
+#include <cstdint>
+
+// Peak areas and error estimates of one model slot.
+void CPEAK_AREAS(int16_t slot);
+
+// One step of the slot-by-slot confidence fits (called once per engine call).
+void CMODEL_SLOTS_FIT();
