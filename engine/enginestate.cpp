@@ -31,6 +31,10 @@ Arr1<float, kChannels> XDATA;
 Arr1<float, kChannels> YDATA;
 Arr1<float, kChannels> SlicedShape;
 
+int16_t lgSlotChanged;
+int16_t lgSameSlot;
+DnaWalkPosition (*gReadDnaWalk)() = nullptr;
+
 double dblBadPct[4];
 double dblBadRow[4];
 
@@ -110,6 +114,7 @@ void ResetEngineGlobals() {
     Zero(SlicedShape);
     Zero(dblBadPct);
     Zero(dblBadRow);
+    lgSlotChanged = lgSameSlot = 0;
 
     for (auto* reset : ResetList()) reset();
 }

@@ -51,3 +51,16 @@ void ResetEngineGlobals();
 struct EngineResetRegistration {
     explicit EngineResetRegistration(void (*reset)());
 };
+
+// Whether the model slot shown changed at the last slot step (set at 8001 for the statistics
+// step and the result panel).
+extern int16_t lgSlotChanged;
+extern int16_t lgSameSlot;
+
+// The input engine's walk over the DNA-window parameters, read by the permission step after a
+// fit. The input engine installs the reader; without one the walk is empty.
+struct DnaWalkPosition {
+    int16_t index;
+    int16_t count;
+};
+extern DnaWalkPosition (*gReadDnaWalk)();

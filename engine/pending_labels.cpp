@@ -75,15 +75,6 @@ void CINVERT_MATRIX() {}
 double CCHISQ_FIT(int16_t) { return 0.0; }
 double CCHISQ_DATA(int16_t*) { return 0.0; }
 
-// ---- resultcheck ----
-void CRESET_RESULTS() {}
-void CCHECK_ANEUPLOID() {}
-void CCONFIDENCE_STEP() {}
-void CMODEL_SLOT_STEP() {}
-void CSTEP_8151() {}
-void CSTEP_8249() {}
-void CSTEP_9999_RESET() {}
-
 // ---- bkgfit ----
 void CRUN_FIT() {}
 

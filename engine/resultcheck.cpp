@@ -1,0 +1,256 @@
+#include "engine/resultcheck.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/blocks.h"
+#include "engine/enginestate.h"
+#include "engine/hostrecord.h"
+#include "engine/modelslots.h"
+#include "engine/slotstats.h"
+#include "engine/startest.h"
+
+namespace {
+
+void SetPermission(int code, bool on) {
+    const int k = PermissionIndex(code);
+    if (k >= 0) cMenuPermission.Enable[k] = on ? 1 : 0;
+}
+
+bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mode; }
+
+double P(int index) {
+    // Index shorts outside the parameter vector read as 0 rather than past it.
+    return Arr1<double, 28>::has(index) ? cFitParams.FitParam(index) : 0.0;
+}
+
+int16_t AnalysisRangeEnd() { return cAnalysisRange.LastChan; }
+
+// Share test of an aneuploid G1 peak that overlaps a G2 peak of another cycle.
+bool OverlapShareTooSmall(double pctOther, double pctTotalOther, double w) {
+    const double denom = 100.0 * pctTotalOther + w;
+    if (denom == 0.0) return true;  // no cells on either side: nothing to tell the peaks apart by
+    return (pctOther * pctTotalOther + w) / denom < 0.15;
+}
+
+}  // namespace
+
+void CSTEP_8151() {
+    SetPermission(201, false);
+    SetPermission(301, cFlagChars.NFormat == 'D');
+    SetPermission(101, true);
+    const DnaWalkPosition walk = gReadDnaWalk ? gReadDnaWalk() : DnaWalkPosition{0, 0};
+    const int16_t fileNo = cHistStats.FileNumber;
+    const bool moreData = (iNumFiles > 0 && fileNo < iNumFiles) || (fileNo == iNumFiles && walk.index < walk.count);
+    SetPermission(102, moreData);
+    SetPermission(501, true);
+    SetPermission(502, true);
+    SetPermission(503, true);
+    states = 2919;
+    lgContinue = 1;
+}
+
+void CRESET_RESULTS() {
+    auto& av = cAnalysisVars;
+    av.lgResultsReset = 1;
+    av.lgPeaksOverlap = av.lgAn1Overlap = av.lgAn2Overlap = 0;
+    // Rows 0 and 1: 8 values; row 2: all but its G2 CV (element 3 of the row, which is never
+    // written); row 3: 7 values.
+    auto& row = cCycleStats.Row;
+    for (int i = 1; i <= 16; ++i) row(i) = -1.0;
+    for (int i = 17; i <= 24; ++i)
+        if (i != 19) row(i) = -1.0;
+    for (int i = 25; i <= 31; ++i) row(i) = -1.0;
+    for (double& b : dblBadRow) b = -1.0;
+    auto& cs = cCycleStats;
+    cs.dblExtraCV = cs.dblExtraDI = cs.dblTotalPctS = cs.dblRowPctAggregates = -1.0;
+    cs.dblRowChiSquare = cs.dblAvgAneuploidS = cs.dblRowPctDebris = -1.0;
+    cHistStats.NoisePeakLastCh = static_cast<float>(AnalysisRangeEnd());
+    av.lgRangeChanged = 0;
+    states = 2920;
+    lgContinue = 1;
+}
+
+void CANEUPLOID_PLAUSIBLE(int16_t* implausible) {
+    *implausible = 0;
+    if (PeakModeIs("Reg")) return;
+    const auto& av = cAnalysisVars;
+    const auto& pp = cPeakParams;
+    const auto& fa = cFitArrays;
+    const double half = pp.iLastChannel / 2.0;
+
+    auto fails = [&]() -> bool {
+        if (av.dblDipPctG1 * av.dblDipPctTotal < 300 || av.dblAn1PctG1 * av.dblAn1PctTotal < 300) return true;
+        if (av.dblAn1CV > 18 || av.dblDipCV > 18) return true;
+        if (pp.dblAn1G1Mean > half || pp.dblAn1G1Mean < 10) return true;
+        if (pp.dblDipG1Mean > half || pp.dblDipG1Mean < 10) return true;
+        if (std::fabs(pp.dblAn1G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD)) {
+            const double w = pp.dblAn1G1Mean != 0.0
+                                 ? (av.dblAn1PctS * 3 * P(fa.ixA1SD) / pp.dblAn1G1Mean + av.dblAn1PctG1) *
+                                       av.dblAn1PctTotal
+                                 : 0.0;
+            if (OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w)) return true;
+        }
+        if (!PeakModeIs("Thr")) return false;
+        const double a1Mean = P(fa.ixA1Mean);
+        cFitArrays.dblB1SD = a1Mean != 0.0 ? P(fa.ixA1SD) * P(fa.ixB1Mean) / a1Mean : 0.0;
+        if (av.dblAn2PctG1 * av.dblAn2PctTotal < 300 || av.dblAn2CV > 18) return true;
+        if (pp.dblAn2G1Mean > half || pp.dblAn2G1Mean < 10) return true;
+        const double w2 = pp.dblAn2G1Mean != 0.0
+                              ? (av.dblAn2PctS * 3 * cFitArrays.dblB1SD / pp.dblAn2G1Mean + av.dblAn2PctG1) *
+                                    av.dblAn2PctTotal
+                              : 0.0;
+        if (std::fabs(pp.dblAn2G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD) &&
+            OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w2))
+            return true;
+        const double a2Spread = a1Mean != 0.0 ? 1.5 * P(fa.ixA1SD) * P(fa.ixA2Mean) / a1Mean : 0.0;
+        if (std::fabs(pp.dblAn2G1Mean - pp.dblAn1G2Mean) < a2Spread &&
+            OverlapShareTooSmall(av.dblAn1PctG2, av.dblAn1PctTotal, w2))
+            return true;
+        return false;
+    };
+
+    if (fails()) {
+        TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two");
+        *implausible = 1;
+    }
+}
+
+void CCHECK_ANEUPLOID() {
+    bool reduced = false;
+    if (lgSeriesActive && (cFlagChars.AutoDetectCycle == 'Y' || cModelSelect.lgAutomatic)) {
+        int16_t implausible = 0;
+        CANEUPLOID_PLAUSIBLE(&implausible);
+        if (implausible) {
+            cHistStats.iCycleRequest = 0;
+            reduced = true;
+        }
+    }
+    if (!reduced && cModelSelect.lgAutomatic) {
+        if (cModelSets.lgConfidenceDue)
+            iChoice = 8;
+        else
+            cModelSelect.lgAutomatic = 0;
+    }
+    states = 8001;
+    cScaleFlags.lgAutoConfidence = cModelSelect.lgAutomatic ? 1 : 0;
+    lgContinue = 0;
+}
+
+void CSELECT_MODEL_SLOT() {
+    int16_t slot;
+    if (cModelSelect.iAutoSlot > 0)
+        slot = cModelSets.lgConfidenceDue ? 1 : cModelSelect.iAutoSlot;
+    else
+        slot = (cModelSelect.iDrawnSlot == 1) ? cModelSets.iAutoModelSlot : 1;
+    // Slots come from settings and stored documents: anything outside 1..6 shows slot 1.
+    if (slot < 1 || slot > 6) slot = 1;
+    cModelSets.iStatsSlot = slot;
+    CRESTORE_MODEL_SLOT(slot);
+    CLOAD_SLOT_OPTIONS(slot);
+    CFILL_DDEDATA();
+}
+
+void CCONFIDENCE_STEP() {
+    const auto& ms = cModelSets;
+    const bool run = states == 8002 ||
+                     (cScaleFlags.lgAutoConfidence &&
+                      (cModelSelect.lgAutomatic ||
+                       (ms.lgConfidenceDue && (ms.iConfidenceCommand != -1 || cAnalysisVars.errchar == 'Y' ||
+                                               cAnalysisVars.interpchar == 'Y' || cAnalysisVars.summaryerr != 0))));
+    if (run) {
+        CMODEL_SLOTS_FIT();
+        if (states == 8002 || states == 8003) return;
+        cScaleFlags.lgAutoConfidence = 0;
+        cModelSets.lgConfidenceDue = 0;
+    }
+    CSELECT_MODEL_SLOT();
+}
+
+void CMODEL_SLOT_STEP() {
+    int16_t choice = iChoice;
+    if (choice != 9 && choice != 10) {
+        const int16_t kept = cModelSets.iStatsSlot;
+        CCONFIDENCE_STEP();
+        if (choice == 13) cModelSets.iStatsSlot = kept;
+        if (cAnalysisVars.lgResultsReset) {
+            if (cAnalysisVars.lgRangeChanged || cModelSets.iStatsSlot != kept) {
+                cHistStats.NoisePeakLastCh = static_cast<float>(AnalysisRangeEnd());
+                cAnalysisVars.lgRangeChanged = 0;
+                lgSlotChanged = 1;
+            } else {
+                lgSameSlot = 1;
+            }
+            states = 2920;
+            lgContinue = 1;
+            return;
+        }
+        choice = 4;
+    }
+    if (choice == 9) cRegionStats.lgPanelValid = 0;
+
+    // Peak-in-noise overlay on the B.A.D. curve.
+    const auto& fp = cFitParams;
+    if (cFitArrays.cSlicedNuclei == 'Y' && cHistStats.lgNoisePeak && cFitOptions.OptBkgRefit == 'Y' &&
+        fp.NoisePkSD != 0.0) {
+        const int last = static_cast<int>(std::fmin(cHistStats.NoisePeakLastCh, static_cast<float>(kChannels)));
+        for (int i = std::max<int>(cHistStats.iBkgLowFirst, 1); i <= last; ++i) {
+            const double z = (cPeakParams.ChannelPos(i) - fp.NoisePkMean) / fp.NoisePkSD;
+            const double e = -0.5 * z * z;
+            if (e <= -15.0) continue;
+            const double term = fp.NoisePkHeight * std::exp(e);
+            BadCurve(i) = static_cast<float>(BadCurve(i) + term);
+            cFitMisc.BadCurveWork(i) += term;
+        }
+    }
+
+    if (choice == 9 || choice == 10) {
+        states = 8249;
+        lgContinue = 1;
+    } else {
+        // Any other choice has nothing to do here: wait for the next one instead of running
+        // this label again and again.
+        lgContinue = 0;
+    }
+}
+
+void CSTEP_8249() {
+    CLOAD_SLOT_OPTIONS(1);
+    cDataVars.dblG2G1Ratio = cModelSets.dblDefaultG21;
+    cHistStats.lgNoThirdCycle = 0;
+    switch (iChoice) {
+    case 0:
+        cPeakMarks.lgNewAnalysis = 1;
+        cHistStats.lgNoThirdCycle = 1;
+        states = 111;
+        break;
+    case 9:
+        TextCopy(cPeakParams.PrevPeakMode, TextView(cPeakParams.PeakMode));
+        if (lgSeriesActive) {
+            states = 200;
+        } else if (lgSeriesNext) {
+            iSeriesStep = static_cast<int16_t>(iSeriesStep - 2);
+            states = 111;
+        } else {
+            states = 200;
+        }
+        break;
+    case 10:
+        if (lgSeriesActive) {
+            cPeakParams.lgBkgWindowsSet = 0;
+            cPeakParams.lgBkgFitRan = 0;
+        }
+        states = 9999;
+        break;
+    default:
+        // Only a restored block can bring another choice here; wait for a real one.
+        lgContinue = 0;
+        return;
+    }
+    lgContinue = 1;
+}
+
+void CSTEP_9999_RESET() {
+    // The hand-over to the next data keeps every block as it is: the input engine resets what it
+    // needs when it reads the next file.
+}
