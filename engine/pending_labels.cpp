@@ -117,4 +117,5 @@ void CPEAK_AREAS(int16_t) {}
 void CMODEL_SLOTS_FIT() {}
 
 // ---- hostrecord ----
+StatRow cStatRow;
 void CFILL_DDEDATA() {}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/blocks.h"
+#include "engine/curvesfile.h"
+#include "engine/enginestate.h"
+#include "engine/hooks.h"
+#include "engine/hostrecord.h"
+#include "engine/statfiles.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    auto lines = Split(bytes, '\n');
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    for (auto& l : lines) {
+        EXPECT_FALSE(l.empty() || l.back() != '\r') << "line without CR-LF: " << l;
+        if (!l.empty()) l.pop_back();
+    }
+    return lines;
+}
+
+// The snapshot of a one-cycle fit: the aneuploid groups stay empty.
+void SetOneCycleRow() {
+    for (double& v : cStatRow.Cycle) v = -1.0;
+    const double dip[7] = {4.5, 60.25, 4.1, 14.75, 25.0, 1.95, 100.0};
+    for (int k = 0; k < 7; ++k) cStatRow.Cycle[k] = dip[k];
+    cStatRow.Cycle[33] = 25.0;   // total S
+    cStatRow.Cycle[34] = -1.0;   // aggregates off
+    cStatRow.Cycle[35] = 100.0;  // debris at 100 is blank
+    cStatRow.Cycle[36] = 19876;
+    for (auto& g : cStatRow.Intra)
+        for (auto& p : g)
+            for (double& b : p) b = -1.0;
+    for (auto& g : cStatRow.Inter)
+        for (auto& p : g)
+            for (double& b : p) b = -1.0;
+    cStatRow.Intra[0][0][0] = 13.5;
+    cStatRow.Intra[0][0][1] = 16.0;
+    TextCopy(cStatRow.FileShort, "SAMPLE01.FCS");
+    TextCopy(cStatRow.ModelText, "1Dm0nSNA");
+    for (double& b : dblBadRow) b = -1.0;
+    dblBadPct[0] = -1.0;
+    cAnalysisVars.dblRefG1Mean = 60.0;
+    TextCopy(cSampleTexts.SampleDescription, "Patient A");
+    TextCopy(cResultBlock.SampleTitle, "PI");
+    TextCopy(cStatFileNames.GateText, "FL2-A");
+    TextCopy(cDataFileInfo.DataFileTitle, "sample01.fcs");
+    TextCopy(cResultBlock.SampleTexts[1], "K-17");
+    cModelSets.iStatsSlot = 1;
+    TextCopy(cResultBlock.SummaryCell(1, 2), "  1.234567");
+}
+
+TEST(StatisticsFiles, HeaderHasTheColumnsOfTheTable) {
+    const auto lines = Split(CycleStatsHeader(), '\n');
+    ASSERT_EQ(lines.size(), 3u);  // two lines and the end
+    EXPECT_EQ(Split(lines[0], '\t').size(), 82u);
+    EXPECT_EQ(Split(lines[1], '\t').size(), 79u);
+    EXPECT_EQ(Split(lines[0], '\t')[81], "Key ID");
+    EXPECT_EQ(Split(lines[1], '\t')[78], "% Chis");
+}
+
+TEST(StatisticsFiles, CycleRowAppendsAndWritesTheHeaderOnce) {
+    TempDir dir;
+    const std::string path = dir.file("cycle.txt");
+    TextCopy(cStatFileNames.CycleStatFile, path);
+    SetOneCycleRow();
+    CSTORE_CYCLE_STATS();
+    CSTORE_CYCLE_STATS();
+    const auto lines = Lines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 4u);  // two header lines and two rows
+    const auto cells = Split(lines[2], '\t');
+    ASSERT_EQ(cells.size(), 82u);
+    EXPECT_EQ(cells[0], "SAMPLE01.FC");  // the snapshot holds 11 characters
+    EXPECT_EQ(cells[3], "1Dm0nSNA");
+    EXPECT_EQ(cells[4], "  4.500");
+    EXPECT_EQ(cells[5], " 60.250");
+    EXPECT_EQ(cells[11], "        ");  // B.A.D. of the diploid row absent
+    EXPECT_EQ(cells[12], "        ");  // aneuploid #1 absent
+    EXPECT_EQ(cells[41], "        ");  // aggregates off
+    EXPECT_EQ(cells[42], "        ");  // debris of 100 is blank
+    EXPECT_EQ(cells[43], "19876.000");  // a value longer than 8 characters is written whole
+    EXPECT_EQ(cells[44], " 60.000");
+    EXPECT_EQ(cells[45], " 13.500");   // diploid G2 intra low
+    EXPECT_EQ(cells[47], " -1.000");   // bounds of a present group are written as they are
+    EXPECT_EQ(cells[53], "        ");  // aneuploid #1 group blank
+    EXPECT_EQ(cells[78], "  1.2345");  // chi-square text cut to 8 characters
+    EXPECT_EQ(cells[79], "FL2-A");
+    EXPECT_EQ(cells[80], "sample01.fcs");
+    EXPECT_EQ(cells[81], "K-17");
+}
+
+TEST(StatisticsFiles, ExistingEmptyFileGetsRowsButNoHeader) {
+    TempDir dir;
+    const std::string path = dir.file("cycle.txt");
+    testsupport::WriteFileBytes(path, "");
+    TextCopy(cStatFileNames.CycleStatFile, path);
+    SetOneCycleRow();
+    CSTORE_CYCLE_STATS();
+    EXPECT_EQ(Lines(ReadFileBytes(path)).size(), 1u);
+}
+
+TEST(StatisticsFiles, InMemoryRowEndsWithTheHostRecord) {
+    SetOneCycleRow();
+    for (int e = 0; e < 15; ++e) cResultBlock.cDdeData[e] = -1.0f;
+    cResultBlock.cDdeData[2] = 60.0f;
+    CFORMAT_CYCLE_STATS();
+    const std::string row(TextView(cResultBlock.ExportText));
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row.back(), '\n');
+    const auto cells = Split(row.substr(0, row.size() - 1), '\t');
+    ASSERT_EQ(cells.size(), 76u + 13u);
+    EXPECT_EQ(cells[0], "1Dm0nSNA");
+    EXPECT_EQ(cells[76], " 60.000");
+    EXPECT_EQ(cells[77], " ");
+}
+
+TEST(StatisticsFiles, RegionRowsForRegionsInUseOnly) {
+    TempDir dir;
+    const std::string path = dir.file("regions.txt");
+    TextCopy(cStatFileNames.Region1PStatFile, path);
+    for (auto& c : cRegionStats.R1Count) c = -1;
+    cRegionStats.R1Count[0] = 0;
+    cRegionStats.R1Count[3] = 123456789;
+    cRegionStats.R1Mean[3] = 88.5f;
+    TextCopy(cDataFileInfo.DataFileShortName, "SHORT.FCS");
+    CSTORE_REGION_STATS();
+    const auto lines = Lines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Split(Region1PStatsHeader(), '\n')[0]);
+    const auto cells = Split(lines[2], '\t');
+    EXPECT_EQ(cells[0], "SHORT.FCS");
+    EXPECT_EQ(cells[3], "3");
+    EXPECT_EQ(cells[6], "123456789");  // the whole count survives
+    EXPECT_EQ(cells[9], " 88.500");
+    EXPECT_EQ(cells.back(), "");  // the row ends with a tab
+}
+
+TEST(StatisticsFiles, UnwritablePathShowsTheMessageAndWritesNothing) {
+    std::vector<std::string> messages;
+    SetEngineMessageSink([&](const char* t, const char*, unsigned) {
+        messages.emplace_back(t);
+        return kAnswerOk;
+    });
+    TextCopy(cStatFileNames.CycleStatFile, "/nonexistent-folder/x/cycle.txt");
+    SetOneCycleRow();
+    CSTORE_CYCLE_STATS();
+    SetEngineMessageSink(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "/nonexistent-folder/x/cycle.txt Can not be created/accessed/opened. Is file already opened? Close it "
+              "if so.");
+}
+
+TEST(StatisticsFiles, TwoProcessesAppendingAtOnceLoseNoRow) {
+    TempDir dir;
+    const std::string path = dir.file("shared.txt");
+    TextCopy(cStatFileNames.CycleStatFile, path);
+    SetOneCycleRow();
+    std::vector<pid_t> kids;
+    for (int k = 0; k < 2; ++k) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < 50; ++i) CSTORE_CYCLE_STATS();
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t p : kids) waitpid(p, nullptr, 0);
+    const auto lines = Lines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(Split(lines[0], '\t').size(), 82u);
+    for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(Split(lines[i], '\t').size(), 82u) << i;
+}
+
+TEST(StatisticsFiles, SplitPath) {
+    TempDir dir;
+    const std::string existing = dir.file("a-rather-long-file-name.fcs");
+    testsupport::WriteFileBytes(existing, "x");
+    char folder[260], name[260], shortName[14];
+    CSPLIT_PATH(existing.c_str(), folder, sizeof folder, name, sizeof name, shortName);
+    EXPECT_EQ(std::string(folder), dir.path().string() + "/");
+    EXPECT_STREQ(name, "a-rather-long-file-name.fcs");
+    EXPECT_STREQ(shortName, "a-rather-long");
+    CSPLIT_PATH("C:\\data\\run1\\s.fcs", folder, sizeof folder, name, sizeof name, shortName);
+    EXPECT_STREQ(folder, "C:\\data\\run1\\");
+    EXPECT_STREQ(name, "s.fcs");
+    EXPECT_STREQ(shortName, "");  // no such file
+    CSPLIT_PATH("bare.fcs", folder, sizeof folder, name, sizeof name, shortName);
+    EXPECT_STREQ(folder, "");
+    EXPECT_STREQ(name, "bare.fcs");
+}
+
+TEST(CurvesFile, AppendsToAnExistingFileOnly) {
+    TempDir dir;
+    std::vector<std::string> messages;
+    SetEngineMessageSink([&](const char* t, const char*, unsigned) {
+        messages.emplace_back(t);
+        return kAnswerOk;
+    });
+    const std::string missing = dir.file("missing.txt");
+    TextCopy(cDataVars.CurvesFile, missing);
+    CSTOREALL();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], missing + " Can not be opened in module CSTOREALL.");
+    SetEngineMessageSink(nullptr);
+
+    const std::string path = dir.file("curves.txt");
+    testsupport::WriteFileBytes(path, "existing\r\n");
+    TextCopy(cDataVars.CurvesFile, path);
+    cResultBlock.InterpLineCount = 2;
+    TextCopy(cResultBlock.InterpLines(2), "No abnormal DNA content is observed.");
+    TextCopy(cPeakParams.PeakMode, "Two");
+    cAnalysisRange.FirstChan = 3;
+    cAnalysisRange.LastChan = 256;
+    cCurveSelect.NumPlotPoints = 256;
+    cHistStats.iBkgHighLast = 250;
+    cResultBlock.Curve[2](1) = 12.5f;
+    CSTOREALL();
+    const auto lines = Lines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 1u + 1 + 1 + 1 + 1 + 1 + 7 + 1 + 1 + 2 + 256);
+    EXPECT_EQ(lines[0], "existing");
+    EXPECT_EQ(lines[3], "No abnormal DNA content is observed.");
+    const auto second = Split(lines[lines.size() - 257], '\t');
+    ASSERT_EQ(second.size(), 14u);
+    EXPECT_EQ(second[0], "256.");
+    EXPECT_EQ(second[11], "250.");
+    EXPECT_EQ(Split(lines[lines.size() - 258], '\t')[2], "1");
+    EXPECT_EQ(Split(lines[lines.size() - 256], '\t')[0], "12.500000");
+}
+
+}  // namespace
