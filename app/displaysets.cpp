@@ -172,7 +172,9 @@ void CTarlonApp::FormatFontText(char* buffer, std::size_t size, const LogFont& f
     std::vector<std::string> pieces;
     for (long long n : numbers) pieces.push_back(Int(n) + ",");
     pieces.emplace_back(TextView(font.lfFaceName));
-    pieces.push_back("," + Int(static_cast<long long>(color)));
+    std::string colour(",");
+    colour += Int(static_cast<long long>(color));
+    pieces.push_back(colour);
     std::size_t len = 0;
     for (const std::string& p : pieces) {
         if (len + p.size() >= size) return;  // keep what fits

@@ -36,8 +36,11 @@ std::string JoinPath(const std::string& a, const std::string& b) {
     std::string left = StripTrailingSeparator(a);
     std::size_t start = 0;
     while (start < b.size() && (b[start] == '/' || b[start] == '\\')) ++start;
-    if (left == "/") return "/" + b.substr(start);
-    return left + "/" + b.substr(start);
+    // Built by appending: GCC 12 at -O3 warns falsely on operator+ chains here.
+    std::string joined = left == "/" ? std::string() : left;
+    joined += '/';
+    joined.append(b, start, std::string::npos);
+    return joined;
 }
 
 std::string KnownFolderPath(KnownFolder which) {

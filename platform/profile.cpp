@@ -15,7 +15,7 @@ namespace {
 // One line of the file: its text without the line end, and the line end as it stood.
 struct Line {
     std::string text;
-    std::string eol;
+    const char* eol = "";  // "", "\n" or "\r\n"
 };
 
 struct ProfileText {
@@ -116,7 +116,10 @@ std::optional<std::string> Lookup(const std::string& section, const std::string&
 
 std::string Join(const ProfileText& p) {
     std::string out;
-    for (const Line& l : p.lines) out += l.text + l.eol;
+    for (const Line& l : p.lines) {
+        out += l.text;
+        out += l.eol;
+    }
     return out + p.tail;
 }
 
@@ -172,7 +175,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         return WriteFileAtomically(file, Join(p));
     }
 
-    const std::string newLine = std::string(key) + "=" + (value ? value : "");
+    std::string newLine(key);
+    newLine += '=';
+    if (value) newLine += value;
     if (range) {
         for (std::size_t i = range->first + 1; i < range->second; ++i) {
             std::string_view k, v;
@@ -181,7 +186,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                 p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 p.lines[i].text = newLine;
-                if (p.lines[i].eol.empty()) p.lines[i].eol = "\r\n";
+                if (*p.lines[i].eol == '\0') p.lines[i].eol = "\r\n";
             }
             return WriteFileAtomically(file, Join(p));
         }
@@ -189,17 +194,20 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         // After the last non-blank line of the section.
         std::size_t at = range->second;
         while (at > range->first + 1 && Trim(p.lines[at - 1].text).empty()) --at;
-        if (p.lines[at - 1].eol.empty()) p.lines[at - 1].eol = "\r\n";
+        if (*p.lines[at - 1].eol == '\0') p.lines[at - 1].eol = "\r\n";
         p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{newLine, "\r\n"});
         return WriteFileAtomically(file, Join(p));
     }
 
     if (value == nullptr) return true;
-    if (!p.lines.empty() && p.lines.back().eol.empty()) {
+    if (!p.lines.empty() && *p.lines.back().eol == '\0') {
         if (p.lines.back().text.empty()) p.lines.pop_back();
         else p.lines.back().eol = "\r\n";
     }
-    p.lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+    std::string header("[");
+    header += section;
+    header += ']';
+    p.lines.push_back(Line{header, "\r\n"});
     p.lines.push_back(Line{newLine, "\r\n"});
     return WriteFileAtomically(file, Join(p));
 }
