@@ -1,0 +1,81 @@
+#include "app/appglobals.h"
+
+#include <cstring>
+
+#include "engine/enginestate.h"
+
+char g_SupervisorFile[260];
+char g_UserFolder[260];
+char g_SettingsFile[260];
+char g_DesktopFolder[260];
+char g_ProgramFolder[260];
+char g_LinearizationFile[260];
+char g_CnfDir[260];
+
+char g_DataDir[260];
+char g_ExportDataDir[260];
+char g_ExportPictureDir[260];
+char g_ExportAllDir[260];
+char g_ProtocolDir[260];
+char g_TrlnDir[260];
+char g_Export1PPictureDir[260];
+char g_Export2PPictureDir[260];
+char g_Export1PDataDir[260];
+char g_Export2PDataDir[260];
+
+int g_nExportDataChoice = 1;
+float g_fDefaultG2G1Ratio = 2.0f;
+int g_bRTQuickFitEnable = 0;
+int g_bRTQuickPrintEnable = 0;
+int g_nScreenHeight = 203;
+
+float g_GraphBox[4];
+float g_NoterrGraphBox[4];
+float g_DataBox[4];
+float g_NoterrDataBox[4];
+float g_InterpBox[4];
+float g_SummaryBox[4];
+int g_nDisplayIndex = 0;
+
+ModelCharacteristicsTable g_ModelCharacteristics;
+char g_cAggregateType = 'Y';
+
+int16_t g_DocFileVersion = 307;
+uint32_t g_nInitialAvailPhys = 0;
+int g_bSuppressSavePrompt = 1;
+int g_bCloseAllPrevWindows = 0;
+int g_bWatchMode = 0;
+int g_bViewObjectsTiled = 1;
+int16_t g_nHostDocsOpened = 0;
+char g_TempFolder[260];
+
+void ResetAppGlobals() {
+    for (char* s : {g_SupervisorFile, g_UserFolder, g_SettingsFile, g_DesktopFolder,
+                    g_ProgramFolder, g_LinearizationFile, g_CnfDir, g_DataDir, g_ExportDataDir,
+                    g_ExportPictureDir, g_ExportAllDir, g_ProtocolDir, g_TrlnDir,
+                    g_Export1PPictureDir, g_Export2PPictureDir, g_Export1PDataDir,
+                    g_Export2PDataDir, g_TempFolder})
+        std::memset(s, 0, 260);
+    g_nExportDataChoice = 1;
+    g_fDefaultG2G1Ratio = 2.0f;
+    g_bRTQuickFitEnable = 0;
+    g_bRTQuickPrintEnable = 0;
+    g_nScreenHeight = 203;
+    for (float* box : {g_GraphBox, g_NoterrGraphBox, g_DataBox, g_NoterrDataBox, g_InterpBox,
+                       g_SummaryBox})
+        std::memset(box, 0, 4 * sizeof(float));
+    g_nDisplayIndex = 0;
+    g_ModelCharacteristics = ModelCharacteristicsTable{};
+    g_cAggregateType = 'Y';
+    g_DocFileVersion = 307;
+    g_nInitialAvailPhys = 0;
+    g_bSuppressSavePrompt = 1;
+    g_bCloseAllPrevWindows = 0;
+    g_bWatchMode = 0;
+    g_bViewObjectsTiled = 1;
+    g_nHostDocsOpened = 0;
+}
+
+namespace {
+const EngineResetRegistration kResetAppGlobals(&ResetAppGlobals);
+}

@@ -1,0 +1,70 @@
+// Application-wide globals that start-up and the settings files set, and that the windows,
+// documents and engines read.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/logfont.h"
+
+// Files and folders (full paths with '/' separators, no trailing separator).
+extern char g_SupervisorFile[260];      // the site settings file Supervisor.ini
+extern char g_UserFolder[260];          // the per-user folder, created at start
+extern char g_SettingsFile[260];        // g_UserFolder + "/Tarlon.ini"
+extern char g_DesktopFolder[260];       // base of the fixed result folders
+extern char g_ProgramFolder[260];       // the folder of the program
+extern char g_LinearizationFile[260];   // the linearization file the engine reads
+extern char g_CnfDir[260];              // folder of the linearization file ([Paths] CnfDir)
+
+// [Paths]
+extern char g_DataDir[260];
+extern char g_ExportDataDir[260];
+extern char g_ExportPictureDir[260];
+extern char g_ExportAllDir[260];
+extern char g_ProtocolDir[260];
+extern char g_TrlnDir[260];
+extern char g_Export1PPictureDir[260];
+extern char g_Export2PPictureDir[260];
+extern char g_Export1PDataDir[260];
+extern char g_Export2PDataDir[260];
+
+extern int g_nExportDataChoice;         // 1 current model, 2 all models, -1 1P regions, -2 2P regions
+extern float g_fDefaultG2G1Ratio;       // [DataVars] G21
+extern int g_bRTQuickFitEnable;         // [GeneralFlags] of the older layout only
+extern int g_bRTQuickPrintEnable;
+extern int g_nScreenHeight;             // [GeneralFlags] ScreenHeight, kept to be written back
+
+// The current display's page boxes (Top, Bottom, Left, Right as fractions of the page).
+extern float g_GraphBox[4];
+extern float g_NoterrGraphBox[4];
+extern float g_DataBox[4];
+extern float g_NoterrDataBox[4];
+extern float g_InterpBox[4];
+extern float g_SummaryBox[4];
+extern int g_nDisplayIndex;             // display type in use minus 1 (0..3)
+
+// The six default models' characteristics, by slot 0..5 (slot 1..6).
+struct ModelCharacteristicsTable {
+    char G2CV[6];        // G1 CV = G2 CV
+    char AnCV[6];        // G1 CV = A CV(s)
+    char G2G1[6];        // G2/G1 constraint 'N', 'A', 'B', 'C'
+    char AddedCV[6];     // G1 CV = overlapped peak CV
+    char BkgRefit[6];    // refit background with the cell cycle
+    char Aggregates[6];  // 'Y' or 'S' when on, 'N' off
+    char Sliced[6];      // sliced-nuclei debris
+    int16_t SOrder[6];   // S-phase polynomial order 0..2
+    char Name[6][16];    // not terminated when all 16 are used
+};
+extern ModelCharacteristicsTable g_ModelCharacteristics;
+extern char g_cAggregateType;           // 'Y' or 'S'
+
+extern int16_t g_DocFileVersion;        // 307
+extern uint32_t g_nInitialAvailPhys;    // available physical memory at construction, bytes, saturated at 4 GiB - 1
+extern int g_bSuppressSavePrompt;
+extern int g_bCloseAllPrevWindows;
+extern int g_bWatchMode;
+extern int g_bViewObjectsTiled;
+extern int16_t g_nHostDocsOpened;
+extern char g_TempFolder[260];
+
+// Resets every global of this header to its start-up value (tests).
+void ResetAppGlobals();

@@ -1,0 +1,245 @@
+// The application object: the settings every part reads, the engine-call bracket and the
+// settings files. The windows and the start-up and shut-down sequences join it later.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/blocks.h"
+#include "platform/logfont.h"
+
+class CTarlonDoc;
+class SettingsLines;
+
+// One display set's flags, in the key order of its [DisplayFlags] section.
+struct DisplayFlagSet {
+    int DashedTotalFit = 1;
+    int CircleDataPoint = 1;
+    int RawDataLine = 1;
+    char NFormat[2] = "D";
+    char Shadechar[2] = "A";
+    int ToShowData = 1;
+    int summaryerr = 1;
+    char errchar[2] = "Y";
+    char interpchar[2] = "Y";
+    int ShowModelName = 1;
+    int ShowDate = 1;
+    int ShowGate = 1;
+    int ShowExclude = 1;
+    int X5_onscreen = 0;
+    int X10_onscreen = 0;
+    int Minor_tic_onscreen = 0;
+};
+
+// Indexes of CTarlonApp::m_bAutoExport.
+enum AutoExportFlag : int {
+    kAutoExportData, kAutoExportPicture, kAutoExportDReportPcx, kAutoExportAll,
+    kAutoExport1PData, kAutoExport2PData, kAutoExport1PPicture, kAutoExport2PPicture,
+    kAutoExportTrln, kAutoPrintNx, kAutoPictureNx, kAutoExportCount
+};
+
+constexpr int kDisplaySets = 4;
+constexpr int kCurves = 16;
+constexpr int kFontElements = 12;
+constexpr int kPageBoxes = 6;
+
+class CTarlonApp {
+public:
+    CTarlonApp();
+
+    // ---- Engine-call bracket -------------------------------------------------------------
+    static void LoadWorkBlocks();
+    static void StoreWorkBlocks();
+    void RunInputCore(int16_t menu, int16_t choice);
+    void FillDdeData();
+    void StoreCycleStats(int flag);
+    void StoreRegionStats(const char* name);
+    void StoreRegion2PStats(const char* name);
+    void LoadResultBlock();
+    void StoreResultBlock();
+    void LoadExcludeRegions(CTarlonDoc* doc);
+    void StoreExcludeRegions(CTarlonDoc* doc);
+    void RegateHistogram();
+    void FillCurrentRegionMap();
+    void cppCFILL_REGION2PMAP(CTarlonDoc* doc);
+    void SetDocG2G1Ratios();
+    bool CheckDiploidPeaks();
+    bool CheckAneuploid1Peaks();
+    bool CheckAneuploid2Peaks();
+
+    // ---- Settings files --------------------------------------------------------------------
+    void ReadSettingsFile(const char* path);
+    // False when the file could not be replaced (the warning was shown; the old file is whole).
+    bool WriteSettingsFile(const char* path);
+
+    // The line readers: `line` is null when the file has no more lines.
+    static void ReadSettingString(char* dest, std::size_t size, const std::string* line,
+                                  const char* key, const char* def);
+    static int ReadSettingInt(const std::string* line, const char* key, int def);
+    static char ReadSettingChar(const std::string* line, const char* key, char def);
+    static float ReadSettingFloat(const std::string* line, const char* key, float def);
+    static int ReadSettingFlag(const std::string* line, const char* key, int def);
+
+    // Curve styles and font texts of the display sets.
+    static void ParseCurveStyle(const char* text, platform::ColorRef& color, int& patternId);
+    static void ParseFontText(const char* text, platform::LogFont& font, platform::ColorRef& color);
+    static void FormatFontText(char* buffer, std::size_t size, const platform::LogFont& font,
+                               platform::ColorRef color);
+
+    // Default models.
+    void StoreDefaultModelText(int slot);
+    void LoadModelOptions();
+
+    // ---- Documents and windows -------------------------------------------------------------
+    int m_nDocSerial = 0;
+    int m_nDocuments = 0;
+    int m_nAnalysisDocs = 0;
+    std::string m_strCurrentFile;
+    int m_nNextDocFlag = 0;
+    int m_bLayoutDone = 0;
+    int m_nLoadedOleItems = 0;
+    CTarlonDoc* m_pModelDialogDoc = nullptr;
+    int m_bModelDialogOpen = 0;
+    int m_bModelDialogRequested = 0;
+    int m_bUseMainWndDoc = 0;
+    int m_bUserStarted = 1;
+
+    // ---- Gating and regions ----------------------------------------------------------------
+    int m_bRegionDrawing = 0;
+    int m_nGatingDialogState = -1;
+    int m_bGateRegionChanged = 0;
+    int m_bWindowsClosed = 0;
+    char m_szProtocolName[260] = "Last.Pro";
+    int m_rcRegion[4] = {};
+    int m_nCurrent2PRegion = 0;
+    int m_nFree2PRegionSlot = 0;
+    int m_bRestoringRegions = 0;
+    float m_f1PGateBounds[2] = {};
+    int m_bGateWindowOpened = 0;
+    char m_szGateDelimiter[4] = "/";
+    int m_bPeakMarkerPending[5] = {};
+
+    // ---- Printing --------------------------------------------------------------------------
+    int m_bPrinting = 0;
+    int m_bRenderToBitmap = 0;
+    int m_bFilePrint = 0;
+    int m_nGraphsOnPage = 0;
+    float m_fGraphColumns = 1.0f;
+    float m_fPageSlot[6] = {};
+    int m_nGraphPerPage = 1;
+    int m_nOrientation = 2;
+    int m_nCopies = 1;
+    int m_bBWPrint = 1;
+    int m_bFinePrint = 0;
+    int m_bAltPrintMethod = 0;
+    int m_bInvertPrinterYFont = 0;
+    float m_fPrintNx = 0.0f;
+
+    // ---- Display ---------------------------------------------------------------------------
+    // The current display's copies.
+    int m_bDashedTotalFit = 1;
+    int m_bCircleDataPoint = 1;
+    int m_bRawDataLine = 1;
+    int m_bShowData = 1;
+    int m_bSummaryErr = 1;
+    char m_cInterpChar = 'Y';
+    int m_bShowModelName = 1;
+    int m_bShowDate = 1;
+    int m_bShowGate = 1;
+    int m_bShowExclude = 1;
+    int m_nCurvePattern[kCurves] = {};
+    platform::ColorRef m_crCurveColor[kCurves] = {};
+    platform::LogFont m_pFont[kFontElements] = {};              // by font element
+    platform::ColorRef m_pFontColor[kFontElements] = {};
+    int m_nFontFlag[kFontElements] = {};
+    // Every display set.
+    int m_nDisplayCurvePattern[kDisplaySets][kCurves] = {};
+    platform::ColorRef m_crDisplayCurveColor[kDisplaySets][kCurves] = {};
+    DisplayFlagSet m_nDisplayCurveFlags[kDisplaySets];
+    platform::LogFont m_pDisplayFont[kFontElements * kDisplaySets] = {};  // element * 4 + set
+    platform::ColorRef m_pDisplayFontColor[kFontElements * kDisplaySets] = {};
+    float m_fDisplayBox[kPageBoxes * 16] = {};  // box * 16 + edge * 4 + set
+    int m_nCurrentDisplay = 1;
+    int m_bDisplayChanged = 0;
+    int m_nDisplayOption = 0;
+    int m_nRenderTarget = 0;
+
+    // ---- Batch and automation --------------------------------------------------------------
+    int m_nBatchMode = 0;
+    int m_nAutoModel = 4;
+    int m_bAlwaysAutoFit = 0;
+    int m_bAutoDetectPending = 0;
+    int m_bAutoPrintPending = 0;
+    int m_bAutoPrint = 0;
+    int m_bAutoExport[kAutoExportCount] = {};
+    int m_nAutofitShowModel = 2;
+    int m_nBatchShowModel = 4;
+    int m_nInitialModel = 1;
+    int m_nEditModel = 0;
+
+    // ---- Export ----------------------------------------------------------------------------
+    char m_szExportFileName[20] = "Tarlon.xls";
+    char m_szExport1PFileName[20] = "1PData.xls";
+    char m_szExport2PFileName[20] = "2PData.xls";
+    int m_nPictureType = 3;
+    int m_nPictureType1P = 3;
+    int m_nPictureType2P = 3;
+    char m_szPictureName[260] = {};
+    char m_szPictureExt[10] = "JPG";
+    int m_rcExportPicture[4] = {0, 0, 640, 480};  // left, top, right, bottom
+    std::string m_strExportExcelPath;
+    std::string m_strExport1PPath;
+    std::string m_strExport2PPath;
+    std::string m_strExportModelsPath;
+
+    // ---- Main window and access ------------------------------------------------------------
+    int m_bMaximize = 1;
+    int m_rcMainWnd[4] = {0, 0, 640, 480};  // left, top, width, height
+    int m_bSupervisor = 0;
+    int m_bMultiuser = 0;
+
+    // The 30-character model-text field of the [Default_Model] reader and writer.
+    char m_szModelText[30] = {};
+
+private:
+    bool CheckPeakSet(double g1Mean, double g2Mean, double cv, const char* rangeMsg,
+                      const char* cvMsg, const char* orderMsg, bool ratioTest);
+
+    // Section readers (each consumes its header line and one line per key) and writers.
+    void ReadPathsSection(SettingsLines& in);
+    void ReadPrintingSection(SettingsLines& in);
+    void ReadFileTypesSection(SettingsLines& in);
+    void ReadFileNamesSection(SettingsLines& in);
+    void ReadDataVarsSection(SettingsLines& in);
+    void ReadConfidenceLogicSection(SettingsLines& in);
+    void ReadGeneralFlagsSection(SettingsLines& in);
+    void ReadBatchSection(SettingsLines& in);
+    void ReadInterpTextSection(SettingsLines& in);
+    void ReadDefaultModelSection(SettingsLines& in);
+    void ReadDisplaySection(SettingsLines& in);
+    void ReadRegionsSection(SettingsLines& in, int set);
+    void ReadDisplayFlagsSection(SettingsLines& in, int set);
+    void ReadFontsSection(SettingsLines& in, int set);
+    void ReadPageBoxSection(SettingsLines& in, int box, int set);
+    void ReadMainWindowSection(SettingsLines& in);
+
+    void WritePathsSection(std::string& out) const;
+    void WritePrintingSection(std::string& out) const;
+    void WriteFileTypesSection(std::string& out) const;
+    void WriteFileNamesSection(std::string& out) const;
+    void WriteDataVarsSection(std::string& out) const;
+    void WriteConfidenceLogicSection(std::string& out) const;
+    void WriteGeneralFlagsSection(std::string& out) const;
+    void WriteBatchSection(std::string& out) const;
+    void WriteInterpTextSection(std::string& out) const;
+    void WriteDefaultModelSection(std::string& out);
+    void WriteDisplaySection(std::string& out) const;
+    void WriteRegionsSection(std::string& out, int set) const;
+    void WriteDisplayFlagsSection(std::string& out, int set) const;
+    void WriteFontsSection(std::string& out, int set) const;
+    void WritePageBoxSection(std::string& out, int box, int set) const;
+    void WriteMainWindowSection(std::string& out) const;
+};
+
+// The one application object.
+CTarlonApp& TarlonApp();

@@ -1,0 +1,78 @@
+#include "app/workblocks.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/blocks.h"
+
+namespace {
+
+#define PAIR(work) WorkBlockPair{#work, &work##_Saved, &work, sizeof(work)}
+
+// Each pair is copied whole, byte for byte. The blocks used directly by the engines without a
+// work copy (DataFileValid, FitPassFlags, cRunControl, cShowFlags) are not in the list.
+//
+// Pairs that join when the input engine's blocks land (at the places marked below, keeping
+// this order):
+//   27 cGateCounters     (between cHistStats and DataFileName)
+//   29 cInputFlags       (between DataFileName and cHistData)
+//   38 cInputDescriptor  (after cFitWeights)
+//   39 cSoftParams       (after cInputDescriptor)
+//   41 cGateWindowFlag   (after cStatFileNames)
+const std::array kPairs{
+    PAIR(cConfidenceLogic),  //  1
+    PAIR(cModelSelect),      //  2
+    PAIR(cCurveArrays),      //  3
+    PAIR(cBkgParams),        //  4
+    PAIR(cFlagChars),        //  5
+    PAIR(cMenuPermission),   //  6
+    PAIR(cCurveSelect),      //  7
+    PAIR(cRegionStats),      //  8
+    PAIR(cRegionPolygons),   //  9
+    PAIR(cCycleStats),       // 10
+    PAIR(cFitMisc),          // 11
+    PAIR(cModelSets),        // 12
+    PAIR(cFitArrays),        // 13
+    PAIR(cFitOptions),       // 14
+    PAIR(cAnalysisVars),     // 15
+    PAIR(cScaleFlags),       // 16
+    PAIR(cTicFlags),         // 17
+    PAIR(cModelStats),       // 18
+    PAIR(cPeakMarks),        // 19
+    PAIR(cAnalysisRange),    // 20
+    PAIR(cExcludeRegions),   // 21
+    PAIR(cModelExtras),      // 22
+    PAIR(cDataVars),         // 23
+    PAIR(cBatchInfo),        // 24
+    PAIR(cPanelColors),      // 25
+    PAIR(cHistStats),        // 26
+    // 27 cGateCounters joins here
+    PAIR(DataFileNameRec),   // 28 DataFileName
+    // 29 cInputFlags joins here
+    PAIR(cHistData),         // 30
+    PAIR(cStateWord),        // 31 states with lgContinue
+    PAIR(cDataFileInfo),     // 32
+    PAIR(cResultBlock),      // 33
+    PAIR(cPeakParams),       // 34
+    PAIR(cFitParams),        // 35
+    PAIR(cSampleTexts),      // 36
+    PAIR(cFitWeights),       // 37
+    // 38 cInputDescriptor and 39 cSoftParams join here
+    PAIR(cStatFileNames),    // 40
+    // 41 cGateWindowFlag joins here
+    PAIR(RegionMask2D),      // 42
+};
+
+#undef PAIR
+
+}  // namespace
+
+std::span<const WorkBlockPair> WorkBlockPairs() { return kPairs; }
+
+void CopySavedToWork() {
+    for (const WorkBlockPair& p : kPairs) std::memcpy(p.work, p.saved, p.size);
+}
+
+void CopyWorkToSaved() {
+    for (const WorkBlockPair& p : kPairs) std::memcpy(p.saved, p.work, p.size);
+}

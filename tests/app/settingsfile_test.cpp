@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "engine/arrays.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "platform/terminate.h"
+#include "support/tempdir.h"
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+        s.replace(pos, from.size(), to);
+    return s;
+}
+
+// Start-up's folders inside a fresh temporary folder, and a site file.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = tmp.file("Desktop");
+        user = tmp.file("user/Quillon/Dorvane");
+        std::filesystem::create_directories(user);
+        TextCopy(g_DesktopFolder, desktop);
+        TextCopy(g_UserFolder, user);
+        TextCopy(g_SupervisorFile, tmp.file("Supervisor.ini"));
+        TextCopy(g_SettingsFile, user + "/Tarlon.ini");
+    }
+
+    // The defaults: a file that holds bytes but no settings line.
+    std::string WrittenDefaults() {
+        WriteFileBytes(g_SettingsFile, "\r\n");
+        CTarlonApp app;
+        app.ReadSettingsFile(g_SettingsFile);
+        EXPECT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+        return ReadFileBytes(g_SettingsFile);
+    }
+
+    // The golden text with this test's folders in place of the placeholders.
+    std::string Golden(const std::string& name) {
+        const std::string text =
+            ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/tests/app/data/" + name);
+        return ReplaceAll(ReplaceAll(text, "@DESKTOP@", desktop), "@USER@", user);
+    }
+
+    testsupport::TempDir tmp;
+    std::string desktop, user;
+    platform::ScriptedMessageBoxes boxes;
+};
+
+}  // namespace
+
+TEST_F(Settings, WrittenDefaultsMatchTheGoldenFile) {
+    const std::string written = WrittenDefaults();
+    // TARLON_UPDATE_GOLDEN=1 rewrites the golden file from this run (review the change).
+    if (std::getenv("TARLON_UPDATE_GOLDEN"))
+        WriteFileBytes(std::string(TARLON_SOURCE_DIR) + "/tests/app/data/defaults.ini",
+                       ReplaceAll(ReplaceAll(written, desktop, "@DESKTOP@"), user, "@USER@"));
+    EXPECT_EQ(written, Golden("defaults.ini"));
+    EXPECT_EQ(boxes.count(), 0u);
+    // The fixed folders exist.
+    for (const std::string& dir :
+         {desktop + "/Dorvane Results/XL", desktop + "/Dorvane Results/Print Files",
+          desktop + "/Dorvane Results/Saved Analysis", user + "/All", user + "/Pro"})
+        EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+}
+
+TEST_F(Settings, ShippedSiteFileReadsAsTheDefaults) {
+    CTarlonApp app;
+    app.ReadSettingsFile((std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini").c_str());
+    ASSERT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+    EXPECT_EQ(ReadFileBytes(g_SettingsFile), Golden("defaults.ini"));
+}
+
+TEST_F(Settings, ReadWriteReadIsStable) {
+    std::string text = WrittenDefaults();
+    // Change a value of every kind, then go round twice.
+    text = ReplaceAll(text, "DataRange=256", "DataRange=512");
+    text = ReplaceAll(text, "SearchLo=0.100000", "SearchLo=0.08333");
+    text = ReplaceAll(text, "CurrentDisplay=1", "CurrentDisplay=3");
+    text = ReplaceAll(text, "autoexportdata=N", "autoexportdata=Y");
+    text = ReplaceAll(text, "DataDir=\r\n", "DataDir=/data/fcs\r\n");
+    WriteFileBytes(g_SettingsFile, text);
+
+    CTarlonApp first;
+    first.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(cDataVars_Saved.DataRange, 512);
+    EXPECT_EQ(cDataVars_Saved.SearchLo, double(0.08333f));
+    EXPECT_EQ(first.m_nCurrentDisplay, 3);
+    EXPECT_EQ(first.m_bAutoExport[kAutoExportData], 1);
+    EXPECT_STREQ(g_DataDir, "/data/fcs");
+    ASSERT_TRUE(first.WriteSettingsFile(g_SettingsFile));
+    const std::string once = ReadFileBytes(g_SettingsFile);
+    EXPECT_NE(once.find("SearchLo=0.083330\r\n"), std::string::npos);
+
+    CTarlonApp second;
+    second.ReadSettingsFile(g_SettingsFile);
+    ASSERT_TRUE(second.WriteSettingsFile(g_SettingsFile));
+    EXPECT_EQ(ReadFileBytes(g_SettingsFile), once);
+}
+
+TEST_F(Settings, LfLineEndsAndBlankLinesReadLikeTheWrittenForm) {
+    const std::string written = WrittenDefaults();
+    std::string loose = ReplaceAll(written, "\r\n", "\n");
+    loose = ReplaceAll(loose, "\n[", "\n\n\r\n[");
+    loose = ReplaceAll(loose, "Copies=1\n", "Copies=3\n");
+    WriteFileBytes(g_SettingsFile, loose);
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(app.m_nCopies, 3);
+    ASSERT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+    EXPECT_EQ(ReadFileBytes(g_SettingsFile), ReplaceAll(written, "Copies=1\r", "Copies=3\r"));
+}
+
+TEST_F(Settings, ADroppedLineShiftsEveryLaterKeyToItsDefault) {
+    std::string text = WrittenDefaults();
+    text = ReplaceAll(text, "BWPrint=1", "BWPrint=0");
+    text = ReplaceAll(text, "DataRange=256", "DataRange=512");
+    text = ReplaceAll(text, "Maximize=1", "Maximize=0");
+    text = ReplaceAll(text, "Width_WinDrvn_coordinate=640", "Width_WinDrvn_coordinate=800");
+    text = ReplaceAll(text, "Copies=1\r\n", "");
+    WriteFileBytes(g_SettingsFile, text);
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(app.m_bBWPrint, 1);
+    EXPECT_EQ(cDataVars_Saved.DataRange, 256);
+    EXPECT_EQ(app.m_bMaximize, 1);
+    EXPECT_EQ(app.m_rcMainWnd[2], 640);
+}
+
+TEST_F(Settings, AKeyTextInsideAnotherKeysLineIsTaken) {
+    // Without the DataDir line, DataDir meets the ExportDataDir line, which holds "DataDir=".
+    std::string text = WrittenDefaults();
+    text = ReplaceAll(text, "DataDir=\r\nExportDataDir=", "ExportDataDir=");
+    WriteFileBytes(g_SettingsFile, text);
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    // The value starts after the key's own length: "DataDir=" is 8 characters long.
+    EXPECT_EQ(std::string(g_DataDir), "taDir=" + desktop + "/Dorvane Results/XL");
+}
+
+TEST_F(Settings, AnEmptyFileHalts) {
+    WriteFileBytes(g_SettingsFile, "");
+    platform::TerminateInterceptor intercept;
+    CTarlonApp app;
+    try {
+        app.ReadSettingsFile(g_SettingsFile);
+        FAIL() << "an empty file was read";
+    } catch (const platform::TerminateRequest& r) {
+        EXPECT_EQ(r.exitCode, 1);
+    }
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), std::string("Halt! \n") + g_SettingsFile +
+                                " is bad.  \nContact Supervisor or Quillon for assistance");
+    EXPECT_EQ(boxes.messages()[0].caption, "Warning!");
+    EXPECT_EQ(boxes.messages()[0].flags, unsigned(kMsgOk | kMsgIconExclamation));
+    // A file that cannot be read halts the same way.
+    EXPECT_THROW(app.ReadSettingsFile(tmp.file("missing.ini").c_str()), platform::TerminateRequest);
+}
+
+TEST_F(Settings, OlderGeneralFlagsLayout) {
+    std::string text = WrittenDefaults();
+    text = ReplaceAll(text, "[GeneralFlags]\r\n",
+                      "[GeneralFlags]\r\nRTQuickFitEnable=1\r\nRTQuickPrintEnable=1\r\n");
+    text = ReplaceAll(text, "Maximize=1", "Maximize=0");
+    WriteFileBytes(g_SettingsFile, text);
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(g_bRTQuickFitEnable, 1);
+    EXPECT_EQ(g_bRTQuickPrintEnable, 1);
+    EXPECT_EQ(app.m_bMaximize, 0);
+    ASSERT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+    EXPECT_EQ(ReadFileBytes(g_SettingsFile).find("RTQuick"), std::string::npos);
+    g_bRTQuickFitEnable = 0;
+    CTarlonApp again;
+    again.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(g_bRTQuickFitEnable, 0);
+}
+
+TEST_F(Settings, ValuesWithRulesOfTheirOwn) {
+    const std::string written = WrittenDefaults();
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    auto readWith = [&](std::initializer_list<Case> changes, CTarlonApp& app) {
+        std::string text = written;
+        for (const Case& c : changes) text = ReplaceAll(text, c.from, c.to);
+        WriteFileBytes(g_SettingsFile, text);
+        app.ReadSettingsFile(g_SettingsFile);
+    };
+    {
+        CTarlonApp app;
+        readWith({{"CurrentDisplay=1", "CurrentDisplay=-3"},
+                  {"Left_WinDrvn_coordinate=0", "Left_WinDrvn_coordinate=700"},
+                  {"autoexportdata=N", "autoexportdata=1"},
+                  {"autoexporttrln=N", "autoexporttrln=Y"},
+                  {"Multiuser=0", "Multiuser=1"},
+                  {"G21=2.000000", "G21=1.97"},
+                  {"Fitmode=0", "Fitmode=1"}},
+                 app);
+        EXPECT_EQ(app.m_nCurrentDisplay, 1);
+        EXPECT_EQ(cFlagChars_Saved.CurrentDisplay, 1);
+        EXPECT_EQ(app.m_rcMainWnd[0], 0);
+        EXPECT_EQ(app.m_bAutoExport[kAutoExportData], 1);
+        EXPECT_EQ(app.m_bAutoExport[kAutoExportTrln], 0);
+        EXPECT_EQ(app.m_bMultiuser, 0);  // the site file lacks the key
+        EXPECT_EQ(cDataVars_Saved.dblG2G1Ratio, double(1.97f));
+        EXPECT_EQ(g_fDefaultG2G1Ratio, 1.97f);
+        EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 7);  // batch mode without a drawn model
+    }
+    {
+        ASSERT_TRUE(platform::WritePrivateProfileString("GeneralFlags", "Multiuser", "1",
+                                                        g_SupervisorFile));
+        CTarlonApp app;
+        readWith({{"CurrentDisplay=1", "CurrentDisplay=7"}}, app);
+        EXPECT_EQ(app.m_bMultiuser, 1);
+        EXPECT_EQ(app.m_nCurrentDisplay, 4);
+        EXPECT_EQ(g_GraphBox[1], 0.7f);
+    }
+}
+
+TEST_F(Settings, OverlongValuesAreCutToTheirFields) {
+    std::string text = WrittenDefaults();
+    const std::string longPath(400, 'p');
+    text = ReplaceAll(text, "CnfDir=\r\n", "CnfDir=" + longPath + "\r\n");
+    text = ReplaceAll(text, "DataFileType=FCS", "DataFileType=FCS-and-much-more");
+    text = ReplaceAll(text, "ExportFileName=Tarlon.xls",
+                      "ExportFileName=a-very-long-export-file-name.xls");
+    text = ReplaceAll(text, "GateDelimiter=/", "GateDelimiter=::");
+    text = ReplaceAll(text, "Model2=NNNNYNY0Sliced Bkgd",
+                      "Model2=NNNNYNY0A name far longer than sixteen");
+    WriteFileBytes(g_SettingsFile, text);
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(std::string(g_CnfDir), std::string(259, 'p'));
+    EXPECT_STREQ(cDataFileInfo_Saved.DataFileType, "FCS-and-m");
+    EXPECT_STREQ(app.m_szExportFileName, "a-very-long-export-");
+    EXPECT_STREQ(app.m_szGateDelimiter, ":");
+    EXPECT_EQ(std::string(g_ModelCharacteristics.Name[1], 16), "A name far longe");
+}
+
+TEST_F(Settings, AFailedWriteWarnsAndKeepsTheOldFile) {
+    // The target is a folder with a file in it: the rename cannot replace it.
+    const std::string blocked = tmp.file("blocked.ini");
+    std::filesystem::create_directories(blocked);
+    WriteFileBytes(blocked + "/keep", "old");
+    CTarlonApp app;
+    EXPECT_FALSE(app.WriteSettingsFile(blocked.c_str()));
+    EXPECT_EQ(boxes.last(), "Warning: \n\nTarlon_V Fail to make Change in " + blocked);
+    EXPECT_EQ(ReadFileBytes(blocked + "/keep"), "old");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);  // the user folder and blocked.ini: no temporary file left behind
+
+    // A write into a folder that does not exist leaves nothing either.
+    EXPECT_FALSE(app.WriteSettingsFile(tmp.file("no/such/Tarlon.ini").c_str()));
+}
+
+TEST_F(Settings, DefaultModelsAndTheAggregateType) {
+    std::string text = WrittenDefaults();
+    EXPECT_EQ(g_cAggregateType, 'Y');
+    EXPECT_EQ(g_ModelCharacteristics.Aggregates[3], 'Y');
+    EXPECT_EQ(std::string(cModelSets_Saved.SlotCodeText(1), 5), "SL S0");
+    EXPECT_EQ(cModelSets_Saved.SlotSOrder(5), 1);
+    EXPECT_EQ(cFitArrays_Saved.cSlicedNuclei, 'Y');
+    EXPECT_EQ(cModelSelect_Saved.iAutoSlot, 4);
+
+    text = ReplaceAll(text, "Model2=NNNNYNY0", "Model2=NNNNYSY0");
+    text = ReplaceAll(text, "Model3=NNANYNY0 +G2/G1 Fixed", "Model3=NN");
+    WriteFileBytes(g_SettingsFile, text);
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(g_cAggregateType, 'S');
+    EXPECT_EQ(g_ModelCharacteristics.Aggregates[3], 'S');
+    EXPECT_EQ(cModelSets_Saved.SlotOption(kSlotOptAggregates, 4), 'S');
+    // A short text: the missing letters are off and the order is 0.
+    EXPECT_EQ(g_ModelCharacteristics.G2G1[2], 'N');
+    EXPECT_EQ(g_ModelCharacteristics.SOrder[2], 0);
+}
+
+TEST(CurveStyles, Decoding) {
+    struct Case {
+        const char* text;
+        int pattern;
+        platform::ColorRef color;
+    } cases[] = {
+        {"Diag. Cross,16711680", 107, 16711680},
+        {"diag. cross,16711680", 100, 0},
+        {"Zigzag,5", 100, 0},
+        {"Solid,-5", 101, 0},
+        {"Solid", 100, 0},
+        {"Doggy\t255", 115, 255},
+    };
+    for (const Case& c : cases) {
+        int pattern = -1;
+        platform::ColorRef color = 1;
+        CTarlonApp::ParseCurveStyle(c.text, color, pattern);
+        EXPECT_EQ(pattern, c.pattern) << c.text;
+        EXPECT_EQ(color, c.color) << c.text;
+    }
+}
+
+TEST(FontTexts, DecodeAndFormat) {
+    platform::LogFont f;
+    platform::ColorRef color = 0;
+    CTarlonApp::ParseFontText("-17.9,0,2700,0,400,255,0,0,0,3,2,1,34,Arial,8388736", f, color);
+    EXPECT_EQ(f.lfHeight, -17);
+    EXPECT_EQ(f.lfEscapement, 2700);
+    EXPECT_EQ(f.lfItalic, 255);
+    EXPECT_STREQ(f.lfFaceName, "Arial");
+    EXPECT_EQ(color, 8388736u);
+    char text[260];
+    CTarlonApp::FormatFontText(text, sizeof text, f, color);
+    EXPECT_STREQ(text, "-17,0,2700,0,400,255,0,0,0,3,2,1,34,Arial,8388736");
+    // A buffer too small keeps the pieces that fit.
+    char small[12];
+    CTarlonApp::FormatFontText(small, sizeof small, f, color);
+    EXPECT_STREQ(small, "-17,0,2700,");
+}
+
+TEST(FontTexts, TooFewFieldsEndTheProgram) {
+    platform::ScriptedMessageBoxes boxes;
+    platform::TerminateInterceptor intercept;
+    platform::LogFont f;
+    platform::ColorRef color = 0;
+    EXPECT_THROW(CTarlonApp::ParseFontText("-17,0,0,0,400,0,0,0,0,3,2,1,34,,0", f, color),
+                 platform::TerminateRequest);
+    EXPECT_EQ(boxes.last(), "Warning : Error loading font information from tarlon.ini!");
+}
