@@ -1,15 +1,22 @@
 #include "app/enginecalls.h"
 
+#include "engine/hostrecord.h"
+#include "engine/raster2p.h"
+#include "engine/statfiles.h"
+
 EngineCalls& Engine() {
     static EngineCalls calls;
     return calls;
 }
 
 void WireEngineCalls() {
-    // Nothing of the list is in the build yet: the input driver and gate reader come with the
-    // input engine, the statistics writers, the host record and the region fill with their
-    // compute-engine units. Each is set here when it lands, e.g.
-    //   Engine().CFILL_DDEDATA = &CFILL_DDEDATA;
+    auto& e = Engine();
+    e.CFILL_DDEDATA = [] { ::CFILL_DDEDATA(); };
+    e.CSTORE_CYCLE_STATS = [](int) { ::CSTORE_CYCLE_STATS(); };
+    e.CSTORE_REGION_STATS = [](const void*) { ::CSTORE_REGION_STATS(); };
+    e.CSTORE_REGION2P_STATS = [](const void*) { ::CSTORE_REGION2P_STATS(); };
+    e.CFILL_REGION2PMAP = [] { ::CFILL_REGION2PMAP(); };
+    // The input driver and the gate reader join with the input engine.
 }
 
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done) {
