@@ -69,14 +69,6 @@ void CFIT_MODEL(int16_t*, double*, int16_t) {}
 void CTIE_ACCEPTED_PARAMS(double*) {}
 void CTIE_TRIAL_PARAMS(double*) {}
 
-// ---- marquardt ----
-void CFIT_ITERATE(double*, double*, int16_t*) {}
-void CINVERT_MATRIX() {}
-double CCHISQ_FIT(int16_t) { return 0.0; }
-double CCHISQ_DATA(int16_t*) { return 0.0; }
-
-// ---- bkgfit ----
-void CRUN_FIT() {}
 
 // ---- peakdetect ----
 void CDETECT_PEAKS() {}
@@ -105,12 +97,6 @@ void CDISPLAY_CURVES() {}
 void CCOMPONENT_CURVES() {}
 void CSMOOTH_HISTOGRAM() {}
 void CCHECK_G1_RANGE(double*, double*, double*, double*, double*, double*, int16_t*, int16_t*, int16_t*) {}
-
-// ---- fititer ----
-void CITERATE_FIT(double*) {}
-void CFIT_FINISH() {}
-void CFIT_PAUSE() {}
-void CFIT_CHOICE() {}
 
 // ---- slotstats ----
 void CPEAK_AREAS(int16_t) {}
