@@ -307,7 +307,8 @@ void cReadText() {
                 char suffix[260] = {};
                 TextFormat(key, "$P%dS", i + 1);
                 tv.String(key, suffix, 260);
-                if (suffix[0]) {
+                // Some instruments repeat the name as its long name: it is not doubled.
+                if (suffix[0] && std::strcmp(suffix, name) != 0) {
                     if (name[0]) TextAppend(name, "-");
                     TextAppend(name, suffix);
                 }
