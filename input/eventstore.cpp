@@ -393,8 +393,12 @@ void cFillDynamic_Ydat() {
         const bool isTime = IsTimeParameterName(d.ParameterName[p]);
         int mask = 0xff;
         const Decode kind = ChooseDecode(bits, width, d.ParameterRange[p], d.BigEndian != 0, isTime, mask);
+        // Big-endian integers wider than 16 bits keep their low bytes at the end of the value.
+        const bool integerBE = d.BigEndian && kind != Decode::BEFloat && kind != Decode::Byte0;
+        const int lowBytes = (integerBE && width > 2) ? width - 2 : 0;
         if (offset + width <= EventBytes)
-            DecodeParameter(kind, mask, buffer.data() + offset, events, EventBytes, values, d.ParameterRange[p]);
+            DecodeParameter(kind, mask, buffer.data() + offset + lowBytes, events, EventBytes, values,
+                            d.ParameterRange[p]);
         if (isTime) UnwrapTime(values, events);
 
         int32_t* scaled = EventStoreAllocate128(p, events);
