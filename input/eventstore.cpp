@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -74,9 +75,10 @@ void ReleaseAll() {
 }
 EngineResetRegistration reg(&ReleaseAll);
 
-int32_t* Allocate(int32_t*& slotPtr, int16_t& flag, int32_t& length, int16_t& count, int32_t n) {
+int32_t* Allocate(int32_t*& slotPtr, int16_t& flag, int32_t& length, int16_t& count, int32_t n,
+                  bool zeroed = true) {
     const std::size_t elements = static_cast<std::size_t>(std::max(n, 1));
-    int32_t* p = new (std::nothrow) int32_t[elements]();
+    int32_t* p = zeroed ? new (std::nothrow) int32_t[elements]() : new (std::nothrow) int32_t[elements];
     if (!p) return nullptr;
     slotPtr = p;
     flag = 1;
@@ -121,7 +123,7 @@ void DecodeParameter(Decode kind, int mask, const uint8_t* base, int32_t events,
                      int32_t* out, int32_t range) {
     const int32_t hi = range - 1;
     switch (kind) {
-    case Decode::None: break;
+    case Decode::None: std::fill(out, out + events, 0); break;
     case Decode::Byte0: DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t(b[0]); }); break;
     case Decode::Byte1: DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t(b[1]); }); break;
     case Decode::LE16Mask:
@@ -346,25 +348,19 @@ void cFillDynamic_Ydat() {
         SetReadStatus("Abort");
         return;
     }
-    // Only the events are read, in one block; the TEXT has been parsed already.
-    std::vector<uint8_t> buffer;
-    try {
-        buffer.resize(static_cast<std::size_t>(needed) + 1);
-    } catch (const std::bad_alloc&) {
+    // The events are read in large chunks into one reused buffer (the TEXT has been parsed
+    // already); each chunk is decoded while it is in the cache.
+    constexpr int64_t kChunkBytes = 1 << 20;
+    const int32_t chunkEvents = static_cast<int32_t>(std::max<int64_t>(1, kChunkBytes / EventBytes));
+    const std::size_t bufferBytes = static_cast<std::size_t>(std::min<int64_t>(needed, int64_t(chunkEvents) * EventBytes)) + 1;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bufferBytes]);
+    if (!buffer) {
         SetReadStatus("Abort");
         TraceWithPath("Error allocate pbuffstring in cFillDynamic_Ydat of ");
         cCloseDataFile(handle);
         return;
     }
     TraceWithPath("Allocate pbuffstring in cFillDynamic_Ydat of ");
-    int got = 0;
-    if (needed > 0) cReadAt(handle, size, buffer.data(), position, static_cast<int>(needed), got, status);
-    if (needed > 0 && got != needed) {
-        SetReadStatus("Abort");
-        InputMessageWithPath("Error Readint Data portion in ", kMsgOk | kMsgIconStop);
-        cCloseDataFile(handle);
-        return;
-    }
 
     if (cInputFlags.NumParameters > kMaxFileSlots) {
         TextFormat(MessageText, "Warning: File contains %d parameters.  Only %d will be processed. ",
@@ -374,15 +370,27 @@ void cFillDynamic_Ydat() {
     }
 
     const int32_t events = d.EventCount;
+    struct Plan {
+        int slot;
+        int offset;
+        Decode kind;
+        int mask;
+        bool isTime;
+        int32_t divisor;
+        int32_t* values;
+        int32_t* scaled;
+    };
+    std::vector<Plan> plans;
     int byteOffset = 0;
     bool failed = false;
-    for (int p = 0; p < cInputFlags.NumParameters && !failed; ++p) {
+    for (int p = 0; p < cInputFlags.NumParameters; ++p) {
         const int bits = d.N_Bits[p];
         const int width = std::max(bits, 0) / 8;
         const int offset = byteOffset;
         byteOffset += width;
         if (d.ParameterRange[p] <= 0) continue;
-        int32_t* values = EventStoreAllocate(p, events);
+        // Every value is written by the decode below, so the arrays need no clearing first.
+        int32_t* values = Allocate(Dynamic_Ydat[p], YdatAllocated[p], YdatLength[p], YdatCount, events, false);
         if (!values) {
             SetReadStatus("Abort");
             TextFormat(MessageText, "Error allocating Dynamic_Ydat [%d] in cFillDynamic_Ydat of %s", p, DataFileName);
@@ -390,18 +398,7 @@ void cFillDynamic_Ydat() {
             failed = true;
             break;
         }
-        const bool isTime = IsTimeParameterName(d.ParameterName[p]);
-        int mask = 0xff;
-        const Decode kind = ChooseDecode(bits, width, d.ParameterRange[p], d.BigEndian != 0, isTime, mask);
-        // Big-endian integers wider than 16 bits keep their low bytes at the end of the value.
-        const bool integerBE = d.BigEndian && kind != Decode::BEFloat && kind != Decode::Byte0;
-        const int lowBytes = (integerBE && width > 2) ? width - 2 : 0;
-        if (offset + width <= EventBytes)
-            DecodeParameter(kind, mask, buffer.data() + offset + lowBytes, events, EventBytes, values,
-                            d.ParameterRange[p]);
-        if (isTime) UnwrapTime(values, events);
-
-        int32_t* scaled = EventStoreAllocate128(p, events);
+        int32_t* scaled = Allocate(Dynamic_Ydat_128[p], Ydat128Allocated[p], Ydat128Length[p], Ydat128Count, events, false);
         if (!scaled) {
             SetReadStatus("Abort");
             TextFormat(MessageText, "Error allocating Dynamic_Ydat_128 [%d] in cFillDynamic_Ydat of %s", p, DataFileName);
@@ -411,11 +408,48 @@ void cFillDynamic_Ydat() {
         }
         TextFormat(MessageText, "Allocate Dynamic_Ydat & Dynamic_Ydat_128 [%d] in cFillDynamic_Ydat of %s", p, DataFileName);
         cTraceInfo();
-        const double scaleBase = isTime ? (events > 0 ? values[events - 1] : 0) : d.ParameterRange[p];
-        EventStoreScale128(values, scaled, events, RoundedDivisor(scaleBase));
+        const bool isTime = IsTimeParameterName(d.ParameterName[p]);
+        int mask = 0xff;
+        Decode kind = ChooseDecode(bits, width, d.ParameterRange[p], d.BigEndian != 0, isTime, mask);
+        if (offset + width > EventBytes) kind = Decode::None;
+        // Big-endian integers wider than 16 bits keep their low bytes at the end of the value.
+        const bool integerBE = d.BigEndian && kind != Decode::BEFloat && kind != Decode::Byte0;
+        const int lowBytes = (integerBE && width > 2) ? width - 2 : 0;
+        plans.push_back({p, offset + lowBytes, kind, mask, isTime, RoundedDivisor(d.ParameterRange[p]), values, scaled});
     }
-    buffer.clear();
-    buffer.shrink_to_fit();
+    if (!failed) {
+        // Events are decoded block by block, every parameter of a block in turn, so the file's
+        // bytes are read from memory once and from the cache for the other parameters.
+        for (int32_t chunk = 0; chunk < events && !failed; chunk += chunkEvents) {
+            const int32_t inChunk = std::min(chunkEvents, events - chunk);
+            const int bytes = inChunk * EventBytes;
+            int got = 0;
+            cReadAt(handle, size, buffer.get(), position + int64_t(chunk) * EventBytes, bytes, got, status);
+            if (got != bytes) {
+                SetReadStatus("Abort");
+                InputMessageWithPath("Error Readint Data portion in ", kMsgOk | kMsgIconStop);
+                failed = true;
+                break;
+            }
+            constexpr int32_t kBlock = 4096;
+            for (int32_t first = 0; first < inChunk; first += kBlock) {
+                const int32_t n = std::min(kBlock, inChunk - first);
+                const uint8_t* block = buffer.get() + static_cast<std::size_t>(first) * EventBytes;
+                const int32_t at = chunk + first;
+                for (const Plan& pl : plans) {
+                    DecodeParameter(pl.kind, pl.mask, block + pl.offset, n, EventBytes, pl.values + at,
+                                    d.ParameterRange[pl.slot]);
+                    if (!pl.isTime) EventStoreScale128(pl.values + at, pl.scaled + at, n, pl.divisor);
+                }
+            }
+        }
+        for (const Plan& pl : plans) {
+            if (failed || !pl.isTime) continue;
+            UnwrapTime(pl.values, events);
+            EventStoreScale128(pl.values, pl.scaled, events, RoundedDivisor(events > 0 ? pl.values[events - 1] : 0));
+        }
+    }
+    buffer.reset();
     TraceWithPath("Free pbuffstring in cFillDynamic_Ydat of ");
     if (!failed) {
         EventStoreFilled = 1;

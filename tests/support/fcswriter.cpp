@@ -52,7 +52,11 @@ std::string HeaderNumber(long v, bool zeroPadded) {
 
 FcsSpec ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events) {
     FcsSpec s;
-    for (int i = 0; i < parameters; ++i) s.params.push_back({"P" + std::to_string(i + 1), bits, range});
+    for (int i = 0; i < parameters; ++i) {
+        std::string name = "P";
+        name.append(std::to_string(i + 1));
+        s.params.push_back({name, bits, range});
+    }
     s.events = events;
     return s;
 }
@@ -82,26 +86,32 @@ std::string BuildFcs(const FcsSpec& s) {
     add("$PAR", std::to_string(s.par >= 0 ? s.par : n));
     add("$TOT", std::to_string(s.tot >= 0 ? s.tot : static_cast<long>(s.events.size())));
     for (int p = 0; p < n; ++p) {
-        const std::string k = "$P" + std::to_string(p + 1);
-        add(k + "B", std::to_string(s.params[p].bits));
-        add(k + "E", "0,0");
-        add(k + "N", s.params[p].name);
-        add(k + "R", std::to_string(s.params[p].range));
+        auto key = [p](const char* letter) {
+            std::string k = "$P";
+            k.append(std::to_string(p + 1)).append(letter);
+            return k;
+        };
+        add(key("B"), std::to_string(s.params[p].bits));
+        add(key("E"), "0,0");
+        add(key("N"), s.params[p].name);
+        add(key("R"), std::to_string(s.params[p].range));
     }
     for (const auto& e : s.keywords) kv.push_back(e);
 
     std::string text(1, s.delimiter);
-    for (const auto& [k, v] : kv) text += Escape(k, s.delimiter) + s.delimiter + Escape(v, s.delimiter) + s.delimiter;
+    for (const auto& [k, v] : kv) {
+        text.append(Escape(k, s.delimiter)).push_back(s.delimiter);
+        text.append(Escape(v, s.delimiter)).push_back(s.delimiter);
+    }
 
     const long textBegin = 58;
     const long textEnd = textBegin + static_cast<long>(text.size()) - 1;
     const long dataBegin = textEnd + 1;
     const long dataEnd = dataBegin + static_cast<long>(data.size()) - 1 + s.dataEndShift;
     std::string header = "FCS2.0    ";
-    header += HeaderNumber(textBegin, s.zeroPaddedHeader) + HeaderNumber(textEnd, s.zeroPaddedHeader) +
-              HeaderNumber(dataBegin, s.zeroPaddedHeader) + HeaderNumber(dataEnd, s.zeroPaddedHeader) +
-              HeaderNumber(0, s.zeroPaddedHeader) + HeaderNumber(0, s.zeroPaddedHeader);
-    std::string file = s.prefix + header + text + data;
+    for (long v : {textBegin, textEnd, dataBegin, dataEnd, 0L, 0L}) header.append(HeaderNumber(v, s.zeroPaddedHeader));
+    std::string file = s.prefix;
+    file.append(header).append(text).append(data);
     if (s.truncateAt >= 0 && s.truncateAt < static_cast<long>(file.size())) file.resize(static_cast<std::size_t>(s.truncateAt));
     return file;
 }
