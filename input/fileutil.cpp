@@ -1,0 +1,294 @@
+#include "input/fileutil.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/enginestate.h"
+#include "engine/hooks.h"
+#include "input/inputblocks.h"
+
+namespace {
+
+// Open data files behind the integer handles. The readers hold at most two files at a time;
+// the table leaves room for more.
+constexpr int kMaxOpenFiles = 16;
+std::FILE* g_files[kMaxOpenFiles];
+
+std::FILE* FileOf(int handle) {
+    if (handle < 0 || handle >= kMaxOpenFiles) return nullptr;
+    return g_files[handle];
+}
+
+void CloseAllFiles() {
+    for (auto*& f : g_files) {
+        if (f) std::fclose(f);
+        f = nullptr;
+    }
+}
+EngineResetRegistration reg(&CloseAllFiles);
+
+void ReportOpenFailure(const char* path) {
+    TextCopy(MessageText, "Error Opening ");
+    TextAppend(MessageText, path ? path : "");
+    EngineMessage(MessageText, "", kMsgOk | kMsgIconStop);
+}
+
+}  // namespace
+
+void cOpenDataFile(int& handle, int& size, const char* path, int& status) {
+    SetReadStatus("NoError");
+    handle = kClosedHandle;
+    size = 0;
+    status = -1;
+    int slot = -1;
+    for (int i = 0; i < kMaxOpenFiles; ++i)
+        if (!g_files[i]) {
+            slot = i;
+            break;
+        }
+    std::error_code ec;
+    const bool regular = path && *path && std::filesystem::is_regular_file(path, ec);
+    const auto bytes = regular ? std::filesystem::file_size(path, ec) : 0;
+    std::FILE* f = nullptr;
+    // Sizes and offsets are 32-bit in the blocks: a larger file cannot be described there.
+    if (slot >= 0 && regular && !ec && bytes < static_cast<std::uintmax_t>(INT_MAX))
+        f = std::fopen(path, "rb");
+    if (!f) {
+        cHistData.NumChannels = 0;
+        ReportOpenFailure(path);
+        return;
+    }
+    g_files[slot] = f;
+    handle = slot;
+    size = static_cast<int>(bytes);
+    status = 0;
+}
+
+void cCloseDataFile(int& handle) {
+    if (std::FILE* f = FileOf(handle)) {
+        std::fclose(f);
+        g_files[handle] = nullptr;
+    }
+    handle = kClosedHandle;
+}
+
+void cReadAt(int handle, int fileSize, void* buffer, int64_t offset, int count, int& bytesRead,
+             int& status) {
+    bytesRead = -1;
+    status = -1;
+    std::FILE* f = FileOf(handle);
+    if (!f || !buffer || offset < 0 || count <= 0 || offset >= fileSize) return;
+    const int64_t want = std::min<int64_t>(count, fileSize - offset);
+    if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return;
+    // One large read; the C library hands a request of this size straight to the system.
+    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(want), f);
+    if (got == 0) return;
+    bytesRead = static_cast<int>(got);
+    status = 0;
+}
+
+extern int FileSize;  // the open FCS file's size (fcsreader.cpp)
+
+void cReadAt8(int handle, uint8_t* buffer, int64_t offset, int count, int& bytesRead, int& status) {
+    cReadAt(handle, FileSize, buffer, offset, count, bytesRead, status);
+}
+void cReadAt16(int handle, uint16_t* buffer, int64_t offset, int count, int& bytesRead, int& status) {
+    cReadAt(handle, FileSize, buffer, offset, count, bytesRead, status);
+}
+void cReadAt32(int handle, uint32_t* buffer, int64_t offset, int count, int& bytesRead, int& status) {
+    cReadAt(handle, FileSize, buffer, offset, count, bytesRead, status);
+}
+
+int cHeaderField(const char* buffer, int bufferLength, int offset, int width) {
+    if (!buffer || offset < 0 || width <= 0) return 0;
+    int i = offset;
+    const int end = std::min(offset + width, bufferLength);
+    while (i < end && buffer[i] == ' ') ++i;
+    long long v = 0;
+    while (i < end && buffer[i] >= '0' && buffer[i] <= '9') {
+        v = v * 10 + (buffer[i] - '0');
+        if (v > INT_MAX) return INT_MAX;
+        ++i;
+    }
+    return static_cast<int>(v);
+}
+
+long cAtolField(const char* text) {
+    if (!text || !*text) return -1;
+    // atol without its undefined overflow: digits are accumulated with saturation.
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = (*p++ == '-');
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        if (v > LONG_MAX / 20) break;
+    }
+    if (v > INT_MAX) v = INT_MAX;
+    return static_cast<long>(neg ? -v : v);
+}
+
+void cCopyN(const char* source, char (&destination)[4], int offset, int n) {
+    std::memset(destination, 0, sizeof destination);
+    if (!source || offset < 0) return;
+    n = std::min(std::max(n, 0), 3);
+    for (int i = 0; i < n && source[offset + i]; ++i) destination[i] = source[offset + i];
+}
+
+int cStrEqualN(const char* a, const char* b, int n) {
+    if (!a || !b) return 0;
+    return std::strncmp(a, b, static_cast<std::size_t>(std::max(n, 0))) == 0 ? 1 : 0;
+}
+
+int16_t cStrPos(const char* text, int textLength, const char* part) {
+    if (!text || !part || !*part || textLength <= 0) return 0;
+    const std::size_t plen = std::strlen(part);
+    // The usable text ends at its first NUL or at textLength.
+    const void* nul = std::memchr(text, 0, static_cast<std::size_t>(textLength));
+    const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                                : static_cast<std::size_t>(textLength);
+    if (plen > len) return 0;
+    // Positions are 16-bit: an occurrence starting beyond 32767 counts as absent.
+    const std::size_t lastStart = std::min<std::size_t>(len - plen, 32766);
+    const char first = part[0];
+    for (std::size_t i = 0; i <= lastStart; ++i) {
+        const void* hit = std::memchr(text + i, first, lastStart - i + 1);
+        if (!hit) return 0;
+        i = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+        if (std::memcmp(text + i, part, plen) == 0) return static_cast<int16_t>(i + 1);
+    }
+    return 0;
+}
+
+int16_t cFindKeyword(const char* buffer, int length, const char* keyword, int n, int16_t& position) {
+    char key[64] = {};
+    if (keyword) {
+        const int kl = static_cast<int>(std::strlen(keyword));
+        const int use = std::min({std::max(n, 0), kl, static_cast<int>(sizeof key) - 1});
+        std::memcpy(key, keyword, static_cast<std::size_t>(use));
+    }
+    position = key[0] ? cStrPos(buffer, length, key) : 0;
+    return position;
+}
+
+namespace {
+
+// The value of the keyword at 1-based position pos (keyword keyLen characters long) as a text.
+// After the keyword comes one delimiter, then the value up to the next single delimiter; a
+// doubled delimiter inside a value stands for the delimiter character itself. A value that
+// begins with a second delimiter is empty (some instruments write empty values that way).
+std::size_t KeywordValue(const char* buffer, int length, int pos, int keyLen, char delim, char* out,
+                         std::size_t cap) {
+    std::size_t n = 0;
+    const void* nul = std::memchr(buffer, 0, static_cast<std::size_t>(length));
+    const int end = nul ? static_cast<int>(static_cast<const char*>(nul) - buffer) : length;
+    int i = pos - 1 + keyLen;
+    if (delim == '\0') {
+        while (i < end && n + 1 < cap) out[n++] = buffer[i++];
+    } else {
+        if (i < end && buffer[i] == delim) ++i;  // the separator after the keyword
+        if (i < end && buffer[i] == delim) {
+            out[0] = '\0';
+            return 0;
+        }
+        while (i < end) {
+            if (buffer[i] == delim) {
+                if (i + 1 < end && buffer[i + 1] == delim) {
+                    if (n + 1 < cap) out[n++] = delim;
+                    i += 2;
+                    continue;
+                }
+                break;
+            }
+            if (n + 1 < cap) out[n++] = buffer[i];
+            ++i;
+        }
+    }
+    out[n] = '\0';
+    return n;
+}
+
+}  // namespace
+
+int cKeywordInt(const char* buffer, int length, const char* keyword, int n, const char* delimiter,
+                int16_t& position) {
+    cFindKeyword(buffer, length, keyword, n, position);
+    if (position == 0) return -999;
+    char value[64];
+    const int keyLen = std::min(n, static_cast<int>(std::strlen(keyword)));
+    KeywordValue(buffer, length, position, keyLen, delimiter ? delimiter[0] : '\0', value, sizeof value);
+    return static_cast<int>(cAtolField(value));
+}
+
+void cKeywordString(const char* buffer, int length, const char* keyword, int n,
+                    const char* delimiter, char* destination, int fieldLength, int16_t& position) {
+    if (destination && fieldLength > 0) destination[0] = '\0';
+    cFindKeyword(buffer, length, keyword, n, position);
+    if (position == 0 || !destination || fieldLength <= 0) return;
+    char value[1024];
+    const int keyLen = std::min(n, static_cast<int>(std::strlen(keyword)));
+    const std::size_t len = KeywordValue(buffer, length, position, keyLen,
+                                         delimiter ? delimiter[0] : '\0', value, sizeof value);
+    if (len == 1) {
+        destination[0] = value[0];
+        if (fieldLength > 1) destination[1] = '\0';
+        return;
+    }
+    TextCopyN(destination, static_cast<std::size_t>(fieldLength), std::string_view(value, len));
+}
+
+void cGetLine(const char* buffer, int length, char* destination, int fieldLength) {
+    if (!destination || fieldLength <= 0) return;
+    destination[0] = '\0';
+    if (!buffer || length <= 0) return;
+    int i = 0, feeds = 0;
+    while (i < length && buffer[i] == '\n') {
+        ++i;
+        if (++feeds > 55) return;
+    }
+    int n = 0;
+    while (i < length && buffer[i] != '\n' && buffer[i] != '\0' && n + 1 < fieldLength)
+        destination[n++] = buffer[i++];
+    destination[n] = '\0';
+}
+
+void cNextLine(const char* buffer, int length, int n, char* destination, int fieldLength) {
+    if (destination && fieldLength > 0) destination[0] = '\0';
+    if (!buffer || length <= 0) return;
+    int i = 0;
+    const int limit = std::min(n, length);
+    while (i < limit && buffer[i] != '\n' && buffer[i] != '\0') ++i;
+    if (i >= length || buffer[i] != '\n') return;
+    cGetLine(buffer + i, length - i, destination, fieldLength);
+}
+
+void cRebinHistogram(const uint16_t* values, int valuesAvailable, int n, float* destination,
+                     int N, int& channels) {
+    channels = 0;
+    if (!destination || N <= 0) return;
+    destination[0] = 0.0f;
+    auto value = [&](long long i) -> float {
+        return (values && i >= 0 && i < valuesAvailable) ? static_cast<float>(values[i]) : 0.0f;
+    };
+    if (n > N) {
+        const int g = (n + N - 1) / N;
+        for (int i = 0; i < N; ++i) {
+            float sum = 0.0f;
+            for (int k = 0; k < g; ++k) sum += value(static_cast<long long>(i) * g + k);
+            destination[i] = sum;
+        }
+        channels = N;
+    } else {
+        for (int i = 0; i <= std::max(n, 0); ++i) destination[i] = value(i);
+        channels = std::max(n, 0);
+    }
+}
+
+void cTraceError() { EngineTrace(MessageText); }
+void cTraceInfo() { EngineTrace(MessageText); }

@@ -1,0 +1,75 @@
+// Shared helpers of the input-engine tests: message and trace recording, and driver pairs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/blocks.h"
+#include "engine/hooks.h"
+#include "input/inputblocks.h"
+#include "input/inputdriver.h"
+#include "support/fcswriter.h"
+#include "support/tempdir.h"
+
+namespace inputtest {
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetEngineMessageSink([this](const char* text, const char*, unsigned) {
+            messages.emplace_back(text);
+            return kAnswerOk;
+        });
+        SetEngineTraceSink([this](const char* text) {
+            const std::string t(text);
+            const std::string key = "calling INPUT_OPS.  states=";
+            if (t.rfind(key, 0) == 0) labels.push_back(std::stoi(t.substr(key.size())));
+        });
+    }
+    void TearDown() override {
+        SetEngineMessageSink({});
+        SetEngineTraceSink({});
+    }
+
+    // Points the engine at a file of the given type.
+    void UseFile(const std::string& path, const char* type = "FCS") {
+        TextCopy(DataFileName, path);
+        TextCopy(cDataFileInfo.DataFileType, type);
+        const auto slash = path.find_last_of('/');
+        TextCopy(cDataFileInfo.DataFileTitle, slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    std::string Write(const std::string& name, const testsupport::FcsSpec& spec) {
+        return testsupport::WriteFcs(dir.file(name), spec);
+    }
+    static void Pair(int16_t mode, int16_t event) {
+        int16_t done = 0;
+        cInputDriver(&mode, &event, &done);
+    }
+    // Reads a file with (1, 1).
+    void Load(const std::string& path, const char* type = "FCS") {
+        UseFile(path, type);
+        Pair(1, 1);
+    }
+    // Builds the one-parameter DNA histogram of a 0-based slot from the events in memory.
+    static void Histogram(int slot) {
+        cGateCounters.Regate = 1;
+        cGateCounters.DnaRun = cGateCounters.DnaRunEnd = 0;
+        cInputDescriptor.HistKind = 1;
+        cInputDescriptor.HistParameter = static_cast<int16_t>(slot);
+        cInputDescriptor.CurrentParameter = static_cast<int16_t>(slot + 1);
+        Pair(1, 6);
+    }
+    bool AnyMessageContains(const std::string& part) const {
+        for (const auto& m : messages)
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    testsupport::TempDir dir;
+    std::vector<std::string> messages;
+    std::vector<int> labels;
+};
+
+}  // namespace inputtest
