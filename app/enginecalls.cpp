@@ -3,6 +3,8 @@
 #include "engine/hostrecord.h"
 #include "engine/raster2p.h"
 #include "engine/statfiles.h"
+#include "input/gates.h"
+#include "input/inputdriver.h"
 
 EngineCalls& Engine() {
     static EngineCalls calls;
@@ -16,7 +18,8 @@ void WireEngineCalls() {
     e.CSTORE_REGION_STATS = [](const void*) { ::CSTORE_REGION_STATS(); };
     e.CSTORE_REGION2P_STATS = [](const void*) { ::CSTORE_REGION2P_STATS(); };
     e.CFILL_REGION2PMAP = [] { ::CFILL_REGION2PMAP(); };
-    // The input driver and the gate reader join with the input engine.
+    e.cInputDriver = [](int16_t* m, int16_t* c, int16_t* d) { ::cInputDriver(m, c, d); };
+    e.cGateRead = [](int report) { ::cGateRead(report); };
 }
 
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done) {

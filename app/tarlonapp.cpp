@@ -1,5 +1,7 @@
 #include "app/tarlonapp.h"
 
+#include "input/inputblocks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -99,11 +101,11 @@ ExcludeRegions* DocExcludeRegions(CTarlonDoc* doc) {
 }  // namespace
 
 void CTarlonApp::RegateHistogram() {
-    // The input descriptor travels with the mask when the input blocks land:
-    //   cInputDescriptor = cInputDescriptor_Saved;  (before)  and back afterwards.
+    cInputDescriptor = cInputDescriptor_Saved;
     RegionMask2D = RegionMask2D_Saved;
     CallGateRead(0);
     cHistData_Saved = cHistData;
+    cInputDescriptor_Saved = cInputDescriptor;
 }
 
 void CTarlonApp::FillCurrentRegionMap() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/blocks.h"
+#include "input/inputblocks.h"
 
 namespace {
 
@@ -11,14 +12,6 @@ namespace {
 
 // Each pair is copied whole, byte for byte. The blocks used directly by the engines without a
 // work copy (DataFileValid, FitPassFlags, cRunControl, cShowFlags) are not in the list.
-//
-// Pairs that join when the input engine's blocks land (at the places marked below, keeping
-// this order):
-//   27 cGateCounters     (between cHistStats and DataFileName)
-//   29 cInputFlags       (between DataFileName and cHistData)
-//   38 cInputDescriptor  (after cFitWeights)
-//   39 cSoftParams       (after cInputDescriptor)
-//   41 cGateWindowFlag   (after cStatFileNames)
 const std::array kPairs{
     PAIR(cConfidenceLogic),  //  1
     PAIR(cModelSelect),      //  2
@@ -46,9 +39,9 @@ const std::array kPairs{
     PAIR(cBatchInfo),        // 24
     PAIR(cPanelColors),      // 25
     PAIR(cHistStats),        // 26
-    // 27 cGateCounters joins here
+    PAIR(cGateCounters),     // 27
     PAIR(DataFileNameRec),   // 28 DataFileName
-    // 29 cInputFlags joins here
+    PAIR(cInputFlags),       // 29
     PAIR(cHistData),         // 30
     PAIR(cStateWord),        // 31 states with lgContinue
     PAIR(cDataFileInfo),     // 32
@@ -57,9 +50,10 @@ const std::array kPairs{
     PAIR(cFitParams),        // 35
     PAIR(cSampleTexts),      // 36
     PAIR(cFitWeights),       // 37
-    // 38 cInputDescriptor and 39 cSoftParams join here
+    PAIR(cInputDescriptor),  // 38
+    PAIR(cSoftParams),       // 39
     PAIR(cStatFileNames),    // 40
-    // 41 cGateWindowFlag joins here
+    PAIR(cGateWindowFlag),   // 41
     PAIR(RegionMask2D),      // 42
 };
 

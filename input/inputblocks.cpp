@@ -6,6 +6,7 @@
 #include "engine/enginestate.h"
 
 InputFlags cInputFlags, cInputFlags_Saved;
+GateWindowFlag cGateWindowFlag, cGateWindowFlag_Saved;
 GateCounters cGateCounters, cGateCounters_Saved;
 InputDescriptor cInputDescriptor, cInputDescriptor_Saved;
 SoftParams cSoftParams, cSoftParams_Saved;
@@ -45,6 +46,7 @@ namespace {
 void ResetInputBlocks() {
     std::memset(static_cast<void*>(&cInputFlags), 0, sizeof cInputFlags);
     std::memset(static_cast<void*>(&cInputFlags_Saved), 0, sizeof cInputFlags_Saved);
+    cGateWindowFlag = cGateWindowFlag_Saved = GateWindowFlag{0};
     std::memset(static_cast<void*>(&cGateCounters), 0, sizeof cGateCounters);
     std::memset(static_cast<void*>(&cGateCounters_Saved), 0, sizeof cGateCounters_Saved);
     std::memset(static_cast<void*>(&cInputDescriptor), 0, sizeof cInputDescriptor);

@@ -92,6 +92,12 @@ extern GateCounters cGateCounters, cGateCounters_Saved;
 extern InputDescriptor cInputDescriptor, cInputDescriptor_Saved;
 extern SoftParams cSoftParams, cSoftParams_Saved;
 
+// 1 while the Parameter Selection window runs the input engine to open its gate and DNA windows.
+struct GateWindowFlag {
+    int16_t Flag;
+};
+extern GateWindowFlag cGateWindowFlag, cGateWindowFlag_Saved;
+
 // The input fields of the shared data-file block, by the input engine's names.
 inline char (&ReadStatus)[20] = cDataFileInfo.ReadStatus;
 

@@ -39,11 +39,15 @@ protected:
 
 TEST(WorkBlockTable, PairsInExchangeOrderWithoutOverlap) {
     const auto pairs = WorkBlockPairs();
-    ASSERT_EQ(pairs.size(), 37u);  // 42 once the five input-engine pairs join
+    ASSERT_EQ(pairs.size(), 42u);
     EXPECT_STREQ(pairs.front().name, "cConfidenceLogic");
     EXPECT_STREQ(pairs[1].name, "cModelSelect");
-    EXPECT_STREQ(pairs[26].name, "DataFileNameRec");
-    EXPECT_STREQ(pairs[28].name, "cStateWord");
+    EXPECT_STREQ(pairs[26].name, "cGateCounters");
+    EXPECT_STREQ(pairs[27].name, "DataFileNameRec");
+    EXPECT_STREQ(pairs[28].name, "cInputFlags");
+    EXPECT_STREQ(pairs[30].name, "cStateWord");
+    EXPECT_STREQ(pairs[37].name, "cInputDescriptor");
+    EXPECT_STREQ(pairs[40].name, "cGateWindowFlag");
     EXPECT_STREQ(pairs.back().name, "RegionMask2D");
     std::set<const void*> seen;
     for (const WorkBlockPair& p : pairs) {
@@ -51,8 +55,8 @@ TEST(WorkBlockTable, PairsInExchangeOrderWithoutOverlap) {
         EXPECT_TRUE(seen.insert(p.saved).second) << p.name;
         EXPECT_TRUE(seen.insert(p.work).second) << p.name;
     }
-    EXPECT_EQ(pairs[32 - 2].size, sizeof(ResultBlock));  // cResultBlock, 33rd of the 42
-    EXPECT_EQ(pairs[32 - 2].work, static_cast<void*>(&cResultBlock));
+    EXPECT_EQ(pairs[32].size, sizeof(ResultBlock));  // cResultBlock, 33rd of the 42
+    EXPECT_EQ(pairs[32].work, static_cast<void*>(&cResultBlock));
 }
 
 TEST_F(Bracket, LoadThenStoreLeavesEverySavedBlockUnchanged) {
