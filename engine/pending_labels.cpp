@@ -96,9 +96,6 @@ void CSTART_ESTIMATES() {}
 void CLOAD_SLOT_OPTIONS(int16_t) {}
 void CSLOT_MINMAX() {}
 
-// ---- popstats ----
-void CCOMPUTE_STATS() {}
-
 // ---- panel ----
 void CRESULT_PANEL() {}
 
@@ -120,10 +117,3 @@ void CITERATE_FIT(double*) {}
 void CFIT_FINISH() {}
 void CFIT_PAUSE() {}
 void CFIT_CHOICE() {}
-
-// ---- slotstats ----
-void CPEAK_AREAS(int16_t) {}
-void CMODEL_SLOTS_FIT() {}
-
-// ---- hostrecord ----
-void CFILL_DDEDATA() {}
