@@ -79,9 +79,6 @@ void CSTART_ESTIMATES() {}
 void CLOAD_SLOT_OPTIONS(int16_t) {}
 void CSLOT_MINMAX() {}
 
-// ---- popstats ----
-void CCOMPUTE_STATS() {}
-
 // ---- panel ----
 void CRESULT_PANEL() {}
 
@@ -98,10 +95,3 @@ void CCOMPONENT_CURVES() {}
 void CSMOOTH_HISTOGRAM() {}
 void CCHECK_G1_RANGE(double*, double*, double*, double*, double*, double*, int16_t*, int16_t*, int16_t*) {}
 
-// ---- slotstats ----
-void CPEAK_AREAS(int16_t) {}
-void CMODEL_SLOTS_FIT() {}
-
-// ---- hostrecord ----
-StatRow cStatRow;
-void CFILL_DDEDATA() {}

@@ -8,3 +8,8 @@ void CPEAK_AREAS(int16_t slot);
 
 // One step of the slot-by-slot confidence fits (called once per engine call).
 void CMODEL_SLOTS_FIT();
+
+// The fit step the slot fits run once per call: CITERATE_FIT. Tests put a stand-in for the
+// iteration here; the engine reset puts CITERATE_FIT back.
+using SlotFitStepFn = void (*)(double* chiSquare);
+extern SlotFitStepFn gSlotFitStep;
