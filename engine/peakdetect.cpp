@@ -112,6 +112,14 @@ bool Separate(double height) {
     return notSeparate == 0;
 }
 
+// CV of the main peak as this detection measured it, before the mode's holds (0: not measured,
+// the stored peak is kept). 15 or more: no G1 peak could be measured.
+double gMainPeakCV = 0.0;
+void ResetDetectionStatics() { gMainPeakCV = 0.0; }
+// Notes the main peak's measurement: a main peak without counts was not measured at all.
+void NoteMainPeak(double cv, double height) { gMainPeakCV = (height > 0.0) ? cv : kNoPeakCV; }
+EngineResetRegistration gResetDetection(&ResetDetectionStatics);
+
 // The channel range of the histogram holds no counts at all.
 bool RangeEmpty() {
     double sum = 0.0;
@@ -242,6 +250,7 @@ void CDETECT_ONE_CYCLE() {
         Analyse(0, P1(), G2_1(), CV1(), cPeakParams.iMainPeak, 4.0);
         G2_1() = dblPeakG2Pos;
         P1() = dblPeakPos;
+        NoteMainPeak(CV1(), H1());
     }
     CV1() = std::clamp(std::isnan(CV1()) ? kInvalidCV : CV1(), 1.0, kInvalidCV);
     SetMode("Reg");
@@ -266,6 +275,7 @@ void CDETECT_ADDED_PEAK(bool search) {
         CV1() = std::max(CV1(), 2.0);
         G2_1() = dblPeakG2Pos;
         P1() = dblPeakPos;
+        NoteMainPeak(CV1(), S(cPeakParams.iMainPeak));
 
         // The highest smoothed channel outside P1 +- 3 SD.
         int k = iSearchStart;
@@ -297,6 +307,7 @@ void CDETECT_SYNC_S() {
         }
         cFitArrays.iRegressionCode = 0;
         Analyse(1, P1(), G2_1(), CV1(), cPeakParams.iMainPeak, 4.0);
+        NoteMainPeak(CV1(), Raw(cPeakParams.iMainPeak));
         CV1() = std::clamp(std::isnan(CV1()) ? 8.0 : CV1(), 2.0, 8.0);
         G2_1() = dblPeakG2Pos;
         P1() = dblPeakPos;
@@ -528,6 +539,7 @@ void CDETECT_CYCLES(const char* modeText) {
     if (!ModeIs(modeText)) {
         CSEARCH_MAIN_PEAK();
         if (!CSEARCH_SECOND_PEAK()) return;  // settled for one cycle
+        NoteMainPeak(CV1(), H1());
     }
 
     if (cFitArrays.iSOrder == 2) cFitArrays.iSOrder = 1;
@@ -550,7 +562,7 @@ void CFINISH_DETECTION() {
     cPeakMarks.lgNewAnalysis = 0;
     // A histogram without counts in its range, or without any measurable G1 peak, cannot be
     // fitted: say so for the caller to show, as the peak analysis does for an empty window.
-    if (RangeEmpty() || !(CV1() < kInvalidCV)) {
+    if (RangeEmpty() || !(gMainPeakCV < kInvalidCV)) {
         TextCopy(cResultBlock.FitMessageTitle, " ");
         TextCopy(cResultBlock.FitMessageText, "Insufficient data to perform fit");
     }
@@ -562,6 +574,7 @@ void CDETECT_PEAKS() {
     cMenuPermission.Enable[PermissionIndex(101)] = 0;
     cMenuPermission.Enable[PermissionIndex(102)] = 0;
     cHistStats.iCycleRequest = ToShort(iChoice + 1);
+    gMainPeakCV = 0.0;
 
     switch (states) {
     case 681:
