@@ -164,8 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"DiploidOneCycle", {Pop(100, 4)}, 700, 1, false, "Reg", 1, 1, {100}},
         // Aneuploid populations found by the automatic detection, in G1 order.
         DetectCase{"NearDiploid", {Pop(80), Pop(92, 3.5, 0.8)}, 649, -1, false, "Two", 4, 2, {80, 92}},
+        DetectCase{"NearDiploidAt100", {Pop(100, 4), Pop(115, 4, 0.8)}, 649, -1, false, "Two", 4, 2, {100, 115}},
+        DetectCase{"NearDiploidAutomaticRun", {Pop(80), Pop(92, 3.5, 0.8)}, 649, -1, true, "Two", 4, 2, {80, 92}},
         DetectCase{"NearTetraploid", {Pop(60), Pop(111, 3.5, 0.8)}, 649, -1, false, "Two", 4, 2, {60, 111}},
         DetectCase{"Hypodiploid", {Pop(100), Pop(70, 3.5, 0.8)}, 649, -1, false, "Two", 4, 2, {70, 100}},
+        DetectCase{"HypodiploidCv4", {Pop(100, 4), Pop(70, 4, 0.8)}, 649, -1, false, "Two", 4, 2, {70, 100}},
         DetectCase{"TwoCyclesRequested", {Pop(100), Pop(70, 3.5, 0.8)}, 951, 2, false, "Two", 4, 2, {70, 100}},
         DetectCase{"ThreeCycles", {Pop(60), Pop(87, 3.5, 0.7), Pop(39, 3.5, 0.6)}, 649, -1, false, "Thr", 5, 3,
                    {39, 60, 87}},
