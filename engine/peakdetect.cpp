@@ -105,7 +105,8 @@ void SwapPopulations(double& g1a, double& g2a, double& cva, double& g1b, double&
     std::swap(cva, cvb);
 }
 
-// Valley test of the candidate at channel kc with P3 from the last analysis: true when separate.
+// Valley test of the candidate at P3 whose smoothed height is `height`: true when it is a peak of
+// its own.
 bool Separate(double height) {
     int16_t notSeparate = 0;
     CFIND_VALLEY(&height, &notSeparate);
