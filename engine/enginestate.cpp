@@ -15,6 +15,7 @@ int16_t lgSeriesNext;
 int16_t iSeriesPeakMode;
 int16_t lgBkgRepeatPass;
 double dblPeakLowFraction;
+int16_t iSearchStart;
 
 double dblChiSquare;
 double dblChiChange;
@@ -105,6 +106,7 @@ void ResetEngineGlobals() {
     lgSeriesActive = iSeriesStep = lgSeriesNext = 0;
     iSeriesPeakMode = lgBkgRepeatPass = 0;
     dblPeakLowFraction = 0;
+    iSearchStart = 0;
     dblChiSquare = dblChiChange = dblChiTolerance = dblLambda = 0;
     Zero(dblChiHistory);
     iIteration = iMaxIteration = iFitRetry = lgFirstStep = 0;

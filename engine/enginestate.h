@@ -20,6 +20,7 @@ extern int16_t lgSeriesNext;           // a series run is requested for the next
 extern int16_t iSeriesPeakMode;        // peak mode in the series numbering (1 Reg, 2 Two, 3 Thr, 4 Add, 5 Asy)
 extern int16_t lgBkgRepeatPass;        // a second background-fit pass is due
 extern double dblPeakLowFraction;      // left search-limit factor of the peak analysis (0.8)
+extern int16_t iSearchStart;           // lowest channel the peak searches may use (labels 610, 681)
 
 // The fit.
 extern double dblChiSquare;            // reduced chi-square of the current fit

@@ -12,8 +12,6 @@
 #include "engine/modelfunc.h"
 #include "engine/modelslots.h"
 #include "engine/panel.h"
-#include "engine/peakanalysis.h"
-#include "engine/peakdetect.h"
 #include "engine/popstats.h"
 #include "engine/resultcheck.h"
 #include "engine/slotstats.h"
@@ -42,6 +40,7 @@ void CPREP_HISTOGRAM() {}
 void CSET_DATA_RANGE() {}
 void CLOAD_WORK_ARRAYS() {}
 void CFIND_FIRST_PEAK() {}
+void CDATA_REDUCTION() {}
 
 // ---- modelslots ----
 void CSAVE_MODEL_SLOT(int16_t) {}
@@ -53,14 +52,6 @@ void CMODEL_CODE(char, char, char, char, char, char, char, int16_t, char* buf, s
 void CEXCLUDE_CHANNELS(int16_t, int16_t) {}
 int16_t CPEAK_MODE_IN_RANGE(double, double, double) { return 0; }
 
-// ---- peakanalysis ----
-double dblPolyA0, dblPolyA1, dblPolyA2;
-int16_t lgPeakFitDone;
-double dblPeakPos, dblPeakG2Pos, dblPeakRatio, dblPeakSD, dblPeakSum, dblPeakG1Integral;
-double dblPeakG1Fraction, dblPeakSFraction, dblPeakG2Fraction;
-void CPOLY_REGRESSION(int16_t, double, double, int16_t) {}
-void CPEAK_ANALYSIS(int16_t*, double*, double*, double*, int16_t*, int16_t*, int16_t*, double*) {}
-
 // ---- modelfunc ----
 ModelFactors gModelFactors;
 void CFIT_MODEL(int16_t*, double*, int16_t) {}
@@ -69,9 +60,6 @@ void CFIT_MODEL(int16_t*, double*, int16_t) {}
 void CTIE_ACCEPTED_PARAMS(double*) {}
 void CTIE_TRIAL_PARAMS(double*) {}
 
-
-// ---- peakdetect ----
-void CDETECT_PEAKS() {}
 
 // ---- startest ----
 void CBEGIN_FIT() {}
