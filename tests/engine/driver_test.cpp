@@ -108,10 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"step71at8002", 8002, 7, 1, 8, -1, 0, 1},
         PairCase{"step71", 4950, 7, 1, 701, -1, 0, 1},
         PairCase{"step7unmatched", 4950, 7, 5, 9, -1, 0, 0},
-        PairCase{"bkgAccepted", 2850, 7, 2, 2, -1, 0, 1},
+        // 2900 runs on through 9990 and 2000, where the automatic run picks the background fit.
+        PairCase{"bkgAccepted", 2850, 7, 2, 1090, -1, 0, 1},
         PairCase{"nextFile", 8001, 7, 10, 10, -1, 0, 1},
         PairCase{"bkgCancel", 1910, 7, -2, -2, -1, 0, 1},
-        PairCase{"cancel61", 4950, 6, 1, 601, -1, 0, 1},
+        // At 4950 the choice 601 leaves automatic mode and restarts the analysis.
+        PairCase{"cancel61", 4950, 6, 1, 601, -1, 0, 0},
         PairCase{"continue62", 4950, 6, 2, -32768, -1, 0, 1},
         PairCase{"choice99", 639, 99, 3, 3, -1, 0, 1},
         PairCase{"menu0", 639, 0, 5, 5, -1, 0, 1},
