@@ -132,7 +132,8 @@ void DistributePairs(const LinearTable& t, int n) {
         const double slope = (a1 - a0) / width;
         const double jFirst = std::max(std::trunc(b0), 1.0);
         const double jLast = std::min(std::trunc(b1) - 1.0, static_cast<double>(n));
-        for (int j = static_cast<int>(jFirst); j <= jLast; ++j) {
+        if (jFirst > jLast) continue;  // the segment lies outside the channels
+        for (int j = static_cast<int>(jFirst); j <= static_cast<int>(jLast); ++j) {
             const double c = Count(RawHistogram(j));
             if (!(c > 0.0)) continue;
             if (slope == 1.0) {
@@ -256,7 +257,9 @@ void CALINEAR() {
 
     LinearTable table;
     std::string bytes;
-    const char* path = cFitMisc.LinearFileName;
+    // The name comes from the saved blocks; read it bounded by its field.
+    const std::string pathText(TextView(cFitMisc.LinearFileName));
+    const char* path = pathText.c_str();
     if (!ReadLinearFile(path, bytes) || bytes.empty()) {
         DefaultLinearTable(table);  // no file: every channel stays where it is
     } else {

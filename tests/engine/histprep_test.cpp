@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,21 @@ TEST_F(Linearization, ZeroWidthSegmentIsSkippedWithoutDivision) {
     CALINEAR();
     for (int i = 1; i <= 256; ++i) ASSERT_TRUE(std::isfinite(RawHistogram(i))) << i;
     EXPECT_FLOAT_EQ(RawHistogram(10), 5.0f);
+    EXPECT_FLOAT_EQ(RawHistogram(100), 6.0f);
+}
+
+TEST_F(Linearization, SegmentsFarBeyondTheChannelsAreSkipped) {
+    UseFile("4  1 1  300 300  5 1e30  6 2e30");
+    PlaceCounts({{100, 6.0f}});
+    CALINEAR();
+    EXPECT_FLOAT_EQ(RawHistogram(100), 6.0f);
+    EXPECT_EQ(cDataFileInfo.lgLinearized, 1);
+}
+
+TEST_F(Linearization, AnUnterminatedFileNameFieldIsReadWithinItsBounds) {
+    std::memset(cFitMisc.LinearFileName, 'a', sizeof cFitMisc.LinearFileName);
+    PlaceCounts({{100, 6.0f}});
+    CALINEAR();  // no such file: the identity table
     EXPECT_FLOAT_EQ(RawHistogram(100), 6.0f);
 }
 
