@@ -153,6 +153,14 @@ TEST_F(Linearization, DoesNothingTwiceForOneDataFile) {
     EXPECT_FLOAT_EQ(RawHistogram(50), 10.0f);
 }
 
+// prefix, pad blanks, suffix (built by appending: GCC 12 warns wrongly on chained string +).
+std::string Padded(const char* prefix, std::size_t pad, const char* suffix) {
+    std::string s(prefix);
+    s.append(pad, ' ');
+    s.append(suffix);
+    return s;
+}
+
 struct BadFile {
     const char* name;
     std::string text;
@@ -183,15 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BlankOnly", " \r\n\t\n", "does not begin with a count"},
         BadFile{"Truncated", "3\n1 1\n50 50\n", "fewer values than its count announces"},
         BadFile{"TruncatedPolynomial", "-4 0 1", "fewer values than its count announces"},
-        BadFile{"TooManyPairs", "23\n" + std::string(46 * 2, ' '), "more than 22"},
+        BadFile{"TooManyPairs", Padded("23\n", 92, ""), "more than 22"},
         BadFile{"TooManyCoefficients", "-30 1 2 3", "more than 22"},
         BadFile{"NotANumber", "2 1 1 x 50", "not a number"},
         BadFile{"Infinite", "2 1 1 1e99 50", "not a number"},
         BadFile{"SinglePair", "1 1 1", "fewer than two pairs"},
         BadFile{"ZeroCount", "0", "fewer than two pairs"},
         // The values the count needs lie beyond the 1024 bytes that are read.
-        BadFile{"BeyondReadLimit", "2" + std::string(1100, ' ') + "1 1 300 300", "fewer values"},
-        BadFile{"CutInsideAValue", "2 1 1 300 " + std::string(1024 - 10 - 2, ' ') + "30000", "fewer values"}),
+        BadFile{"BeyondReadLimit", Padded("2", 1100, "1 1 300 300"), "fewer values"},
+        BadFile{"CutInsideAValue", Padded("2 1 1 300 ", 1024 - 10 - 2, "30000"), "fewer values"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST(LinearTableParser, AcceptsCommasTabsAndExtraText) {
