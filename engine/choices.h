@@ -41,7 +41,7 @@ void SetInputRunCountersReader(InputRunCountersReader reader);  // nullptr remov
 InputRunCounters CurrentInputRunCounters();
 
 // The menu request flags of the main choice (4950), one per peak-edit code; the manual-peak
-// step reads them. Exposed for the views' tests and for inspection; only 4950 sets them.
+// step reads them. Readable for inspection; only the main choice sets them.
 struct MenuRequestFlags {
     int16_t ReqDipPeak, ReqAn1Peak, ReqAn2Peak;   // 1040, 1045, 1047
     int16_t ReqPeakFit, ReqAn1Fit, ReqAn2Fit;     // 1050, 1055, 1057
