@@ -2,15 +2,12 @@
 // driver stops at it exactly as at an unknown label. A file that implements its labels removes
 // its section here.
 #include "engine/bkgfit.h"
-#include "engine/choices.h"
 #include "engine/curves.h"
 #include "engine/fititer.h"
-#include "engine/histprep.h"
 #include "engine/hostrecord.h"
 #include "engine/interp.h"
 #include "engine/marquardt.h"
 #include "engine/modelfunc.h"
-#include "engine/modelslots.h"
 #include "engine/panel.h"
 #include "engine/popstats.h"
 #include "engine/resultcheck.h"
@@ -18,39 +15,6 @@
 #include "engine/startest.h"
 #include "engine/ties.h"
 
-// ---- choices ----
-void CSTEP_20() {}
-void CSTEP_70() {}
-void CSTART_ANALYSIS() {}
-void CNEXT_IN_SERIES() {}
-void CSELECT_MODEL() {}
-void CSTEP_1005() {}
-void CMANUAL_PEAK() {}
-void CSTEP_1090() {}
-void CWAIT_1900() {}
-void CFIT_MENU() {}
-void CWAIT_2000() {}
-void CSTEP_2900() {}
-void CMENU_CHOICE() {}
-void CSTEP_9990() {}
-int16_t CMENU_PERMISSION(int16_t) { return 0; }
-
-// ---- histprep ----
-void CPREP_HISTOGRAM() {}
-void CSET_DATA_RANGE() {}
-void CLOAD_WORK_ARRAYS() {}
-void CFIND_FIRST_PEAK() {}
-void CDATA_REDUCTION() {}
-
-// ---- modelslots ----
-void CSAVE_MODEL_SLOT(int16_t) {}
-void CRESTORE_MODEL_SLOT(int16_t) {}
-void CSTORE_MODEL_OPTIONS() {}
-void CMODEL_CODE(char, char, char, char, char, char, char, int16_t, char* buf, std::size_t size) {
-    if (buf && size) buf[0] = '\0';
-}
-void CEXCLUDE_CHANNELS(int16_t, int16_t) {}
-int16_t CPEAK_MODE_IN_RANGE(double, double, double) { return 0; }
 
 // ---- modelfunc ----
 ModelFactors gModelFactors;

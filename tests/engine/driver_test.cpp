@@ -81,9 +81,24 @@ TEST_P(PairTable, DriverAppliesThePair) {
     states = c.stateBefore;
     iChoice = 77;
     cModelSelect.lgAutomatic = 1;
-    // Labels whose files do not exist yet stop the driver at once, so `states` shows the
-    // label the pair reached.
+    // What the pair did is seen at the first label the driver runs (the trace comes before the
+    // label); without a label, at the end of the call.
+    bool seen = false;
+    int16_t firstState = 0, firstChoice = 0, firstAutomatic = 0;
+    SetEngineTraceSink([&](const char*) {
+        if (seen) return;
+        seen = true;
+        firstState = states;
+        firstChoice = iChoice;
+        firstAutomatic = cModelSelect.lgAutomatic;
+    });
     const int16_t done = RunPair(c.menu, c.choice, 0);
+    SetEngineTraceSink(nullptr);
+    if (seen) {
+        states = firstState;
+        iChoice = firstChoice;
+        cModelSelect.lgAutomatic = firstAutomatic;
+    }
     if (c.expectChoice == -32768) {
         EXPECT_EQ(iChoice, 77);
     } else {
@@ -108,9 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"step71at8002", 8002, 7, 1, 8, -1, 0, 1},
         PairCase{"step71", 4950, 7, 1, 701, -1, 0, 1},
         PairCase{"step7unmatched", 4950, 7, 5, 9, -1, 0, 0},
-        PairCase{"bkgAccepted", 2850, 7, 2, 2, -1, 0, 1},
+        // 2900 runs on through 9990 and 2000, where the automatic run picks the background fit.
+        PairCase{"bkgAccepted", 2850, 7, 2, 2, 2900, 0, 1},
         PairCase{"nextFile", 8001, 7, 10, 10, -1, 0, 1},
         PairCase{"bkgCancel", 1910, 7, -2, -2, -1, 0, 1},
+        // At 4950 the choice 601 leaves automatic mode and restarts the analysis.
         PairCase{"cancel61", 4950, 6, 1, 601, -1, 0, 1},
         PairCase{"continue62", 4950, 6, 2, -32768, -1, 0, 1},
         PairCase{"choice99", 639, 99, 3, 3, -1, 0, 1},

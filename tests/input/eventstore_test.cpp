@@ -139,7 +139,7 @@ TEST_F(EventStore, DnaHistogramFromEventsReducesLargeRanges) {
     EXPECT_EQ(cGateCounters.MultiStarted, 1);
     Histogram(0);
     EXPECT_STREQ(ReadStatus, "NoError");
-    EXPECT_EQ(cHistData.NumChannels, 512);
+    EXPECT_EQ(cHistData.NumChannelsUsed, 512);
     EXPECT_EQ(cHistData.HistTotal, 1000);
     EXPECT_FLOAT_EQ(cHistData.InputHistogram(1), 2.0f);    // values 0 and 1
     EXPECT_FLOAT_EQ(cHistData.InputHistogram(500), 2.0f);  // values 998 and 999

@@ -90,9 +90,9 @@ TEST_F(FcsReader, OneParameterHistogramsAreReducedToTheEngineChannels) {
             s.histograms = {h};
             Load(Write("u.fcs", s));
             ASSERT_STREQ(ReadStatus, "NoError");
-            EXPECT_EQ(cHistData.NumChannels, c.channels);
+            EXPECT_EQ(cHistData.NumChannelsUsed, c.channels);
             EXPECT_FLOAT_EQ(cHistData.InputHistogram(2), c.channel1);
-            EXPECT_EQ(states, 110);  // a single histogram goes straight to the compute engine
+            EXPECT_EQ(states, 639);  // a single histogram goes straight through the preparation to the model choice
         }
 }
 

@@ -26,8 +26,8 @@ TEST_F(InputDriver, ListModeStopsForTheParameterChoiceThenRegatesFromMemory) {
     labels.clear();
     Histogram(1);
     EXPECT_STREQ(ReadStatus, "NoError");
-    EXPECT_EQ(labels, (std::vector<int>{15, 103, 102, 110}));  // then the compute preparation
-    EXPECT_EQ(states, 110);
+    EXPECT_EQ(labels, (std::vector<int>{15, 103, 102, 110, 111, 610, 200, 600, 615}));
+    EXPECT_EQ(states, 639);
     EXPECT_FLOAT_EQ(cHistData.InputHistogram(101), 50.0f);
     EXPECT_EQ(cHistData.NumChannelsUsed, 256);
     EXPECT_EQ(cHistStats.NewHistogramFlag, 1);

@@ -82,11 +82,11 @@ TEST_F(RealFiles, DnaFileGivesAHistogramOfAllItsEvents) {
     Histogram(5);  // FL2-A
     EXPECT_STREQ(ReadStatus, "NoError");
     EXPECT_EQ(cHistData.HistTotal, 19155);
-    EXPECT_EQ(cHistData.NumChannels, 512);
+    EXPECT_EQ(cHistData.NumChannelsUsed, 512);
     double sum = 0;
     for (int i = 1; i <= 512; ++i) sum += cHistData.InputHistogram(i);
     EXPECT_EQ(sum, 19155.0);
-    EXPECT_EQ(states, 110);  // handed over to the compute engine's preparation
+    EXPECT_EQ(states, 639);  // prepared by the compute engine, waiting for the model choice
 }
 
 TEST_F(RealFiles, OtherFilesEndWithAStatusAndAMessageNamingThem) {
