@@ -4,6 +4,7 @@
 #include "engine/bkgfit.h"
 #include "engine/choices.h"
 #include "engine/curves.h"
+#include "engine/enginestate.h"
 #include "engine/fititer.h"
 #include "engine/histprep.h"
 #include "engine/hostrecord.h"
@@ -99,22 +100,6 @@ void CSLOT_MINMAX() {}
 // ---- popstats ----
 void CCOMPUTE_STATS() {}
 
-// ---- panel ----
-void CRESULT_PANEL() {}
-
-// ---- interp ----
-void CPEAK_LABEL() {}
-void CRESULT_TEXTS() {}
-
-// ---- curves ----
-void CCHISQ_BY_CHANNEL() {}
-void CSTEP_2799() {}
-void CPLOT_ARRAYS() {}
-void CDISPLAY_CURVES() {}
-void CCOMPONENT_CURVES() {}
-void CSMOOTH_HISTOGRAM() {}
-void CCHECK_G1_RANGE(double*, double*, double*, double*, double*, double*, int16_t*, int16_t*, int16_t*) {}
-
 // ---- fititer ----
 void CITERATE_FIT(double*) {}
 void CFIT_FINISH() {}
@@ -126,4 +111,9 @@ void CPEAK_AREAS(int16_t) {}
 void CMODEL_SLOTS_FIT() {}
 
 // ---- hostrecord ----
+StatRow cStatRow;
+namespace {
+void ResetStatRow() { cStatRow = StatRow{}; }
+EngineResetRegistration statRowReset(&ResetStatRow);
+}  // namespace
 void CFILL_DDEDATA() {}
