@@ -256,6 +256,74 @@ TEST(ResultPanel, TwoCyclesDetailed) {
     EXPECT_EQ(iConfidenceScore, 1);  // the average: B.A.D. only
 }
 
+TEST(ResultPanel, TwoCyclesReduced) {
+    FillTwoCycles();
+    cFlagChars.NFormat = 'R';
+    CRESULT_PANEL();
+    ExpectPanel({
+        {"", 0},
+        {"DIPLOID  CYCLE", 0},
+        {"", 0},
+        {"% G1 = 60.250", 0},
+        {"? %G2 ?= 12.500", 3},
+        {"( 11.000- 14.000)", 2},
+        {"( 10.500- 13.750)", 2},
+        {"% S  = 27.250", 2},
+        {"( 25.250- 29.250)", 2},
+        {"( 25.000- 29.000)", 2},
+        {"% Tot = 70.000", 0},
+        {"", 0},
+        {"ANEUPL. CYCLE", 0},
+        {"", 0},
+        {"% G1 = 55.000", 0},
+        {"% G2 = 15.000", 0},
+        {"( 12.500- 17.500)", 2},
+        {"( 13.000- 17.500)", 2},
+        {"% S  = 30.000", 2},
+        {"( 25.000- 35.000)", 2},
+        {"( 20.000- 40.000)", 2},
+        {"% Tot = 30.000", 0},
+        {"D.I.   =  1.600", 0},
+        {"", 0},
+        {"", 0},
+        {"Ave. %S= 28.075", 0},
+        {"% B.D. = 22.000", 0},
+        {"Chi Sq.=  1.234", 0},
+        {"Cell No.=20000", 0},
+        {"% Debris=  8.125", 0},
+    });
+}
+
+TEST(ResultPanel, TwoCyclesMinimal) {
+    FillTwoCycles();
+    cFlagChars.NFormat = 'M';
+    CRESULT_PANEL();
+    ExpectPanel({
+        {"", 0},
+        {"DIPLOID  CYCLE", 0},
+        {"? %G2 ?= 12.500", 3},
+        {"( 11.000- 14.000)", 2},
+        {"( 10.500- 13.750)", 2},
+        {"% S  = 27.250", 2},
+        {"( 25.250- 29.250)", 2},
+        {"( 25.000- 29.000)", 2},
+        {"% Tot = 70.000", 0},
+        {"", 0},
+        {"ANEUPL. CYCLE", 0},
+        {"% G2 = 15.000", 0},
+        {"( 12.500- 17.500)", 2},
+        {"( 13.000- 17.500)", 2},
+        {"% S  = 30.000", 2},
+        {"( 25.000- 35.000)", 2},
+        {"( 20.000- 40.000)", 2},
+        {"% Tot = 30.000", 0},
+        {"D.I.   =  1.600", 0},
+        {"", 0},
+        {"", 0},
+        {"Ave. %S= 28.075", 0},
+    });
+}
+
 TEST(ResultPanel, BeforeTheSlotFitsOnlyOverlapAndSmallPopulationsAreMarked) {
     FillTwoCycles();
     cFlagChars.NFormat = 'R';
@@ -348,6 +416,21 @@ TEST(ResultPanel, NeverWritesPastItsSixtySixLines) {
     EXPECT_EQ(std::string(TextView(cResultBlock.PanelLines(66))), "Cell No.=20000");
     EXPECT_STREQ(cResultBlock.InterpLines(1), after);
     EXPECT_STREQ(cAnalysisVars.CycleTitle[2], "ANEUPLOID  PK");
+}
+
+TEST(ResultPanel, DiploidAsAddedPeakAveragesTheAneuploidRows) {
+    FillTwoCycles();
+    cFlagChars.NFormat = 'M';
+    cHistStats.lgDipAsPeak = 1;
+    cCycleStats.dblAvgAneuploidS = 29.5;
+    dblBadPct[0] = 35.0;  // every grading scores 3: both averages are marked
+    CRESULT_PANEL();
+    const Lines got = PanelAsLines();
+    EXPECT_EQ(got[1].first, " ANEUPL.  CYCLE");
+    EXPECT_STREQ(cAnalysisVars.CycleTitle[0], " ANEUPL.  CYC");
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[got.size() - 2], std::make_pair(std::string("?Ave.%S= 28.075"), 4));
+    EXPECT_EQ(got.back(), std::make_pair(std::string("?AvAn%S= 29.500"), 4));
 }
 
 TEST(ResultPanel, PeakLinesAndTitles) {
