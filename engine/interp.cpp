@@ -411,25 +411,25 @@ void CMODEL_COMPARISON() {
     }
     for (int r = 0; r <= 6; ++r) cPanelColors.SummaryRowColour[r] = 0;
 
-    char piece[128];
+    char chunk[128];
     TextClear(rb.BadSummaryLine);
     const int slot = StatsSlot();
     const std::string code(slot ? TextView(ms.SlotCodeText(slot)) : std::string_view());
     const std::string p0(TextView(ms.PopulationCode[0]));
     const std::string p1(TextView(ms.PopulationCode[1]));
     const std::string p2(TextView(ms.PopulationCode[2]));
-    TextFormat(piece, "[%s BADs]:         ", code.c_str());
-    TextAppend(rb.BadSummaryLine, piece);
-    TextFormat(piece, "%s BAD=%5.2f; ", p0.c_str(), dblBadPct[1]);
-    TextAppend(rb.BadSummaryLine, piece);
+    TextFormat(chunk, "[%s BADs]:         ", code.c_str());
+    TextAppend(rb.BadSummaryLine, chunk);
+    TextFormat(chunk, "%s BAD=%5.2f; ", p0.c_str(), dblBadPct[1]);
+    TextAppend(rb.BadSummaryLine, chunk);
     if (two) {
-        TextFormat(piece, "%s BAD=%5.2f", p1.c_str(), dblBadPct[2]);
-        TextAppend(rb.BadSummaryLine, piece);
+        TextFormat(chunk, "%s BAD=%5.2f", p1.c_str(), dblBadPct[2]);
+        TextAppend(rb.BadSummaryLine, chunk);
     } else if (three) {
-        TextFormat(piece, "%s BAD=%5.2f; ", p1.c_str(), dblBadPct[2]);
-        TextAppend(rb.BadSummaryLine, piece);
-        TextFormat(piece, "%s BAD=%5.2f", p2.c_str(), dblBadPct[3]);
-        TextAppend(rb.BadSummaryLine, piece);
+        TextFormat(chunk, "%s BAD=%5.2f; ", p1.c_str(), dblBadPct[2]);
+        TextAppend(rb.BadSummaryLine, chunk);
+        TextFormat(chunk, "%s BAD=%5.2f", p2.c_str(), dblBadPct[3]);
+        TextAppend(rb.BadSummaryLine, chunk);
     }
 }
 
