@@ -10,6 +10,18 @@ void CDISPLAY_CURVES();     // 2950
 void CCOMPONENT_CURVES();   // 2960
 void CSMOOTH_HISTOGRAM();   // the pair (3, 2)
 
+// Distance between neighbouring plot points: (LastChan - FirstChan) / 255, set at 2940.
+extern double dblPlotStep;
+
+// Draws one cycle into its component curves (S, G1, G2 of cycle 1..3 = curves 3..5, 6..8, 9..11)
+// and adds it into the whole fit: G1 height, mean, SD; G2 height, mean, SD; the S-phase
+// polynomial S0 + S1 x + S2 x^2; the synchronous peak's height, mean and SD; the number of plot
+// points, the cycle number and the curve style (above 1: every component ends at 0 at the last
+// plot point, for shaded drawing).
+void CPLOT_CURVE(double* g1Height, double* g1Mean, double* g1SD, double* g2Height, double* g2Mean, double* g2SD,
+                 double* s0, double* s1, double* s2, double* syncHeight, double* syncMean, double* syncSD,
+                 int16_t* numPoints, int16_t* cycle, int16_t* style);
+
 // Checks manually edited peak values: the edited population's G1 mean, G2 mean and CV, the
 // other population's G1 mean, G2 mean and CV, a mode number, and the end and start of the
 // analysis range.

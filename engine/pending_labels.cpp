@@ -3,6 +3,7 @@
 // its section here.
 #include "engine/bkgfit.h"
 #include "engine/curves.h"
+#include "engine/enginestate.h"
 #include "engine/fititer.h"
 #include "engine/hostrecord.h"
 #include "engine/interp.h"
@@ -30,20 +31,4 @@ void CBEGIN_FIT() {}
 void CSTART_ESTIMATES() {}
 void CLOAD_SLOT_OPTIONS(int16_t) {}
 void CSLOT_MINMAX() {}
-
-// ---- panel ----
-void CRESULT_PANEL() {}
-
-// ---- interp ----
-void CPEAK_LABEL() {}
-void CRESULT_TEXTS() {}
-
-// ---- curves ----
-void CCHISQ_BY_CHANNEL() {}
-void CSTEP_2799() {}
-void CPLOT_ARRAYS() {}
-void CDISPLAY_CURVES() {}
-void CCOMPONENT_CURVES() {}
-void CSMOOTH_HISTOGRAM() {}
-void CCHECK_G1_RANGE(double*, double*, double*, double*, double*, double*, int16_t*, int16_t*, int16_t*) {}
 

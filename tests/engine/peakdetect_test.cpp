@@ -91,10 +91,12 @@ protected:
     // Runs one detection label through the driver as the document does: the state written,
     // then the pair (99, choice). The successor labels are not built here, so the driver stops
     // at 1001.
+    // Runs one detection label on its own (the labels after it belong to other units).
     static void Run(int16_t label, int16_t choice) {
         states = label;
-        int16_t menu = 99, done = 0;
-        CRUN_COMPUTE(&menu, &choice, &done);
+        iChoice = choice;
+        lgContinue = 0;
+        CDETECT_PEAKS();
     }
 
     static std::string Mode() { return std::string(cPeakParams.PeakMode, strnlen(cPeakParams.PeakMode, 4)); }
