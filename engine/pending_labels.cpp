@@ -61,14 +61,6 @@ double dblPeakG1Fraction, dblPeakSFraction, dblPeakG2Fraction;
 void CPOLY_REGRESSION(int16_t, double, double, int16_t) {}
 void CPEAK_ANALYSIS(int16_t*, double*, double*, double*, int16_t*, int16_t*, int16_t*, double*) {}
 
-// ---- modelfunc ----
-ModelFactors gModelFactors;
-void CFIT_MODEL(int16_t*, double*, int16_t) {}
-
-// ---- ties ----
-void CTIE_ACCEPTED_PARAMS(double*) {}
-void CTIE_TRIAL_PARAMS(double*) {}
-
 // ---- marquardt ----
 void CFIT_ITERATE(double*, double*, int16_t*) {}
 void CINVERT_MATRIX() {}
@@ -89,12 +81,6 @@ void CRUN_FIT() {}
 
 // ---- peakdetect ----
 void CDETECT_PEAKS() {}
-
-// ---- startest ----
-void CBEGIN_FIT() {}
-void CSTART_ESTIMATES() {}
-void CLOAD_SLOT_OPTIONS(int16_t) {}
-void CSLOT_MINMAX() {}
 
 // ---- popstats ----
 void CCOMPUTE_STATS() {}
