@@ -15,6 +15,7 @@
 #include "engine/startest.h"
 
 SlotFitStepFn gSlotFitStep = &CITERATE_FIT;
+SlotStartFn gSlotStartEstimates = &CSTART_ESTIMATES;
 
 namespace {
 
@@ -27,6 +28,7 @@ void ResetSlotStats() {
     sSlotChiSquare = 0.0;
     sKeepBackground = false;
     gSlotFitStep = &CITERATE_FIT;
+    gSlotStartEstimates = &CSTART_ESTIMATES;
 }
 EngineResetRegistration sReset(&ResetSlotStats);
 
@@ -119,7 +121,7 @@ void CMODEL_SLOTS_FIT() {
             fitSlot = false;  // fitted earlier in this pass
         } else {
             CLOAD_SLOT_OPTIONS(ms.iStatsSlot);
-            CSTART_ESTIMATES();
+            gSlotStartEstimates();
         }
     } else if (ms.iStatsSlot < 1 || ms.iStatsSlot > 6) {
         ms.iStatsSlot = 6;

@@ -13,3 +13,8 @@ void CMODEL_SLOTS_FIT();
 // iteration here; the engine reset puts CITERATE_FIT back.
 using SlotFitStepFn = void (*)(double* chiSquare);
 extern SlotFitStepFn gSlotFitStep;
+
+// The start estimates each slot's fit begins with: CSTART_ESTIMATES. Tests that drive the pass
+// with a stand-in iteration put a stand-in here too; the engine reset puts it back.
+using SlotStartFn = void (*)();
+extern SlotStartFn gSlotStartEstimates;

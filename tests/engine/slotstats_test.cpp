@@ -150,6 +150,7 @@ protected:
         PrepareEngine();
         SetOneCycle(Cycle{.g1Mean = 61, .g1SD = 2.4, .g2Mean = 121, .g2SD = 4.8, .h1 = 1000, .h2 = 200, .s0 = 20});
         gSlotFitStep = &TwoStepFit;
+        gSlotStartEstimates = [] {};  // the points and parameters set here stay
         cModelSets.dblDefaultG21 = 1.97;
         cDataVars.dblG2G1Ratio = 2.1;
         for (int p = 0; p < 3; ++p) {
@@ -228,6 +229,8 @@ TEST_P(SlotSubstitution, FollowsTheBackgroundAndTheSOrder) {
     const auto& c = GetParam();
     cFitOptions.OptDebris = c.debris;
     cFitOptions.OptBkgRefit = c.refit;
+    // Each slot loads its own options when its fit starts.
+    for (int slot = 1; slot <= 6; ++slot) cModelSets.SlotOption(kSlotOptBkgRefit, slot) = c.refit;
     cModelSets.SlotSOrder(1) = c.order1;
     cModelSets.SlotSOrder(3) = 1;  // a linear S phase reports slot 1's S errors
 
