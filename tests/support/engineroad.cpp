@@ -1,0 +1,107 @@
+#include "support/engineroad.h"
+
+#include "engine/blocks.h"
+#include "engine/driver.h"
+#include "engine/enginestate.h"
+
+namespace testsupport {
+namespace {
+
+// The default models of the settings file: seven option letters (G2 CV, aneuploid CV, G2/G1,
+// added CV, background refit, aggregates, sliced nuclei) and the S-phase order.
+const char* const kDefaultModels[6] = {"NNNNYNY0", "NNNNYNY0", "NNANYNY0", "NNCNYYY0", "NNNNYNY1", "YYNYYNY1"};
+
+}  // namespace
+
+void StartEngineWithDefaultSettings() {
+    CINIT_COMPUTE();
+    cDataVars.DataRange = 256;
+    cDataVars.dblG2G1Ratio = 2.0;
+    cDataVars.SearchLo = 0.1;
+    cModelSets.dblDefaultG21 = 2.0;
+    for (int slot = 1; slot <= 6; ++slot) {
+        for (int option = 0; option < 7; ++option)
+            cModelSets.SlotOption(option, slot) = kDefaultModels[slot - 1][option];
+        cModelSets.SlotSOrder(slot) = static_cast<int16_t>(kDefaultModels[slot - 1][7] - '0');
+    }
+    cFitOptions.OptG2CV = 'N';
+    cFitOptions.OptAnCV = 'N';
+    cFitOptions.OptG2G1 = 'N';
+    cFitOptions.OptAddedCV = 'N';
+    cFitOptions.OptBkgRefit = 'Y';
+    cFitOptions.OptAggregates = 'N';
+    cFitArrays.cSlicedNuclei = 'Y';
+    cFitArrays.iSOrder = 0;
+    cModelSelect.iAutoSlot = 4;
+    cModelSets.iAutoModelSlot = 4;
+    cModelSelect.iDrawnSlot = 1;
+    cFlagChars.NFormat = 'D';
+    cAnalysisVars.Shadechar = 'N';
+    cAnalysisVars.errchar = 'N';
+    cAnalysisVars.interpchar = 'Y';
+}
+
+int16_t HandOverHistogram(const SyntheticHistogram& h) {
+    PlaceInEngine(h);
+    cHistStats.NewHistogramFlag = 1;
+    cHistStats.FileNumber = 1;
+    cFitWeights.WeightFlags[3] = 1;
+    TextClear(cFitMisc.LinearFileName);
+    states = 110;
+    return SendPair(1, 5);
+}
+
+int16_t SendPair(int16_t menu, int16_t choice) {
+    int16_t done = 0;
+    CRUN_COMPUTE(&menu, &choice, &done);
+    return states;
+}
+
+FitRun FitModel(int16_t choice, bool automatic, int maxSteps) {
+    FitRun run;
+    if (automatic) return AutoFit(maxSteps);
+    cModelSelect.lgAutomatic = 0;
+    states = 639;
+    SendPair(99, choice);  // peak detection, then the wait at the main choice
+    for (int k = 0; k < maxSteps && (states == 4950 || states == 1583); ++k) {
+        SendPair(7, 1);
+        if (states == 1583) ++run.steps;
+    }
+    // The pair after the engine has left 1583 completes the fit (statistics, texts, curves).
+    if (states == 1585 || states == 1584) SendPair(7, 1);
+    run.finalState = states;
+    run.converged = states == 8001;
+    return run;
+}
+
+FitRun AutoFit(int maxSteps) {
+    FitRun run;
+    // As the AutoFit command: automatic mode, one (7, 1) that runs detection, the background fit
+    // and the first step, more while the engine stands at 1583, then one to finish the fit.
+    cModelSelect.lgAutomatic = 1;
+    states = 639;
+    SendPair(7, 1);
+    for (int k = 0; k < maxSteps && states == 1583; ++k) {
+        SendPair(7, 1);
+        ++run.steps;
+    }
+    SendPair(7, 1);
+    // Then the confidence models 2 to 6, each stepped while the engine stands at 8002.
+    SendPair(99, 8);
+    states = 8001;
+    for (int slot = 2; slot <= 6; ++slot) {
+        if (FitPassFlags(slot) != 0) continue;
+        cScaleFlags.lgAutoConfidence = 1;
+        SendPair(99, 8);
+        if (states != 8001) {
+            for (int k = 0; k < maxSteps && states == 8002; ++k) SendPair(7, 1);
+            SendPair(99, 8);
+        }
+        if (states == 8003) states = 8001;
+    }
+    run.finalState = states;
+    run.converged = states == 8001;
+    return run;
+}
+
+}  // namespace testsupport
