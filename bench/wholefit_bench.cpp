@@ -1,0 +1,34 @@
+// One whole one-cycle fit with the background fit, of a generated 256-channel histogram, from the
+// hand-over at label 110 to the last step, as the AutoFit command drives it.
+#include <benchmark/benchmark.h>
+
+#include "engine/blocks.h"
+#include "support/engineroad.h"
+#include "support/synthhist.h"
+
+static void BM_WholeOneCycleFitWithBackground(benchmark::State& state) {
+    testsupport::HistogramSpec spec;
+    spec.channels = 256;
+    spec.totalEvents = 20000;
+    spec.debrisFraction = 0.1;
+    spec.aggregateFraction = 0.03;
+    spec.seed = 21;
+    const auto h = testsupport::MakeHistogram(spec);
+    double steps = 0;
+    for (auto _ : state) {
+        testsupport::StartEngineWithDefaultSettings();
+        testsupport::HandOverHistogram(h);
+        cModelSelect.lgAutomatic = 1;
+        states = 639;
+        testsupport::SendPair(99, 1);  // detection, background fit, first step
+        while (states == 1583) {
+            testsupport::SendPair(7, 1);
+            steps += 1;
+        }
+        testsupport::SendPair(7, 1);  // statistics, texts, curves
+        benchmark::DoNotOptimize(cAnalysisVars.dblDipPctS);
+    }
+    state.counters["steps_per_fit"] = benchmark::Counter(steps / static_cast<double>(state.iterations()));
+    state.counters["fits_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeOneCycleFitWithBackground)->Unit(benchmark::kMicrosecond);
