@@ -281,9 +281,23 @@ bool EventSlot128Holds(int slot, int32_t count) {
 
 void EventStoreScale128(const int32_t* values, int32_t* scaled, int32_t count, int32_t divisor) {
     const int64_t d = std::max<int32_t>(divisor, 1);
+    // (v + 1) / d held within 0..127. A hardware division per event would dominate the decoding
+    // of a large file, so the quotient is taken by a multiply and shift: with n <= 128 d and
+    // d <= 65536 the error of the scaled reciprocal stays below 1/d and the quotient is exact.
+    const int64_t top = 128 * d;
+    if (d <= 65536) {
+        const uint64_t m = (uint64_t{1} << 40) / static_cast<uint64_t>(d) + 1;
+        for (int32_t e = 0; e < count; ++e) {
+            int64_t n = static_cast<int64_t>(values[e]) + 1;
+            n = n < 0 ? 0 : (n > top ? top : n);
+            const uint64_t q = (static_cast<uint64_t>(n) * m) >> 40;
+            scaled[e] = static_cast<int32_t>(q > 127 ? 127 : q);
+        }
+        return;
+    }
     for (int32_t e = 0; e < count; ++e) {
-        const int64_t s = (static_cast<int64_t>(values[e]) + 1) / d;
-        scaled[e] = static_cast<int32_t>(s < 0 ? 0 : (s > 127 ? 127 : s));
+        const int64_t q = (static_cast<int64_t>(values[e]) + 1) / d;
+        scaled[e] = static_cast<int32_t>(q < 0 ? 0 : (q > 127 ? 127 : q));
     }
 }
 

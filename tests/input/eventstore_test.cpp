@@ -165,3 +165,18 @@ TEST_F(EventStore, CopyOfAStoredCountList) {
 }
 
 }  // namespace
+
+TEST(EventStoreScale, MatchesTheIntegerDivisionForEveryValue) {
+    std::vector<int32_t> values;
+    for (int32_t v = -5; v < 70000; ++v) values.push_back(v);
+    values.push_back(INT32_MAX - 1);
+    values.push_back(INT32_MIN);
+    std::vector<int32_t> scaled(values.size());
+    for (int32_t d : {1, 2, 3, 7, 8, 100, 128, 511, 512, 8192, 65535, 65536, 65537, 1 << 24}) {
+        EventStoreScale128(values.data(), scaled.data(), static_cast<int32_t>(values.size()), d);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int64_t q = (static_cast<int64_t>(values[i]) + 1) / d;
+            ASSERT_EQ(scaled[i], q < 0 ? 0 : (q > 127 ? 127 : q)) << values[i] << " / " << d;
+        }
+    }
+}
