@@ -179,22 +179,7 @@ void ApplyPair(int16_t menu, int16_t choice, int16_t* done) {
         break;
     case 7:
         Continue();
-        if (states == 1910 && choice == -2) {
-            states = 70;
-            iChoice = -2;
-        } else if (states == 8002) {
-            iChoice = 8;
-        } else if (choice == 1) {
-            iChoice = 701;
-        } else if (states == 2850 && choice == 2) {
-            states = 2900;
-            iChoice = 2;
-        } else if (states == 8001 && choice == 10) {
-            iChoice = 10;
-        } else {
-            iChoice = 9;
-            cModelSelect.lgAutomatic = 0;
-        }
+        ApplyStepChoice(choice);
         break;
     case 99:
         iChoice = choice;
@@ -208,6 +193,25 @@ void ApplyPair(int16_t menu, int16_t choice, int16_t* done) {
 }  // namespace
 
 bool IsComputeLabel(int16_t label) { return FindLabel(label) != nullptr; }
+
+void ApplyStepChoice(int16_t choice) {
+    if (states == 1910 && choice == -2) {
+        states = 70;
+        iChoice = -2;
+    } else if (states == 8002) {
+        iChoice = 8;
+    } else if (choice == 1) {
+        iChoice = 701;
+    } else if (states == 2850 && choice == 2) {
+        states = 2900;
+        iChoice = 2;
+    } else if (states == 8001 && choice == 10) {
+        iChoice = 10;
+    } else {
+        iChoice = 9;
+        cModelSelect.lgAutomatic = 0;
+    }
+}
 
 void FTRAN_OPS() {
     TextFormat(MessageText, "calling FTRAN_OPS (Ccompute).  states=%i", static_cast<int>(states));

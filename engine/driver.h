@@ -15,6 +15,10 @@ void CRUN_MENU_CODE(int16_t code);
 // engine's 0, 10, 11, 15, 51, 100, 102, 103, or any unknown one) returns at once.
 void FTRAN_OPS();
 
+// The choice a (7, c) pair gives, by the label the engine stands at: the fit step, the
+// confidence step, the background-fit continuation, refit or next data. Shared by both drivers.
+void ApplyStepChoice(int16_t choice);
+
 // True when `label` is one of the compute engine's labels.
 bool IsComputeLabel(int16_t label);
 

@@ -1,5 +1,7 @@
 #include "input/inputdriver.h"
 
+#include "engine/driver.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -229,22 +231,7 @@ void ApplyPair(int16_t mode, int16_t event, int16_t& done) {
         break;
     case 7:
         Continue();
-        if (states == 1910 && event == -2) {
-            states = 70;
-            iChoice = -2;
-        } else if (states == 8002) {
-            iChoice = 8;
-        } else if (event == 1) {
-            iChoice = 701;
-        } else if (states == 2850 && event == 2) {
-            states = 2900;
-            iChoice = 2;
-        } else if (states == 8001 && event == 10) {
-            iChoice = 10;
-        } else {
-            iChoice = 9;
-            cModelSelect.lgAutomatic = 0;
-        }
+        ApplyStepChoice(event);
         break;
     default: break;
     }
