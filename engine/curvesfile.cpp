@@ -6,11 +6,12 @@
 #include "engine/appendfile.h"
 #include "engine/blocks.h"
 #include "engine/hooks.h"
+#include "engine/numtext.h"
 
 namespace {
 
-// A whole number with its decimal point kept, as the curve readers expect ("256.").
-std::string RangeNumber(int16_t v) { return std::to_string(v) + "."; }
+// A range value with up to 8 significant digits; a whole number keeps its point ("256.").
+std::string RangeNumber(int16_t v) { return SigDigitsText(v, 8); }
 
 }  // namespace
 
