@@ -16,11 +16,14 @@ void WireEngineCalls() {
     e.CSTORE_REGION_STATS = [](const void*) { ::CSTORE_REGION_STATS(); };
     e.CSTORE_REGION2P_STATS = [](const void*) { ::CSTORE_REGION2P_STATS(); };
     e.CFILL_REGION2PMAP = [] { ::CFILL_REGION2PMAP(); };
-    // The input driver and the gate reader join with the input engine.
+    // The input driver, the gate reader and the histogram-kind setter join with the input engine.
 }
 
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done) {
     if (Engine().cInputDriver) Engine().cInputDriver(menu, choice, done);
+}
+void CallSetHistogramKind(int16_t kind) {
+    if (Engine().SetSavedHistogramKind) Engine().SetSavedHistogramKind(kind);
 }
 void CallGateRead(int report) {
     if (Engine().cGateRead) Engine().cGateRead(report);
