@@ -4,6 +4,7 @@
 #include "engine/raster2p.h"
 #include "engine/statfiles.h"
 #include "input/gates.h"
+#include "input/inputblocks.h"
 #include "input/inputdriver.h"
 
 EngineCalls& Engine() {
@@ -20,10 +21,14 @@ void WireEngineCalls() {
     e.CFILL_REGION2PMAP = [] { ::CFILL_REGION2PMAP(); };
     e.cInputDriver = [](int16_t* m, int16_t* c, int16_t* d) { ::cInputDriver(m, c, d); };
     e.cGateRead = [](int report) { ::cGateRead(report); };
+    e.SetSavedHistogramKind = [](int16_t kind) { cInputDescriptor_Saved.HistKind = kind; };
 }
 
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done) {
     if (Engine().cInputDriver) Engine().cInputDriver(menu, choice, done);
+}
+void CallSetHistogramKind(int16_t kind) {
+    if (Engine().SetSavedHistogramKind) Engine().SetSavedHistogramKind(kind);
 }
 void CallGateRead(int report) {
     if (Engine().cGateRead) Engine().cGateRead(report);

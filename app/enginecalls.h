@@ -12,6 +12,9 @@
 struct EngineCalls {
     // Input engine: runs one (menu, choice) pair on the work blocks until it stops.
     std::function<void(int16_t* menu, int16_t* choice, int16_t* done)> cInputDriver;
+    // Input engine: writes the histogram-kind short of cInputDescriptor_Saved (1 DNA histogram,
+    // -1 one-parameter gate, -2 two-parameter map), from where the next engine call takes it.
+    std::function<void(int16_t kind)> SetSavedHistogramKind;
     // Input engine: passes the held list-mode events through the active gates into cHistData.
     std::function<void(int report)> cGateRead;
     // Compute engine: fills cDdeData and the statistics-row values from the current fit.
@@ -35,6 +38,7 @@ void WireEngineCalls();
 // The calls themselves: each runs its entry when set and does nothing otherwise.
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done);
 void CallGateRead(int report);
+void CallSetHistogramKind(int16_t kind);
 void CallFillDdeData();
 void CallStoreCycleStats(int flag);
 void CallStoreRegionStats(const void* arg);

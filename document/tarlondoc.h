@@ -1,0 +1,297 @@
+// One analysis: its histogram, fit, regions, labels and model dialogs, shown in one child window.
+//
+// The engines compute only on global work blocks and the rest of the program reads the saved
+// blocks, so only one analysis can live in the globals at a time. Every document therefore keeps
+// a heap copy of each saved block and brackets every engine run made for it: its copies go into
+// the saved blocks, the saved blocks into the work blocks, the engine runs, and the results go
+// back the same way.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "engine/blocks.h"
+#include "platform/docview.h"
+#include "platform/geometry.h"
+#include "platform/logfont.h"
+
+class CDrawObj;
+class CTarlonView;
+class C1CycleDialog;
+class C2CycleDialog;
+class C3CycleDialog;
+class ApopAddDialog;
+class CAneuAddDialog;
+class CDnaAddDialog;
+class CDipAddDialog;
+class SynSDialog;
+class CSearchLoDialog;
+class CEXCLUDE9;
+class CBkgDialog;
+
+// Document modes.
+enum DocMode : int {
+    kModeDnaHistogram = 1,
+    kMode1PGate = -1,
+    kMode2PGate = -2,
+    kMode2PRegion = -3,
+    kMode1PRegion = -4,
+    kModeReset = 0,
+    kModeLoading = -999,
+};
+
+constexpr int kRegionSlots = 16;
+constexpr int kLabels = 32;
+constexpr int kVertexCopyPoints = 150;
+
+// Fields of the blocks that the document and view code name but the engine keeps under other
+// names (the engine's definitions give the storage; these give the meaning).
+inline int16_t& LogYScale(FitWeights& w) { return w.WeightFlags[0]; }        // 1 logarithmic Y axis
+inline double& YScaleFactor(PeakParams& p) { return p.dblFirstPeakUnused; }  // 0 is taken as 1
+inline int16_t& NoiseLeftLow(HistStats& h) { return h.iBkgLowFirst; }
+inline int16_t& NoiseLeftHigh(HistStats& h) { return h.iBkgLowLast; }
+inline int16_t& NoiseRightLow(HistStats& h) { return h.iBkgHighFirst; }
+inline int16_t& NoiseRightHigh(HistStats& h) { return h.iBkgHighLast; }
+
+class CTarlonDoc : public platform::CDocument {
+public:
+    CTarlonDoc();
+    ~CTarlonDoc() override;
+
+    // ---- Engine-call bracket --------------------------------------------------------------
+    void RunFitCore(int16_t iMenu, int16_t iChoice);
+    void RunInputCore(int16_t iMenu, int16_t iChoice);
+    void StoreCoreState();    // saved blocks -> this document's copies
+    void RestoreCoreState();  // this document's copies -> saved blocks, then the data kind
+
+    // ---- Scales, permissions, picked values --------------------------------------------------
+    virtual void UpdateScales(bool bRecompute);
+    bool IsCommandPermitted(int code) const;
+    void ApplyPeakParameter();
+    void InitModelTables();
+
+    // ---- Framework overrides ----------------------------------------------------------------
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool SaveModified() override;
+
+    // ---- Region objects ----------------------------------------------------------------------
+    // Puts a region object of the window's kind into the list and (with bAssignSlot) a free
+    // region slot; false for an object of the wrong kind (the caller keeps it).
+    bool Add(CDrawObj* obj, bool bAssignSlot);
+    // Takes an object out of the list, every view's selection and its slot (not deleted).
+    void Remove(CDrawObj* obj);
+    CDrawObj* ObjectAt(const QPoint& point) const;
+    // Whether the object is in the list.
+    bool Contains(const CDrawObj* obj) const;
+
+    // ---- Block copies (in exchange order) ------------------------------------------------------
+    ResultBlock* m_pResultBlock = nullptr;
+    RegionPolygons* m_pRegionPolygons = nullptr;
+    HistData* m_pHistData = nullptr;
+    int16_t* m_pDataFileValid = nullptr;
+    BatchInfo* m_pBatchInfo = nullptr;
+    DataFileInfo* m_pDataFileInfo = nullptr;
+    DataFileNameBlock* m_pDataFileName = nullptr;
+    StateWord* m_pStates = nullptr;
+    ModelSelect* m_pModelSelect = nullptr;
+    Arr1<int16_t, 6>* m_pFitPassFlags = nullptr;
+    PeakParams* m_pPeakParams = nullptr;
+    SampleTextsBlock* m_pSampleTexts = nullptr;
+    int16_t* m_pRunControl = nullptr;  // eight shorts
+    FitOptions* m_pFitOptions = nullptr;
+    AnalysisVars* m_pAnalysisVars = nullptr;
+    FlagChars* m_pFlagChars = nullptr;
+    FitWeights* m_pFitWeights = nullptr;
+    DataVars* m_pDataVars = nullptr;
+    FitArrays* m_pFitArrays = nullptr;
+    AnalysisRange* m_pAnalysisRange = nullptr;
+    CurveSelect* m_pCurveSelect = nullptr;
+    MenuPermission* m_pMenuPermission = nullptr;
+    ScaleFlags* m_pScaleFlags = nullptr;
+    CurveArrays* m_pCurveArrays = nullptr;
+    ModelSets* m_pModelSets = nullptr;
+    ExcludeRegions* m_pExcludeRegions = nullptr;
+    TicFlags* m_pTicFlags = nullptr;
+    BkgParams* m_pBkgParams = nullptr;
+    RegionStats* m_pRegionStats = nullptr;
+    ShowFlags* m_pShowFlags = nullptr;
+    CycleStats* m_pCycleStats = nullptr;
+    ModelStats* m_pModelStats = nullptr;
+    ModelExtras* m_pModelExtras = nullptr;
+    // [0] a flag, [1] the current ModelCode; never exchanged.
+    int16_t* m_pCurrentModel = nullptr;
+    HistStats* m_pHistStats = nullptr;
+    PanelColors* m_pPanelColors = nullptr;
+    PeakMarks* m_pPeakMarks = nullptr;
+
+    // ---- Model dialogs (made and deleted through ModelDialogHooks) ---------------------------
+    C1CycleDialog* m_pDlg1Cycle = nullptr;
+    C2CycleDialog* m_pDlg2Cycle = nullptr;
+    C3CycleDialog* m_pDlg3Cycle = nullptr;
+    ApopAddDialog* m_pDlgApopAdd = nullptr;
+    CAneuAddDialog* m_pDlgAneuAdd = nullptr;
+    CDnaAddDialog* m_pDlgDnaAdd = nullptr;
+    CDipAddDialog* m_pDlgDipAdd = nullptr;
+    SynSDialog* m_pDlgSynS = nullptr;
+    CSearchLoDialog* m_pDlgSearchLo = nullptr;
+    CEXCLUDE9* m_pDlgExclude = nullptr;
+    CBkgDialog* m_pDlgBkg = nullptr;
+
+    // ---- Analysis state ----------------------------------------------------------------------
+    int m_bShowInterpretation = 0;
+    int m_nConfidenceModel = 0;
+    int m_bAutoFitDone = 0;
+    int m_nYFullScale = 0;
+    float m_fYMax = 0.0f;
+    int m_nXFullScale = 0, m_nXStart = 0, m_nXEnd = 0, m_nXStep = 0;
+    float m_fYStep = 0.0f;
+    int m_bConfidenceFitted = 0;
+    int m_nEditedParam = 0;
+    float m_fEditedValue = 0.0f;
+    float m_fPickOldValue = 0.0f;
+    float m_fPickMarkValue = 0.0f;
+    int m_bPickMarkOnCurve = 0, m_bEditMarkOnCurve = 0;
+    int m_nDisplayNumber = 0;
+    int m_bFitted = 0;
+    int m_nExcludeMask[1024] = {};
+    int m_nExcludeFrom[10] = {}, m_nExcludeTo[10] = {};
+    int m_nExcludeCount = 0;
+    int16_t m_nDataKind = 0;
+
+    // ---- Windows and links -------------------------------------------------------------------
+    platform::CChildFrame* m_pChildFrame = nullptr;
+    platform::CChildFrame* m_pProjectionFrame = nullptr;
+    platform::CChildFrame* m_pProjectionSourceFrame = nullptr;
+    int m_nProjectionState = -1;
+    int m_nProjectionX = 0, m_nProjectionY = 0;
+    int m_nDocNumber = 0;
+    int m_nMode = 0;
+    int m_n2PGateIndex = -1;
+    int m_n1PGateIndex = -1;
+    int m_nGateParam = -1;
+
+    // ---- Regions -------------------------------------------------------------------------------
+    int m_nRegionTool = 0;
+    int m_bRegionChanged = 0;
+    int m_bAddingExcludeRegion = 0;
+    char m_szXAxisTitle[260] = {};
+    char m_szYAxisTitle[260] = {};
+    char m_szGateString[260] = {};
+    int m_n1PRegionEdit = 0, m_n2PRegionEdit = 0;
+    std::string m_strDocFileName;
+    int m_nCurrentP1Region = 0;
+    int Current_P2Region = 0;
+    std::array<CDrawObj*, kRegionSlots> m_pP1Regions{};
+    std::array<CDrawObj*, kRegionSlots> m_pP2Regions{};
+    std::array<platform::CRect, kRegionSlots> m_rcP1Regions{};
+    std::array<CDrawObj*, 4> m_pQuadRegions{};
+    std::array<platform::CRect, 4> m_rcQuadRegions{};
+    int m_bQuadMode = 0, m_nQuadIndex = 0;
+    // Per two-parameter slot a copy of its polygon's points (kVertexCopyPoints or more), owned.
+    std::array<QPoint*, kRegionSlots> m_pP2Vertices{};
+    std::array<int, kRegionSlots> m_nP2VertexCapacity{};
+    std::array<VtxStr, kRegionSlots> m_vtxP2Regions{};
+    int m_bFillRegions = 1;
+    int m_nGatedEvents = 0;
+    int PolyObject_Vertex_Count[kRegionSlots] = {};
+    uint16_t m_RegionMask[128 * 128] = {};
+    int16_t m_nRegionMaskBit = 0;
+    int m_bOpenedFromFile = 0;
+    int m_bFitAllConfidenceModels = 0;
+    float m_fDrawScale = 1.0f;
+
+    // ---- Labels ----------------------------------------------------------------------------------
+    char m_szLabelText[kLabels][260] = {};
+    QPoint m_ptLabel[kLabels];
+    float m_fLabelChannel[kLabels] = {};
+    float m_fLabelHeight[kLabels] = {};
+    platform::LogFont m_lfLabel[kLabels];
+    platform::ColorRef m_crLabel[kLabels] = {};
+    int m_nLabelAttr[5][kLabels] = {};
+    int m_nCurrentLabel = 0;
+    int m_nLastLabel = -1;
+
+    // ---- Two-parameter working values and spares ---------------------------------------------
+    int m_bInSubtraction = 0;
+    float m_fG0X = 0.0f, m_fG0Y = 0.0f;
+    int m_nReservedFlag = 1;
+    int m_nSpare1 = 0, m_nSpare2 = 0;
+    int m_bNewData = 0;
+    // Set by the host import for a document that came from the host application; the host's
+    // process is resumed once for such a document when its last view goes.
+    int m_bHostDocument = 0;
+    int m_bHostResumed = 0;
+    std::list<CDrawObj*> m_objects;
+    platform::ColorRef m_paperColor = 0xFFFFFF;
+
+    // A vertex copy of at least `points` points for a two-parameter slot (kept when large
+    // enough); null for a slot outside 0..15.
+    QPoint* EnsureVertexCopy(int slot, int points);
+
+private:
+    void SetModifiedUnlessSuppressed();
+    bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);
+};
+
+// Makes and deletes the eleven model dialogs of a document. The model-dialog code installs these
+// at start-up; until then documents have no dialogs.
+struct ModelDialogHooks {
+    std::function<void(CTarlonDoc&)> create;
+    std::function<void(CTarlonDoc&)> destroy;
+};
+ModelDialogHooks& ModelDialogs();
+
+// What the document asks of the shell that the shell offers through its own objects. Each entry
+// may be empty (then the step does nothing, or fails where a result is needed).
+struct DocumentShellHooks {
+    // The close-previous-windows question (modal); its answer goes to g_bCloseAllPrevWindows.
+    std::function<void()> askCloseAllPrevWindows;
+    std::function<void()> closeAllWindows;
+    // A document-file name not used yet in the document folder (CTarlonApp::SaveAnalysisFile).
+    std::function<std::string(const std::string& name)> saveAnalysisFile;
+    // Loads a data file into a new document (CTarlonApp::OpenDataFile).
+    std::function<void(const char* folder, const char* name, const char* shortName)> openDataFile;
+    // Reads a document file's archive bytes into the document (false: the load failed).
+    std::function<bool(CTarlonDoc&, const std::string& path)> loadDocumentFile;
+    std::function<void(const std::string& path)> addRecentFile;
+    // Saves the document through the save prompt's Yes (false: not saved).
+    std::function<bool(CTarlonDoc&)> saveDocument;
+    std::function<void()> restoreGatingWindow;
+    // Maximises the active child window; the data-kind test of opening needs to know one exists.
+    std::function<bool()> hasActiveChild;
+    std::function<void()> maximizeActiveChild;
+    // Resets the projection of a DNA document's source, or clears a region document's projection.
+    std::function<void(platform::CChildFrame*)> resetProjection;
+    std::function<void(platform::CChildFrame*)> clearProjection;
+    // The view that was active when an object was added (the main window's active child's view).
+    std::function<CTarlonView*()> activeView;
+};
+DocumentShellHooks& DocumentShell();
+
+// Document-wide globals.
+extern CTarlonDoc* g_pActiveDoc;          // the newest document until a view changes it
+extern int g_nNewDocMode;                 // mode of the next document
+extern int g_nLastPeakSettingsFlag;
+extern int g_bOpenedByName;
+extern int g_bCloseAllPrevAsked;
+extern int g_bPlaceholderPending;
+extern int g_bGateResetPending;
+extern int g_bDrawingGate;
+
+// The first one-parameter slot whose rectangle equals the given one, else -1 (with a message).
+int FindOutWhichRectRegion(int left, int top, int right, int bottom, CTarlonDoc* doc);
+// The first two-parameter slot whose vertex copy starts at the first point, else -1 (with a
+// message); usedRegions gets the number of two-parameter slots in use.
+int FindOutWhichPolyRegion(const QPoint* points, int count, CTarlonDoc* doc, int& usedRegions);
+// The first free one-parameter slot (count -1), else -1.
+int FindFreeP1RegionSlot(const CTarlonDoc* doc);
+// Slot 0 while a gate is drawn, else the first free two-parameter slot 1..15, else -1; the slot
+// found is recorded in CTarlonApp::m_nFree2PRegionSlot.
+int FindFreeP2RegionSlot(const CTarlonDoc* doc);
+
+// Wires the shell's document access (active document, block copies) to the documents.
+void ConnectDocumentAccess();

@@ -1,0 +1,553 @@
+#include "view/tarlonview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "platform/messagebox.h"
+
+using platform::CRect;
+using platform::DeviceContext;
+
+const char* const kRegionObjectsFormat = "MFC Draw Sample";
+
+int g_nCopiedRegionKind = 0;
+int g_bResync1PRegions = 0;
+int g_bResync2PRegions = 0;
+short g_nScreenWidth = 0;
+QStatusBar* g_pStatusBar = nullptr;
+CRect g_rcExportPicture;
+float g_fPageWidth = 0.0f;
+float g_fPageHeight = 0.0f;
+
+ViewHooks& TheViewHooks() {
+    static ViewHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
+bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
+
+constexpr platform::ColorRef kRegionColors[16] = {
+    platform::RGB(0, 0, 255),     platform::RGB(0, 128, 255),   platform::RGB(0, 128, 128),
+    platform::RGB(0, 255, 128),   platform::RGB(0, 255, 0),     platform::RGB(64, 255, 0),
+    platform::RGB(196, 255, 0),   platform::RGB(255, 255, 0),   platform::RGB(255, 196, 0),
+    platform::RGB(255, 128, 0),   platform::RGB(255, 64, 0),    platform::RGB(255, 0, 0),
+    platform::RGB(255, 128, 192), platform::RGB(255, 0, 255),   platform::RGB(255, 128, 255),
+    platform::RGB(255, 64, 255),
+};
+
+constexpr platform::ColorRef kPaleColors[16] = {
+    platform::RGB(220, 255, 220), platform::RGB(255, 240, 200), platform::RGB(255, 220, 200),
+    platform::RGB(190, 255, 190), platform::RGB(255, 220, 255), platform::RGB(220, 255, 190),
+    platform::RGB(255, 240, 170), platform::RGB(255, 220, 170), platform::RGB(190, 255, 160),
+    platform::RGB(255, 220, 225), platform::RGB(220, 255, 160), platform::RGB(255, 240, 140),
+    platform::RGB(255, 220, 140), platform::RGB(190, 255, 130), platform::RGB(255, 220, 195),
+    platform::RGB(220, 255, 130),
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------------------------
+
+CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
+    m_bActive = 0;
+    CreateGdiTable();
+    if (QGuiApplication::instance()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            g_nScreenWidth = static_cast<short>(std::clamp(screen->size().width(), 0, 32767));
+            g_nScreenHeight = screen->size().height();
+        }
+    }
+    const CTarlonApp& app = TarlonApp();
+    g_rcExportPicture = CRect(app.m_rcExportPicture[0], app.m_rcExportPicture[1], app.m_rcExportPicture[2],
+                              app.m_rcExportPicture[3]);
+    g_bDrawingGate = 0;
+    g_bResync1PRegions = 0;
+    g_bResync2PRegions = 0;
+    MapViewCommands();
+}
+
+CTarlonView::~CTarlonView() {
+    // A document that came from the host resumes the host once, however many views it had.
+    CTarlonDoc* doc = GetDocument();
+    if (doc && doc->m_bHostDocument && !doc->m_bHostResumed) {
+        doc->m_bHostResumed = 1;
+        if (TheViewHooks().resumeHostProcess) TheViewHooks().resumeHostProcess();
+    }
+}
+
+void CTarlonView::CreateGdiTable() {
+    for (int k = 0; k < 16; ++k) {
+        m_hGdi[kColorBrush + k] = GdiSlot{GdiSlot::BrushSlot, platform::SolidBrush(kRegionColors[k]), {}};
+        const int g = 15 * (15 - k);
+        m_hGdi[kGreyBrush + k] = GdiSlot{GdiSlot::BrushSlot, platform::SolidBrush(platform::RGB(g, g, g)), {}};
+        m_hGdi[kPaleBrush + k] = GdiSlot{GdiSlot::BrushSlot, platform::SolidBrush(kPaleColors[k]), {}};
+        m_hGdi[kColorPen + k] = GdiSlot{GdiSlot::PenSlot, {}, platform::SolidPen(kRegionColors[k], 0)};
+        m_hGdi[kGreyPen + k] = GdiSlot{GdiSlot::PenSlot, {}, platform::SolidPen(platform::RGB(g, g, g), 0)};
+    }
+    m_hGdi[kWhiteBrush] = GdiSlot{GdiSlot::BrushSlot, platform::SolidBrush(platform::RGB(255, 255, 255)), {}};
+    m_hGdi[kBlackBrush] = GdiSlot{GdiSlot::BrushSlot, platform::SolidBrush(0), {}};
+    m_hGdi[50] = GdiSlot{};  // never created
+    m_hGdi[kBlackPen] = GdiSlot{GdiSlot::PenSlot, {}, platform::SolidPen(0, 0)};
+}
+
+const GdiSlot& CTarlonView::Gdi(int slot) const {
+    static const GdiSlot none{};
+    if (slot < 0 || slot >= kGdiSlots) return none;
+    return m_hGdi[static_cast<std::size_t>(slot)];
+}
+
+CTarlonDoc* CTarlonView::GetDocument() const { return static_cast<CTarlonDoc*>(platform::CView::GetDocument()); }
+
+// ---------------------------------------------------------------------------------------------
+// Updates, drawing
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::OnInitialUpdate() { platform::CView::OnInitialUpdate(); }
+
+void CTarlonView::OnUpdate(platform::CView*, long hint, platform::CObject* arg) {
+    switch (hint) {
+        case UPDATE_HINT_ALL:
+            Invalidate(false);
+            break;
+        case UPDATE_HINT_OBJECT:
+            if (auto* obj = dynamic_cast<CDrawObj*>(arg)) InvalidateDrawObject(obj);
+            break;
+        case UPDATE_HINT_OBJECTS: {
+            const auto* list = arg ? dynamic_cast<CDrawObjList*>(arg) : &m_selection;
+            if (!list) break;
+            const std::list<CDrawObj*> items = list->items;
+            for (CDrawObj* obj : items) InvalidateDrawObject(obj);
+            break;
+        }
+        case UPDATE_HINT_DESELECT: {
+            const auto* list = dynamic_cast<CDrawObjList*>(arg);
+            if (!list || list == &m_selection) break;
+            const std::list<CDrawObj*> items = list->items;
+            for (CDrawObj* obj : items) {
+                InvalidateDrawObject(obj);
+                RemoveFromSelection(obj);
+            }
+            break;
+        }
+        case UPDATE_HINT_OLE_ITEMS:
+            // No embedded items exist on this platform.
+            break;
+        default:
+            break;
+    }
+}
+
+void CTarlonView::OnPrepareDC(DeviceContext& dc) {
+    // The logical page: the device's size in millimetres x 1440 / 25.42, origin at the bottom
+    // left, y upwards, mapped onto the whole client area.
+    if (g_fPageWidth <= 0.0f || g_fPageHeight <= 0.0f) {
+        g_fPageWidth = static_cast<float>(dc.GetDeviceCaps(platform::HORZSIZE) * 1440.0 / 25.42);
+        g_fPageHeight = static_cast<float>(dc.GetDeviceCaps(platform::VERTSIZE) * 1440.0 / 25.42);
+        if (g_fPageWidth < 1.0f) g_fPageWidth = 1440.0f;
+        if (g_fPageHeight < 1.0f) g_fPageHeight = 1440.0f;
+    }
+    const QSize device = dc.Backend().DeviceSize();
+    const int cx = std::max(1, device.width());
+    const int cy = std::max(1, device.height());
+    dc.SetMapMode(platform::MM_ANISOTROPIC);
+    dc.SetWindowOrg(0, 0);
+    dc.SetWindowExt(static_cast<int>(g_fPageWidth), static_cast<int>(g_fPageHeight));
+    dc.SetViewportOrg(0, cy);
+    dc.SetViewportExt(cx, -cy);
+}
+
+void CTarlonView::OnDraw(DeviceContext& dc) {
+    CTarlonDoc* doc = GetDocument();
+    const int w = static_cast<int>(g_fPageWidth);
+    const int h = static_cast<int>(g_fPageHeight);
+    // The empty page: paper and frame.
+    dc.FillSolidRect(CRect(0, h, w, 0).ToQRect(), doc ? doc->m_paperColor : 0xFFFFFF);
+    const platform::Pen oldPen = dc.SelectPen(Gdi(kBlackPen).pen);
+    const platform::Brush oldBrush = dc.SelectBrush(platform::NullBrush());
+    dc.Rectangle(0, h, w, 0);
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+    if (!doc) return;
+    DrawGraph(dc, doc);
+    // The region objects over the page.
+    for (CDrawObj* obj : doc->m_objects) {
+        int region = -1;
+        if (IsTwoParameterWindow(doc->m_nMode)) {
+            for (int r = 0; r < kRegionSlots; ++r) {
+                if (doc->m_pP2Regions[r] == obj) {
+                    region = r;
+                    break;
+                }
+            }
+        }
+        obj->Draw(dc, doc, region, this);
+    }
+}
+
+void CTarlonView::DrawGraph(DeviceContext&, CTarlonDoc*) {}
+
+// ---------------------------------------------------------------------------------------------
+// Activation, focus, size
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::OnActivateView(bool activate, platform::CView* activated, platform::CView* deactivated) {
+    platform::CView::OnActivateView(activate, activated, deactivated);
+    if ((activate ? 1 : 0) == m_bActive) return;
+    if (activate) m_bActive = 1;  // before the redraw, so the trackers show
+    if (!m_selection.items.empty()) OnUpdate(nullptr, UPDATE_HINT_OBJECTS, nullptr);
+    m_bActive = activate ? 1 : 0;
+}
+
+void CTarlonView::OnSetFocus() {
+    CTarlonApp& app = TarlonApp();
+    if (app.m_bUseMainWndDoc) return;
+    CTarlonDoc* doc = GetDocument();
+    if (doc != app.m_pModelDialogDoc) {
+        HideModelDialog(app.m_pModelDialogDoc);
+        ShowModelDialog(doc);
+    }
+    if (doc && doc->m_nDisplayNumber != app.m_nCurrentDisplay && TheViewHooks().applyDisplay) {
+        TheViewHooks().applyDisplay();
+    }
+}
+
+void CTarlonView::OnSize(int, int) {
+    TarlonApp().m_bLayoutDone = 0;
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    if (IsTwoParameterWindow(doc->m_nMode)) {
+        doc->m_n2PRegionEdit = 1;
+        g_bResync2PRegions = 1;
+    } else if (IsOneParameterWindow(doc->m_nMode)) {
+        g_bResync1PRegions = 1;
+    }
+}
+
+void CTarlonView::ShowModelDialog(CTarlonDoc* doc) {
+    CTarlonApp& app = TarlonApp();
+    app.m_pModelDialogDoc = nullptr;
+    if (!doc) return;
+    const int code = doc->m_pCurrentModel ? doc->m_pCurrentModel[1] : 0;
+    static constexpr int kCodes[] = {1100, 1200, 1300, 1410, 1420, 1430, 1440, 1500, 2100, 3100};
+    const bool known = std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+    if (known && TheViewHooks().showModelDialog) TheViewHooks().showModelDialog(doc, code);
+    app.m_bModelDialogOpen = known ? 1 : 0;
+    app.m_pModelDialogDoc = doc;
+    doc->RestoreCoreState();
+}
+
+void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
+    if (!doc || !doc->m_pCurrentModel) return;
+    const int code = doc->m_pCurrentModel[1];
+    if (code != 0 && TheViewHooks().hideModelDialog) TheViewHooks().hideModelDialog(doc, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coordinates
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// A context of the client area, prepared as the view prepares its painting.
+struct ClientDC {
+    explicit ClientDC(CTarlonView& view) : backend(view.size().expandedTo(QSize(1, 1))), dc(backend) {
+        view.OnPrepareDC(dc);
+    }
+    platform::RecordingBackend backend;
+    DeviceContext dc;
+};
+}  // namespace
+
+void CTarlonView::ClientToLogical(QPoint& p) {
+    ClientDC c(*this);
+    c.dc.DPtoLP(p);
+}
+
+void CTarlonView::LogicalToClient(QPoint& p) {
+    ClientDC c(*this);
+    c.dc.LPtoDP(p);
+}
+
+void CTarlonView::ClientToLogicalRect(CRect& r) {
+    ClientDC c(*this);
+    QPoint a(r.left, r.top), b(r.right, r.bottom);
+    c.dc.DPtoLP(a);
+    c.dc.DPtoLP(b);
+    r = CRect(std::min(a.x(), b.x()), std::max(a.y(), b.y()), std::max(a.x(), b.x()), std::min(a.y(), b.y()));
+}
+
+void CTarlonView::LogicalToClientRect(CRect& r) {
+    ClientDC c(*this);
+    QPoint a(r.left, r.top), b(r.right, r.bottom);
+    c.dc.LPtoDP(a);
+    c.dc.LPtoDP(b);
+    r = CRect(a.x(), a.y(), b.x(), b.y());
+    r.NormalizeRect();
+}
+
+CRect CTarlonView::GetInitialObjectRect() {
+    CRect r(10, 10, 10, 10);
+    ClientToLogicalRect(r);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+// ---------------------------------------------------------------------------------------------
+
+bool CTarlonView::IsSelected(const CDrawObj* obj) const {
+    return std::find(m_selection.items.begin(), m_selection.items.end(), obj) != m_selection.items.end();
+}
+
+void CTarlonView::InvalidateDrawObject(CDrawObj* obj) {
+    if (!obj) return;
+    CRect r = obj->m_rcPosition;
+    LogicalToClientRect(r);
+    if (m_bActive && IsSelected(obj)) {
+        r.left -= 4;
+        r.top -= 5;
+        r.right += 5;
+        r.bottom += 4;
+    }
+    r.InflateRect(1, 1);
+    InvalidateRect(r.ToQRect(), false);
+}
+
+void CTarlonView::SelectDrawObject(CDrawObj* obj, bool add) {
+    if (!add) {
+        OnUpdate(nullptr, UPDATE_HINT_OBJECTS, nullptr);
+        m_selection.items.clear();
+    }
+    if (!obj || IsSelected(obj)) return;
+    m_selection.items.push_back(obj);
+    InvalidateDrawObject(obj);
+}
+
+void CTarlonView::SelectWithinRect(CRect clientRect, bool add) {
+    if (!add) SelectDrawObject(nullptr);
+    ClientToLogicalRect(clientRect);
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    for (CDrawObj* obj : doc->m_objects) {
+        if (obj->Intersects(clientRect)) SelectDrawObject(obj, true);
+    }
+}
+
+void CTarlonView::DeselectDrawObject(CDrawObj* obj) {
+    if (!IsSelected(obj)) return;
+    InvalidateDrawObject(obj);
+    RemoveFromSelection(obj);
+}
+
+void CTarlonView::RemoveFromSelection(CDrawObj* obj) { m_selection.items.remove(obj); }
+
+// ---------------------------------------------------------------------------------------------
+// Edit commands
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::OnEditSelectAll() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc || (doc->m_nMode != kMode2PRegion && doc->m_nMode != kMode1PRegion)) return;
+    for (CDrawObj* obj : doc->m_objects) SelectDrawObject(obj, true);
+}
+
+void CTarlonView::OnEditClear() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    ViewHooks& hooks = TheViewHooks();
+    CTarlonApp& app = TarlonApp();
+
+    // 1. Other views drop these objects from their selections; this view redraws them.
+    doc->UpdateAllViews(nullptr, UPDATE_HINT_DESELECT, &m_selection);
+    OnUpdate(nullptr, UPDATE_HINT_OBJECTS, &m_selection);
+
+    // 2. Each selected object leaves its slot and the document and is destroyed.
+    const std::list<CDrawObj*> selected = m_selection.items;
+    for (CDrawObj* obj : selected) {
+        if (hooks.excludeDialogOpen && hooks.excludeDialogOpen(doc)) {
+            for (int q = 0; q < 4; ++q) {
+                if (doc->m_pQuadRegions[q] == obj) {
+                    doc->m_rcQuadRegions[q] = CRect();
+                    doc->m_pQuadRegions[q] = nullptr;
+                }
+            }
+            if (hooks.validateExcludePick) hooks.validateExcludePick(doc);
+        } else if (doc->m_nMode == kMode1PRegion) {
+            doc->m_nCurrentP1Region = -1;
+            for (int r = 0; r < kRegionSlots; ++r) {
+                if (doc->m_pP1Regions[r] != obj) continue;
+                doc->m_pRegionStats->R1Count[r] = -1;
+                if (r == 0 && hooks.gatingWindowExists && hooks.gatingWindowExists() &&
+                    (app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1) && hooks.onGate1PRegionDeleted) {
+                    hooks.onGate1PRegionDeleted(doc);
+                }
+                doc->m_pP1Regions[r] = nullptr;
+                break;
+            }
+            doc->m_n1PRegionEdit = -1;
+        } else if (IsTwoParameterWindow(doc->m_nMode)) {
+            doc->m_n2PRegionEdit = -1;
+            for (int r = 0; r < kRegionSlots; ++r) {
+                if (doc->m_pP2Regions[r] != obj) continue;
+                doc->m_pRegionStats->R2Count[r] = -1;
+                if (r == 0 && hooks.gatingWindowExists && hooks.gatingWindowExists() &&
+                    (app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1) && hooks.onGate2PRegionDeleted) {
+                    hooks.onGate2PRegionDeleted(doc);
+                }
+                doc->m_pP2Regions[r] = nullptr;
+                break;
+            }
+            doc->Current_P2Region = -1;
+        }
+        doc->Remove(obj);
+        obj->Remove();
+    }
+
+    // 3.-6.
+    m_selection.items.clear();
+    if (doc->m_nMode == kMode2PRegion) g_bResync2PRegions = 1;
+    if (doc->m_nMode == kMode1PRegion) g_bResync1PRegions = 1;
+    if (hooks.updateGatingDialog) hooks.updateGatingDialog(nullptr);
+    doc->UpdateScales(false);
+}
+
+void CTarlonView::OnEditCut() {
+    if (TheViewHooks().editCopy) TheViewHooks().editCopy(*this);
+    OnEditClear();
+}
+
+void CTarlonView::OnEditProperties() {
+    if (m_selection.items.size() != 1) return;
+    ViewHooks& hooks = TheViewHooks();
+    if (hooks.selectToolCurrent && !hooks.selectToolCurrent()) return;
+    if (hooks.openProperties) hooks.openProperties(*this, m_selection.items.front());
+}
+
+bool CTarlonView::ClipboardHasRegionObjects() const {
+    if (!QGuiApplication::instance()) return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromLatin1(kRegionObjectsFormat));
+}
+
+int CTarlonView::PasteRegionObjects(const QByteArray& block) {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return 0;
+    CTarlonApp& app = TarlonApp();
+    std::vector<CDrawObj*> loaded;
+    app.m_bRestoringRegions = 1;
+    try {
+        const std::vector<uint8_t> bytes(block.begin(), block.end());
+        loaded = LoadDrawObjects(bytes, doc);
+    } catch (const std::exception&) {
+        // A damaged or foreign block: nothing of it reaches the document or the selection.
+        app.m_bRestoringRegions = 0;
+        platform::ShowMessage("Unexpected file format.", "Tarlon", kMsgOk | kMsgIconExclamation);
+        return 0;
+    }
+
+    int taken = 0;
+    const bool twoP = IsTwoParameterWindow(doc->m_nMode);
+    for (CDrawObj* obj : loaded) {
+        if (!doc->Add(obj, true)) {
+            // Refused (wrong kind for the window, or no free slot): it is not kept anywhere.
+            obj->Remove();
+            continue;
+        }
+        ++taken;
+        m_selection.items.push_back(obj);
+        ViewHooks& hooks = TheViewHooks();
+        if (twoP) {
+            const int slot = doc->Current_P2Region;
+            if (slot >= 0 && slot < kRegionSlots && hooks.set2PRegionFromVertices) {
+                hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[slot], doc->m_pP2Vertices[slot], doc, 0);
+            }
+            g_bResync2PRegions = 1;
+        } else {
+            const int slot = doc->m_nCurrentP1Region;
+            if (slot >= 0 && slot < kRegionSlots && hooks.set1PRegionFromRect) {
+                hooks.set1PRegionFromRect(doc->m_rcP1Regions[slot], doc);
+            }
+            g_bResync1PRegions = 1;
+        }
+    }
+    app.m_bRestoringRegions = 0;
+    return taken;
+}
+
+void CTarlonView::OnEditPaste() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    // 1. Histogram text into a DNA document, while no regions were copied.
+    if (g_nCopiedRegionKind == 0) {
+        if (doc->m_nMode == kModeDnaHistogram && TheViewHooks().pasteHistogramText) {
+            TheViewHooks().pasteHistogramText("Paste");
+        }
+        return;
+    }
+    // 2. Regions only into a window of their kind.
+    if (!((g_nCopiedRegionKind == 1 && IsOneParameterWindow(doc->m_nMode)) ||
+          (g_nCopiedRegionKind == 2 && IsTwoParameterWindow(doc->m_nMode)))) {
+        return;
+    }
+    // 3. The new selection replaces the old.
+    OnUpdate(nullptr, UPDATE_HINT_OBJECTS, nullptr);
+    m_selection.items.clear();
+    // 4. Region objects. (Embedded objects do not exist here: nothing else can be pasted.)
+    if (ClipboardHasRegionObjects()) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        PasteRegionObjects(data->data(QString::fromLatin1(kRegionObjectsFormat)));
+    }
+    // 6.
+    doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
+    doc->UpdateAllViews(nullptr, UPDATE_HINT_OBJECTS, &m_selection);
+}
+
+void CTarlonView::MapViewCommands() {
+    using platform::CCmdUI;
+    MapCommand(ID_CANCEL_EDIT_CNTR, [] {});  // no in-place item to close
+    MapCommand(ID_OLE_INSERT_NEW, [] {});
+    MapCommand(
+        ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); },
+        [this](CCmdUI& ui) { ui.Enable(GetDocument() && !GetDocument()->m_objects.empty()); });
+    MapCommand(
+        ID_EDIT_CLEAR, [this] { OnEditClear(); }, [this](CCmdUI& ui) { ui.Enable(!m_selection.items.empty()); });
+    MapCommand(
+        ID_EDIT_COPY,
+        [this] {
+            if (TheViewHooks().editCopy) TheViewHooks().editCopy(*this);
+        },
+        [](CCmdUI& ui) { ui.Enable(true); });
+    MapCommand(
+        ID_EDIT_CUT, [this] { OnEditCut(); }, [this](CCmdUI& ui) { ui.Enable(!m_selection.items.empty()); });
+    MapCommand(
+        ID_EDIT_PASTE, [this] { OnEditPaste(); },
+        [this](CCmdUI& ui) {
+            const CTarlonDoc* doc = GetDocument();
+            if (!doc) return;
+            if (doc->m_nMode == kMode2PRegion || doc->m_nMode == kMode1PRegion) {
+                ui.Enable(ClipboardHasRegionObjects());
+            } else if (doc->m_nMode == kModeDnaHistogram) {
+                ui.Enable(TheViewHooks().clipboardKeyword && TheViewHooks().clipboardKeyword() == 2);
+            }
+            // Gate windows keep the default: enabled.
+        });
+    MapCommand(
+        ID_OLE_EDIT_PROPERTIES, [this] { OnEditProperties(); },
+        [this](CCmdUI& ui) {
+            const bool tool = !TheViewHooks().selectToolCurrent || TheViewHooks().selectToolCurrent();
+            ui.Enable(m_selection.items.size() == 1 && tool);
+        });
+}
