@@ -34,6 +34,7 @@ struct StoreSource {
     int64_t position;
     int32_t events;
     int32_t eventBytes;
+    int fileParameters;  // the file's own parameters that were decoded (FlowRate not counted)
 } g_source;
 
 void TraceWithPath(const char* text) {
@@ -206,10 +207,26 @@ int32_t RoundedDivisor(double value) {
     return d > 1e9 ? 1000000000 : static_cast<int32_t>(d);
 }
 
+// Creates the software and FlowRate parameters again after a decode. The window numbers the
+// parameters of a definition with FlowRate already among the file's parameters (it is appended
+// to them when there is room), so FlowRate takes its place first: a definition then refers to
+// the same slot on every recompute, and a definition that uses FlowRate reads its current values.
 void RecreateDerivedParameters() {
+    if (g_source.fileParameters > 0)
+        cInputFlags.NumParameters = static_cast<int16_t>(std::min(g_source.fileParameters, kMaxFileSlots));
+    const int n = std::clamp<int>(cInputFlags.NumParameters, 0, kMaxParameters);
+    int timeSlot = -1;
+    for (int p = 0; p < n && timeSlot < 0; ++p)
+        if (IsTimeParameterName(cInputDescriptor.ParameterName[p])) timeSlot = p;
+    const bool appended = timeSlot >= 0 && cInputFlags.NumParameters < kMaxFileSlots;
+    if (appended) {
+        const int place = cInputFlags.NumParameters;
+        cInputFlags.NumParameters += 1;
+        cCreate_FlowRate_Parameter(place, timeSlot, 1);
+    }
     for (int k = 0; k < 5; ++k) {
         if (!cSoftParams.Defined[k]) continue;
-        if (cSoftParams.Term1Func[k] == 5) {
+        if (cSoftParams.Term1Func[k] == kSoftFlowRate) {
             cSoftParams.Defined[k] = 0;
             continue;
         }
@@ -218,19 +235,11 @@ void RecreateDerivedParameters() {
                                    cSoftParams.Term2Const[k], cSoftParams.Term2Func[k],
                                    cSoftParams.Term2Param[k], 1);
     }
-    const int n = std::clamp<int>(cInputFlags.NumParameters, 0, kMaxParameters);
-    int timeSlot = -1;
-    for (int p = 0; p < n && timeSlot < 0; ++p)
-        if (IsTimeParameterName(cInputDescriptor.ParameterName[p])) timeSlot = p;
-    if (timeSlot < 0) return;
+    if (timeSlot < 0 || appended) return;
+    // A file with 35 parameters: FlowRate takes the first software entry left undefined.
     int place = -1;
-    if (cInputFlags.NumParameters < kMaxFileSlots) {
-        place = cInputFlags.NumParameters;
-        cInputFlags.NumParameters += 1;
-    } else {
-        for (int k = 0; k < 5 && place < 0; ++k)
-            if (!cSoftParams.Defined[k]) place = k;
-    }
+    for (int k = 0; k < 5 && place < 0; ++k)
+        if (!cSoftParams.Defined[k]) place = k;
     if (place < 0) {
         TextCopy(MessageText, "No available software parameter for creating FlowRate.  \nFlowRate software is not created.");
         EngineMessage(MessageText, "", kMsgOk | kMsgIconStop);
@@ -340,7 +349,6 @@ void cFillDynamic_Ydat() {
                             g_source.position == position && g_source.events == d.EventCount &&
                             g_source.eventBytes == EventBytes;
     if (sameSource) {
-        if (cInputFlags.NumParameters > kMaxFileSlots) cInputFlags.NumParameters = kMaxFileSlots;
         RecreateDerivedParameters();
         return;
     }
@@ -471,6 +479,7 @@ void cFillDynamic_Ydat() {
         g_source.position = position;
         g_source.events = events;
         g_source.eventBytes = EventBytes;
+        g_source.fileParameters = cInputFlags.NumParameters;
         RecreateDerivedParameters();
     }
     cCloseDataFile(handle);

@@ -1,7 +1,13 @@
 // Readers of the instrument histogram files and plain number lists.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 void cTolva();
+// Reads a one-parameter Tolvane file (text or binary); channels is the count the binary header
+// gave (-1 when it gave none). The count read is left in TolvaChannels.
 void cTolva1D(int channels);
 void cPartec2D();
 void cSkatron();
@@ -10,3 +16,14 @@ void cReadOrtho();
 
 // 'U' or 'C' for each block of the Skatron file read last, in file order.
 extern char SkatronMode[40];
+// Channels of the last Tolvane histogram read.
+extern int TolvaChannels;
+
+// The text of a file's bytes as a text-mode read sees it: every CR-LF pair becomes one LF, a
+// 0x1A byte ends the data, and the text ends at its first NUL byte.
+std::string TextModeView(const std::vector<char>& bytes);
+
+// Places counts into RawHistogram (cleared first) and returns the channels: more than 512
+// counts are reduced by summing groups of ceil(n / 512) into ceil(n / group) channels, as the
+// FCS reader reduces its histograms. Negative counts become 0.
+int PlaceHistogramCounts(const std::vector<int64_t>& counts);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/enginestate.h"
@@ -50,11 +51,19 @@ TEST_F(InputDriver, PairsThatDoNothing) {
 }
 
 TEST_F(InputDriver, FileTypeDispatchComparesWithCase) {
-    const auto path = Write("lm.fcs", ListModeSpec(1, 16, 256, {{1}}));
-    Load(path, "fcs");  // not "FCS": the list-number reader, which is not available yet
-    EXPECT_STREQ(ReadStatus, "NotSupp");
-    EXPECT_EQ(states, 100);
-    EXPECT_TRUE(AnyMessageContains(path));
+    // "fcs" is not "FCS": the file goes to the number-list reader, which reads its numbers.
+    const std::string path = dir.file("list.txt");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("10 20 30 40\n", f);
+        std::fclose(f);
+    }
+    Load(path, "fcs");
+    EXPECT_STREQ(ReadStatus, "NoError");
+    EXPECT_EQ(cDataFileInfo.DataMode, 'U');
+    EXPECT_EQ(cHistData.TotalEvents, 60);
+    EXPECT_FLOAT_EQ(cHistData.InputHistogram(3), 30.0f);
 }
 
 TEST_F(InputDriver, SampleDescriptionAddsNoTextTwice) {

@@ -1,0 +1,551 @@
+#include "input/instrumentreaders.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "engine/enginestate.h"
+#include "engine/hooks.h"
+#include "input/eventstore.h"
+#include "input/fcsreader.h"
+#include "input/fileutil.h"
+#include "input/inputblocks.h"
+
+char SkatronMode[40];
+int TolvaChannels;
+
+namespace {
+
+void ResetReaders() {
+    std::memset(SkatronMode, 0, sizeof SkatronMode);
+    TolvaChannels = 0;
+}
+EngineResetRegistration reg(&ResetReaders);
+
+constexpr int kMaxTextCounts = 4096;     // counts a Partec file or plain list may hold
+constexpr int kMaxSampleNValues = 4200;  // values stored from a "SAMPLE N" file
+constexpr int32_t kMaxSkatronRange = 1 << 20;
+
+void TraceWithPath(const char* text) {
+    TextCopy(MessageText, text);
+    TextAppend(MessageText, DataFileName);
+    cTraceInfo();
+}
+
+// A failure of a reader: the status, and a message made of a fixed text and the file's path.
+void Fail(const char* status, const char* text) {
+    SetReadStatus(status);
+    InputMessageWithPath(text, kMsgOk | kMsgIconStop);
+}
+
+// Reads the whole of DataFileName. False (with "Abort") when it cannot be opened or read.
+bool ReadWholeFile(std::vector<char>& bytes, const char* allocateTrace) {
+    int handle = kClosedHandle, size = 0, status = 0;
+    cOpenDataFile(handle, size, DataFileName, status);
+    if (status != 0) {
+        SetReadStatus("Abort");
+        return false;
+    }
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    TraceWithPath(allocateTrace);
+    int got = 0;
+    if (size > 0) cReadAt(handle, size, bytes.data(), 0, size, got, status);
+    cCloseDataFile(handle);
+    if (size > 0 && got != size) {
+        Fail("Abort", "Error reading ");
+        return false;
+    }
+    return true;
+}
+
+bool IsIn(char ch, const char* set) { return ch != '\0' && std::strchr(set, ch) != nullptr; }
+
+// The whole number at the start of a token, as the C run-time's atoi reads it (leading blanks,
+// a sign, digits), held within the int range.
+int64_t TokenNumber(std::string_view token) {
+    std::size_t i = 0;
+    while (i < token.size() && (token[i] == ' ' || token[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    int64_t v = 0;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') {
+        v = std::min<int64_t>(v * 10 + (token[i] - '0'), INT_MAX);
+        ++i;
+    }
+    return negative ? -v : v;
+}
+
+// Numbers of a text, separated by any of a set of characters.
+class NumberStream {
+public:
+    NumberStream(std::string_view text, std::size_t start, const char* separators)
+        : t_(text), pos_(std::min(start, text.size())), seps_(separators) {}
+    bool Next(int64_t& value) {
+        while (pos_ < t_.size() && IsIn(t_[pos_], seps_)) ++pos_;
+        if (pos_ >= t_.size()) return false;
+        const std::size_t begin = pos_;
+        while (pos_ < t_.size() && !IsIn(t_[pos_], seps_)) ++pos_;
+        value = TokenNumber(t_.substr(begin, pos_ - begin));
+        return true;
+    }
+    // Moves past the end of the current line; false at the end of the text.
+    bool SkipLine() {
+        const std::size_t lf = t_.find('\n', pos_);
+        pos_ = lf == std::string_view::npos ? t_.size() : lf + 1;
+        return lf != std::string_view::npos;
+    }
+    // The text of the current line (from the current position), moving past it.
+    std::string_view TakeLine() {
+        const std::size_t lf = t_.find('\n', pos_);
+        const std::size_t end = lf == std::string_view::npos ? t_.size() : lf;
+        const std::string_view line = t_.substr(pos_, end - pos_);
+        pos_ = lf == std::string_view::npos ? t_.size() : lf + 1;
+        return line;
+    }
+
+private:
+    std::string_view t_;
+    std::size_t pos_;
+    const char* seps_;
+};
+
+// Copies a text into a sample field (cut to the field, never past a line end).
+template <std::size_t N>
+void SetField(char (&field)[N], std::string_view text, std::size_t limit) {
+    const std::size_t lf = text.find('\n');
+    if (lf != std::string_view::npos) text = text.substr(0, lf);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    TextClear(field);
+    TextCopyN(field, std::min(N, limit + 1), text);
+}
+
+// Value of a "SAMPLE ..." keyword: after the keyword and its blanks, up to the next blank.
+std::string_view BlankDelimitedValue(std::string_view text, std::size_t keywordEnd) {
+    std::size_t i = keywordEnd;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t e = i;
+    while (e < text.size() && text[e] != ' ' && text[e] != '\t' && text[e] != '\n' && text[e] != '\r') ++e;
+    return text.substr(i, e - i);
+}
+
+// Position just past the first blank line (a line of nothing but blanks) at or after from.
+std::size_t AfterBlankLine(std::string_view text, std::size_t from) {
+    std::size_t lf = text.find('\n', from);
+    while (lf != std::string_view::npos) {
+        std::size_t i = lf + 1;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+        if (i < text.size() && text[i] == '\n') return i + 1;
+        lf = text.find('\n', lf + 1);
+    }
+    return std::string_view::npos;
+}
+
+void ClearSampleTexts() {
+    for (auto& t : SampleTexts) TextClear(t);
+}
+
+void SetChannelPositions() {
+    const int n = std::clamp<int>(cHistData.NumChannels, 0, kChannels);
+    for (int i = 0; i < n; ++i) cFitWeights.FitWeight(i + 1) = static_cast<double>(i);
+}
+
+uint16_t Le16(const std::vector<char>& b, std::size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+// The binary Tolvane header: the value of the first slot tagged 8 (the channel count) and the
+// sum of the values of the slots before it. False when no slot in the bytes is tagged 8.
+bool TolvaBinaryHeader(const std::vector<char>& b, int& channels, int64_t& before) {
+    before = 0;
+    for (int i = 1; i <= 32; ++i) {
+        const std::size_t tagAt = 6 * static_cast<std::size_t>(i - 1) + 2;
+        if (tagAt + 4 > b.size()) return false;
+        const uint16_t tag = Le16(b, tagAt);
+        const uint16_t value = Le16(b, tagAt + 2);
+        if (tag == 8) {
+            channels = value;
+            return true;
+        }
+        before += value;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string TextModeView(const std::vector<char>& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        if (ch == '\x1a' || ch == '\0') break;
+        if (ch == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text.push_back(ch);
+    }
+    return text;
+}
+
+int PlaceHistogramCounts(const std::vector<int64_t>& counts) {
+    for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
+    const int64_t n = static_cast<int64_t>(counts.size());
+    const int64_t group = n > 512 ? (n + 511) / 512 : 1;
+    const int64_t channels = (n + group - 1) / group;
+    for (int64_t c = 0; c < channels; ++c) {
+        int64_t sum = 0;
+        for (int64_t q = 0; q < group; ++q) {
+            const int64_t r = c * group + q;
+            if (r < n) sum += std::max<int64_t>(counts[static_cast<std::size_t>(r)], 0);
+        }
+        RawHistogram(static_cast<int>(c) + 1) = static_cast<float>(sum);
+    }
+    return static_cast<int>(channels);
+}
+
+// ---- Tolvane ----
+
+void cTolva() {
+    std::vector<char> bytes;
+    if (!ReadWholeFile(bytes, "Allocate pbuffstring in cTolva of ")) return;
+    const std::string text = TextModeView(bytes);
+    if (text.find("1P") != std::string::npos) {
+        cDataFileInfo.DataMode = 'U';
+        cTolva1D(-1);
+    } else if (text.find("2P") != std::string::npos) {
+        cDataFileInfo.DataMode = 'C';
+        Fail("2Pdata", "Two-parameter Tolvane files cannot be read: ");
+    } else {
+        int channels = -1;
+        int64_t before = 0;
+        if (!TolvaBinaryHeader(bytes, channels, before)) channels = -1;
+        if (channels == 64 || channels == 256 || channels == 1024 || text.find("7  TIME") != std::string::npos ||
+            text.find("SAMPLE N") != std::string::npos) {
+            cDataFileInfo.DataMode = 'U';
+            cTolva1D(channels);
+        } else {
+            Fail("Unknown", "Error Opening Tolvane file ");
+        }
+    }
+    TraceWithPath("Free pbuffstring in cTolva of ");
+}
+
+void cTolva1D(int headerChannels) {
+    std::vector<char> bytes;
+    if (!ReadWholeFile(bytes, "Allocate local_pbuffstring in cTolva1D of ")) return;
+    SetReadStatus("NoError");
+    const std::string text = TextModeView(bytes);
+    const std::string_view tv(text);
+    struct Free {
+        ~Free() { TraceWithPath("Free local_pbuffstring in cTolva1D of "); }
+    } freeTrace;
+
+    if (tv.find("2P") != std::string_view::npos) {
+        Fail("Abort", "Two-parameter Tolvane files cannot be read: ");
+        return;
+    }
+    cGetLine(text.data(), static_cast<int>(text.size()), SampleTexts[0], 28);
+
+    std::vector<int64_t> counts;
+    bool binary = false;
+    const std::size_t param = tv.find("PARAM.");
+    const std::size_t sampleN = tv.find("SAMPLE N");
+    if (param != std::string_view::npos) {
+        struct Marker {
+            const char* text;
+            int channels;
+        };
+        // The marker of 2048 channels is written "1P2028" by the instruments.
+        static const Marker kMarkers[] = {{"1P128", 128},   {"1P256", 256},   {"1P512", 512},
+                                          {"1P1024", 1024}, {"1P2028", 2048}, {"1P4096", 4096}};
+        int channels = 0;
+        for (const Marker& m : kMarkers)
+            if (tv.find(m.text) != std::string_view::npos) {
+                channels = m.channels;
+                break;
+            }
+        if (channels == 0) {
+            TextFormat(MessageText, "Data Channel > 4096 in %s.  Only first 4096 Channel will be processed.", DataFileName);
+            EngineMessage(MessageText, "Warning!!", kMsgOk | kMsgIconExclamation);
+            channels = 4096;
+        }
+        const std::size_t start = AfterBlankLine(tv, param);
+        if (start != std::string_view::npos) {
+            NumberStream numbers(tv, start, " ,\t\n\r");
+            int64_t v = 0;
+            while (static_cast<int>(counts.size()) < channels && numbers.Next(v)) counts.push_back(v);
+        }
+        if (counts.empty()) {
+            Fail("Abort", "No data is found in ");
+            return;
+        }
+        counts.resize(static_cast<std::size_t>(channels), 0);
+    } else if (sampleN != std::string_view::npos) {
+        const std::size_t number = tv.find("SAMPLE NUMBER");
+        if (number != std::string_view::npos)
+            SetField(SampleTexts[1], BlankDelimitedValue(tv, number + 13), 27);
+        const std::size_t description = tv.find("SAMPLE DESCRIPTION");
+        if (description != std::string_view::npos) {
+            SetField(SampleTexts[3], BlankDelimitedValue(tv, description + 18), 27);
+            const std::size_t lf = tv.find('\n', description);
+            if (lf != std::string_view::npos) SetField(SampleTexts[2], tv.substr(lf + 1), 27);
+        }
+        const std::size_t raw = tv.find("RAW DATA");
+        if (raw == std::string_view::npos) {
+            Fail("Abort", "No RAW DATA in Tolvane file ");
+            return;
+        }
+        // The numbers come in groups of 11 whose first is a line number, not a count.
+        NumberStream numbers(tv, raw + 9, " ,\t\n\r");
+        std::vector<int64_t> stored;
+        int64_t v = 0;
+        for (int64_t index = 0; static_cast<int>(stored.size()) < kMaxSampleNValues && numbers.Next(v); ++index)
+            if (index % 11 != 0) stored.push_back(v);
+        // The last non-zero value closes the data and is not part of the histogram.
+        std::size_t last = stored.size();
+        while (last > 0 && stored[last - 1] == 0) --last;
+        if (last <= 1) {
+            Fail("Abort", "No data is found in ");
+            return;
+        }
+        counts.assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(last - 1));
+    } else {
+        binary = true;
+        ClearSampleTexts();
+        int channels = -1;
+        int64_t before = 0;
+        if (!TolvaBinaryHeader(bytes, channels, before) || channels <= 0) {
+            Fail("Abort", "No channel count in Tolvane file ");
+            return;
+        }
+        const int64_t start = 194 + 2 * before;
+        if (start + 2 * int64_t(channels) > static_cast<int64_t>(bytes.size())) {
+            Fail("Abort", "Tolvane file is shorter than its header says: ");
+            return;
+        }
+        counts.resize(static_cast<std::size_t>(channels));
+        for (int j = 0; j < channels; ++j) counts[static_cast<std::size_t>(j)] = Le16(bytes, static_cast<std::size_t>(start + 2 * j));
+    }
+    (void)headerChannels;
+
+    int channels;
+    if (counts.size() == 1024) {
+        // 1024 channels become 512 pair averages; the binary pairs are divided by 4.
+        const float divisor = binary ? 4.0f : 2.0f;
+        for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
+        for (int j = 0; j < 512; ++j) {
+            const int64_t a = std::max<int64_t>(counts[2 * static_cast<std::size_t>(j)], 0);
+            const int64_t b = std::max<int64_t>(counts[2 * static_cast<std::size_t>(j) + 1], 0);
+            RawHistogram(j + 1) = static_cast<float>(a + b) / divisor;
+        }
+        channels = 512;
+    } else {
+        channels = PlaceHistogramCounts(counts);
+    }
+    cHistData.NumChannels = static_cast<int16_t>(channels);
+    cHistData.Hist2DSize = static_cast<int16_t>(channels);
+    TolvaChannels = channels;
+}
+
+// ---- Partec, plain number lists and the stored projection ----
+
+void cPartec2D() {
+    HistData& hd = cHistData;
+    if (cDataFileInfo.DataMode == 'X') {
+        hd.NumChannels = static_cast<int16_t>(std::clamp<int>(hd.Hist2DSize, 0, kChannels));
+        for (int i = 0; i < hd.NumChannels; ++i) RawHistogram(i + 1) = hd.InputHistogram(i + 1);
+        SetChannelPositions();
+        return;
+    }
+    std::vector<char> bytes;
+    if (!ReadWholeFile(bytes, "Allocate pbuffstring in cPartec2D of ")) return;
+    const std::string text = TextModeView(bytes);
+    struct Free {
+        ~Free() { TraceWithPath("Free pbuffstring in cPartec2D of "); }
+    } freeTrace;
+
+    std::vector<int64_t> values;
+    int64_t found = 0;  // numbers of the count list, also those beyond what is kept
+    int64_t v = 0;
+    NumberStream numbers(text, 0, " ,\t\n\r");
+    const bool partec = cStrEqualN(cDataFileInfo.DataFileType, "PARTEC", 6);
+    if (partec) {
+        // Nine header numbers; a positive ninth announces a line of sample id, then a number
+        // whose positive value announces a line of sample number; then the counts.
+        int64_t header = 0;
+        int read = 0;
+        while (read < 9 && numbers.Next(header)) ++read;
+        if (read == 9 && header > 0) {
+            numbers.SkipLine();
+            SetField(SampleTexts[0], numbers.TakeLine(), 27);
+        }
+        int64_t flag = 0;
+        if (read == 9 && numbers.Next(flag) && flag > 0) {
+            numbers.SkipLine();
+            SetField(SampleTexts[1], numbers.TakeLine(), 27);
+        }
+        while (numbers.Next(v)) {
+            if (found++ < kMaxTextCounts) values.push_back(v);
+        }
+    } else {
+        // A plain list: every number is kept, but the last one is not counted.
+        while (numbers.Next(v)) {
+            if (found++ <= kMaxTextCounts) values.push_back(v);
+        }
+        found = std::max<int64_t>(found - 1, 0);
+    }
+    if (found <= 0) {
+        TextFormat(MessageText, "No data is found in %s", DataFileName);
+        SetReadStatus("Abort");
+        EngineMessage(MessageText, "", kMsgOk | kMsgIconStop);
+        hd.NumChannels = 0;
+        return;
+    }
+    int64_t count = found;
+    if (count > kMaxTextCounts) {
+        TextFormat(MessageText, "Data Channel > %d in %s.  Only first %d Channel will be processed.", kMaxTextCounts,
+                   DataFileName, kMaxTextCounts);
+        EngineMessage(MessageText, "Warning!!", kMsgOk | kMsgIconExclamation);
+        count = kMaxTextCounts;
+    }
+    // Rebinned to at most 512 channels; an unrebinned list also copies the value after the
+    // counted ones (the last number of a plain list) into the channel after the last.
+    for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
+    auto at = [&](int64_t i) -> int64_t {
+        return (i >= 0 && i < static_cast<int64_t>(values.size())) ? std::max<int64_t>(values[static_cast<std::size_t>(i)], 0) : 0;
+    };
+    constexpr int N = 512;
+    if (count > N) {
+        const int64_t g = (count + N - 1) / N;
+        for (int i = 0; i < N; ++i) {
+            int64_t sum = 0;
+            for (int64_t k = 0; k < g; ++k) sum += at(i * g + k);
+            RawHistogram(i + 1) = static_cast<float>(sum);
+        }
+        hd.NumChannels = N;
+    } else {
+        for (int64_t i = 0; i <= count; ++i) RawHistogram(static_cast<int>(i) + 1) = static_cast<float>(at(i));
+        hd.NumChannels = static_cast<int16_t>(count);
+    }
+    cDataFileInfo.DataMode = 'U';
+    SetChannelPositions();
+}
+
+// ---- Skatron ----
+
+void cSkatron() {
+    InputDescriptor& d = cInputDescriptor;
+    const GateCounters& g = cGateCounters;
+    if (g.Regate || g.DnaRun || g.DnaRunEnd) {
+        const int k = d.CurrentParameter;
+        if (k < 1 || k > kMaxParameters || k > cInputFlags.NumParameters) {
+            Fail("Abort", "The chosen parameter is not in ");
+            return;
+        }
+        Copy_from_Dynamic_Ydat_to_DdeData();
+        TextClear(HistogramParameterName);
+        TextCopy(HistogramParameterName, d.ParameterName[k - 1]);
+        return;
+    }
+
+    // The count lists go into the event store: whatever another file left there goes first.
+    cFreeDynamic_Ydat();
+    std::memset(SkatronMode, 0, sizeof SkatronMode);
+    std::vector<char> bytes;
+    if (!ReadWholeFile(bytes, "Allocate pbuffstring in cSkatron of ")) return;
+    const std::string text = TextModeView(bytes);
+    struct Free {
+        ~Free() { TraceWithPath("Free pbuffstring in cSkatron of "); }
+    } freeTrace;
+    const char* buffer = text.c_str();
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    int16_t pos = 0;
+
+    d.EventCount = cKeywordInt(buffer, length, "$TOT_", 5, "_", pos);
+    cKeywordString(buffer, length, "$SRC_", 5, "_", SampleTexts[0], 28, pos);
+    cKeywordString(buffer, length, "$SRC_", 5, "_", SampleTitle, 25, pos);
+
+    int k = 0;
+    std::size_t start = 0;
+    bool anyU = false;
+    while (k < 40 && start < text.size()) {
+        const std::size_t at = text.find("$MODE_", start);
+        if (at == std::string::npos) break;
+        const char mode = text[at + 6];
+        if (mode != 'U' && mode != 'C') break;
+        SkatronMode[k] = mode;
+        TextClear(d.ParameterName[k]);
+        if (mode == 'U') {
+            char key[16];
+            TextFormat(key, "$P%dR_", k + 1);
+            d.ParameterRange[k] = cKeywordInt(buffer, length, key, static_cast<int>(std::strlen(key)), "_", pos);
+            TextFormat(key, "$P%dN_", k + 1);
+            cKeywordString(buffer, length, key, static_cast<int>(std::strlen(key)), "_", d.ParameterName[k], 260, pos);
+            anyU = true;
+        } else {
+            d.ParameterRange[k] = 0;
+            TextCopy(d.ParameterName[k], "2P Mode C data");
+        }
+        ++k;
+        start = at + 1;
+    }
+    cInputFlags.NumParameters = static_cast<int16_t>(k);
+    if (k == 0) {
+        Fail("Abort", "Error finding Mode in ");
+        return;
+    }
+    if (!anyU) {
+        Fail("2Pdata", "Two-parameter Skatron data cannot be read: ");
+        return;
+    }
+
+    // The count lists follow the first blank line, one stream of numbers for all the blocks in
+    // order; a 'C' block takes none.
+    const std::size_t data = AfterBlankLine(text, 0);
+    if (data == std::string::npos) {
+        Fail("Abort", "No data is found in ");
+        return;
+    }
+    NumberStream numbers(text, data, "_\t\n\r");
+    for (int b = 0; b < k; ++b) {
+        if (SkatronMode[b] != 'U') continue;
+        const int32_t range = d.ParameterRange[b];
+        if (range <= 0) continue;
+        if (range > kMaxSkatronRange) {
+            Fail("Abort", "A count list is longer than can be read in ");
+            return;
+        }
+        int32_t* counts = EventStoreAllocate(b, range);
+        if (!counts) {
+            SetReadStatus("Abort");
+            TextFormat(MessageText, "Error allocate Dynamic_Ydat[%d] in cSkatron of %s", b, DataFileName);
+            cTraceError();
+            return;
+        }
+        TextFormat(MessageText, "Allocate Dynamic_Ydat[%d] in cSkatron of %s", b, DataFileName);
+        cTraceInfo();
+        int64_t v = 0;
+        for (int32_t i = 0; i < range && numbers.Next(v); ++i)
+            counts[i] = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+    // The blocks are one-parameter count lists; a file of one block gives its histogram now
+    // (several wait for the parameter choice and are built by the re-gate above).
+    cDataFileInfo.DataMode = 'U';
+    if (k == 1) {
+        d.CurrentParameter = 1;
+        Copy_from_Dynamic_Ydat_to_DdeData();
+        TextClear(HistogramParameterName);
+        TextCopy(HistogramParameterName, d.ParameterName[0]);
+    }
+}
+
+// ---- File types that are not read ----
+
+void cReadProvena() {
+    SetReadStatus("NotSupp");
+    InputMessageWithPath("Provena file type is yet to be implemented! ", kMsgOk | kMsgIconStop);
+}
+
+void cReadOrtho() {
+    SetReadStatus("NotSupp");
+    InputMessageWithPath("Ortho file type is yet to be implemented! ", kMsgOk | kMsgIconStop);
+}
