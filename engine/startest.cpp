@@ -472,6 +472,9 @@ void CLOAD_SLOT_OPTIONS(int16_t slot) {
         } else {
             g21 = o.OptG2G1 == 'B' ? ms.dblG21B : ms.dblDefaultG21;
         }
+        // A kept ratio that was never measured (0) or is not a number would tie every G2 peak
+        // to the first channel; such a slot fits with the default ratio instead.
+        if (!(g21 > 0.0) || !std::isfinite(g21)) g21 = ms.dblDefaultG21 > 0.0 ? ms.dblDefaultG21 : 2.0;
     }
 
     o.OptAddedCV = ms.SlotOption(kSlotOptAddedCV, slot);

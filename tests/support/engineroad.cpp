@@ -86,6 +86,10 @@ FitRun AutoFit(int maxSteps) {
         ++run.steps;
     }
     SendPair(7, 1);
+    // The fitted G2/G1 ratios become the ratios the confidence models keep fixed.
+    cModelSets.dblG21B = cAnalysisVars.dblDipG2G1;
+    cModelSets.dblG21An1 = cAnalysisVars.dblAn1G2G1;
+    cModelSets.dblG21An2 = cAnalysisVars.dblAn2G2G1;
     // Then the confidence models 2 to 6, each stepped while the engine stands at 8002.
     SendPair(99, 8);
     states = 8001;
