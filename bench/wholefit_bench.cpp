@@ -7,13 +7,13 @@
 #include "support/synthhist.h"
 
 static void BM_WholeOneCycleFitWithBackground(benchmark::State& state) {
-    testsupport::HistogramSpec spec;
-    spec.channels = 256;
-    spec.totalEvents = 20000;
-    spec.debrisFraction = 0.1;
-    spec.aggregateFraction = 0.03;
-    spec.seed = 21;
-    const auto h = testsupport::MakeHistogram(spec);
+    testsupport::HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 20000;
+    shape.debrisFraction = 0.1;
+    shape.aggregateFraction = 0.03;
+    shape.seed = 21;
+    const auto h = testsupport::MakeHistogram(shape);
     double steps = 0;
     for (auto _ : state) {
         testsupport::StartEngineWithDefaultSettings();

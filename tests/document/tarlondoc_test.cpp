@@ -145,10 +145,10 @@ TEST_F(DocumentTest, PickedG1MeanNearTheAneuploidPeakExchangesThePopulations) {
     auto d = std::make_unique<CTarlonDoc>();
     // The edited peak is measured again by the engine on the document's histogram: two
     // populations with G1 peaks at channels 49 and 80 (elements 50 and 81).
-    testsupport::HistogramSpec spec;
-    spec.populations = {testsupport::Population{.g1Mean = 49, .cv = 5, .g2g1 = 1.9, .share = 1},
+    testsupport::HistogramSpec shape;
+    shape.populations = {testsupport::Population{.g1Mean = 49, .cv = 5, .g2g1 = 1.9, .share = 1},
                         testsupport::Population{.g1Mean = 80, .cv = 4, .g2g1 = 1.875, .share = 1}};
-    const auto h = testsupport::MakeHistogram(spec);
+    const auto h = testsupport::MakeHistogram(shape);
     for (int i = 1; i <= 256; ++i) d->m_pResultBlock->Curve[kRawHistogram](i) = static_cast<float>(h.counts[i - 1]);
     d->m_pPeakParams->iFirstChannel = 1;
     d->m_pPeakParams->iLastChannel = 256;

@@ -36,14 +36,14 @@ class OneCycleAccuracy : public ::testing::TestWithParam<AccuracyCase> {};
 TEST_P(OneCycleAccuracy, FitFindsTheGeneratedCycle) {
     const AccuracyCase& c = GetParam();
     StartEngineWithDefaultSettings();
-    HistogramSpec spec;
-    spec.channels = c.channels;
-    spec.totalEvents = c.events;
-    spec.populations = {Population{.g1Mean = c.g1Mean, .cv = c.cv, .pctG1 = c.pctG1, .pctS = c.pctS, .pctG2 = c.pctG2}};
-    spec.debrisFraction = c.debris;
-    spec.aggregateFraction = c.aggregates;
-    spec.seed = 11;
-    const SyntheticHistogram h = MakeHistogram(spec);
+    HistogramSpec shape;
+    shape.channels = c.channels;
+    shape.totalEvents = c.events;
+    shape.populations = {Population{.g1Mean = c.g1Mean, .cv = c.cv, .pctG1 = c.pctG1, .pctS = c.pctS, .pctG2 = c.pctG2}};
+    shape.debrisFraction = c.debris;
+    shape.aggregateFraction = c.aggregates;
+    shape.seed = 11;
+    const SyntheticHistogram h = MakeHistogram(shape);
     ASSERT_EQ(HandOverHistogram(h), 639);
 
     const FitRun run = FitModel(1, c.automatic);
@@ -86,13 +86,13 @@ namespace {
 
 TEST(TwoCycleAccuracy, AneuploidDnaIndexAndPhases) {
     StartEngineWithDefaultSettings();
-    HistogramSpec spec;
-    spec.channels = 256;
-    spec.totalEvents = 60000;
-    spec.populations = {Population{.g1Mean = 50, .cv = 3.5, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = 1},
+    HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 60000;
+    shape.populations = {Population{.g1Mean = 50, .cv = 3.5, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = 1},
                         Population{.g1Mean = 75, .cv = 3.5, .pctG1 = 55, .pctS = 30, .pctG2 = 15, .share = 1}};
-    spec.seed = 3;
-    const SyntheticHistogram h = MakeHistogram(spec);
+    shape.seed = 3;
+    const SyntheticHistogram h = MakeHistogram(shape);
     ASSERT_EQ(HandOverHistogram(h), 639);
     const FitRun run = FitModel(2);
     ASSERT_TRUE(run.converged) << run.finalState;
@@ -117,9 +117,9 @@ TEST(TwoCycleAccuracy, AneuploidDnaIndexAndPhases) {
 
 TEST(WholeAnalysisRoad, FromTheModelChoiceToTheNextData) {
     StartEngineWithDefaultSettings();
-    HistogramSpec spec;
-    spec.seed = 9;
-    ASSERT_EQ(HandOverHistogram(MakeHistogram(spec)), 639);
+    HistogramSpec shape;
+    shape.seed = 9;
+    ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
     ASSERT_TRUE(AutoFit().converged);
     // The panel and the interpretation are complete after the fit.
     EXPECT_GT(cRegionStats.PanelLineCount, 10);

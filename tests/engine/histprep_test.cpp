@@ -231,13 +231,13 @@ void DeliverCounts(const std::vector<double>& counts, int declared = -1) {
 }
 
 std::vector<double> NoisyHistogram(int channels, uint32_t seed) {
-    testsupport::HistogramSpec spec;
-    spec.channels = channels;
-    spec.populations[0].g1Mean = channels * 0.3;
-    spec.debrisFraction = 0.1;
-    spec.aggregateFraction = 0.05;
-    spec.seed = seed;  // whole counts
-    return testsupport::MakeHistogram(spec).counts;
+    testsupport::HistogramSpec shape;
+    shape.channels = channels;
+    shape.populations[0].g1Mean = channels * 0.3;
+    shape.debrisFraction = 0.1;
+    shape.aggregateFraction = 0.05;
+    shape.seed = seed;  // whole counts
+    return testsupport::MakeHistogram(shape).counts;
 }
 
 struct ReductionCase {
@@ -404,13 +404,13 @@ TEST(FirstPeak, SearchFractionThatIsNotANumberStartsAtOne) {
 
 TEST(PreparationRoad, HandOverAtLabel110RunsToTheModelChoice) {
     CINIT_COMPUTE();
-    testsupport::HistogramSpec spec;
-    spec.channels = 512;
-    spec.populations[0].g1Mean = 160.0;  // channel 160 of 512: 80 after halving
-    spec.populations[0].cv = 4.0;
-    spec.debrisFraction = 0.05;
-    spec.seed = 17;
-    const auto h = testsupport::MakeHistogram(spec);
+    testsupport::HistogramSpec shape;
+    shape.channels = 512;
+    shape.populations[0].g1Mean = 160.0;  // channel 160 of 512: 80 after halving
+    shape.populations[0].cv = 4.0;
+    shape.debrisFraction = 0.05;
+    shape.seed = 17;
+    const auto h = testsupport::MakeHistogram(shape);
     testsupport::PlaceInEngine(h);
     cHistStats.NewHistogramFlag = 1;
     cHistStats.FileNumber = 1;

@@ -16,9 +16,9 @@ const float* Dde() { return cResultBlock.cDdeData; }
 
 TEST(HostRecord, FirstCycleAsReferenceFillsElementsTwoToFive) {
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60}, Population{.g1Mean = 90}};
-    SetCycles(FromSpec(spec, 0), FromSpec(spec, 1));
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60}, Population{.g1Mean = 90}};
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1));
     TextCopy(cPeakParams.PeakMode, "Two");
     CCOMPUTE_STATS();
 
@@ -35,9 +35,9 @@ TEST(HostRecord, FirstCycleAsReferenceFillsElementsTwoToFive) {
 
 TEST(HostRecord, AddedDiploidPeakAsReferenceShiftsTheCycleMeans) {
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60}};
-    SetOneCycle(FromSpec(spec, 0), 'O');
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60}};
+    SetOneCycle(FromSpec(shape, 0), 'O');
     P(cFitArrays.ixOvlHeight) = 300;
     P(cFitArrays.ixOvlMean) = 41;
     P(cFitArrays.ixOvlSD) = 1.2;

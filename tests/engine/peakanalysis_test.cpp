@@ -109,10 +109,10 @@ class ParabolaPeak : public PeakAnalysisTest, public ::testing::WithParamInterfa
 
 TEST_P(ParabolaPeak, NoiselessGaussianGivesMeanAndCv) {
     const GaussCase gc = GetParam();
-    HistogramSpec spec;
-    spec.channels = 256;
-    spec.populations = {Population{.g1Mean = gc.mean, .cv = gc.cv, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
-    PlaceInEngine(MakeHistogram(spec));
+    HistogramSpec shape;
+    shape.channels = 256;
+    shape.populations = {Population{.g1Mean = gc.mean, .cv = gc.cv, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
+    PlaceInEngine(MakeHistogram(shape));
     const int16_t top = static_cast<int16_t>(std::lround(gc.mean) + 1);
     cPeakParams.dblDipG1Height = RawHistogram(top);
     cFitArrays.iRegressionCode = 0;
@@ -132,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(Gaussians, ParabolaPeak,
                                            GaussCase{45.5, 6.0}, GaussCase{120.2, 2.5}));
 
 TEST_F(PeakAnalysisTest, SPhasePartGivesSharesAndG2NearTwiceG1) {
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
-    const auto h = MakeHistogram(spec);
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
+    const auto h = MakeHistogram(shape);
     PlaceInEngine(h);
     cPeakParams.dblDipG1Height = RawHistogram(61);
     cFitArrays.iRegressionCode = 4;
@@ -150,9 +150,9 @@ TEST_F(PeakAnalysisTest, SPhasePartGivesSharesAndG2NearTwiceG1) {
 
 TEST_F(PeakAnalysisTest, G2IsHeldNearTwiceThePosition) {
     // A G1 at element 50 and a lone G2 at 130 (2.6 x): the centroid is pulled back to 2.05 x.
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 49, .cv = 4, .g2g1 = 2.6, .pctG1 = 70, .pctS = 0, .pctG2 = 30}};
-    PlaceInEngine(MakeHistogram(spec));
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 49, .cv = 4, .g2g1 = 2.6, .pctG1 = 70, .pctS = 0, .pctG2 = 30}};
+    PlaceInEngine(MakeHistogram(shape));
     cDataVars.dblG2G1Ratio = 2.6;
     cPeakParams.dblDipG1Height = RawHistogram(50);
     cFitArrays.iRegressionCode = 4;
@@ -170,9 +170,9 @@ TEST_F(PeakAnalysisTest, G2IsHeldNearTwiceThePosition) {
 }
 
 TEST_F(PeakAnalysisTest, ArgumentsComeBackHeldWithinTheRange) {
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
-    PlaceInEngine(MakeHistogram(spec));
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
+    PlaceInEngine(MakeHistogram(shape));
     cPeakParams.dblDipG1Height = RawHistogram(61);
     int16_t type = 1, ch = 61, first = 1, last = 200;
     double g1 = -5, g2 = 900, cv = 0, k = 4.0;
@@ -199,10 +199,10 @@ TEST_F(PeakAnalysisTest, EmptyWindowLeavesCvAndPositionsUnchanged) {
 
 TEST_F(PeakAnalysisTest, AlmostEmptyG1ToG2WindowLeavesTheMessage) {
     // A clean peak with a hundredth of a count in all: valid shape, nothing to fit.
-    HistogramSpec spec;
-    spec.totalEvents = 0.004;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
-    PlaceInEngine(MakeHistogram(spec));
+    HistogramSpec shape;
+    shape.totalEvents = 0.004;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
+    PlaceInEngine(MakeHistogram(shape));
     cPeakParams.dblDipG1Height = RawHistogram(61);
     cFitArrays.iRegressionCode = 4;
     const double cv = Analyse(1, 61, 61, 256);
@@ -213,9 +213,9 @@ TEST_F(PeakAnalysisTest, AlmostEmptyG1ToG2WindowLeavesTheMessage) {
 
 TEST_F(PeakAnalysisTest, PlateauUsesRunningMinimumAndStillFindsThePeak) {
     // A peak riding on a high flat level never drops to 30% within 0.8 x W.
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 100, .cv = 3, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
-    PlaceInEngine(MakeHistogram(spec));
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 100, .cv = 3, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
+    PlaceInEngine(MakeHistogram(shape));
     for (int c = 1; c <= 256; ++c) RawHistogram(c) += 1500.0f;
     cPeakParams.dblDipG1Height = RawHistogram(101);
     const double cv = Analyse(1, 101, 101, 256);
@@ -251,10 +251,10 @@ TEST_F(PeakAnalysisTest, PeaksAtTheEndsAreNoPeaksWithoutReadingOutside) {
         }
     }
     // A wide peak whose right flank is cut by the last channel.
-    HistogramSpec spec;
-    spec.channels = 512;
-    spec.populations = {Population{.g1Mean = 500, .cv = 4, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
-    PlaceInEngine(MakeHistogram(spec));
+    HistogramSpec shape;
+    shape.channels = 512;
+    shape.populations = {Population{.g1Mean = 500, .cv = 4, .pctG1 = 100, .pctS = 0, .pctG2 = 0}};
+    PlaceInEngine(MakeHistogram(shape));
     cPeakParams.dblDipG1Height = RawHistogram(501);
     EXPECT_EQ(Analyse(1, 501, 501, 505), 33.0);
     EXPECT_EQ(dblPeakPos, 501.0);

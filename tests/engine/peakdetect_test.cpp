@@ -83,8 +83,8 @@ protected:
         cFitArrays.iSOrder = 2;
     }
 
-    static void Load(const HistogramSpec& spec) {
-        PlaceInEngine(MakeHistogram(spec));
+    static void Load(const HistogramSpec& shape) {
+        PlaceInEngine(MakeHistogram(shape));
         PrepareAsLabel200();
     }
 
@@ -120,13 +120,13 @@ class DetectCases : public PeakDetectTest, public ::testing::WithParamInterface<
 
 TEST_P(DetectCases, FindsTheModeAndThePeaks) {
     const DetectCase& dc = GetParam();
-    HistogramSpec spec;
-    spec.channels = 256;
-    spec.totalEvents = 40000;
-    spec.populations = dc.pops;
-    spec.debrisFraction = 0.05;
-    spec.seed = 11;
-    Load(spec);
+    HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 40000;
+    shape.populations = dc.pops;
+    shape.debrisFraction = 0.05;
+    shape.seed = 11;
+    Load(shape);
     cModelSelect.lgAutomatic = dc.automatic ? 1 : 0;
 
     Run(dc.label, dc.choice);
@@ -181,12 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
 // --- single modes ---------------------------------------------------------------------------
 
 TEST_F(PeakDetectTest, AddedStandardPeak) {
-    HistogramSpec spec;
-    spec.totalEvents = 40000;
-    spec.populations = {Pop(100, 4)};
-    spec.added = AddedPeak{.mean = 45, .cv = 3, .fraction = 0.08};
-    spec.seed = 3;
-    Load(spec);
+    HistogramSpec shape;
+    shape.totalEvents = 40000;
+    shape.populations = {Pop(100, 4)};
+    shape.added = AddedPeak{.mean = 45, .cv = 3, .fraction = 0.08};
+    shape.seed = 3;
+    Load(shape);
     cFitOptions.iAddPeakType = 1;
     Run(800, 1);
     EXPECT_EQ(Mode(), "Add");
@@ -210,11 +210,11 @@ TEST_F(PeakDetectTest, AddedStandardPeak) {
 }
 
 TEST_F(PeakDetectTest, SynchronousSPhase) {
-    HistogramSpec spec;
-    spec.totalEvents = 40000;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 50, .pctS = 40, .pctG2 = 10}};
-    spec.added = AddedPeak{.mean = 85, .cv = 5, .fraction = 0.1};  // a synchronised wave in S
-    Load(spec);
+    HistogramSpec shape;
+    shape.totalEvents = 40000;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 50, .pctS = 40, .pctG2 = 10}};
+    shape.added = AddedPeak{.mean = 85, .cv = 5, .fraction = 0.1};  // a synchronised wave in S
+    Load(shape);
     Run(900, 5);
     EXPECT_EQ(Mode(), "Asy");
     EXPECT_EQ(cPeakMarks.iPeakMode, 3);
@@ -228,9 +228,9 @@ TEST_F(PeakDetectTest, SynchronousSPhase) {
 }
 
 TEST_F(PeakDetectTest, StoredModeSkipsTheSearch) {
-    HistogramSpec spec;
-    spec.populations = {Pop(100), Pop(70, 3.5, 0.8)};
-    Load(spec);
+    HistogramSpec shape;
+    shape.populations = {Pop(100), Pop(70, 3.5, 0.8)};
+    Load(shape);
     // Stored peaks that no search would find: kept as they are.
     TextCopy(cPeakParams.PeakMode, "Two");
     cPeakParams.dblDipG1Mean = 50;
@@ -251,15 +251,15 @@ TEST_F(PeakDetectTest, StoredModeSkipsTheSearch) {
 }
 
 TEST_F(PeakDetectTest, TwoCyclesStandWhenAskedWithoutAutomaticDetection) {
-    HistogramSpec spec;
-    spec.populations = {Pop(100, 4)};
-    spec.seed = 5;
-    Load(spec);
+    HistogramSpec shape;
+    shape.populations = {Pop(100, 4)};
+    shape.seed = 5;
+    Load(shape);
     Run(951, 2);
     EXPECT_EQ(Mode(), "Two");
     EXPECT_EQ(cPeakMarks.iPeakMode, 4);
     // The same histogram with automatic detection settles for one cycle.
-    Load(spec);
+    Load(shape);
     cPeakParams.PeakMode[0] = 0;
     cFlagChars.AutoDetectCycle = 'Y';
     Run(951, 2);
@@ -267,9 +267,9 @@ TEST_F(PeakDetectTest, TwoCyclesStandWhenAskedWithoutAutomaticDetection) {
 }
 
 TEST_F(PeakDetectTest, SeriesKeepsTheFirstHistogramsSeriesMode) {
-    HistogramSpec spec;
-    spec.populations = {Pop(100), Pop(70, 3.5, 0.8)};
-    Load(spec);
+    HistogramSpec shape;
+    shape.populations = {Pop(100), Pop(70, 3.5, 0.8)};
+    Load(shape);
     iSeriesPeakMode = 1;
     lgSeriesActive = 1;
     Run(649, -1);
@@ -278,9 +278,9 @@ TEST_F(PeakDetectTest, SeriesKeepsTheFirstHistogramsSeriesMode) {
 }
 
 TEST_F(PeakDetectTest, AutomaticDetectionWithoutThirdCycle) {
-    HistogramSpec spec;
-    spec.populations = {Pop(60), Pop(87, 3.5, 0.7), Pop(39, 3.5, 0.6)};
-    Load(spec);
+    HistogramSpec shape;
+    shape.populations = {Pop(60), Pop(87, 3.5, 0.7), Pop(39, 3.5, 0.6)};
+    Load(shape);
     cHistStats.lgNoThirdCycle = 1;
     Run(649, -1);
     EXPECT_EQ(cFlagChars.AutoDetectCycle, 'Y');
@@ -295,8 +295,8 @@ TEST_F(PeakDetectTest, AutomaticDetectionWithoutThirdCycle) {
 }
 
 TEST_F(PeakDetectTest, Label681ReducesAndRestartsTheRange) {
-    HistogramSpec spec;
-    Load(spec);
+    HistogramSpec shape;
+    Load(shape);
     iSearchStart = 40;
     const PeakParams before = cPeakParams;
     cMenuPermission.Enable[PermissionIndex(101)] = 1;
@@ -403,8 +403,8 @@ TEST_F(ValleyTest, CandidateAtTheDiploidG2NeedsItsOwnRise) {
 }
 
 TEST_F(PeakDetectTest, MaxNearSearchesInsideTheSPhase) {
-    HistogramSpec spec;
-    Load(spec);
+    HistogramSpec shape;
+    Load(shape);
     for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
     RawHistogram(70) = 10;
     RawHistogram(80) = 30;
@@ -422,9 +422,9 @@ TEST_F(PeakDetectTest, MaxNearSearchesInsideTheSPhase) {
 }
 
 TEST_F(PeakDetectTest, BackgroundWindowsAtTheLowEnd) {
-    HistogramSpec spec;
-    spec.debrisFraction = 0.2;
-    Load(spec);
+    HistogramSpec shape;
+    shape.debrisFraction = 0.2;
+    Load(shape);
     cFitArrays.cModelLetter = 'N';
     cAnalysisVars.dblDipCV = 4;
     cPeakParams.dblDipG1Mean = 1;  // lowest G1 at FIRST

@@ -20,17 +20,17 @@ using testsupport::Population;
 std::string Code(int k) { return std::string(TextView(cModelSets.PopulationCode[k])); }
 
 HistogramSpec OneCycleSpec() {
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
-    return spec;
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
+    return shape;
 }
 
 TEST(PopulationStats, OneCycleGivesTheTruthAndLeavesTheAneuploidRowsEmpty) {
     PrepareEngine();
-    const auto spec = OneCycleSpec();
-    const auto h = MakeHistogram(spec);
+    const auto shape = OneCycleSpec();
+    const auto h = MakeHistogram(shape);
     PlaceHistogram(h.counts);
-    SetOneCycle(FromSpec(spec, 0));
+    SetOneCycle(FromSpec(shape, 0));
     // B.A.D. figures of another analysis are still in the shared globals.
     for (double& v : dblBadPct) v = 12.5;
     states = 2920;
@@ -122,12 +122,12 @@ TEST(PopulationStats, PerSlotFiguresGoToTheShownSlotAndItsChiSquareToTheTable) {
 
 TEST(PopulationStats, TwoCyclesGiveBothPopulationsAndTheDnaIndex) {
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 65, .pctS = 20, .pctG2 = 15, .share = 1},
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 65, .pctS = 20, .pctG2 = 15, .share = 1},
                         Population{.g1Mean = 90, .cv = 4, .pctG1 = 50, .pctS = 35, .pctG2 = 15, .share = 1}};
-    const auto h = MakeHistogram(spec);
+    const auto h = MakeHistogram(shape);
     PlaceHistogram(h.counts);
-    SetCycles(FromSpec(spec, 0), FromSpec(spec, 1));
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1));
     TextCopy(cPeakParams.PeakMode, "Two");
 
     CCOMPUTE_STATS();
@@ -166,9 +166,9 @@ TEST(PopulationStats, TwoCyclesGiveBothPopulationsAndTheDnaIndex) {
 
 TEST(PopulationStats, NearDiploidAneuploidOverlapsTheDiploidCycle) {
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .share = 1}, Population{.g1Mean = 63, .share = 1}};
-    SetCycles(FromSpec(spec, 0), FromSpec(spec, 1));
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .share = 1}, Population{.g1Mean = 63, .share = 1}};
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1));
 
     CCOMPUTE_STATS();
 
@@ -179,13 +179,13 @@ TEST(PopulationStats, NearDiploidAneuploidOverlapsTheDiploidCycle) {
 
 TEST(PopulationStats, ThreeCyclesFillThreeRows) {
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 40, .share = 2}, Population{.g1Mean = 60, .share = 1},
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 40, .share = 2}, Population{.g1Mean = 60, .share = 1},
                         Population{.g1Mean = 90, .pctG1 = 40, .pctS = 40, .pctG2 = 20, .share = 1}};
-    const auto h = MakeHistogram(spec);
+    const auto h = MakeHistogram(shape);
     PlaceHistogram(h.counts);
-    const Cycle an2 = FromSpec(spec, 2);
-    SetCycles(FromSpec(spec, 0), FromSpec(spec, 1), &an2);
+    const Cycle an2 = FromSpec(shape, 2);
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1), &an2);
     TextCopy(cPeakParams.PeakMode, "Thr");
 
     CCOMPUTE_STATS();
@@ -222,10 +222,10 @@ class PopulationCodes : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(PopulationCodes, FollowTheModelAndTheReference) {
     const auto& c = GetParam();
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60}, Population{.g1Mean = 90}, Population{.g1Mean = 110}};
-    const Cycle an2 = FromSpec(spec, 2);
-    SetCycles(FromSpec(spec, 0), FromSpec(spec, 1), c.third ? &an2 : nullptr);
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60}, Population{.g1Mean = 90}, Population{.g1Mean = 110}};
+    const Cycle an2 = FromSpec(shape, 2);
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1), c.third ? &an2 : nullptr);
     if (c.dipPeak) {
         cHistStats.lgNoisePeak = 1;
         cFitOptions.iNoisePeakType = 4;
@@ -326,9 +326,9 @@ INSTANTIATE_TEST_SUITE_P(Types, AddedPeak,
 
 TEST(PopulationStats, AneuploidPeakInTheNoiseTakesTheFirstFreeRow) {
     PrepareEngine();
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60}, Population{.g1Mean = 90}};
-    SetCycles(FromSpec(spec, 0), FromSpec(spec, 1));
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60}, Population{.g1Mean = 90}};
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1));
     cHistStats.lgNoisePeak = 1;
     cFitOptions.iNoisePeakType = 3;
     cFitParams.NoisePkHeight = 100;
@@ -391,11 +391,11 @@ TEST(SPhaseIntegral, NegativeDensityCountsAsAlmostNothing) {
 // it is, less the peak in the noise.
 TEST(BadFigures, KeptBackgroundGivesDebrisAndPopulationPercents) {
     PrepareEngine();
-    const auto spec = OneCycleSpec();
-    auto h = MakeHistogram(spec);
+    const auto shape = OneCycleSpec();
+    auto h = MakeHistogram(shape);
     for (double& c : h.counts) c += 10.0;
     PlaceHistogram(h.counts);
-    SetOneCycle(FromSpec(spec, 0));
+    SetOneCycle(FromSpec(shape, 0));
     cFitOptions.OptDebris = 'Y';
     cModelSets.lgConfidenceDue = 1;
     for (int i = 1; i <= kChannels; ++i) cFitMisc.BadCurveWork(i) = 10.0;
@@ -440,9 +440,9 @@ TEST(BadFigures, KeptBackgroundGivesDebrisAndPopulationPercents) {
 
 TEST(BadFigures, RebuiltCurveCarriesDebrisAndAggregates) {
     PrepareEngine();
-    const auto spec = OneCycleSpec();
-    PlaceHistogram(MakeHistogram(spec).counts);
-    SetOneCycle(FromSpec(spec, 0));
+    const auto shape = OneCycleSpec();
+    PlaceHistogram(MakeHistogram(shape).counts);
+    SetOneCycle(FromSpec(shape, 0));
     auto& fa = cFitArrays;
     fa.ixDebrisAmp = 23;
     fa.ixDebrisSlope = 22;
@@ -481,9 +481,9 @@ TEST(BadFigures, RebuiltCurveCarriesDebrisAndAggregates) {
 
 TEST(BadFigures, EmptyRangeIsReportedAndGivesNoNumbersFromElsewhere) {
     PrepareEngine();
-    const auto spec = OneCycleSpec();
-    PlaceHistogram(MakeHistogram(spec).counts);
-    SetOneCycle(FromSpec(spec, 0));
+    const auto shape = OneCycleSpec();
+    PlaceHistogram(MakeHistogram(shape).counts);
+    SetOneCycle(FromSpec(shape, 0));
     cFitOptions.OptDebris = 'Y';
     cModelSets.lgConfidenceDue = 1;
     cHistStats.iBkgHighLast = 1;  // the statistics range holds no channel

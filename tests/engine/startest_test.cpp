@@ -53,13 +53,13 @@ protected:
         cDataVars.dblG2G1Ratio = 1.95;
         lgPeakFitDone = 1;  // the raw-histogram analysis has already run in this analysis
     }
-    void Place(const HistogramSpec& spec) { PlaceInEngine(MakeHistogram(spec)); }
+    void Place(const HistogramSpec& shape) { PlaceInEngine(MakeHistogram(shape)); }
 };
 
 TEST_F(StartEstimates, OneCycleRegularPeakLayoutValuesAndPoints) {
-    HistogramSpec spec;
-    spec.populations = {Population{}};  // G1 at 100, CV 4 %
-    Place(spec);
+    HistogramSpec shape;
+    shape.populations = {Population{}};  // G1 at 100, CV 4 %
+    Place(shape);
     SetDetectedPeaks(100, 200, 4.0);
     CBEGIN_FIT();
 
@@ -100,12 +100,12 @@ TEST_F(StartEstimates, OneCycleRegularPeakLayoutValuesAndPoints) {
 }
 
 TEST_F(StartEstimates, TwoCyclesLayoutAndHeights) {
-    HistogramSpec spec;
+    HistogramSpec shape;
     Population dip, an;
     an.g1Mean = 150;
     an.share = 0.8;
-    spec.populations = {dip, an};
-    Place(spec);
+    shape.populations = {dip, an};
+    Place(shape);
     SetDetectedPeaks(100, 195, 4.0);
     cPeakParams.dblAn1G1Mean = 151;
     cPeakParams.dblAn1G2Mean = 296;
@@ -146,15 +146,15 @@ TEST_F(StartEstimates, TwoCyclesLayoutAndHeights) {
 }
 
 TEST_F(StartEstimates, ThreeCyclesWithBackgroundRefitUseAtMost24FreeParameters) {
-    HistogramSpec spec;
+    HistogramSpec shape;
     Population dip, an1, an2;
     an1.g1Mean = 140;
     an1.share = 0.6;
     an2.g1Mean = 170;
     an2.share = 0.4;
-    spec.populations = {dip, an1, an2};
-    spec.debrisFraction = 0.1;
-    Place(spec);
+    shape.populations = {dip, an1, an2};
+    shape.debrisFraction = 0.1;
+    Place(shape);
     SetDetectedPeaks(100, 195, 4.0);
     cPeakParams.dblAn1G1Mean = 141;
     cPeakParams.dblAn1G2Mean = 275;

@@ -22,13 +22,13 @@ struct Cycle {
     double h1 = 0, h2 = 0, s0 = 0;
 };
 
-// The exact model parameters of population `index` of the histogram built from `spec`.
-inline Cycle FromSpec(const testsupport::HistogramSpec& spec, size_t index) {
+// The exact model parameters of population `index` of the histogram built from `shape`.
+inline Cycle FromSpec(const testsupport::HistogramSpec& shape, size_t index) {
     double shareSum = 0;
-    for (const auto& p : spec.populations) shareSum += p.share;
-    const auto& p = spec.populations.at(index);
-    const double cellFraction = 1.0 - spec.debrisFraction - spec.aggregateFraction - spec.added.fraction;
-    const double cells = spec.totalEvents * cellFraction * p.share / shareSum;
+    for (const auto& p : shape.populations) shareSum += p.share;
+    const auto& p = shape.populations.at(index);
+    const double cellFraction = 1.0 - shape.debrisFraction - shape.aggregateFraction - shape.added.fraction;
+    const double cells = shape.totalEvents * cellFraction * p.share / shareSum;
     const double phaseSum = p.pctG1 + p.pctS + p.pctG2;
     Cycle c;
     const double g2File = p.g1Mean * p.g2g1;

@@ -9,9 +9,9 @@ namespace testsupport {
 namespace {
 
 TEST(SyntheticHistogram, NoiselessCycleKeepsItsPhasesAndTotal) {
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
-    const auto h = MakeHistogram(spec);
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
+    const auto h = MakeHistogram(shape);
     ASSERT_EQ(h.counts.size(), 256u);
     EXPECT_NEAR(h.total, 20000.0, 1.0);
     const auto& t = h.populations.at(0);
@@ -24,26 +24,26 @@ TEST(SyntheticHistogram, NoiselessCycleKeepsItsPhasesAndTotal) {
 }
 
 TEST(SyntheticHistogram, ComponentsShareTheEventsAndNoiseIsRepeatable) {
-    HistogramSpec spec;
-    spec.debrisFraction = 0.1;
-    spec.aggregateFraction = 0.05;
-    spec.added = AddedPeak{.mean = 40, .cv = 3, .fraction = 0.05};
-    spec.seed = 7;
-    const auto a = MakeHistogram(spec);
-    const auto b = MakeHistogram(spec);
+    HistogramSpec shape;
+    shape.debrisFraction = 0.1;
+    shape.aggregateFraction = 0.05;
+    shape.added = AddedPeak{.mean = 40, .cv = 3, .fraction = 0.05};
+    shape.seed = 7;
+    const auto a = MakeHistogram(shape);
+    const auto b = MakeHistogram(shape);
     EXPECT_EQ(a.counts, b.counts);
     EXPECT_NEAR(a.addedArea, 1000.0, 5.0);
     EXPECT_GT(a.debrisArea, 1900.0);
     EXPECT_GT(a.aggregateArea, 300.0);  // triplets fall partly beyond channel 255
     for (double c : a.counts) EXPECT_EQ(c, std::floor(c));  // Poisson counts are whole
-    spec.seed = 8;
-    EXPECT_NE(MakeHistogram(spec).counts, a.counts);
+    shape.seed = 8;
+    EXPECT_NE(MakeHistogram(shape).counts, a.counts);
 }
 
 TEST(SyntheticHistogram, SecondPopulationHasItsDnaIndex) {
-    HistogramSpec spec;
-    spec.populations = {Population{.g1Mean = 60, .share = 1}, Population{.g1Mean = 90, .share = 1}};
-    const auto h = MakeHistogram(spec);
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 60, .share = 1}, Population{.g1Mean = 90, .share = 1}};
+    const auto h = MakeHistogram(shape);
     ASSERT_EQ(h.populations.size(), 2u);
     EXPECT_DOUBLE_EQ(h.populations[1].dnaIndex, 1.5);
 }

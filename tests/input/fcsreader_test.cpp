@@ -116,7 +116,7 @@ TEST_F(FcsReader, TwoParameterHistogramOf64Channels) {
 TEST_F(FcsReader, BrokenFilesEndWithTheirStatusAndMessage) {
     struct Broken {
         const char* what;
-        FcsSpec spec;
+        FcsSpec shape;
         const char* status;
         const char* message;
     };
@@ -162,7 +162,7 @@ TEST_F(FcsReader, BrokenFilesEndWithTheirStatusAndMessage) {
         SCOPED_TRACE(b.what);
         messages.clear();
         cFreeDynamic_Ydat();
-        const std::string path = Write("broken.fcs", b.spec);
+        const std::string path = Write("broken.fcs", b.shape);
         Load(path);
         EXPECT_STREQ(ReadStatus, b.status);
         EXPECT_EQ(states, 100);

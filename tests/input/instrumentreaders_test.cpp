@@ -254,9 +254,9 @@ TEST_F(Readers, TypesThatAreNotReadSayNotSupported) {
 }
 
 TEST_F(Readers, ListThroughTheInputEngineReachesTheModelChoice) {
-    testsupport::HistogramSpec spec;
-    spec.seed = 3;
-    const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(spec);
+    testsupport::HistogramSpec shape;
+    shape.seed = 3;
+    const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
     std::string text;
     for (double c : h.counts) text += std::to_string(static_cast<long>(c)) + "\r\n";
     text += "0\r\n";  // the uncounted last number

@@ -116,8 +116,8 @@ std::string BuildFcs(const FcsSpec& s) {
     return file;
 }
 
-std::string WriteFcs(const std::string& path, const FcsSpec& spec) {
-    const std::string bytes = BuildFcs(spec);
+std::string WriteFcs(const std::string& path, const FcsSpec& shape) {
+    const std::string bytes = BuildFcs(shape);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

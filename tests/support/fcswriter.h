@@ -37,11 +37,11 @@ struct FcsSpec {
 };
 
 // The bytes of the file.
-std::string BuildFcs(const FcsSpec& spec);
+std::string BuildFcs(const FcsSpec& shape);
 // Writes the file; returns its path.
-std::string WriteFcs(const std::string& path, const FcsSpec& spec);
+std::string WriteFcs(const std::string& path, const FcsSpec& shape);
 
-// A list-mode spec of n parameters of one width with the given events.
+// A list-mode shape of n parameters of one width with the given events.
 FcsSpec ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events);
 
 }  // namespace testsupport

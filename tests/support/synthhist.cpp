@@ -58,20 +58,20 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
 
 }  // namespace
 
-SyntheticHistogram MakeHistogram(const HistogramSpec& spec) {
-    const int channels = std::clamp(spec.channels, 1, 512);
+SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
+    const int channels = std::clamp(shape.channels, 1, 512);
     const int wide = 4 * 513;  // room for aggregates beyond the histogram
     SyntheticHistogram out;
 
     const double cellFraction =
-        std::max(0.0, 1.0 - spec.debrisFraction - spec.aggregateFraction - spec.added.fraction);
-    const double cells = spec.totalEvents * cellFraction;
+        std::max(0.0, 1.0 - shape.debrisFraction - shape.aggregateFraction - shape.added.fraction);
+    const double cells = shape.totalEvents * cellFraction;
     double shareSum = 0;
-    for (const auto& p : spec.populations) shareSum += p.share;
+    for (const auto& p : shape.populations) shareSum += p.share;
 
     std::vector<double> singles(wide, 0.0);
-    const double refG1 = spec.populations.empty() ? 1.0 : spec.populations.front().g1Mean;
-    for (const auto& p : spec.populations) {
+    const double refG1 = shape.populations.empty() ? 1.0 : shape.populations.front().g1Mean;
+    for (const auto& p : shape.populations) {
         const double popCells = shareSum > 0 ? cells * p.share / shareSum : 0.0;
         const double phaseSum = p.pctG1 + p.pctS + p.pctG2;
         const double g2Mean = p.g1Mean * p.g2g1;
@@ -100,43 +100,43 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& spec) {
     std::vector<double> counts(wide, 0.0);
     for (int c = 0; c < wide; ++c) counts[c] = singles[c];
 
-    if (spec.aggregateFraction > 0) {
+    if (shape.aggregateFraction > 0) {
         const double total = SumRange(singles, wide);
         std::vector<double> unit(wide, 0.0);
         if (total > 0)
             for (int c = 0; c < wide; ++c) unit[c] = singles[c] / total;
         const std::vector<double> doublets = Convolve(unit, unit);
         const std::vector<double> triplets = Convolve(doublets, unit);
-        const double aggEvents = spec.totalEvents * spec.aggregateFraction;
+        const double aggEvents = shape.totalEvents * shape.aggregateFraction;
         std::vector<double> agg(wide, 0.0);
         for (int c = 0; c < wide; ++c)
-            agg[c] = aggEvents * ((1.0 - spec.tripletShare) * doublets[c] + spec.tripletShare * triplets[c]);
+            agg[c] = aggEvents * ((1.0 - shape.tripletShare) * doublets[c] + shape.tripletShare * triplets[c]);
         out.aggregateArea = SumRange(agg, channels);
         for (int c = 0; c < wide; ++c) counts[c] += agg[c];
     }
 
-    if (spec.debrisFraction > 0 && spec.debrisDecay > 0) {
-        const double events = spec.totalEvents * spec.debrisFraction;
+    if (shape.debrisFraction > 0 && shape.debrisDecay > 0) {
+        const double events = shape.totalEvents * shape.debrisFraction;
         std::vector<double> deb(wide, 0.0);
         // Exponential density from channel 0, normalised over the wide range.
         double norm = 0;
-        for (int c = 0; c < wide; ++c) norm += std::exp(-c / spec.debrisDecay);
-        for (int c = 0; c < wide; ++c) deb[c] = events * std::exp(-c / spec.debrisDecay) / norm;
+        for (int c = 0; c < wide; ++c) norm += std::exp(-c / shape.debrisDecay);
+        for (int c = 0; c < wide; ++c) deb[c] = events * std::exp(-c / shape.debrisDecay) / norm;
         out.debrisArea = SumRange(deb, channels);
         for (int c = 0; c < wide; ++c) counts[c] += deb[c];
     }
 
-    if (spec.added.mean > 0 && spec.added.fraction > 0) {
+    if (shape.added.mean > 0 && shape.added.fraction > 0) {
         std::vector<double> add(wide, 0.0);
-        AddGauss(add, spec.added.mean, spec.added.mean * spec.added.cv / 100.0,
-                 spec.totalEvents * spec.added.fraction);
+        AddGauss(add, shape.added.mean, shape.added.mean * shape.added.cv / 100.0,
+                 shape.totalEvents * shape.added.fraction);
         out.addedArea = SumRange(add, channels);
         for (int c = 0; c < wide; ++c) counts[c] += add[c];
     }
 
     counts.resize(channels);
-    if (spec.seed != 0) {
-        std::mt19937 rng(spec.seed);
+    if (shape.seed != 0) {
+        std::mt19937 rng(shape.seed);
         for (double& c : counts) {
             if (c <= 0) continue;
             std::poisson_distribution<long> pd(c);

@@ -57,7 +57,7 @@ struct SyntheticHistogram {
     double total = 0;                          // sum of counts
 };
 
-SyntheticHistogram MakeHistogram(const HistogramSpec& spec);
+SyntheticHistogram MakeHistogram(const HistogramSpec& shape);
 
 // Hands a histogram to the compute engine the way the input engine does before label 110:
 // the raw curve and the input histogram (element 1 = channel 0), channel counts and total.
