@@ -188,6 +188,8 @@ CTarlonDoc::CTarlonDoc() {
     m_bShowInterpretation = (m_pAnalysisVars->interpchar == 'Y' && m_pAnalysisVars->summaryerr != 0) ? 1 : 0;
     std::fill(std::begin(m_nExcludeMask), std::end(m_nExcludeMask), 0);
     m_nExcludeCount = 0;
+
+    RegisterAnalysisCommands();
 }
 
 CTarlonDoc::~CTarlonDoc() {
