@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "engine/blocks.h"
 #include "platform/docview.h"
@@ -183,6 +184,10 @@ public:
     void RunInputCore(int16_t iMenu, int16_t iChoice);
     void StoreCoreState();    // saved blocks -> this document's copies
     void RestoreCoreState();  // this document's copies -> saved blocks, then the data kind
+    // All the document's block copies as bytes, and back: lets a caller undo an engine run made
+    // for this document (a refused peak pick).
+    std::vector<unsigned char> SnapshotCopies() const;
+    void RestoreCopies(const std::vector<unsigned char>& snapshot);
 
     // ---- Scales, permissions, picked values --------------------------------------------------
     virtual void UpdateScales(bool bRecompute);

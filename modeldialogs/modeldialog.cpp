@@ -183,6 +183,8 @@ long CModelDialog::WindowProc(unsigned message, platform::WPARAM, platform::LPAR
 void CModelDialog::Pick(const Mean& m) {
     CTarlonDoc* doc = m_pDoc;
     if (m.readFirst) DoDataExchange(true);
+    m_pickSnapshot = doc->SnapshotCopies();
+    m_nPickSnapshotCode = m.code;
     doc->m_nEditedParam = m.code;
     const float current = static_cast<float>(DocumentMean(*doc, m.code));
     doc->m_fPickOldValue = current;
@@ -254,18 +256,27 @@ void CModelDialog::OnValidatePick() {
     if (!m || doc->m_nEditedParam >= 0) return;  // other codes are not this dialog's
     if (!CheckMean(*m, doc->m_fPickMarkValue)) {
         doc->m_fEditedValue = doc->m_fPickOldValue;
-        // The refused value was already applied to the document: it gets its old value back
-        // (through the same step, so a first peak's start values follow it).
-        if (m->first == nullptr) {
+        // The refused value was already applied to the document: the document goes back to
+        // what it was when the pick began (the engine's peak step included), or, without that
+        // record, gets its old mean back.
+        if (m_nPickSnapshotCode == m->code && !m_pickSnapshot.empty()) {
+            const float edited = doc->m_fEditedValue;
+            doc->RestoreCopies(m_pickSnapshot);
+            doc->m_fEditedValue = edited;
+        } else if (m->first == nullptr) {
             doc->ApplyPeakParameter();
         } else {
             DocumentMean(*doc, m->code) = doc->m_fPickOldValue;
-            doc->UpdateScales(false);
         }
+        m_pickSnapshot.clear();
+        m_nPickSnapshotCode = 0;
         doc->m_nEditedParam = 0;
+        doc->UpdateScales(false);
         return;
     }
     if (m->first == nullptr) RecomputeSecondPeaks(*doc);
+    m_pickSnapshot.clear();
+    m_nPickSnapshotCode = 0;
     doc->m_nEditedParam = 0;
     FillFromDoc();
     DoDataExchange(false);

@@ -108,6 +108,9 @@ private:
 
     CTarlonDoc* m_pDoc;
     int m_nLastRunSteps = 0;
+    // The document as it was when a pick button was pressed, to undo a refused pick.
+    std::vector<unsigned char> m_pickSnapshot;
+    int m_nPickSnapshotCode = 0;
 };
 
 // The document field of a mean's EditedParamCode (1 G1 ... 6 B2, 7 added peak).
