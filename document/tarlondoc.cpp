@@ -188,6 +188,8 @@ CTarlonDoc::CTarlonDoc() {
     m_bShowInterpretation = (m_pAnalysisVars->interpchar == 'Y' && m_pAnalysisVars->summaryerr != 0) ? 1 : 0;
     std::fill(std::begin(m_nExcludeMask), std::end(m_nExcludeMask), 0);
     m_nExcludeCount = 0;
+
+    RegisterAnalysisCommands();
 }
 
 CTarlonDoc::~CTarlonDoc() {
@@ -247,6 +249,33 @@ void CTarlonDoc::RestoreCoreState() {
 #undef TARLON_RESTORE
     // The input engine builds a 128 x 128 map only for a two-parameter document.
     CallSetHistogramKind(m_nDataKind);
+}
+
+std::vector<unsigned char> CTarlonDoc::SnapshotCopies() const {
+    std::vector<unsigned char> bytes;
+#define TARLON_SNAP(member, global)                                               \
+    {                                                                             \
+        const auto* p = reinterpret_cast<const unsigned char*>(member);           \
+        bytes.insert(bytes.end(), p, p + sizeof(global));                         \
+    }
+    TARLON_DOC_COPIES(TARLON_SNAP)
+#undef TARLON_SNAP
+    return bytes;
+}
+
+void CTarlonDoc::RestoreCopies(const std::vector<unsigned char>& snapshot) {
+    std::size_t total = 0;
+#define TARLON_SIZE(member, global) total += sizeof(global);
+    TARLON_DOC_COPIES(TARLON_SIZE)
+#undef TARLON_SIZE
+    // A snapshot of another size is not this document's: nothing is restored.
+    if (snapshot.size() != total) return;
+    std::size_t at = 0;
+#define TARLON_UNSNAP(member, global)                                 \
+    std::memcpy(member, snapshot.data() + at, sizeof(global));         \
+    at += sizeof(global);
+    TARLON_DOC_COPIES(TARLON_UNSNAP)
+#undef TARLON_UNSNAP
 }
 
 void CTarlonDoc::RunFitCore(int16_t iMenu, int16_t iChoice) {

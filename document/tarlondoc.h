@@ -8,10 +8,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "engine/blocks.h"
 #include "platform/docview.h"
@@ -55,6 +57,122 @@ inline int16_t& NoiseLeftLow(HistStats& h) { return h.iBkgLowFirst; }
 inline int16_t& NoiseLeftHigh(HistStats& h) { return h.iBkgLowLast; }
 inline int16_t& NoiseRightLow(HistStats& h) { return h.iBkgHighFirst; }
 inline int16_t& NoiseRightHigh(HistStats& h) { return h.iBkgHighLast; }
+// 1 after a refit of the histogram; the model dialogs clear it when they start a background fit.
+inline int16_t& RefitFlag(PeakParams& p) { return p.unused16; }
+// 'Y' while the background dialog's settings are in force.
+inline char& BackgroundApplied(FitOptions& o) { return o.unusedC1[0]; }
+// The fit's copy of the G2/G1 ratio: the first double of the tail the model dialogs keep.
+inline double& G2G1RatioCopy(FitArrays& a) { return a.unusedD; }
+// The model type of the last fit, kept across a refit.
+inline int16_t& FitModel(FitArrays& a) { return a.iModelType; }
+
+// The active model dialog of a document (element 1 of m_pCurrentModel).
+enum ModelCode : int {
+    MODEL_NONE = 0,
+    MODEL_ONE_CYCLE = 1100,
+    MODEL_TWO_CYCLES = 1200,
+    MODEL_THREE_CYCLES = 1300,
+    MODEL_STANDARD_DNA = 1410,
+    MODEL_APOPTOTIC = 1420,
+    MODEL_ANEUPLOID = 1430,
+    MODEL_DIPLOID = 1440,
+    MODEL_SYNCHRONOUS_S = 1500,
+    MODEL_BACKGROUND = 2100,
+    MODEL_G1_SEARCH = 3100,
+    MODEL_EXCLUDE = 4100,
+};
+
+// The value being set on the histogram (m_nEditedParam; negated while it is applied).
+enum EditedParamCode : int {
+    PARAM_NONE = 0,
+    PARAM_G1_MEAN = 1,
+    PARAM_G2_MEAN = 2,
+    PARAM_A1_MEAN = 3,
+    PARAM_A2_MEAN = 4,
+    PARAM_B1_MEAN = 5,
+    PARAM_B2_MEAN = 6,
+    PARAM_PEAK_MEAN = 7,
+    PARAM_PEAK_IN_NOISE = 8,
+    PARAM_NOISE_LEFT_LOW = 11,
+    PARAM_NOISE_LEFT_HIGH = 12,
+    PARAM_NOISE_RIGHT_LOW = 13,
+    PARAM_NOISE_RIGHT_HIGH = 14,
+    PARAM_G1_SEARCH = 21,
+};
+
+// Command numbers of the analysis commands.
+enum AnalysisCommand : int {
+    ID_ANALYSIS_AUTOFIT = 32789,
+    ID_ANALYSIS_ALWAYS_AUTOFIT = 32790,
+    ID_ANALYSIS_AUTO_DETECT = 32791,
+    ID_ANALYSIS_1CYCLE = 32792,
+    ID_ANALYSIS_2CYCLE = 32793,
+    ID_ANALYSIS_3CYCLE = 32794,
+    ID_ANALYSIS_STANDARD_DNA = 32795,
+    ID_ANALYSIS_APOPTOTIC = 32796,
+    ID_ANALYSIS_ANEUPLOID = 32797,
+    ID_ANALYSIS_DIPLOID = 32798,
+    ID_ANALYSIS_SYNCHRONOUS_S = 32799,
+    ID_ANALYSIS_SEARCH_G1 = 32800,
+    ID_ANALYSIS_EXCLUDE_REGION = 32802,
+    ID_DATA_RANGE_32 = 32803,
+    ID_DATA_RANGE_64 = 32804,
+    ID_DATA_RANGE_128 = 32805,
+    ID_DATA_RANGE_256 = 32806,
+    ID_DATA_RANGE_512 = 32807,
+    ID_ANALYSIS_REFIT = 32808,
+    ID_CONFIDENCE_SL_S0 = 32809,
+    ID_CONFIDENCE_SLICED_BKGD = 32810,
+    ID_CONFIDENCE_G2G1_FIXED = 32811,
+    ID_CONFIDENCE_AGGREGATES = 32812,
+    ID_CONFIDENCE_S_ORDER1 = 32813,
+    ID_CONFIDENCE_CVS_FIXED = 32814,
+    ID_ANALYSIS_REFIT_DEFAULT_MODELS = 32866,
+    ID_ANALYSIS_SMOOTH = 32787,
+    ID_ANALYSIS_DISPLAY = 32783,
+    ID_ANALYSIS_RESCALE_XY = 32816,
+    ID_SHIFTING_2P = 32840,
+    ID_FILE_SAVE_DOC = 57603,
+    ID_FILE_SAVE_ALL_DOCS = 31030,
+    ID_RELIST = 32868,
+    ID_POST_CONFIDENCE_LAYOUT = 31050,
+    ID_FILE_PRINT_DOC = 57607,
+    ID_KEY_UP = 40019,
+    ID_KEY_DOWN = 40020,
+    ID_KEY_LEFT = 40021,
+    ID_KEY_RIGHT = 40022,
+};
+
+// A fit step loop stops after this many steps even when the engine asks for more, so a fit
+// that never settles cannot hang the program.
+constexpr int kMaxFitSteps = 500;
+
+// The shared start values and last values of the model dialogs: 15 four-byte slots, floats or
+// ints as the slot says. The document file stores the record whole.
+struct LastPeakSettings {
+    union Slot {
+        float f;
+        int32_t i;
+    };
+    Slot slot[15];
+    float& F(int k) { return slot[k].f; }
+    int32_t& I(int k) { return slot[k].i; }
+};
+static_assert(sizeof(LastPeakSettings) == 60);
+extern LastPeakSettings g_LastPeakSettings;
+
+// The result blocks the host receives: 0 the AutoFit or model-dialog result, 1..6 the confidence
+// models. Shared by all documents.
+constexpr int kModelResultBlocks = 7;
+extern ResultBlock ModelResultBlocks[kModelResultBlocks];
+static_assert(sizeof(ResultBlock) == 45440);
+static_assert(sizeof(ModelResultBlocks) == 318080);
+// The two fit records inside a result block.
+static_assert(offsetof(ResultBlock, FitRecord) == 45124);
+static_assert(offsetof(ResultBlock, FitRecord) + sizeof(float) * 32 == 45252);
+
+// New results for the host: the main frame advises the host of them and clears the flag.
+extern int16_t g_bTextAdvisePending;
 
 class CTarlonDoc : public platform::CDocument {
 public:
@@ -66,12 +184,84 @@ public:
     void RunInputCore(int16_t iMenu, int16_t iChoice);
     void StoreCoreState();    // saved blocks -> this document's copies
     void RestoreCoreState();  // this document's copies -> saved blocks, then the data kind
+    // All the document's block copies as bytes, and back: lets a caller undo an engine run made
+    // for this document (a refused peak pick).
+    std::vector<unsigned char> SnapshotCopies() const;
+    void RestoreCopies(const std::vector<unsigned char>& snapshot);
 
     // ---- Scales, permissions, picked values --------------------------------------------------
     virtual void UpdateScales(bool bRecompute);
     bool IsCommandPermitted(int code) const;
     void ApplyPeakParameter();
     void InitModelTables();
+
+    // ---- Analysis commands -------------------------------------------------------------------
+    // Model commands: start values for the model, then its dialog.
+    void On1Cycle();
+    void On2Cycle();
+    void On3Cycle();
+    void OnStandardDna();
+    void OnApoptotic();
+    void OnAneuploid();
+    void OnDiploid();
+    void OnSynchronousSPhase();
+    void OnAutoFit();
+    void OnAlwaysAutoFit();
+    void OnAutoDetectCycles();
+    void OnSearchG1();
+    void OnExcludeRegion();
+    void OnDataRange32() { SetDataRange(32); }
+    void OnDataRange64() { SetDataRange(64); }
+    void OnDataRange128() { SetDataRange(128); }
+    void OnDataRange256() { SetDataRange(256); }
+    void OnDataRange512() { SetDataRange(512); }
+    void OnRefitHistogram();
+    void OnRefitWithDefaultModels();
+    void OnConfidenceSlS0() { RunConfidenceCommand(1); }
+    void OnConfidenceSlicedBkgd() { RunConfidenceCommand(2); }
+    void OnConfidenceG2G1Fixed() { RunConfidenceCommand(3); }
+    void OnConfidenceAggregates() { RunConfidenceCommand(4); }
+    void OnConfidenceSOrder1() { RunConfidenceCommand(5); }
+    void OnConfidenceCVsFixed() { RunConfidenceCommand(6); }
+    void OnSmooth();
+    void OnDisplay();
+    void OnRescaleXY();
+    void OnShifting2P();
+    void OnFileSave();
+
+    // Public entries of the application's batch and host paths (they test no permission).
+    void Fit1Cycle() { On1Cycle(); }
+    void Fit2Cycle() { On2Cycle(); }
+    void Fit3Cycle() { On3Cycle(); }
+    void FitStandardDna() { OnStandardDna(); }
+    void FitApoptotic() { OnApoptotic(); }
+    void FitAneuploid() { OnAneuploid(); }
+    void FitDiploid() { OnDiploid(); }
+    void FitSynchronousS() { OnSynchronousSPhase(); }
+    void AutoDetectCycles();
+    void SetDataRange512() { SetDataRange(512); }
+    void SetDataRange256() { SetDataRange(256); }
+    void SetDataRange128() { SetDataRange(128); }
+    void SetDataRange64() { SetDataRange(64); }
+    void Refit() { OnRefitHistogram(); }
+    void AutoFit() { OnAutoFit(); }
+    void AutoFit2() { OnAutoFit(); }
+    void SaveDocument() { OnFileSave(); }
+    bool SaveToFile(const std::string& path);
+    void SetConfidenceModel(int k);
+    void FitAndKeepConfidenceModel(int k);
+    void FitConfidenceModels();
+    void StoreLastPeakSettings();
+    void StoreFitRecord();
+    // The background fit record (second record of the result block), when all confidence
+    // models are fitted; the model dialogs' records call it.
+    void StoreBackgroundFitRecord();
+
+    // The document's current ModelCode (element 1 of m_pCurrentModel).
+    int CurrentModelCode() const { return m_pCurrentModel ? m_pCurrentModel[1] : 0; }
+    void SetCurrentModelCode(int code) {
+        if (m_pCurrentModel) m_pCurrentModel[1] = static_cast<int16_t>(code);
+    }
 
     // ---- Framework overrides ----------------------------------------------------------------
     bool OnNewDocument() override;
@@ -233,6 +423,12 @@ public:
     QPoint* EnsureVertexCopy(int slot, int points);
 
 private:
+    void RegisterAnalysisCommands();
+    void StartModel(int16_t state, int16_t choice, int ownCode, int addPeakType);
+    void SetDataRange(int16_t n);
+    void RunConfidenceCommand(int k);
+    void OpenDialogOfFittedModel();
+    void SetFitOptionsFromSlot(int slot);
     void SetModifiedUnlessSuppressed();
     bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);
 };
@@ -242,6 +438,12 @@ private:
 struct ModelDialogHooks {
     std::function<void(CTarlonDoc&)> create;
     std::function<void(CTarlonDoc&)> destroy;
+    // Whether the document's dialog of a ModelCode has a window.
+    std::function<bool(CTarlonDoc&, int code)> hasWindow;
+    // Sends WM_CLOSE_MODEL_DIALOG to the document's dialog of a ModelCode (which cancels it).
+    std::function<void(CTarlonDoc&, int code)> close;
+    // Opens the document's dialog of a ModelCode (its CreateModeless).
+    std::function<void(CTarlonDoc&, int code)> open;
 };
 ModelDialogHooks& ModelDialogs();
 
@@ -269,6 +471,18 @@ struct DocumentShellHooks {
     std::function<void(platform::CChildFrame*)> clearProjection;
     // The view that was active when an object was added (the main window's active child's view).
     std::function<CTarlonView*()> activeView;
+    // The display-settings dialog and the two-parameter shift dialog (both modal).
+    std::function<void()> showDisplayDialog;
+    std::function<void()> showShifting2P;
+    // The document-file name dialog: the path chosen, or empty when cancelled. Starts in
+    // `folder` and proposes `proposed`.
+    std::function<std::string(CTarlonDoc&, const std::string& folder, const std::string& proposed)> chooseDocumentFile;
+    // Writes the document file (plain archive); false when it could not be written.
+    std::function<bool(CTarlonDoc&, const std::string& path)> writeDocumentFile;
+    // Refreshes the batch progress dialog.
+    std::function<void()> updateBatchProgress;
+    // The Axis Scale dialog (modal); true when it ended with OK.
+    std::function<bool(CTarlonDoc&)> runScaleDialog;
 };
 DocumentShellHooks& DocumentShell();
 

@@ -1,0 +1,561 @@
+// The analysis commands of a document: model fits, AutoFit, refit, data ranges, smoothing,
+// confidence-model fits, rescaling and saving, with their enable and check rules.
+//
+// Every command works on this document through the engine-call bracket (RunFitCore), sets the
+// document's engine state first where the engine pair needs it, opens the model dialog that takes
+// the analysis on, and ends with UpdateScales so that every view of the document is redrawn.
+// Commands are refused by their update rules (disabled menu items), never inside the handlers:
+// the application's batch and host paths call the same entries without a permission test.
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/hooks.h"
+#include "engine/statfiles.h"
+#include "platform/messagebox.h"
+
+LastPeakSettings g_LastPeakSettings{};
+ResultBlock ModelResultBlocks[kModelResultBlocks]{};
+int16_t g_bTextAdvisePending = 0;
+
+namespace {
+
+// The peak-setting dialogs, in the order AutoFit looks for an open one.
+constexpr std::array<int, 8> kPeakSettingCodes = {MODEL_ONE_CYCLE,    MODEL_TWO_CYCLES, MODEL_THREE_CYCLES,
+                                                  MODEL_STANDARD_DNA, MODEL_APOPTOTIC,  MODEL_ANEUPLOID,
+                                                  MODEL_DIPLOID,      MODEL_SYNCHRONOUS_S};
+
+bool IsPeakSettingCode(int code) {
+    for (int c : kPeakSettingCodes)
+        if (c == code) return true;
+    return false;
+}
+
+bool DialogHasWindow(CTarlonDoc& doc, int code) {
+    const ModelDialogHooks& hooks = ModelDialogs();
+    return hooks.hasWindow && hooks.hasWindow(doc, code);
+}
+
+void CloseDialog(CTarlonDoc& doc, int code) {
+    if (ModelDialogs().close) ModelDialogs().close(doc, code);
+}
+
+void OpenDialog(CTarlonDoc& doc, int code) {
+    if (ModelDialogs().open) ModelDialogs().open(doc, code);
+}
+
+// The wait cursor while the engine runs (only where there is a screen to show it on).
+class WaitCursor {
+public:
+    WaitCursor() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (active_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor() {
+        if (active_) QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool active_;
+};
+
+// The first three characters of the model name, compared without regard to case.
+bool ModelNameIs(const PeakParams& p, const char* kind) {
+    for (int i = 0; i < 3; ++i) {
+        const unsigned char a = static_cast<unsigned char>(p.PeakMode[i]);
+        const unsigned char b = static_cast<unsigned char>(kind[i]);
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
+
+float Letter(char c) { return static_cast<float>(static_cast<unsigned char>(c)); }
+int32_t Flag(char c) { return c == 'Y' ? 1 : 0; }
+
+// Tells the user once that a fit was stopped at the step cap (never in a batch, which must not
+// wait for a click).
+void ReportStepCap(const char* what) {
+    std::string text = std::string("The ") + what + " did not settle within " + std::to_string(kMaxFitSteps) +
+                       " steps and was stopped; its results are those of the last step.";
+    EngineTrace(text.c_str());
+    if (TarlonApp().m_nBatchMode < 1) platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Command table
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::RegisterAnalysisCommands() {
+    const auto permitted = [this](int code) { return [this, code](platform::CCmdUI& ui) { ui.Enable(IsCommandPermitted(code)); }; };
+    const auto fit = permitted(201);
+    const auto mode1 = [this](platform::CCmdUI& ui) { ui.Enable(m_nMode == kModeDnaHistogram); };
+
+    MapCommand(ID_ANALYSIS_1CYCLE, [this] { On1Cycle(); }, fit);
+    MapCommand(ID_ANALYSIS_2CYCLE, [this] { On2Cycle(); }, fit);
+    MapCommand(ID_ANALYSIS_3CYCLE, [this] { On3Cycle(); }, fit);
+    MapCommand(ID_ANALYSIS_STANDARD_DNA, [this] { OnStandardDna(); }, fit);
+    MapCommand(ID_ANALYSIS_APOPTOTIC, [this] { OnApoptotic(); }, fit);
+    MapCommand(ID_ANALYSIS_ANEUPLOID, [this] { OnAneuploid(); }, fit);
+    MapCommand(ID_ANALYSIS_DIPLOID, [this] { OnDiploid(); }, fit);
+    MapCommand(ID_ANALYSIS_SYNCHRONOUS_S, [this] { OnSynchronousSPhase(); }, fit);
+    MapCommand(ID_ANALYSIS_AUTOFIT, [this] { OnAutoFit(); }, fit);
+    MapCommand(ID_ANALYSIS_ALWAYS_AUTOFIT, [this] { OnAlwaysAutoFit(); }, [this](platform::CCmdUI& ui) {
+        const CTarlonApp& app = TarlonApp();
+        const bool dna = m_nMode == kModeDnaHistogram;
+        ui.Enable(dna && app.m_nGatingDialogState == -1 && app.m_nBatchMode < 1);
+        ui.SetCheck(app.m_bAlwaysAutoFit != 0 && dna && app.m_nGatingDialogState == -1 ? 1 : 0);
+    });
+    MapCommand(ID_ANALYSIS_AUTO_DETECT, [this] { OnAutoDetectCycles(); }, [this](platform::CCmdUI& ui) {
+        ui.Enable(IsCommandPermitted(201));
+        ui.SetCheck(cFlagChars_Saved.AutoDetectCycle == 'Y' ? 1 : 0);
+    });
+    MapCommand(ID_ANALYSIS_SEARCH_G1, [this] { OnSearchG1(); });
+    MapCommand(ID_ANALYSIS_EXCLUDE_REGION, [this] { OnExcludeRegion(); }, fit);
+
+    const auto range = [this](platform::CCmdUI& ui) {
+        ui.Enable(states_Saved == 639 || (states_Saved == 0 && m_nMode == kModeDnaHistogram));
+    };
+    MapCommand(ID_DATA_RANGE_32, [this] { OnDataRange32(); }, range);
+    MapCommand(ID_DATA_RANGE_64, [this] { OnDataRange64(); }, range);
+    MapCommand(ID_DATA_RANGE_128, [this] { OnDataRange128(); }, range);
+    MapCommand(ID_DATA_RANGE_256, [this] { OnDataRange256(); }, range);
+    MapCommand(ID_DATA_RANGE_512, [this] { OnDataRange512(); }, [this](platform::CCmdUI& ui) {
+        ui.Enable(m_pHistData->NumChannelsUsed > 256 && m_nMode == kModeDnaHistogram);
+    });
+
+    MapCommand(ID_ANALYSIS_REFIT, [this] { OnRefitHistogram(); }, permitted(702));
+    MapCommand(ID_ANALYSIS_REFIT_DEFAULT_MODELS, [this] { OnRefitWithDefaultModels(); }, permitted(702));
+    for (int k = 1; k <= 6; ++k) {
+        MapCommand(ID_CONFIDENCE_SL_S0 + k - 1, [this, k] { RunConfidenceCommand(k); },
+                   [this, k](platform::CCmdUI& ui) {
+                       ui.Enable(IsCommandPermitted(702));
+                       ui.SetCheck(m_pModelSets->lgConfidenceDue == 0 && m_pModelSets->iStatsSlot == k ? 1 : 0);
+                   });
+    }
+    MapCommand(ID_ANALYSIS_SMOOTH, [this] { OnSmooth(); }, fit);
+    MapCommand(ID_ANALYSIS_DISPLAY, [this] { OnDisplay(); }, mode1);
+    MapCommand(ID_ANALYSIS_RESCALE_XY, [this] { OnRescaleXY(); }, mode1);
+    MapCommand(ID_SHIFTING_2P, [this] { OnShifting2P(); });
+    MapCommand(ID_FILE_SAVE_DOC, [this] { OnFileSave(); }, permitted(702));
+
+    // Commands the application or the view handles; the document only gives their state.
+    MapUpdate(ID_FILE_SAVE_ALL_DOCS, permitted(702));
+    MapUpdate(ID_RELIST, [this](platform::CCmdUI& ui) { ui.Enable(IsCommandPermitted(702) && m_bOpenedFromFile == 0); });
+    MapUpdate(ID_POST_CONFIDENCE_LAYOUT, mode1);
+    MapUpdate(ID_FILE_PRINT_DOC, [](platform::CCmdUI& ui) { ui.Enable(TarlonApp().m_nGatingDialogState < 0); });
+    for (int id : {ID_KEY_UP, ID_KEY_DOWN, ID_KEY_LEFT, ID_KEY_RIGHT}) {
+        MapUpdate(id, [](platform::CCmdUI& ui) { ui.Enable(true); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model commands
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::StartModel(int16_t state, int16_t choice, int ownCode, int addPeakType) {
+    // Another open peak-setting dialog is cancelled first; the model's own stays open.
+    const int current = CurrentModelCode();
+    if (IsPeakSettingCode(current) && current != ownCode && DialogHasWindow(*this, current)) CloseDialog(*this, current);
+    if (addPeakType != 0) m_pFitOptions->iAddPeakType = static_cast<int16_t>(addPeakType);
+    m_pStates->states = state;
+    RunFitCore(99, choice);
+    if (ownCode == MODEL_APOPTOTIC || ownCode == MODEL_DIPLOID) m_pCurrentModel[0] = 1;
+    m_bFitted = 1;
+    UpdateScales(false);
+    if (!DialogHasWindow(*this, ownCode)) {
+        StoreLastPeakSettings();
+        TarlonApp().m_bModelDialogRequested = 1;
+        OpenDialog(*this, ownCode);
+    }
+}
+
+void CTarlonDoc::On1Cycle() { StartModel(639, 1, MODEL_ONE_CYCLE, 0); }
+void CTarlonDoc::On2Cycle() { StartModel(639, 2, MODEL_TWO_CYCLES, 0); }
+void CTarlonDoc::On3Cycle() { StartModel(639, 3, MODEL_THREE_CYCLES, 0); }
+void CTarlonDoc::OnStandardDna() { StartModel(800, 1, MODEL_STANDARD_DNA, 1); }
+void CTarlonDoc::OnApoptotic() { StartModel(800, 2, MODEL_APOPTOTIC, 2); }
+void CTarlonDoc::OnAneuploid() { StartModel(800, 3, MODEL_ANEUPLOID, 3); }
+void CTarlonDoc::OnDiploid() { StartModel(800, 4, MODEL_DIPLOID, 4); }
+void CTarlonDoc::OnSynchronousSPhase() { StartModel(639, 5, MODEL_SYNCHRONOUS_S, 0); }
+
+void CTarlonDoc::OnSearchG1() {
+    if (!DialogHasWindow(*this, MODEL_G1_SEARCH)) OpenDialog(*this, MODEL_G1_SEARCH);
+}
+
+void CTarlonDoc::OnExcludeRegion() {
+    if (!DialogHasWindow(*this, MODEL_EXCLUDE)) OpenDialog(*this, MODEL_EXCLUDE);
+}
+
+void CTarlonDoc::OnSmooth() {
+    RunFitCore(3, 2);
+    UpdateScales(false);
+}
+
+void CTarlonDoc::OnDisplay() {
+    if (m_nMode == kModeDnaHistogram && DocumentShell().showDisplayDialog) DocumentShell().showDisplayDialog();
+}
+
+void CTarlonDoc::OnShifting2P() {
+    if (DocumentShell().showShifting2P) DocumentShell().showShifting2P();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data range
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::SetDataRange(int16_t n) {
+    m_pDataVars->DataRange = n;
+    // Outside a fresh model start only the range of the next analysis changes.
+    if (m_pStates->states != 639) return;
+    m_pStates->states = 681;
+    m_pHistData->NumChannels = n;
+    RunFitCore(99, -1);
+    UpdateScales(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refit and automatic cycle detection
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::OpenDialogOfFittedModel() {
+    const PeakParams& p = *m_pPeakParams;
+    int code = MODEL_NONE;
+    if (ModelNameIs(p, "Reg")) code = MODEL_ONE_CYCLE;
+    else if (ModelNameIs(p, "Two")) code = MODEL_TWO_CYCLES;
+    else if (ModelNameIs(p, "Thr")) code = MODEL_THREE_CYCLES;
+    else if (ModelNameIs(p, "Asy")) code = MODEL_SYNCHRONOUS_S;
+    else if (ModelNameIs(p, "Add")) {
+        switch (m_pFitOptions->iAddPeakType) {
+            case 1: code = MODEL_STANDARD_DNA; break;
+            case 2: code = MODEL_APOPTOTIC; break;
+            case 3: code = MODEL_ANEUPLOID; break;
+            case 4: code = MODEL_DIPLOID; break;
+            default: break;
+        }
+    }
+    if (code != MODEL_NONE && !DialogHasWindow(*this, code)) OpenDialog(*this, code);
+}
+
+void CTarlonDoc::OnRefitHistogram() {
+    m_bNewData = 0;
+    for (int k = 1; k <= 6; ++k) (*m_pFitPassFlags)(k) = 0;
+    RefitFlag(*m_pPeakParams) = 1;
+    const int16_t kept = FitModel(*m_pFitArrays);
+    RunFitCore(7, 9);
+    FitModel(*m_pFitArrays) = kept;
+    OpenDialogOfFittedModel();
+    cPeakMarks_Saved.iRefitModelCode = static_cast<int16_t>(CurrentModelCode());
+    m_pCurrentModel[0] = 1;
+    m_pRegionStats->PanelLineCount = 0;
+    m_bFitted = 1;
+    UpdateScales(false);
+}
+
+void CTarlonDoc::OnRefitWithDefaultModels() {
+    const double ratio = g_fDefaultG2G1Ratio;
+    m_pDataVars->dblG2G1Ratio = ratio;
+    m_pModelSets->dblDefaultG21 = ratio;
+    G2G1RatioCopy(*m_pFitArrays) = ratio;
+    for (int slot = 1; slot <= 6; ++slot) {
+        char& aggregates = m_pModelSets->SlotOption(kSlotOptAggregates, slot);
+        if (aggregates != 'N') aggregates = g_cAggregateType;
+        m_pModelSets->SlotOption(kSlotOptG2G1, slot) = g_ModelCharacteristics.G2G1[slot - 1];
+    }
+    OnRefitHistogram();
+}
+
+void CTarlonDoc::OnAutoDetectCycles() { AutoDetectCycles(); }
+
+void CTarlonDoc::AutoDetectCycles() {
+    CTarlonApp& app = TarlonApp();
+    const int current = CurrentModelCode();
+    if (IsPeakSettingCode(current) && DialogHasWindow(*this, current)) CloseDialog(*this, current);
+    char& letter = m_pFlagChars->AutoDetectCycle;
+    const int16_t state = m_pStates->states;
+    if (app.m_bAutoDetectPending || ((state == 639 || state == 4950) && letter == 'N')) {
+        RunFitCore(99, -1);
+        m_bFitted = 1;
+        UpdateScales(false);
+        app.m_bModelDialogRequested = 1;
+        StoreLastPeakSettings();
+        OpenDialogOfFittedModel();
+    } else {
+        letter = letter == 'N' ? 'Y' : 'N';
+    }
+    cFlagChars_Saved.AutoDetectCycle = m_pFlagChars->AutoDetectCycle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// AutoFit and the confidence models
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::OnAutoFit() {
+    CTarlonApp& app = TarlonApp();
+    // 1. The open peak-setting dialog, looked for from the current code on, is cancelled.
+    const int current = CurrentModelCode();
+    bool found = false;
+    for (int code : kPeakSettingCodes) {
+        if (code == current) found = true;
+        if (found && DialogHasWindow(*this, code)) {
+            CloseDialog(*this, code);
+            break;
+        }
+    }
+
+    // 2. An automatic run showing the configured model.
+    m_pModelSelect->lgAutomatic = 1;
+    m_pModelSelect->iAutoSlot = static_cast<int16_t>(app.m_nBatchMode == 0 ? app.m_nAutofitShowModel : app.m_nBatchShowModel);
+
+    {
+        // 3., 4. Detection, background and the first step, then one step per call while the
+        // engine asks for more, then the step that completes the fit.
+        WaitCursor wait;
+        RunFitCore(7, 1);
+        StoreLastPeakSettings();
+        StoreFitRecord();
+        int steps = 0;
+        while (states_Saved == 1583 && steps < kMaxFitSteps) {
+            RunFitCore(7, 1);
+            ++steps;
+        }
+        if (states_Saved == 1583) ReportStepCap("fit");
+        else RunFitCore(7, 1);
+    }
+
+    // 5.
+    app.SetDocG2G1Ratios();
+    FitConfidenceModels();
+
+    // 6. The host's result blocks.
+    const int16_t shown = m_pModelSets->iStatsSlot;
+    std::memcpy(&ModelResultBlocks[0], &cResultBlock_Saved, sizeof(ResultBlock));
+    if (m_bFitAllConfidenceModels) {
+        for (int k = 1; k <= 6; ++k) FitAndKeepConfidenceModel(k);
+    }
+    m_pModelSets->iStatsSlot = shown;
+
+    // 7.
+    m_bAutoFitDone = 1;
+    UpdateScales(false);
+}
+
+void CTarlonDoc::OnAlwaysAutoFit() {
+    CTarlonApp& app = TarlonApp();
+    app.m_bAlwaysAutoFit = ~app.m_bAlwaysAutoFit;
+    if (app.m_bAlwaysAutoFit != 0 && IsCommandPermitted(201)) OnAutoFit();
+}
+
+void CTarlonDoc::SetFitOptionsFromSlot(int slot) {
+    FitOptions& o = *m_pFitOptions;
+    ModelSets& m = *m_pModelSets;
+    o.OptG2CV = m.SlotOption(kSlotOptG2CV, slot);
+    o.OptAnCV = m.SlotOption(kSlotOptAnCV, slot);
+    o.OptG2G1 = m.SlotOption(kSlotOptG2G1, slot);
+    o.OptAddedCV = m.SlotOption(kSlotOptAddedCV, slot);
+    o.OptBkgRefit = m.SlotOption(kSlotOptBkgRefit, slot);
+    o.OptAggregates = m.SlotOption(kSlotOptAggregates, slot);
+}
+
+void CTarlonDoc::FitConfidenceModels() {
+    // 1. The document's model slots become the saved ones.
+    std::memcpy(cModelSets_Saved.SlotOptionsV, m_pModelSets->SlotOptionsV, sizeof m_pModelSets->SlotOptionsV);
+    cModelSets_Saved.SlotSOrder = m_pModelSets->SlotSOrder;
+    cModelSets_Saved.SlotCodeText = m_pModelSets->SlotCodeText;
+
+    // 2., 3. Model 1.
+    m_pScaleFlags->lgAutoConfidence = 1;
+    m_pModelSets->iStatsSlot = 0;
+    SetFitOptionsFromSlot(1);
+    RunFitCore(99, 8);
+    m_pStates->states = 8001;
+    g_bTextAdvisePending = 1;
+
+    // 4. Models 2 to 6, each stepped while the engine stands at 8002.
+    for (int slot = 2; slot <= 6; ++slot) {
+        SetFitOptionsFromSlot(slot);
+        if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
+        if ((*m_pFitPassFlags)(slot) == 0) {
+            m_pScaleFlags->lgAutoConfidence = 1;
+            RunFitCore(99, 8);
+            if (states_Saved != 8001) {
+                WaitCursor wait;
+                int steps = 0;
+                while (states_Saved == 8002 && steps < kMaxFitSteps) {
+                    RunFitCore(7, 1);
+                    ++steps;
+                }
+                if (states_Saved == 8002) {
+                    ReportStepCap("confidence-model fit");
+                    m_pStates->states = 8001;
+                } else {
+                    RunFitCore(99, 8);
+                }
+            }
+        }
+        if (states_Saved == 8003) {
+            m_pStates->states = 8001;
+            g_bTextAdvisePending = 1;
+        }
+    }
+
+    // 5.
+    SetCurrentModelCode(MODEL_NONE);
+    m_bFitted = 0;
+    g_bTextAdvisePending = 1;
+    m_bConfidenceFitted = 1;
+}
+
+void CTarlonDoc::RunConfidenceCommand(int k) {
+    m_pModelSets->iConfidenceCommand = static_cast<int16_t>(-k);
+    m_pModelSelect->iAutoSlot = static_cast<int16_t>(k);
+    m_nConfidenceModel = -k;
+    FitConfidenceModels();
+    UpdateScales(false);
+}
+
+void CTarlonDoc::SetConfidenceModel(int k) {
+    if (k < 1 || k > 6) return;
+    RunConfidenceCommand(k);
+}
+
+void CTarlonDoc::FitAndKeepConfidenceModel(int k) {
+    // Only the six confidence models have a result block to keep.
+    if (k < 1 || k > 6) return;
+    SetConfidenceModel(k);
+    CTarlonApp& app = TarlonApp();
+    app.LoadResultBlock();
+    CFORMAT_CYCLE_STATS();
+    app.StoreResultBlock();
+    std::memcpy(&ModelResultBlocks[k], &cResultBlock_Saved, sizeof(ResultBlock));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Last peak settings and fit records
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::StoreLastPeakSettings() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    const PeakParams& p = *m_pPeakParams;
+    const AnalysisVars& a = *m_pAnalysisVars;
+    const FitOptions& o = *m_pFitOptions;
+    s.F(0) = static_cast<float>(a.dblDipCV);
+    s.F(1) = static_cast<float>(a.dblAn1CV);
+    s.I(2) = Flag(o.OptG2CV);
+    s.F(3) = static_cast<float>(p.dblDipG1Mean);
+    s.F(4) = static_cast<float>(p.dblAn1G1Mean);
+    s.F(5) = static_cast<float>(p.dblAn2G1Mean);
+    s.F(6) = static_cast<float>(p.dblDipG2Mean);
+    s.F(7) = static_cast<float>(p.dblAn1G2Mean);
+    s.F(8) = static_cast<float>(p.dblAn2G2Mean);
+    s.I(9) = Flag(o.OptG2G1);
+    s.F(10) = static_cast<float>(cModelSets_Saved.dblDefaultG21);
+    s.I(11) = m_pFitArrays->iSOrder;
+    s.I(12) = Flag(o.OptAddedCV);
+    s.F(13) = static_cast<float>(p.dblAddedPeakMean);
+    s.I(14) = Flag(o.OptDebris);
+}
+
+void CTarlonDoc::StoreFitRecord() {
+    if (!m_bFitAllConfidenceModels) return;
+    float* r = m_pResultBlock->FitRecord[0];
+    std::memset(r, 0, sizeof m_pResultBlock->FitRecord[0]);
+    const PeakParams& p = *m_pPeakParams;
+    const AnalysisVars& a = *m_pAnalysisVars;
+    const FitOptions& o = *m_pFitOptions;
+    const float ratio = static_cast<float>(cModelSets_Saved.dblDefaultG21);
+    const float order = static_cast<float>(m_pFitArrays->iSOrder);
+    const auto f = [](double v) { return static_cast<float>(v); };
+    if (ModelNameIs(p, "Reg")) {
+        const float v[] = {21000.0f, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean), f(p.dblDipG2Mean),
+                           Letter(o.OptG2G1), ratio, Letter(o.OptDebris), order};
+        std::memcpy(r, v, sizeof v);
+    } else if (ModelNameIs(p, "Two")) {
+        const float v[] = {22000.0f, f(a.dblDipCV), f(a.dblAn1CV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
+                           f(p.dblAn1G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean), Letter(o.OptG2G1), ratio,
+                           Letter(o.OptDebris), order};
+        std::memcpy(r, v, sizeof v);
+    } else if (ModelNameIs(p, "Thr")) {
+        const float v[] = {23000.0f, f(a.dblDipCV), f(a.dblAn1CV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
+                           f(p.dblAn1G1Mean), f(p.dblAn2G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean),
+                           f(p.dblAn2G2Mean), Letter(o.OptG2G1), ratio, Letter(o.OptDebris), order};
+        std::memcpy(r, v, sizeof v);
+    } else if (ModelNameIs(p, "Add") && o.iAddPeakType >= 1 && o.iAddPeakType <= 4) {
+        const float v[] = {23000.0f + 1000.0f * o.iAddPeakType, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
+                           f(p.dblDipG2Mean), Letter(o.OptG2G1), ratio, f(p.dblAddedPeakMean), Letter(o.OptAddedCV),
+                           Letter(o.OptDebris), order};
+        std::memcpy(r, v, sizeof v);
+    } else if (ModelNameIs(p, "Asy")) {
+        const float v[] = {28000.0f, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean), f(p.dblDipG2Mean),
+                           Letter(o.OptG2G1), ratio, f(p.dblAddedPeakMean), Letter(o.OptDebris), order};
+        std::memcpy(r, v, sizeof v);
+    }
+    StoreBackgroundFitRecord();
+}
+
+void CTarlonDoc::StoreBackgroundFitRecord() {
+    if (!m_bFitAllConfidenceModels) return;
+    float* r = m_pResultBlock->FitRecord[1];
+    std::memset(r, 0, sizeof m_pResultBlock->FitRecord[1]);
+    HistStats& h = *m_pHistStats;
+    const FitOptions& o = *m_pFitOptions;
+    r[0] = 29000.0f;
+    r[1] = NoiseLeftLow(h);
+    r[2] = NoiseLeftHigh(h);
+    r[3] = NoiseRightLow(h);
+    r[4] = NoiseRightHigh(h);
+    r[5] = Letter(o.OptAggregates);
+    r[6] = o.iNoisePeakType;
+    r[7] = m_pBkgParams->NoisePeakCh;
+    r[8] = Letter(m_pFitArrays->cSlicedNuclei);
+    r[9] = Letter(o.OptBkgRefit);
+    // The diameter correction is copied bit for bit.
+    std::memcpy(&r[10], &m_pCurveArrays->SlicedFactor, sizeof(float));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rescale and save
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonDoc::OnRescaleXY() {
+    const DocumentShellHooks& shell = DocumentShell();
+    if (!shell.runScaleDialog) return;
+    if (shell.runScaleDialog(*this) && states_Saved == 8001) {
+        RunFitCore(99, 2920);
+        UpdateScales(false);
+    }
+}
+
+void CTarlonDoc::OnFileSave() {
+    CTarlonApp& app = TarlonApp();
+    const DocumentShellHooks& shell = DocumentShell();
+    // 1. A document-file name not used yet.
+    const std::string dataName(TextView(cDataFileInfo_Saved.DataFileTitle));
+    app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + ".Trln";
+    // 2. The name dialog, in the document's own folder when it came from a document file.
+    const std::string folder = m_bOpenedFromFile ? std::string(TextView(m_pDataFileInfo->DataFolder)) : std::string(g_TrlnDir);
+    if (!shell.chooseDocumentFile) return;
+    const std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
+    if (path.empty()) return;
+    // 3.
+    if (SaveToFile(path) && shell.addRecentFile) shell.addRecentFile(path);
+}
+
+bool CTarlonDoc::SaveToFile(const std::string& path) {
+    const DocumentShellHooks& shell = DocumentShell();
+    if (!shell.writeDocumentFile) {
+        platform::ShowMessage("Unable to save " + path + ": the document writer is not available.", "Tarlon",
+                              kMsgOk | kMsgIconExclamation);
+        return false;
+    }
+    return shell.writeDocumentFile(*this, path);
+}

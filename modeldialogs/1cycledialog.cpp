@@ -1,0 +1,93 @@
+#include "modeldialogs/1cycledialog.h"
+
+#include "document/tarlondoc.h"
+
+int C1CycleDialog::s_bCVTyped = 0;
+int C1CycleDialog::s_bRatioFromDoc = 0;
+
+namespace {
+
+using modeldlg::Ctl;
+using modeldlg::IDC_STATIC;
+
+// Template 21000.
+const modeldlg::ControlSpec kTemplate[] = {
+    {IDC_STATIC, Ctl::Static, "CV Estimate:", 10, 12, 60, 10},
+    {500, Ctl::Edit, "", 85, 10, 55, 12},
+    {854, Ctl::Check, "G2 CV = G1 CV", 10, 28, 100, 10},
+    {519, Ctl::Button, "G1 Mean:", 10, 44, 60, 14},
+    {502, Ctl::Edit, "", 85, 45, 55, 12},
+    {520, Ctl::Button, "G2 Mean:", 10, 62, 60, 14},
+    {503, Ctl::Edit, "", 85, 63, 55, 12},
+    {518, Ctl::Check, "G2/G1 Fixed", 10, 82, 70, 10},
+    {504, Ctl::Edit, "", 85, 81, 55, 12},
+    {505, Ctl::Check, "&Background Fit", 10, 100, 90, 10},
+    {IDC_STATIC, Ctl::Static, "Order of S:", 10, 120, 60, 10},
+    {506, Ctl::DropList, "", 85, 118, 55, 50},
+    {850, Ctl::Button, "OK", 10, 198, 42, 14},
+    {2, Ctl::Button, "Cancel", 60, 198, 42, 14},
+    {951, Ctl::Button, "Help", 110, 198, 42, 14},
+};
+
+}  // namespace
+
+C1CycleDialog::C1CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
+    m_means = {
+        {502, 519, PARAM_G1_MEAN, &m_fG1Mean, true, "G1", nullptr},
+        {503, 520, PARAM_G2_MEAN, &m_fG2Mean, false, "G2", nullptr},
+    };
+    m_means[1].first = &m_means[0];
+}
+
+std::span<const modeldlg::ControlSpec> C1CycleDialog::Template() const { return kTemplate; }
+
+bool C1CycleDialog::DoDataExchange(bool save) {
+    if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;
+    DDX_Check(save, 854, m_bG2CVEqG1CV);
+    if (!DDX_Float(save, 502, m_fG1Mean, 1.0f, 1024.0f)) return false;
+    if (!DDX_Float(save, 503, m_fG2Mean, 1.0f, 1024.0f)) return false;
+    DDX_Check(save, 518, m_bG2G1Fixed);
+    if (!DDX_Float(save, 504, m_fG2G1Ratio, 1.0f, 10.0f)) return false;
+    DDX_Check(save, 505, m_bBackgroundFit);
+    DDX_CBIndex(save, 506, m_nOrderOfS);
+    return true;
+}
+
+void C1CycleDialog::WriteOwnValues(CTarlonDoc& doc) { doc.m_pFitOptions->OptG2CV = FlagChar(m_bG2CVEqG1CV); }
+
+void C1CycleDialog::StoreDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    s.F(0) = m_fCVEstimate;
+    s.F(3) = m_fG1Mean;
+    s.F(6) = m_fG2Mean;
+    s.I(9) = m_bG2G1Fixed;
+    s.F(10) = m_fG2G1Ratio;
+    s.I(11) = m_nOrderOfS;
+    s.I(14) = m_bBackgroundFit;
+}
+
+void C1CycleDialog::LoadDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    m_fCVEstimate = s.F(0);
+    m_fG1Mean = s.F(3);
+    m_fG2Mean = s.F(6);
+    m_bG2G1Fixed = s.I(9);
+    m_fG2G1Ratio = s.F(10);
+    m_nOrderOfS = s.I(11);
+    m_bBackgroundFit = s.I(14);
+}
+
+void C1CycleDialog::StoreFitRecord() {
+    CTarlonDoc* doc = Document();
+    if (!doc || !doc->m_bFitAllConfidenceModels) return;
+    float* r = BeginFitRecord(21000.0f);
+    r[1] = m_fCVEstimate;
+    r[2] = FlagLetter(m_bG2CVEqG1CV);
+    r[3] = m_fG1Mean;
+    r[4] = m_fG2Mean;
+    r[5] = FlagLetter(m_bG2G1Fixed);
+    r[6] = m_fG2G1Ratio;
+    r[7] = FlagLetter(m_bBackgroundFit);
+    r[8] = static_cast<float>(m_nOrderOfS);
+    doc->StoreBackgroundFitRecord();
+}

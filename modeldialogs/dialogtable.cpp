@@ -1,0 +1,283 @@
+#include "modeldialogs/dialogtable.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/messagebox.h"
+
+namespace modeldlg {
+
+CTableDialog::CTableDialog(QWidget* parent) : QDialog(parent) {}
+
+CTableDialog::~CTableDialog() = default;
+
+void CTableDialog::BuildControls(std::span<const ControlSpec> table,
+                                 const std::map<int, std::vector<const char*>>& listItems) {
+    for (const ControlSpec& c : table) {
+        QWidget* w = nullptr;
+        const QString text = QString::fromLatin1(c.text ? c.text : "");
+        switch (c.kind) {
+            case Ctl::Static: w = new QLabel(text, this); break;
+            case Ctl::Edit: {
+                auto* e = new QLineEdit(this);
+                QObject::connect(e, &QLineEdit::textEdited, this, [this, id = c.id] { OnCommand(id, EN_UPDATE); });
+                e->installEventFilter(this);
+                w = e;
+                break;
+            }
+            case Ctl::Button: {
+                auto* b = new QPushButton(text, this);
+                // Enter is the dialog's own key (OnOK); no button takes it.
+                b->setAutoDefault(false);
+                b->setDefault(false);
+                QObject::connect(b, &QPushButton::clicked, this, [this, id = c.id] { OnCommand(id, BN_CLICKED); });
+                w = b;
+                break;
+            }
+            case Ctl::Check: {
+                auto* b = new QCheckBox(text, this);
+                QObject::connect(b, &QCheckBox::clicked, this, [this, id = c.id] { OnCommand(id, BN_CLICKED); });
+                w = b;
+                break;
+            }
+            case Ctl::Radio: {
+                auto* b = new QRadioButton(text, this);
+                QObject::connect(b, &QRadioButton::clicked, this, [this, id = c.id] { OnCommand(id, BN_CLICKED); });
+                w = b;
+                break;
+            }
+            case Ctl::DropList: {
+                auto* b = new QComboBox(this);
+                if (const auto it = listItems.find(c.id); it != listItems.end()) {
+                    for (const char* item : it->second) b->addItem(QString::fromLatin1(item));
+                }
+                b->setCurrentIndex(-1);
+                w = b;
+                break;
+            }
+            case Ctl::Group: w = new QGroupBox(text, this); break;
+            case Ctl::Frame: {
+                auto* f = new QFrame(this);
+                f->setAutoFillBackground(true);
+                QPalette pal = f->palette();
+                pal.setColor(QPalette::Window, Qt::white);
+                f->setPalette(pal);
+                w = f;
+                break;
+            }
+        }
+        w->setGeometry(DluX(c.x), DluY(c.y), DluX(c.w), c.kind == Ctl::DropList ? DluY(12) : DluY(c.h));
+        if (c.id != IDC_STATIC) {
+            w->setProperty("controlId", c.id);
+            m_controls.emplace(c.id, w);
+            m_ids.emplace(w, c.id);
+        }
+    }
+}
+
+bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
+                                         int heightDlu, const std::map<int, std::vector<const char*>>& listItems) {
+    if (!m_bBuilt) {
+        BuildControls(table, listItems);
+        setFixedSize(DluX(widthDlu), DluY(heightDlu));
+        m_bBuilt = true;
+    }
+    setWindowTitle(QString::fromLatin1(caption));
+    m_bHasWindow = true;
+    const bool result = OnInitDialog();
+    if (m_bHasWindow) show();
+    return result;
+}
+
+void CTableDialog::DestroyWindow() {
+    m_bHasWindow = false;
+    hide();
+}
+
+QWidget* CTableDialog::GetDlgItem(int id) const {
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QString CTableDialog::GetDlgItemText(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return {};
+}
+
+void CTableDialog::SetDlgItemText(int id, const QString& text) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+}
+
+bool CTableDialog::IsDlgButtonChecked(int id) const {
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    return b && b->isChecked();
+}
+
+void CTableDialog::CheckDlgButton(int id, bool checked) {
+    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id))) b->setChecked(checked);
+}
+
+int CTableDialog::GetCurSel(int id) const {
+    auto* c = qobject_cast<QComboBox*>(GetDlgItem(id));
+    return c ? c->currentIndex() : -1;
+}
+
+void CTableDialog::SetCurSel(int id, int index) {
+    auto* c = qobject_cast<QComboBox*>(GetDlgItem(id));
+    if (!c) return;
+    // An index the list does not have shows no selection.
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+
+void CTableDialog::TypeInto(int id, const QString& text) {
+    auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    if (!e) return;
+    e->setText(text);
+    OnCommand(id, EN_UPDATE);
+}
+
+void CTableDialog::LeaveControl(int id) {
+    if (qobject_cast<QLineEdit*>(GetDlgItem(id))) OnCommand(id, EN_KILLFOCUS);
+}
+
+bool CTableDialog::ClickButton(int id) {
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    if (!b || !b->isEnabled()) return false;
+    b->click();
+    return true;
+}
+
+long CTableDialog::SendMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    return WindowProc(message, wParam, lParam);
+}
+
+void CTableDialog::customEvent(QEvent* event) {
+    if (const platform::PostedMessageEvent* m = platform::AsPostedMessage(event)) {
+        WindowProc(m->message, m->wParam, m->lParam);
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+bool CTableDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (const auto it = m_ids.find(watched); it != m_ids.end() && m_bHasWindow) OnCommand(it->second, EN_KILLFOCUS);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTableDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: OnOK(); return;
+        case Qt::Key_Escape: OnCancel(); return;
+        default: QDialog::keyPressEvent(event);
+    }
+}
+
+void CTableDialog::closeEvent(QCloseEvent* event) {
+    // The close box is the dialog's Cancel; the handler takes the window away itself.
+    event->ignore();
+    if (m_bHasWindow) OnCancel();
+}
+
+namespace {
+
+QString FormatNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+bool CTableDialog::DDX_Float(bool save, int id, float& value, float lo, float hi) {
+    auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    if (!e) return true;
+    if (!save) {
+        e->setText(FormatNumber(value));
+        return true;
+    }
+    bool ok = false;
+    const double v = e->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) {
+        platform::ShowMessage("Please enter a number.", "Tarlon", kMsgOk | kMsgIconExclamation);
+        e->setFocus();
+        return false;
+    }
+    if (v < lo || v > hi) {
+        platform::ShowMessage("Please enter a number between " + FormatNumber(lo).toStdString() + " and " +
+                                  FormatNumber(hi).toStdString() + ".",
+                              "Tarlon", kMsgOk | kMsgIconExclamation);
+        e->setFocus();
+        return false;
+    }
+    value = static_cast<float>(v);
+    return true;
+}
+
+bool CTableDialog::DDX_Int(bool save, int id, int& value, int lo, int hi) {
+    auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    if (!e) return true;
+    if (!save) {
+        e->setText(QString::number(value));
+        return true;
+    }
+    bool ok = false;
+    const long long v = e->text().trimmed().toLongLong(&ok);
+    if (!ok || v < lo || v > hi) {
+        platform::ShowMessage("Please enter an integer between " + std::to_string(lo) + " and " + std::to_string(hi) + ".",
+                              "Tarlon", kMsgOk | kMsgIconExclamation);
+        e->setFocus();
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+void CTableDialog::DDX_Check(bool save, int id, int& value) {
+    if (save) value = IsDlgButtonChecked(id) ? 1 : 0;
+    else CheckDlgButton(id, value != 0);
+}
+
+void CTableDialog::DDX_CBIndex(bool save, int id, int& value) {
+    if (save) value = GetCurSel(id);
+    else SetCurSel(id, value);
+}
+
+void CTableDialog::DDX_Radio(bool save, int firstId, int lastId, int& value) {
+    if (save) {
+        value = -1;
+        for (int id = firstId; id <= lastId; ++id) {
+            if (IsDlgButtonChecked(id)) {
+                value = id - firstId;
+                break;
+            }
+        }
+    } else {
+        for (int id = firstId; id <= lastId; ++id) CheckDlgButton(id, id - firstId == value);
+    }
+}
+
+}  // namespace modeldlg

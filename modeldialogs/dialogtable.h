@@ -1,0 +1,118 @@
+// Dialogs built in code from a control table.
+//
+// Each dialog template of the program is a table of controls, each with its numeric id, kind,
+// text and place in dialog units. CTableDialog builds the widgets from the table once, finds
+// every control by its id, turns the widgets' signals into the notifications the dialog's
+// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS), and takes the private messages either
+// sent (SendMessage, a direct call) or posted (a PostedMessageEvent).
+//
+// A modeless dialog object outlives its window: CreateWindowFromTable shows it and runs
+// OnInitDialog, DestroyWindow takes the window away; HasWindow tells which.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <map>
+#include <span>
+
+#include "platform/postedmessage.h"
+
+class QWidget;
+
+namespace modeldlg {
+
+// Notification codes of the controls.
+constexpr int BN_CLICKED = 0;
+constexpr int EN_KILLFOCUS = 0x0200;
+constexpr int EN_UPDATE = 0x0400;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDC_STATIC = -1;
+
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame };
+
+struct ControlSpec {
+    int id;
+    Ctl kind;
+    const char* text;
+    int x, y, w, h;  // dialog units
+};
+
+// Dialog units to pixels (the 8-point dialog font: 4 horizontal units and 8 vertical units per
+// average character cell of 6 x 13 pixels).
+inline int DluX(int x) { return x * 6 / 4; }
+inline int DluY(int y) { return y * 13 / 8; }
+
+class CTableDialog : public QDialog {
+public:
+    explicit CTableDialog(QWidget* parent = nullptr);
+    ~CTableDialog() override;
+
+    // ---- Window ------------------------------------------------------------------------------
+    bool HasWindow() const { return m_bHasWindow; }
+    void DestroyWindow();
+
+    // ---- Controls ----------------------------------------------------------------------------
+    QWidget* GetDlgItem(int id) const;
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+    bool IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, bool checked);
+    // A drop-down list's selection (-1 none) and its setting.
+    int GetCurSel(int id) const;
+    void SetCurSel(int id, int index);
+
+    // What a user does, as the controls report it: typing into an edit control (EN_UPDATE),
+    // leaving it (EN_KILLFOCUS), clicking a button or check box (BN_CLICKED). Tests drive
+    // dialogs through these by control id.
+    void TypeInto(int id, const QString& text);
+    void LeaveControl(int id);
+    bool ClickButton(int id);
+
+    // ---- Messages ----------------------------------------------------------------------------
+    // A sent message: handled before the call returns; the handler's result.
+    long SendMessage(unsigned message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0);
+
+protected:
+    // Builds the controls once (later calls keep them) and shows the window; then OnInitDialog.
+    bool CreateWindowFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
+                               const std::map<int, std::vector<const char*>>& listItems = {});
+
+    virtual bool OnInitDialog() { return true; }
+    // A control's notification.
+    virtual void OnCommand(int id, int code) { (void)id; (void)code; }
+    // A private message; 0 when not handled.
+    virtual long WindowProc(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
+        (void)message; (void)wParam; (void)lParam;
+        return 0;
+    }
+    // Enter and Escape (and the window's close box) as the dialog keys.
+    virtual void OnOK() {}
+    virtual void OnCancel() {}
+
+    // ---- Data exchange -----------------------------------------------------------------------
+    // Reads (save) or writes a float edit control. Reading checks the range and shows the range
+    // prompt on failure (the exchange then stops: the caller returns false).
+    bool DDX_Float(bool save, int id, float& value, float lo, float hi);
+    bool DDX_Int(bool save, int id, int& value, int lo, int hi);
+    void DDX_Check(bool save, int id, int& value);
+    void DDX_CBIndex(bool save, int id, int& value);
+    void DDX_Radio(bool save, int firstId, int lastId, int& value);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls(std::span<const ControlSpec> table, const std::map<int, std::vector<const char*>>& listItems);
+
+    bool m_bHasWindow = false;
+    bool m_bBuilt = false;
+    std::map<int, QWidget*> m_controls;
+    std::map<QObject*, int> m_ids;
+};
+
+}  // namespace modeldlg

@@ -1,0 +1,20 @@
+// The model dialogs of the documents: made and deleted with each document, opened, closed,
+// shown and hidden by ModelCode.
+#pragma once
+
+#include <functional>
+
+class CTarlonDoc;
+namespace modeldlg {
+class CTableDialog;
+}
+
+// Installs the dialogs into the document's and the view's hook tables. Run once at start-up,
+// before the first document is made.
+void InstallModelDialogs();
+
+// The document's dialog of a ModelCode (null when the document has none of that code).
+modeldlg::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code);
+
+// The help call of the dialogs' Help buttons (context number); empty: no help.
+std::function<void(int context)>& ModelDialogHelp();

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstring>
+#include <memory>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "modeldialogs/1cycledialog.h"
+#include "modeldialogs/2cycledialog.h"
+#include "modeldialogs/modeldialogs.h"
+#include "platform/messagebox.h"
+#include "support/engineroad.h"
+#include "support/synthhist.h"
+
+namespace {
+
+using testsupport::HistogramSpec;
+using testsupport::Population;
+
+class AnalysisCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_modeldialogs";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        InstallModelDialogs();
+        ConnectDocumentAccess();
+    }
+    void SetUp() override {
+        g_nNewDocMode = kModeDnaHistogram;
+        g_bSuppressSavePrompt = 1;
+        CTarlonApp& app = TarlonApp();
+        app.m_nGatingDialogState = -1;
+        app.m_nBatchMode = 0;
+        app.m_nAnalysisDocs = 1;
+        app.m_nAutofitShowModel = 2;
+        app.m_bAlwaysAutoFit = 0;
+        app.m_bAutoDetectPending = 0;
+        std::memset(ModelResultBlocks, 0, sizeof ModelResultBlocks);
+    }
+
+    std::unique_ptr<CTarlonDoc> DocumentWithHistogram() {
+        auto doc = std::make_unique<CTarlonDoc>();
+        doc->m_bAutoDelete = false;
+        HistogramSpec spec;
+        spec.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        spec.seed = 3;
+        truth = testsupport::MakeHistogram(spec);
+        testsupport::StartEngineWithDefaultSettings();
+        EXPECT_EQ(testsupport::HandOverHistogram(truth), 639);
+        CTarlonApp::StoreWorkBlocks();
+        doc->StoreCoreState();
+        return doc;
+    }
+
+    static bool Enabled(CTarlonDoc& doc, int id) { return doc.QueryCommand(id).enabled; }
+
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::SyntheticHistogram truth;
+};
+
+}  // namespace
+
+// The menu states follow the engine's permission table and the document's mode: nothing to fit
+// before a histogram, the fits once it is prepared, refit, save and the confidence models once
+// a fit is done, nothing in a gate window or while a Parameter Selection run is in progress.
+TEST_F(AnalysisCommandsTest, CommandStatesFollowTheEngineStateAndTheWindow) {
+    auto empty = std::make_unique<CTarlonDoc>();
+    empty->m_bAutoDelete = false;
+    EXPECT_FALSE(Enabled(*empty, ID_ANALYSIS_1CYCLE));
+    EXPECT_FALSE(Enabled(*empty, ID_ANALYSIS_AUTOFIT));
+    EXPECT_FALSE(Enabled(*empty, ID_ANALYSIS_REFIT));
+    EXPECT_TRUE(Enabled(*empty, ID_DATA_RANGE_128));   // state 0 in a DNA document
+    EXPECT_FALSE(Enabled(*empty, ID_DATA_RANGE_512));  // no file of more than 256 channels
+    EXPECT_TRUE(Enabled(*empty, ID_ANALYSIS_SEARCH_G1));
+    empty.reset();
+
+    auto doc = DocumentWithHistogram();
+    for (int id : {ID_ANALYSIS_1CYCLE, ID_ANALYSIS_2CYCLE, ID_ANALYSIS_3CYCLE, ID_ANALYSIS_AUTOFIT, ID_ANALYSIS_SMOOTH,
+                   ID_ANALYSIS_EXCLUDE_REGION, ID_ANALYSIS_AUTO_DETECT, ID_DATA_RANGE_64}) {
+        EXPECT_TRUE(Enabled(*doc, id)) << id;
+    }
+    for (int id : {ID_ANALYSIS_REFIT, ID_CONFIDENCE_SL_S0, ID_FILE_SAVE_DOC, ID_RELIST}) {
+        EXPECT_FALSE(Enabled(*doc, id)) << id;
+    }
+
+    doc->OnAutoFit();
+    ASSERT_EQ(doc->m_pStates->states, 8001);
+    for (int id : {ID_ANALYSIS_REFIT, ID_CONFIDENCE_SL_S0, ID_FILE_SAVE_DOC, ID_RELIST, ID_FILE_SAVE_ALL_DOCS}) {
+        EXPECT_TRUE(Enabled(*doc, id)) << id;
+    }
+    EXPECT_FALSE(Enabled(*doc, ID_DATA_RANGE_64));  // neither 639 nor a fresh document
+    // The confidence model shown is checked once the confidence fits have run.
+    const int shown = doc->m_pModelSets->iStatsSlot;
+    ASSERT_GE(shown, 1);
+    EXPECT_EQ(doc->QueryCommand(ID_CONFIDENCE_SL_S0 + shown - 1).checked, doc->m_pModelSets->lgConfidenceDue == 0 ? 1 : 0);
+
+    TarlonApp().m_nGatingDialogState = 0;
+    EXPECT_FALSE(Enabled(*doc, ID_ANALYSIS_REFIT));
+    EXPECT_FALSE(Enabled(*doc, ID_FILE_PRINT_DOC));
+    TarlonApp().m_nGatingDialogState = -1;
+    doc->m_nMode = kMode1PGate;
+    EXPECT_FALSE(Enabled(*doc, ID_ANALYSIS_REFIT));
+    EXPECT_FALSE(Enabled(*doc, ID_ANALYSIS_RESCALE_XY));
+}
+
+// AutoFit runs the whole fit and the confidence models, keeps the host's result blocks and
+// writes the fit records when all confidence models are asked for.
+TEST_F(AnalysisCommandsTest, AutoFitKeepsAllResultBlocksWhenAllConfidenceModelsAreFitted) {
+    auto doc = DocumentWithHistogram();
+    doc->m_bFitAllConfidenceModels = 1;
+    doc->OnAutoFit();
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+    EXPECT_EQ(doc->m_bAutoFitDone, 1);
+    EXPECT_EQ(doc->m_bConfidenceFitted, 1);
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_NONE);
+    for (int k = 0; k < kModelResultBlocks; ++k) {
+        // Every block holds the analysed histogram; the confidence models' blocks also their
+        // statistics row.
+        float sum = 0.0f;
+        for (int i = 1; i <= kChannels; ++i) sum += ModelResultBlocks[k].Curve[kRawHistogram](i);
+        EXPECT_NEAR(sum, truth.total, 1.0) << "block " << k;
+        if (k > 0) {
+            EXPECT_NE(ModelResultBlocks[k].ExportText[0], 0) << "block " << k;
+        }
+    }
+    // The background record is written whatever the model; its tail stays zero.
+    EXPECT_EQ(doc->m_pResultBlock->FitRecord[1][0], 29000.0f);
+    for (int s = 11; s < 32; ++s) EXPECT_EQ(doc->m_pResultBlock->FitRecord[1][s], 0.0f);
+
+    const AnalysisVars& a = *doc->m_pAnalysisVars;
+    EXPECT_NEAR(a.dblDipPctG1, truth.populations[0].pctG1, 3.0);
+}
+
+// Confidence model k stores -k, k and -k; models outside 1..6 do nothing.
+TEST_F(AnalysisCommandsTest, ConfidenceCommandStoresTheModelThreeTimes) {
+    auto doc = DocumentWithHistogram();
+    doc->OnAutoFit();
+    ASSERT_TRUE(doc->OnCmdMsg(ID_CONFIDENCE_G2G1_FIXED));
+    EXPECT_EQ(doc->m_pModelSets->iConfidenceCommand, -3);
+    EXPECT_EQ(doc->m_pModelSelect->iAutoSlot, 3);
+    EXPECT_EQ(doc->m_nConfidenceModel, -3);
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+    doc->SetConfidenceModel(0);
+    doc->SetConfidenceModel(7);
+    doc->FitAndKeepConfidenceModel(7);
+    EXPECT_EQ(doc->m_nConfidenceModel, -3);
+}
+
+// A model command closes another open peak-setting dialog and opens its own; the same command
+// with its own dialog open leaves the dialog as it is.
+TEST_F(AnalysisCommandsTest, ModelCommandClosesTheOtherDialog) {
+    auto doc = DocumentWithHistogram();
+    doc->On2Cycle();
+    ASSERT_TRUE(doc->m_pDlg2Cycle->HasWindow());
+    doc->On1Cycle();
+    EXPECT_FALSE(doc->m_pDlg2Cycle->HasWindow());
+    EXPECT_TRUE(doc->m_pDlg1Cycle->HasWindow());
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+    doc->On1Cycle();
+    EXPECT_TRUE(doc->m_pDlg1Cycle->HasWindow());
+    // AutoFit closes the open dialog before it fits.
+    doc->OnAutoFit();
+    EXPECT_FALSE(doc->m_pDlg1Cycle->HasWindow());
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+}
+
+// Data ranges: at a fresh model start the channels in use follow and the histogram is prepared
+// again; elsewhere only the range of the next analysis changes.
+TEST_F(AnalysisCommandsTest, DataRangeReappliesOnlyAtAModelStart) {
+    auto fresh = std::make_unique<CTarlonDoc>();
+    fresh->m_bAutoDelete = false;
+    fresh->OnCmdMsg(ID_DATA_RANGE_64);
+    EXPECT_EQ(fresh->m_pDataVars->DataRange, 64);
+    EXPECT_EQ(fresh->m_pHistData->NumChannels, 0);
+    fresh.reset();
+
+    auto doc = DocumentWithHistogram();
+    doc->OnCmdMsg(ID_DATA_RANGE_128);
+    EXPECT_EQ(doc->m_pDataVars->DataRange, 128);
+    EXPECT_EQ(doc->m_pHistData->NumChannels, 128);
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+}
+
+// Auto Detect Cycles on a document without a fit toggles the letter and fits nothing.
+TEST_F(AnalysisCommandsTest, AutoDetectTogglesTheLetterWithoutAFit) {
+    auto doc = std::make_unique<CTarlonDoc>();
+    doc->m_bAutoDelete = false;
+    doc->m_pFlagChars->AutoDetectCycle = 'N';
+    doc->AutoDetectCycles();
+    EXPECT_EQ(doc->m_pFlagChars->AutoDetectCycle, 'Y');
+    EXPECT_EQ(cFlagChars_Saved.AutoDetectCycle, 'Y');
+    doc->AutoDetectCycles();
+    EXPECT_EQ(doc->m_pFlagChars->AutoDetectCycle, 'N');
+    EXPECT_EQ(doc->m_bFitted, 0);
+}
+
+// Always AutoFit toggles between 0 and -1 and fits at once only where fitting is permitted.
+TEST_F(AnalysisCommandsTest, AlwaysAutoFitTogglesAndFitsWhenPermitted) {
+    auto empty = std::make_unique<CTarlonDoc>();
+    empty->m_bAutoDelete = false;
+    empty->OnAlwaysAutoFit();
+    EXPECT_EQ(TarlonApp().m_bAlwaysAutoFit, -1);
+    EXPECT_EQ(empty->m_bAutoFitDone, 0);
+    empty->OnAlwaysAutoFit();
+    EXPECT_EQ(TarlonApp().m_bAlwaysAutoFit, 0);
+    empty.reset();
+
+    auto doc = DocumentWithHistogram();
+    EXPECT_EQ(doc->QueryCommand(ID_ANALYSIS_ALWAYS_AUTOFIT).checked, 0);
+    doc->OnAlwaysAutoFit();
+    EXPECT_EQ(doc->m_bAutoFitDone, 1);
+    EXPECT_EQ(doc->QueryCommand(ID_ANALYSIS_ALWAYS_AUTOFIT).checked, 1);
+    TarlonApp().m_bAlwaysAutoFit = 0;
+}
+
+// Save asks for a name and writes the document through the shell; a cancelled dialog writes
+// nothing.
+TEST_F(AnalysisCommandsTest, SaveWritesThroughTheShellUnlessCancelled) {
+    auto doc = DocumentWithHistogram();
+    DocumentShellHooks& shell = DocumentShell();
+    const DocumentShellHooks kept = shell;
+    std::string written;
+    std::string answer;
+    shell.saveAnalysisFile = [](const std::string& name) { return name + ".Trln"; };
+    shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string& proposed) {
+        return answer.empty() ? std::string() : answer + "/" + proposed;
+    };
+    shell.writeDocumentFile = [&](CTarlonDoc&, const std::string& path) {
+        written = path;
+        return true;
+    };
+    TextCopy(cDataFileInfo_Saved.DataFileTitle, "sample");
+    doc->OnFileSave();
+    EXPECT_TRUE(written.empty());
+    answer = "/data";
+    doc->OnFileSave();
+    EXPECT_EQ(written, "/data/sample.Trln");
+    shell = kept;
+}

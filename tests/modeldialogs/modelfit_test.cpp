@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <memory>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "app/workblocks.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "modeldialogs/1cycledialog.h"
+#include "modeldialogs/2cycledialog.h"
+#include "modeldialogs/3cycledialog.h"
+#include "modeldialogs/chisplotdialog.h"
+#include "modeldialogs/modeldialogs.h"
+#include "platform/messagebox.h"
+#include "support/engineroad.h"
+#include "support/synthhist.h"
+
+namespace {
+
+using testsupport::HistogramSpec;
+using testsupport::Population;
+
+class ModelFitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_modeldialogs";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        InstallModelDialogs();
+        ConnectDocumentAccess();
+    }
+    void SetUp() override {
+        g_nNewDocMode = kModeDnaHistogram;
+        g_bSuppressSavePrompt = 1;
+        CTarlonApp& app = TarlonApp();
+        app.m_nGatingDialogState = -1;
+        app.m_nBatchMode = 0;
+        app.m_nAnalysisDocs = 1;
+        CChisPlotDialog::SetTestBackend(&plot);
+    }
+    void TearDown() override { CChisPlotDialog::SetTestBackend(nullptr); }
+
+    // A document holding a generated histogram, prepared by the engine as a pasted histogram is
+    // (handed over at label 110, waiting for the model choice at 639).
+    std::unique_ptr<CTarlonDoc> DocumentWith(const HistogramSpec& spec) {
+        auto doc = std::make_unique<CTarlonDoc>();
+        doc->m_bAutoDelete = false;
+        truth = testsupport::MakeHistogram(spec);
+        testsupport::StartEngineWithDefaultSettings();
+        EXPECT_EQ(testsupport::HandOverHistogram(truth), 639);
+        CTarlonApp::StoreWorkBlocks();
+        doc->StoreCoreState();
+        return doc;
+    }
+
+    static HistogramSpec OneCycle() {
+        HistogramSpec spec;
+        spec.totalEvents = 20000;
+        spec.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        spec.seed = 7;
+        return spec;
+    }
+
+    int Ellipses() const { return static_cast<int>(plot.OfKind(platform::Primitive::Ellipse).size()); }
+    int Lines() const { return static_cast<int>(plot.OfKind(platform::Primitive::Line).size()); }
+
+    platform::ScriptedMessageBoxes boxes;
+    platform::RecordingBackend plot;
+    testsupport::SyntheticHistogram truth;
+};
+
+}  // namespace
+
+// The whole road of a one-cycle fit from the window: 1 Cycle opens the dialog with the engine's
+// start values, OK steps the fit through the document to its end, one chi-square point per step,
+// and the document's statistics match the generated histogram.
+TEST_F(ModelFitTest, OneCycleFromTheDialogFitsTheGeneratedHistogram) {
+    auto doc = DocumentWith(OneCycle());
+    ASSERT_TRUE(doc->QueryCommand(ID_ANALYSIS_1CYCLE).enabled);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_1CYCLE));
+    C1CycleDialog* dlg = doc->m_pDlg1Cycle;
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->HasWindow());
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+    EXPECT_EQ(TarlonApp().m_pModelDialogDoc, doc.get());
+    // The start values shown are the engine's.
+    EXPECT_NEAR(dlg->GetDlgItemText(502).toDouble(), 80.0, 3.0);
+    EXPECT_NEAR(dlg->GetDlgItemText(503).toDouble(), 160.0, 6.0);
+
+    ASSERT_TRUE(dlg->ClickButton(850));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_FALSE(dlg->HasWindow());
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_NONE);
+    ASSERT_GT(dlg->LastRunSteps(), 0);
+    // One point per step: an ellipse at every point, a line to every point after the first.
+    EXPECT_EQ(Ellipses(), dlg->LastRunSteps());
+    EXPECT_EQ(Lines(), dlg->LastRunSteps() - 1);
+
+    const AnalysisVars& a = *doc->m_pAnalysisVars;
+    const testsupport::PopulationTruth& t = truth.populations[0];
+    EXPECT_NEAR(a.dblDipPctG1, t.pctG1, 3.0);
+    EXPECT_NEAR(a.dblDipPctS, t.pctS, 3.0);
+    EXPECT_NEAR(a.dblDipPctG2, t.pctG2, 3.0);
+    // The host's first result block is the document's result.
+    EXPECT_EQ(std::memcmp(&ModelResultBlocks[0], doc->m_pResultBlock, sizeof(ResultBlock)), 0);
+}
+
+// A two-cycle histogram (aneuploid population at DNA index 1.4) through the two-cycle dialog.
+TEST_F(ModelFitTest, TwoCycleFromTheDialogFitsTheAneuploidHistogram) {
+    HistogramSpec spec;
+    spec.totalEvents = 20000;
+    spec.populations = {Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
+                        Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
+    spec.seed = 11;
+    auto doc = DocumentWith(spec);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_2CYCLE));
+    C2CycleDialog* dlg = doc->m_pDlg2Cycle;
+    ASSERT_TRUE(dlg->HasWindow());
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_TWO_CYCLES);
+    EXPECT_EQ(dlg->GetDlgItem(506) ? static_cast<QComboBox*>(dlg->GetDlgItem(506))->count() : 0, 2);
+
+    ASSERT_TRUE(dlg->ClickButton(850));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+    EXPECT_EQ(Ellipses(), dlg->LastRunSteps());
+
+    const AnalysisVars& a = *doc->m_pAnalysisVars;
+    const testsupport::PopulationTruth& dip = truth.populations[0];
+    const testsupport::PopulationTruth& an = truth.populations[1];
+    EXPECT_NEAR(a.dblDipPctG1, dip.pctG1, 3.0);
+    EXPECT_NEAR(a.dblDipPctS, dip.pctS, 3.0);
+    EXPECT_NEAR(a.dblDipPctG2, dip.pctG2, 3.0);
+    EXPECT_NEAR(a.dblAn1PctG1, an.pctG1, 3.0);
+    EXPECT_NEAR(a.dblAn1PctS, an.pctS, 3.0);
+    EXPECT_NEAR(a.dblAn1PctG2, an.pctG2, 3.0);
+}
