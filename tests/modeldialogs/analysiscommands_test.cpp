@@ -47,10 +47,10 @@ protected:
     std::unique_ptr<CTarlonDoc> DocumentWithHistogram() {
         auto doc = std::make_unique<CTarlonDoc>();
         doc->m_bAutoDelete = false;
-        HistogramSpec spec;
-        spec.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-        spec.seed = 3;
-        truth = testsupport::MakeHistogram(spec);
+        HistogramSpec shape;
+        shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        shape.seed = 3;
+        truth = testsupport::MakeHistogram(shape);
         testsupport::StartEngineWithDefaultSettings();
         EXPECT_EQ(testsupport::HandOverHistogram(truth), 639);
         CTarlonApp::StoreWorkBlocks();

@@ -48,10 +48,10 @@ protected:
 
     // A document holding a generated histogram, prepared by the engine as a pasted histogram is
     // (handed over at label 110, waiting for the model choice at 639).
-    std::unique_ptr<CTarlonDoc> DocumentWith(const HistogramSpec& spec) {
+    std::unique_ptr<CTarlonDoc> DocumentWith(const HistogramSpec& shape) {
         auto doc = std::make_unique<CTarlonDoc>();
         doc->m_bAutoDelete = false;
-        truth = testsupport::MakeHistogram(spec);
+        truth = testsupport::MakeHistogram(shape);
         testsupport::StartEngineWithDefaultSettings();
         EXPECT_EQ(testsupport::HandOverHistogram(truth), 639);
         CTarlonApp::StoreWorkBlocks();
@@ -60,11 +60,11 @@ protected:
     }
 
     static HistogramSpec OneCycle() {
-        HistogramSpec spec;
-        spec.totalEvents = 20000;
-        spec.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-        spec.seed = 7;
-        return spec;
+        HistogramSpec shape;
+        shape.totalEvents = 20000;
+        shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        shape.seed = 7;
+        return shape;
     }
 
     int Ellipses() const { return static_cast<int>(plot.OfKind(platform::Primitive::Ellipse).size()); }
@@ -114,12 +114,12 @@ TEST_F(ModelFitTest, OneCycleFromTheDialogFitsTheGeneratedHistogram) {
 
 // A two-cycle histogram (aneuploid population at DNA index 1.4) through the two-cycle dialog.
 TEST_F(ModelFitTest, TwoCycleFromTheDialogFitsTheAneuploidHistogram) {
-    HistogramSpec spec;
-    spec.totalEvents = 20000;
-    spec.populations = {Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
+    HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.populations = {Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
                         Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
-    spec.seed = 11;
-    auto doc = DocumentWith(spec);
+    shape.seed = 11;
+    auto doc = DocumentWith(shape);
     ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_2CYCLE));
     C2CycleDialog* dlg = doc->m_pDlg2Cycle;
     ASSERT_TRUE(dlg->HasWindow());

@@ -43,11 +43,11 @@ protected:
         app.m_nAnalysisDocs = 1;
         doc = std::make_unique<CTarlonDoc>();
         doc->m_bAutoDelete = false;
-        HistogramSpec spec;
-        spec.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-        spec.seed = 5;
+        HistogramSpec shape;
+        shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        shape.seed = 5;
         testsupport::StartEngineWithDefaultSettings();
-        EXPECT_EQ(testsupport::HandOverHistogram(testsupport::MakeHistogram(spec)), 639);
+        EXPECT_EQ(testsupport::HandOverHistogram(testsupport::MakeHistogram(shape)), 639);
         CTarlonApp::StoreWorkBlocks();
         doc->StoreCoreState();
         doc->On1Cycle();
