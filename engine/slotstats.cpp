@@ -112,7 +112,7 @@ void CMODEL_SLOTS_FIT() {
         // A new slot: slots 2..6 follow the user's own fit in slot 1.
         sKeepBackground = cFitOptions.OptDebris == 'Y' && cFitOptions.OptBkgRefit != 'Y';
         av.lgSlotPass = 1;
-        ms.iStatsSlot = static_cast<int16_t>(std::max<int>(ms.iStatsSlot, 1) + 1);
+        ms.iStatsSlot = static_cast<int16_t>(std::max<int>(ms.iStatsSlot, 0) + 1);
         if (ms.iStatsSlot > 6) {
             // A pass that finds no slot left (a block restored past the last slot) just ends.
             ms.iStatsSlot = 6;

@@ -130,3 +130,28 @@ TEST(WholeAnalysisRoad, FromTheModelChoiceToTheNextData) {
 
 }  // namespace
 }  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+TEST(ConfidenceModels, EverySlotIsFittedAndTheShownOneHasItsCurve) {
+    for (int16_t shown : {1, 2, 4, 6}) {
+        SCOPED_TRACE(shown);
+        ResetEngineGlobals();
+        StartEngineWithDefaultSettings();
+        cModelSelect.iAutoSlot = shown;
+        HistogramSpec shape;
+        shape.seed = 3;
+        ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+        ASSERT_TRUE(AutoFit().converged);
+        EXPECT_EQ(cModelSets.iStatsSlot, shown);
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(FitPassFlags(k), 1) << k;
+        double sum = 0;
+        for (int i = 1; i <= 256; ++i) sum += FitCurve(i);
+        EXPECT_GT(sum, 0.9 * 20000);
+        EXPECT_NEAR(cAnalysisVars.dblDipPctS, 25.0, 3.0);
+    }
+}
+
+}  // namespace
+}  // namespace testsupport

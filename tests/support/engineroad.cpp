@@ -90,16 +90,20 @@ FitRun AutoFit(int maxSteps) {
     cModelSets.dblG21B = cAnalysisVars.dblDipG2G1;
     cModelSets.dblG21An1 = cAnalysisVars.dblAn1G2G1;
     cModelSets.dblG21An2 = cAnalysisVars.dblAn2G2G1;
-    // Then the confidence models 2 to 6, each stepped while the engine stands at 8002.
+    // Then the confidence models as the document runs them: model 1 (already fitted, so the
+    // pass goes on), then models 2 to 6, each stepped while the engine stands at 8002.
+    cScaleFlags.lgAutoConfidence = 1;
+    cModelSets.iStatsSlot = 0;
     SendPair(99, 8);
     states = 8001;
     for (int slot = 2; slot <= 6; ++slot) {
-        if (FitPassFlags(slot) != 0) continue;
-        cScaleFlags.lgAutoConfidence = 1;
-        SendPair(99, 8);
-        if (states != 8001) {
-            for (int k = 0; k < maxSteps && states == 8002; ++k) SendPair(7, 1);
+        if (FitPassFlags(slot) == 0) {
+            cScaleFlags.lgAutoConfidence = 1;
             SendPair(99, 8);
+            if (states != 8001) {
+                for (int k = 0; k < maxSteps && states == 8002; ++k) SendPair(7, 1);
+                SendPair(99, 8);
+            }
         }
         if (states == 8003) states = 8001;
     }
