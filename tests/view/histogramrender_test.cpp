@@ -22,6 +22,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "engine/hooks.h"
+#include "input/inputblocks.h"
 #include "platform/messagebox.h"
 #include "res/curvenames.h"
 #include "res/patterns.h"
@@ -269,6 +270,78 @@ TEST_F(RenderTest, UnknownPatternSkipsTheCurveWithOneTraceAndNoMessage) {
     EXPECT_EQ(boxes.count(), 0u);
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_NE(traces[0].find("177"), std::string::npos);
+}
+
+TEST_F(RenderTest, CurvePointsStartOneElementBeforeTheRangeAndRestoreTheXScale) {
+    auto doc = FittedDocument();
+    Render();  // lays out the plot
+    std::vector<float> v(kChannels);
+    for (int k = 0; k < kChannels; ++k) v[k] = static_cast<float>(k);
+    doc->m_nYFullScale = 1000;
+    view->m_fYScale = static_cast<float>(view->m_nPlotHeight) / 1000.0f;
+    const float xScale = view->m_fXScale;
+    struct Case {
+        int first, last;
+        float factor;
+        int startElement, points;
+    };
+    for (const Case& c : {Case{0, 10, 1.0f, 0, 10}, Case{5, 10, 1.0f, 4, 6}, Case{1, 256, 0.5f, 0, 256}}) {
+        platform::RecordingBackend rec(QSize(1000, 750));
+        platform::DeviceContext dc(rec);
+        view->OnPrepareDC(dc);
+        ASSERT_TRUE(view->DrawCurve(dc, c.factor, v.data(), c.first, c.last, 0, res::kCurveRawData, 1000, false,
+                                    false, true, false));
+        EXPECT_EQ(view->m_fXScale, xScale);
+        const auto lines = rec.OfKind(Primitive::Polyline);
+        ASSERT_EQ(lines.size(), 1u);
+        const auto& pts = lines[0]->logical;
+        ASSERT_EQ(static_cast<int>(pts.size()), c.points);
+        const int oy = static_cast<int>(view->m_fOriginY);
+        EXPECT_NEAR(pts[0].y() - oy, c.startElement * view->m_fYScale, 1.0);
+        EXPECT_EQ(pts[0].x(), static_cast<int>(view->m_fOriginX));
+        EXPECT_NEAR(pts[3].x() - pts[0].x(), 3 * xScale * c.factor, 1.0);
+    }
+}
+
+TEST_F(RenderTest, PickMarkerErasesThePreviousLineAndDrawsTheNewOne) {
+    auto doc = FittedDocument();
+    Render();
+    doc->m_fPickMarkValue = 50.0f;
+    doc->m_fEditedValue = 70.0f;
+    doc->m_bEditMarkOnCurve = 1;
+    doc->m_fYMax = 1e6f;
+    platform::RecordingBackend rec(QSize(1000, 750));
+    platform::DeviceContext dc(rec);
+    view->OnPrepareDC(dc);
+    dc.SetROP2(platform::R2_NOT);
+    view->DrawSearchMarkers(dc, doc.get());
+    const auto lines = rec.OfKind(Primitive::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->logical[1].y(), view->m_nPlotTop);  // the old one up to the top (Y maximum)
+    const double raw70 = doc->m_pResultBlock->Curve[kRawHistogram].v[70];
+    EXPECT_NEAR(lines[1]->logical[1].y() - view->m_fOriginY, view->CountHeight(raw70, false), 1.0);
+    EXPECT_EQ(lines[1]->rop2, platform::R2_NOT);
+    EXPECT_EQ(doc->m_fPickMarkValue, 70.0f);
+    EXPECT_EQ(doc->m_bEditMarkOnCurve, 0);
+    // Outside the shown range nothing is drawn and nothing moves.
+    doc->m_fEditedValue = static_cast<float>(doc->m_nXEnd + 3);
+    view->DrawSearchMarkers(dc, doc.get());
+    EXPECT_EQ(rec.OfKind(Primitive::Line).size(), 2u);
+    EXPECT_EQ(doc->m_fPickMarkValue, 70.0f);
+}
+
+TEST_F(RenderTest, ListModeWindowShowsItsEventCount) {
+    auto doc = FittedDocument();
+    doc->m_nMode = 0;  // a DNA window made from list-mode events
+    doc->m_pStates->states = 11;
+    doc->m_pHistData->HistTotal = 4000;
+    cInputDescriptor_Saved.EventCount = 10000;
+    EXPECT_EQ(Texts(Render(), "4000/10000=40.00%").size(), 1u);
+    cInputDescriptor_Saved.EventCount = 0;  // total unknown: no line, no division
+    EXPECT_TRUE(Texts(Render(), "4000/0= 0.00%").empty());
+    cInputDescriptor_Saved.EventCount = 10000;
+    doc->m_nMode = kModeDnaHistogram;  // histogram files have no such line
+    EXPECT_TRUE(Texts(Render(), "4000/10000=40.00%").empty());
 }
 
 // ---------------------------------------------------------------------------------------------
