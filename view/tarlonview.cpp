@@ -151,54 +151,6 @@ void CTarlonView::OnUpdate(platform::CView*, long hint, platform::CObject* arg) 
     }
 }
 
-void CTarlonView::OnPrepareDC(DeviceContext& dc) {
-    // The logical page: the device's size in millimetres x 1440 / 25.42, origin at the bottom
-    // left, y upwards, mapped onto the whole client area.
-    if (g_fPageWidth <= 0.0f || g_fPageHeight <= 0.0f) {
-        g_fPageWidth = static_cast<float>(dc.GetDeviceCaps(platform::HORZSIZE) * 1440.0 / 25.42);
-        g_fPageHeight = static_cast<float>(dc.GetDeviceCaps(platform::VERTSIZE) * 1440.0 / 25.42);
-        if (g_fPageWidth < 1.0f) g_fPageWidth = 1440.0f;
-        if (g_fPageHeight < 1.0f) g_fPageHeight = 1440.0f;
-    }
-    const QSize device = dc.Backend().DeviceSize();
-    const int cx = std::max(1, device.width());
-    const int cy = std::max(1, device.height());
-    dc.SetMapMode(platform::MM_ANISOTROPIC);
-    dc.SetWindowOrg(0, 0);
-    dc.SetWindowExt(static_cast<int>(g_fPageWidth), static_cast<int>(g_fPageHeight));
-    dc.SetViewportOrg(0, cy);
-    dc.SetViewportExt(cx, -cy);
-}
-
-void CTarlonView::OnDraw(DeviceContext& dc) {
-    CTarlonDoc* doc = GetDocument();
-    const int w = static_cast<int>(g_fPageWidth);
-    const int h = static_cast<int>(g_fPageHeight);
-    // The empty page: paper and frame.
-    dc.FillSolidRect(CRect(0, h, w, 0).ToQRect(), doc ? doc->m_paperColor : 0xFFFFFF);
-    const platform::Pen oldPen = dc.SelectPen(Gdi(kBlackPen).pen);
-    const platform::Brush oldBrush = dc.SelectBrush(platform::NullBrush());
-    dc.Rectangle(0, h, w, 0);
-    dc.SelectPen(oldPen);
-    dc.SelectBrush(oldBrush);
-    if (!doc) return;
-    DrawGraph(dc, doc);
-    // The region objects over the page.
-    for (CDrawObj* obj : doc->m_objects) {
-        int region = -1;
-        if (IsTwoParameterWindow(doc->m_nMode)) {
-            for (int r = 0; r < kRegionSlots; ++r) {
-                if (doc->m_pP2Regions[r] == obj) {
-                    region = r;
-                    break;
-                }
-            }
-        }
-        obj->Draw(dc, doc, region, this);
-    }
-}
-
-void CTarlonView::DrawGraph(DeviceContext&, CTarlonDoc*) {}
 
 // ---------------------------------------------------------------------------------------------
 // Activation, focus, size

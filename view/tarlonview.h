@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -74,6 +75,8 @@ extern platform::CRect g_rcExportPicture;
 // The logical page (device millimetres x 1440 / 25.42); 0 until a view first prepares a context.
 extern float g_fPageWidth;
 extern float g_fPageHeight;
+// Lines of the last wrapped histogram title.
+extern int g_nTitleLines;
 
 // What the view asks of the parts of the program built around it (model dialogs, gating window,
 // main frame, region set-up). Empty entries are skipped.
@@ -118,10 +121,95 @@ public:
     void OnSetFocus() override;
     void OnSize(int cx, int cy) override;
 
-    // ---- Rendering hook -------------------------------------------------------------------
-    // Draws the document's page (histogram, region window or density map) inside the page
-    // frame. The rendering code fills this in; until then the page stays empty.
+    // ---- The logical page ---------------------------------------------------------------------
+    // Screen renders (and pictures and clipboard bitmaps, which draw the screen's page) use the
+    // page of the screen: its size in millimetres x 1440 / 25.42. SetScreenPage fixes that page
+    // in logical units (tests, fixed-size renders); (0, 0) goes back to the primary screen's.
+    static void SetScreenPage(float width, float height);
+    // The screen's page; without a screen, the page of the given context's device.
+    static QSizeF ScreenPage(const platform::DeviceContext& dc);
+
+    // ---- Rendering ----------------------------------------------------------------------------
+    // Chooses the renderer of the document: density map, one-parameter region window or
+    // histogram.
     virtual void DrawGraph(platform::DeviceContext& dc, CTarlonDoc* doc);
+    // The whole histogram page: labels, title, axes, annotations, curves, result panel,
+    // interpretation and summary, information texts and markers. Printing and picture export
+    // call it with a context prepared by OnPrepareDC (or the same mapping of the logical page)
+    // after setting CTarlonApp::m_nRenderTarget; it resets the render target to 0.
+    void DrawHistogram(platform::DeviceContext& dc, CTarlonDoc* doc);
+
+    // The steps of the histogram page (weight: 400, or 700 for bold printing).
+    void ComputeHistogramTextMetrics(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The size (width, height) of a text in a font scaled as the plot texts are.
+    QSize MeasureScaledText(platform::DeviceContext& dc, platform::LogFont font, const std::string& text, int weight);
+    void MeasureTitleLines(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawXAxisLabel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawYAxisLabel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawTitle(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawAxesAndTicks(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawInfoTexts(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawEventCountLine(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawInterpretationBox(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    void DrawSummaryBox(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+
+    // A plot font: the stored LOGFONT with its height x -20 / display scale x draw scale, at
+    // least 180 logical units (unless minimum is false), and the given weight.
+    platform::LogFont ScaledFont(const platform::LogFont& stored, const CTarlonDoc* doc, int weight,
+                                 bool minimum = true) const;
+
+    // ---- Curves and markers -------------------------------------------------------------------
+    // Every curve of the document and, after a fit, the result panel, interpretation and summary.
+    void DrawCurves(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // One curve: storage elements first..last-1 of v (element k = channel k), spaced by the X
+    // scale times factor; filled with the curve's pattern or drawn as a line. False when the
+    // curve could not be drawn (unknown pattern); the failure is traced once, never shown.
+    bool DrawCurve(platform::DeviceContext& dc, float factor, const float* v, int first, int last, int16_t log,
+                   int curveNumber, int yFullScale, bool fill, bool circles, bool line, bool dashed);
+    // A vertical marker from the X axis up to the height of a count, only when
+    // xStart < channel < xEnd; current pen and raster operation.
+    void DrawChannelMarker(platform::DeviceContext& dc, float channel, float count, int xStart, int xEnd,
+                           int16_t log);
+    void DrawPeakMarkers(platform::DeviceContext& dc, CTarlonDoc* doc);
+    // The moving pick marker: erases the last one and draws the new one (inverting context).
+    void DrawSearchMarkers(platform::DeviceContext& dc, CTarlonDoc* doc);
+    // The document's exclusion runs, shaded under the raw curve with the "Exclude Region" style.
+    void DrawExcludeRegions(platform::DeviceContext& dc, CTarlonDoc* doc, float factor, const float* raw, int first,
+                            int last, int16_t log);
+
+    // The height above the X axis (logical units, 0 .. plot height) at which a count is drawn.
+    // On the logarithmic axis the one rule of every curve, marker and shading: a count c stands
+    // log10(c) + 1 decades above the axis, so the axis reads 0.1, 1, 10, 100, 1000, 10000 at its
+    // six ticks, and counts at or below 0.1 (empty channels) lie on the axis.
+    double CountHeight(double count, bool logarithmic) const;
+    static double LogDecades(double count);
+
+    // ---- Conversions ---------------------------------------------------------------------------
+    float ClientXToChannel(int x, int y, CTarlonDoc* doc);
+    float LogicalYToScaleFraction(int y, CTarlonDoc* doc);
+    int CountToLogicalY(float count);
+
+    // ---- Members of the renderers (kept after a drawing for the mouse and annotation code) ----
+    platform::CRect m_rcClient;
+    int m_nXLabelHeight = 0, m_nXLabelWidth = 0;
+    int m_nYLabelWidth = 0, m_nYLabelHeight = 0;
+    int m_nTickTextHeight = 0, m_nTickTextWidth = 0;
+    int m_nTitleHeight = 0, m_nTitleWidth = 0;
+    int m_nDateTextHeight = 0, m_nDateTextWidth = 0;
+    int m_nModelTextHeight = 0, m_nModelTextWidth = 0;
+    int m_nGateTextHeight = 0, m_nGateTextWidth = 0;
+    int m_nTickLength = 72;   // a twentieth of an inch on the logical page
+    int m_nLabelGap = 14;     // a hundredth of an inch
+    float m_fOriginX = 0.0f, m_fOriginY = 0.0f;
+    int m_nPlotWidth = 0, m_nPlotHeight = 0;
+    int m_nPlotRight = 0, m_nPlotTop = 0;
+    float m_fXScale = 0.0f;   // logical units per channel
+    float m_fYScale = 0.0f;   // logical units per count, or per decade on the logarithmic axis
+    // The one-parameter region window's layout (set by its renderer).
+    int m_n1PBandHeight = 0;
+    float m_f1PXMargin = 0.0f, m_f1PYMargin = 0.0f;
+    float m_f1PXScale = 0.0f, m_f1PYScale = 0.0f;
 
     // ---- Selection --------------------------------------------------------------------------
     bool IsSelected(const CDrawObj* obj) const;
@@ -162,6 +250,12 @@ public:
     int m_bActive = 0;
 
 private:
+    // The graph and data boxes in force: the "noterr" boxes while the confidence fits are due.
+    const float* GraphBox(const CTarlonDoc* doc) const;
+    const float* DataBox(const CTarlonDoc* doc) const;
+    // Selects a scaled plot font and the colour of a text element.
+    void SelectElementFont(platform::DeviceContext& dc, const CTarlonDoc* doc, int element, int weight,
+                           bool minimum = true, bool perDisplay = false);
     void CreateGdiTable();
     void MapViewCommands();
     bool ClipboardHasRegionObjects() const;

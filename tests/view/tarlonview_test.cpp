@@ -28,8 +28,12 @@ protected:
         TarlonApp().m_bRestoringRegions = 0;
         g_fPageWidth = 14400;
         g_fPageHeight = 10800;
+        CTarlonView::SetScreenPage(14400, 10800);
     }
-    void TearDown() override { TheViewHooks() = ViewHooks{}; }
+    void TearDown() override {
+        TheViewHooks() = ViewHooks{};
+        CTarlonView::SetScreenPage(0, 0);
+    }
 
     // A document with n views (the views are owned by the test).
     std::unique_ptr<CTarlonDoc> MakeDoc(std::vector<std::unique_ptr<CTarlonView>>& views, int n) {
@@ -224,16 +228,17 @@ TEST_F(ViewTest, RefusedObjectsAreDeletedNotLeftSelected) {
     EXPECT_TRUE(dstViews[0]->Selection().empty());
 }
 
-TEST_F(ViewTest, EmptyPageFrameIsDrawnOnTheLogicalPage) {
+TEST_F(ViewTest, PaperCoversTheLogicalPageMappedOntoTheClientArea) {
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 1);
     platform::RecordingBackend rec(QSize(800, 600));
     views[0]->DrawOn(rec);
-    const auto rects = rec.OfKind(platform::Primitive::Rectangle);
-    ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0]->logical[0], QPoint(0, 10800));
-    EXPECT_EQ(rects[0]->device[0], QPointF(0, 0));
-    EXPECT_EQ(rects[0]->device[1], QPointF(800, 600));
+    const auto fills = rec.OfKind(platform::Primitive::FillRect);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills[0]->logical[0], QPoint(0, 10800));
+    EXPECT_EQ(fills[0]->brush.color, platform::RGB(255, 255, 255));
+    EXPECT_EQ(fills[0]->device[0], QPointF(0, 0));
+    EXPECT_EQ(fills[0]->device[1], QPointF(800, 600));
 }
 
 TEST_F(ViewTest, HostProcessResumedOncePerHostDocument) {

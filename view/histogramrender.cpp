@@ -1,0 +1,698 @@
+// The histogram page of a DNA document: the logical page, the layout boxes, the plot fonts, the
+// axis labels, the word-wrapped title, the frame with its ticks and numbers, the information
+// texts, the event-count line of list-mode windows, the result panel, the interpretation and the
+// model comparison, and the conversions between client, logical and channel coordinates.
+//
+// Everything is computed in floating point on the logical page (origin bottom left, y upwards)
+// and truncated toward zero where an integer coordinate is passed on. A layout whose sizes are
+// zero (no settings read, an empty histogram, a zero scale) draws an empty frame: every divisor
+// below is checked first.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "input/inputblocks.h"
+#include "view/renderhooks.h"
+#include "view/tarlonview.h"
+
+using platform::CRect;
+using platform::DeviceContext;
+using platform::LogFont;
+
+int g_nTitleLines = 1;
+
+RenderHooks& TheRenderHooks() {
+    static RenderHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+QSizeF g_screenPageOverride;  // logical units; empty = the primary screen's
+
+// Toward zero, as the drawing code passes coordinates on; not-a-number gives 0 and values
+// beyond the int range stop at its ends.
+int Trunc(double v) {
+    if (!std::isfinite(v)) return v > 0 ? 2147483647 : (v < 0 ? -2147483647 : 0);
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483647.0) return -2147483647;
+    return static_cast<int>(v);
+}
+
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+    return std::string(TextView(field));
+}
+
+// The colour of a result-panel or interpretation line code.
+platform::ColorRef PanelCodeColor(int code) {
+    switch (code) {
+        case 1: return platform::RGB(0, 128, 86);
+        case 2: return platform::RGB(150, 150, 0);
+        case 3: return platform::RGB(255, 128, 0);
+        case 4: return platform::RGB(255, 0, 0);
+        default: return platform::RGB(0, 0, 0);
+    }
+}
+
+// The separators at which the title is wrapped.
+std::vector<std::string> TitleTokens(const std::string& title) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char c : title) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '\r') {
+            if (!current.empty()) tokens.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) tokens.push_back(current);
+    return tokens;
+}
+
+// The numbers of the logarithmic count axis at its six ticks (one decade apart).
+const char* const kLogAxisNumbers[6] = {"0.1", "1", "10", "100", "1000", "10000"};
+
+bool ConfidenceDue(const CTarlonDoc* doc) { return doc && doc->m_pModelSets && doc->m_pModelSets->lgConfidenceDue != 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The logical page and the paint
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::SetScreenPage(float width, float height) {
+    g_screenPageOverride = (width > 0 && height > 0) ? QSizeF(width, height) : QSizeF();
+}
+
+QSizeF CTarlonView::ScreenPage(const DeviceContext& dc) {
+    if (!g_screenPageOverride.isEmpty()) return g_screenPageOverride;
+    if (QGuiApplication::instance()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSizeF mm = screen->physicalSize();
+            if (mm.width() >= 1.0 && mm.height() >= 1.0) return mm * (1440.0 / 25.42);
+        }
+    }
+    return QSizeF(dc.GetDeviceCaps(platform::HORZSIZE) * 1440.0 / 25.42,
+                  dc.GetDeviceCaps(platform::VERTSIZE) * 1440.0 / 25.42);
+}
+
+void CTarlonView::OnPrepareDC(DeviceContext& dc) {
+    // The logical page is the device's size in millimetres x 1440 / 25.42: the printer's paper
+    // when printing, else the screen's (pictures and bitmaps draw the screen's page too). It is
+    // mapped onto the whole client area with its origin at the bottom left and y upwards, so the
+    // page fills the window whatever its shape.
+    QSizeF page = dc.IsPrinting() ? QSizeF(dc.GetDeviceCaps(platform::HORZSIZE) * 1440.0 / 25.42,
+                                           dc.GetDeviceCaps(platform::VERTSIZE) * 1440.0 / 25.42)
+                                  : ScreenPage(dc);
+    if (!(page.width() >= 1.0)) page.setWidth(1440.0);
+    if (!(page.height() >= 1.0)) page.setHeight(1440.0);
+    g_fPageWidth = static_cast<float>(page.width());
+    g_fPageHeight = static_cast<float>(page.height());
+
+    const QSize device = dc.Backend().DeviceSize();
+    const int cx = std::max(1, device.width());
+    const int cy = std::max(1, device.height());
+    m_rcClient = CRect(0, 0, cx, cy);
+    dc.SetMapMode(platform::MM_ANISOTROPIC);
+    dc.SetWindowOrg(0, 0);
+    dc.SetWindowExt(Trunc(g_fPageWidth), Trunc(g_fPageHeight));
+    dc.SetViewportOrg(0, cy);
+    dc.SetViewportExt(cx, -cy);
+}
+
+void CTarlonView::OnDraw(DeviceContext& dc) {
+    // The blocks the renderers read may belong to another analysis while the application walks
+    // all documents, during batches and while a list-mode file opened by name waits for gating.
+    const RenderHooks& hooks = TheRenderHooks();
+    if (hooks.modifyingAllDocs && hooks.modifyingAllDocs()) return;
+    if (hooks.batchRunning && hooks.batchRunning()) return;
+    if (g_bOpenedByName && cDataFileInfo_Saved.DataMode == 'L') return;
+
+    // The paint already goes to an off-screen image of the window (CView's paint), which is
+    // copied to the screen in one transfer; here the page is drawn on white paper.
+    CTarlonDoc* doc = GetDocument();
+    const int w = Trunc(g_fPageWidth);
+    const int h = Trunc(g_fPageHeight);
+    dc.FillSolidRect(CRect(0, h, w, 0).ToQRect(), platform::RGB(255, 255, 255));
+    if (!doc) return;
+
+    const int saved = dc.SaveDC();
+    DrawGraph(dc, doc);
+    dc.RestoreDC(saved);
+
+    // The region objects over the page.
+    for (CDrawObj* obj : doc->m_objects) {
+        int region = -1;
+        if (doc->m_nMode == kMode2PGate || doc->m_nMode == kMode2PRegion) {
+            for (int r = 0; r < kRegionSlots; ++r) {
+                if (doc->m_pP2Regions[r] == obj) {
+                    region = r;
+                    break;
+                }
+            }
+        }
+        obj->Draw(dc, doc, region, this);
+    }
+}
+
+void CTarlonView::DrawGraph(DeviceContext& dc, CTarlonDoc* doc) {
+    const RenderHooks& hooks = TheRenderHooks();
+    if (!doc || (hooks.batchRunning && hooks.batchRunning())) return;
+    const char mode = doc->m_pDataFileInfo ? doc->m_pDataFileInfo->DataMode : 0;
+    if (doc->m_nDataKind == -2 || mode == 'C' || mode == 'S') {
+        if (hooks.draw2PPlot) hooks.draw2PPlot(*this, dc, doc);
+    } else if (doc->m_n1PGateIndex < 0) {
+        DrawHistogram(dc, doc);
+    } else if (hooks.draw1PRegionPlot) {
+        hooks.draw1PRegionPlot(*this, dc, doc);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout boxes and fonts
+// ---------------------------------------------------------------------------------------------
+
+const float* CTarlonView::GraphBox(const CTarlonDoc* doc) const {
+    return ConfidenceDue(doc) ? g_NoterrGraphBox : g_GraphBox;
+}
+
+const float* CTarlonView::DataBox(const CTarlonDoc* doc) const {
+    return ConfidenceDue(doc) ? g_NoterrDataBox : g_DataBox;
+}
+
+LogFont CTarlonView::ScaledFont(const LogFont& stored, const CTarlonDoc* doc, int weight, bool minimum) const {
+    const CTarlonApp& app = TarlonApp();
+    double columns = app.m_fGraphColumns;
+    if (!(columns > 0.0) || !std::isfinite(columns)) columns = 1.0;
+    double scale = doc ? doc->m_fDrawScale : 1.0;
+    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
+    // Stored heights are negative point sizes: -17 becomes 340 logical units (twips).
+    int height = Trunc(stored.lfHeight * -20.0 / columns * scale);
+    if (minimum && height < 180) height = 180;
+    if (height < 1) height = 1;
+    LogFont f = stored;
+    f.lfHeight = height;
+    f.lfWeight = weight;
+    return f;
+}
+
+void CTarlonView::SelectElementFont(DeviceContext& dc, const CTarlonDoc* doc, int element, int weight, bool minimum,
+                                    bool perDisplay) {
+    const CTarlonApp& app = TarlonApp();
+    const int e = std::clamp(element, 0, kFontElements - 1);
+    const int d = std::clamp(g_nDisplayIndex, 0, kDisplaySets - 1);
+    const LogFont& stored = perDisplay ? app.m_pDisplayFont[e * kDisplaySets + d] : app.m_pFont[e];
+    LogFont f = ScaledFont(stored, doc, weight, minimum);
+    f.lfEscapement = 0;
+    dc.SelectFont(f);
+    dc.SetTextColor(app.m_pFontColor[e]);
+}
+
+QSize CTarlonView::MeasureScaledText(DeviceContext& dc, LogFont font, const std::string& text, int weight) {
+    LogFont f = ScaledFont(font, GetDocument(), weight);
+    f.lfEscapement = 0;
+    const LogFont old = dc.SelectFont(f);
+    const QSize size = dc.GetTextExtent(text);
+    dc.SelectFont(old);
+    return size;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The histogram pipeline
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
+    CTarlonApp& app = TarlonApp();
+    if (!doc) {
+        app.m_nRenderTarget = 0;
+        return;
+    }
+    int weight = 400;
+    const int clientWidth = std::max(1, width());
+    switch (app.m_nRenderTarget) {
+        case 0:
+            app.m_fGraphColumns = 1.0f;
+            break;
+        case 1:
+        case 3: {
+            // Pictures and bitmaps scale their texts by the window's width over the picture's.
+            const int pictureWidth = g_rcExportPicture.Width();
+            app.m_fGraphColumns = pictureWidth > 0 ? static_cast<float>(clientWidth) / pictureWidth : 1.0f;
+            break;
+        }
+        case 2:
+            if (app.m_bAltPrintMethod && app.m_nGraphPerPage > 1) weight = 700;
+            break;
+        default:
+            app.m_fGraphColumns = 1.0f;
+            break;
+    }
+    if (!(app.m_fGraphColumns > 0.0f) || !std::isfinite(app.m_fGraphColumns)) app.m_fGraphColumns = 1.0f;
+
+    // Lines and fills combine with what lies under them by AND: on white they show their own
+    // colour, where components overlap their colours mix.
+    dc.SetROP2(platform::R2_MASKPEN);
+
+    ComputeHistogramTextMetrics(dc, doc, weight);
+    DrawXAxisLabel(dc, doc, weight);
+    DrawYAxisLabel(dc, doc, weight);
+    DrawTitle(dc, doc, weight);
+    DrawAxesAndTicks(dc, doc, weight);
+
+    const RenderHooks& hooks = TheRenderHooks();
+    if (hooks.drawAnnotationAtPosition) {
+        if (hooks.annotationGhostStart && hooks.annotationGhostStart()) {
+            hooks.drawAnnotationAtPosition(*this, dc, doc, static_cast<float>(doc->m_nXFullScale / 2),
+                                           static_cast<float>(doc->m_nYFullScale / 2), platform::R2_COPYPEN);
+        } else if (hooks.annotationGhostMoving && hooks.annotationGhostMoving()) {
+            float x = 0, y = 0;
+            if (hooks.annotationGhostPosition) hooks.annotationGhostPosition(x, y);
+            hooks.drawAnnotationAtPosition(*this, dc, doc, x, y, platform::R2_NOT);
+        }
+    }
+    if (hooks.drawAnnotations) hooks.drawAnnotations(*this, dc, doc, weight);
+
+    if (doc->m_pHistData->NumChannels > 0 && doc->m_nYFullScale > 0) {
+        DrawCurves(dc, doc, weight);
+        DrawInfoTexts(dc, doc, weight);
+        if (doc->m_bFitted && doc->m_nRegionTool == 0) DrawPeakMarkers(dc, doc);
+        doc->m_nDisplayNumber = app.m_nCurrentDisplay;
+        if (doc->m_pStates->states == 11) DrawEventCountLine(dc, doc, weight);
+    }
+    app.m_nRenderTarget = 0;
+}
+
+void CTarlonView::ComputeHistogramTextMetrics(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const CTarlonApp& app = TarlonApp();
+    const int d = std::clamp(g_nDisplayIndex, 0, kDisplaySets - 1);
+    auto font = [&](int element) { return app.m_pDisplayFont[element * kDisplaySets + d]; };
+
+    QSize s = MeasureScaledText(dc, font(0), Field(doc->m_pSampleTexts->XAxisLabel), weight);
+    m_nXLabelHeight = s.height() + 32;
+    m_nXLabelWidth = s.width();
+
+    s = MeasureScaledText(dc, font(1), Field(doc->m_pFitWeights->CountAxisLabel), weight);
+    m_nYLabelHeight = s.height();
+    m_nYLabelWidth = s.width();
+
+    // The tick numbers' column is as wide as the widest number the axis shows.
+    char number[32];
+    if (LogYScale(*doc->m_pFitWeights) == 1) {
+        std::snprintf(number, sizeof number, "%s", kLogAxisNumbers[5]);
+    } else {
+        std::snprintf(number, sizeof number, "%ld", static_cast<long>(doc->m_nYFullScale));
+    }
+    s = MeasureScaledText(dc, font(2), number, weight);
+    m_nTickTextHeight = s.height();
+    m_nTickTextWidth = s.width();
+
+    s = MeasureScaledText(dc, font(3), Field(doc->m_pSampleTexts->SampleDescription), weight);
+    m_nTitleHeight = s.height();
+    m_nTitleWidth = s.width();
+
+    MeasureTitleLines(dc, doc, weight);
+    m_nTitleHeight *= g_nTitleLines;
+}
+
+void CTarlonView::MeasureTitleLines(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const float* box = GraphBox(doc);
+    const double boxWidth = (box[3] - box[2]) * g_fPageWidth;
+    g_nTitleLines = 1;
+    if (boxWidth >= m_nTitleWidth) return;
+
+    // Wrapped at the separators; the running position starts at the box's left edge and is
+    // compared with the box width (so with a box not at the page's left edge the lines end
+    // early). A token never wraps before it when it is the first of its line.
+    SelectElementFont(dc, doc, 3, weight);
+    const int left = Trunc(box[2] * g_fPageWidth);
+    const int space = dc.GetTextExtent(" ").width();
+    int p = left;
+    bool lineEmpty = true;
+    for (const std::string& token : TitleTokens(Field(doc->m_pSampleTexts->SampleDescription))) {
+        const int w = dc.GetTextExtent(token).width();
+        if (!lineEmpty && p + w > boxWidth) {
+            p = left;
+            ++g_nTitleLines;
+        }
+        p += w + space;
+        lineEmpty = false;
+    }
+}
+
+void CTarlonView::DrawXAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const float* box = GraphBox(doc);
+    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    const double boxWidth = (box[3] - box[2]) * pw;
+    const double a = (boxWidth - m_nYLabelHeight - m_nTickTextWidth - m_nXLabelWidth) * 0.5;
+    const double x = box[2] * pw + m_nYLabelHeight + m_nLabelGap + m_nTickTextWidth + m_nTickLength + a;
+    const double y = (1.0 - box[1]) * ph + m_nXLabelHeight;
+    SelectElementFont(dc, doc, 0, weight, true, true);
+    dc.TextOut(Trunc(x), Trunc(y), Field(doc->m_pSampleTexts->XAxisLabel));
+}
+
+void CTarlonView::DrawYAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const CTarlonApp& app = TarlonApp();
+    const float* box = GraphBox(doc);
+    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    const double height = (box[1] - box[0]) * ph;
+    const double b = (height - m_nTitleHeight - m_nYLabelWidth - m_nTickTextHeight - m_nXLabelHeight) * 0.5;
+    const double y = (1.0 - box[1]) * ph + m_nXLabelHeight + m_nLabelGap + m_nTickTextHeight + m_nTickLength + b;
+    const double x = box[2] * pw;
+
+    LogFont f = ScaledFont(app.m_pFont[1], doc, weight);
+    int escapement = app.m_pFont[1].lfEscapement;
+    if (app.m_bPrinting && app.m_bInvertPrinterYFont) escapement = 900;
+    // The stored escapement is read on the y-up logical page, where 2700 runs the label
+    // upwards from its start; the device context turns text counter-clockwise on the device.
+    f.lfEscapement = (3600 - escapement % 3600) % 3600;
+    dc.SelectFont(f);
+    dc.SetTextColor(app.m_pFontColor[1]);
+    dc.TextOut(Trunc(x), Trunc(y), Field(doc->m_pFitWeights->CountAxisLabel));
+}
+
+void CTarlonView::DrawTitle(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const float* box = GraphBox(doc);
+    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    const double boxWidth = (box[3] - box[2]) * pw;
+    const double offset = std::max(0.0, (boxWidth - m_nTitleWidth) * 0.5);
+    const int x = Trunc(box[2] * pw + offset);
+    const int y = Trunc((1.0 - box[0]) * ph);
+    SelectElementFont(dc, doc, 3, weight);
+    const std::string title = Field(doc->m_pSampleTexts->SampleDescription);
+    if (g_nTitleLines <= 1) {
+        dc.TextOut(x, y, title);
+        return;
+    }
+    // Token by token with one space after each, a new line where the running position would
+    // pass the box width (the same rule as the line count).
+    const int space = dc.GetTextExtent(" ").width();
+    int p = x;
+    int line = 0;
+    bool lineEmpty = true;
+    for (const std::string& token : TitleTokens(title)) {
+        const QSize s = dc.GetTextExtent(token);
+        if (!lineEmpty && p + s.width() > boxWidth && line + 1 < g_nTitleLines) {
+            p = x;
+            ++line;
+        }
+        dc.TextOut(p, y - s.height() * line, token);
+        p += s.width() + space;
+        lineEmpty = false;
+    }
+}
+
+void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const float* box = GraphBox(doc);
+    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    const bool logarithmic = LogYScale(*doc->m_pFitWeights) == 1;
+
+    m_fOriginX = static_cast<float>(box[2] * pw + m_nYLabelHeight + m_nLabelGap + m_nTickTextWidth + m_nTickLength);
+    m_fOriginY = static_cast<float>((1.0 - box[1]) * ph + m_nXLabelHeight + m_nLabelGap + m_nTickTextHeight * 1.02 +
+                                    m_nTickLength);
+
+    SelectElementFont(dc, doc, 2, weight);
+    char number[32];
+    std::snprintf(number, sizeof number, "%d", doc->m_nYFullScale);
+    const int fullScaleWidth = dc.GetTextExtent(logarithmic ? kLogAxisNumbers[5] : number).width();
+
+    const int lines = std::max(1, g_nTitleLines);
+    m_nPlotWidth = std::max(0, Trunc(box[3] * pw - m_fOriginX - fullScaleWidth / 2.0));
+    m_nPlotHeight =
+        std::max(0, Trunc((1.0 - box[0]) * ph - m_nTitleHeight - m_nTitleHeight * 0.2 / lines - m_fOriginY));
+
+    const int xSpan = doc->m_nXFullScale - doc->m_nXStart;
+    m_fXScale = xSpan > 0 ? static_cast<float>(m_nPlotWidth) / xSpan : 0.0f;
+    if (logarithmic) {
+        m_fYScale = static_cast<float>(m_nPlotHeight / 5.0);  // one fifth of the height per decade
+    } else {
+        m_fYScale = doc->m_nYFullScale > 0 ? static_cast<float>(m_nPlotHeight) / doc->m_nYFullScale : 0.0f;
+    }
+    m_nPlotRight = Trunc(m_nPlotWidth + m_fOriginX);
+    m_nPlotTop = Trunc(m_nPlotHeight + m_fOriginY);
+
+    // The frame.
+    const platform::Pen framePen = platform::SolidPen(0, weight == 700 ? 30 : 2);
+    const platform::Pen oldPen = dc.SelectPen(framePen);
+    dc.Rectangle(Trunc(m_fOriginX), Trunc(m_fOriginY), Trunc(m_fOriginX + m_nPlotWidth),
+                 Trunc(m_fOriginY + m_nPlotHeight));
+    dc.SelectPen(oldPen);
+
+    const int ox = Trunc(m_fOriginX);
+    const double oy = m_fOriginY;
+
+    // Y ticks and numbers: the origin and five decades, or the origin and six linear steps.
+    const int ticks = logarithmic ? 5 : 6;
+    const double step = logarithmic ? m_fYScale : m_nPlotHeight / 6.0;
+    for (int i = 0; i <= ticks; ++i) {
+        const int y = Trunc(oy + i * step);
+        dc.MoveTo(ox, y);
+        dc.LineTo(ox - m_nTickLength, y);
+    }
+    auto numberAt = [&](const std::string& text, int position) {
+        const QSize s = dc.GetTextExtent(text);
+        int y = 0;
+        if (position == 0) {
+            y = Trunc(oy + s.height());  // sits on the origin
+        } else if (position == ticks) {
+            y = Trunc(ticks * step + oy);  // hangs below the top tick
+        } else {
+            y = Trunc(s.height() / 2.0 + oy + position * step);  // centred on the tick
+        }
+        dc.TextOut(ox - s.width() - m_nTickLength, y, text);
+    };
+    if (logarithmic) {
+        for (int i = 0; i <= 5; ++i) numberAt(kLogAxisNumbers[i], i);
+    } else {
+        numberAt("0", 0);
+        for (int i = 1; i <= 6; ++i) {
+            std::snprintf(number, sizeof number, "%ld", static_cast<long>(Trunc(i * static_cast<double>(doc->m_fYStep))));
+            numberAt(number, i);
+        }
+    }
+
+    // X ticks, minor ticks and numbers.
+    const double dx = m_nPlotWidth / 8.0;
+    const bool minor = doc->m_pTicFlags->Minor_tic_onscreen != 0;
+    const int oyi = Trunc(oy);
+    for (int i = 0; i <= 8; ++i) {
+        const int x = Trunc(ox + i * dx);
+        dc.MoveTo(x, oyi);
+        dc.LineTo(x, oyi - m_nTickLength);
+        if (minor && i < 8) {
+            for (int j = 1; j <= 7; ++j) {
+                const int mx = Trunc(ox + i * dx + j * dx / 8.0);
+                dc.MoveTo(mx, oyi);
+                dc.LineTo(mx, oyi - m_nTickLength / 2);
+            }
+        }
+        std::snprintf(number, sizeof number, "%d", doc->m_nXStart + i * doc->m_nXStep);
+        const QSize s = dc.GetTextExtent(number);
+        dc.TextOut(Trunc(ox - s.width() / 2 + i * dx), oyi - m_nTickLength, number);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Information texts and the event-count line
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::DrawInfoTexts(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const CTarlonApp& app = TarlonApp();
+    const int margin = 36;
+    if (app.m_bShowDate) {
+        char date[16] = {};
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%m/%d/%y", &local);
+        SelectElementFont(dc, doc, 5, weight);
+        const QSize s = dc.GetTextExtent(date);
+        m_nDateTextHeight = s.height();
+        m_nDateTextWidth = s.width();
+        dc.TextOut(m_nPlotRight - m_nDateTextWidth - margin, m_nPlotTop, date);
+    }
+    if (doc->m_pRegionStats->PanelLineCount > 0 && app.m_bShowModelName) {
+        const int slot = doc->m_pModelSets->iStatsSlot;
+        if (slot >= 1 && slot <= 6) {
+            const char(&name)[16] = doc->m_pModelSets->SlotCodeText(slot);
+            const std::string text(name, ::strnlen(name, sizeof name));
+            SelectElementFont(dc, doc, 7, weight);
+            const QSize s = dc.GetTextExtent(text);
+            m_nModelTextHeight = s.height();
+            m_nModelTextWidth = s.width();
+            dc.TextOut(m_nPlotRight - m_nModelTextWidth - margin, m_nPlotTop - m_nModelTextHeight, text);
+        }
+    }
+    if (app.m_bShowGate && doc->m_nMode == kModeDnaHistogram) {
+        const std::string gate = Field(doc->m_szGateString);
+        SelectElementFont(dc, doc, 6, weight);
+        const QSize s = dc.GetTextExtent(gate);
+        m_nGateTextHeight = s.height();
+        m_nGateTextWidth = s.width();
+        const QSize one = dc.GetTextExtent("1");
+        dc.TextOut(Trunc(m_fOriginX) + one.width(), m_nPlotTop - one.height(), gate);
+    }
+}
+
+void CTarlonView::DrawEventCountLine(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const CTarlonApp& app = TarlonApp();
+    const long long total = cInputDescriptor_Saved.EventCount;
+    if (doc->m_n1PGateIndex >= 0 || doc->m_nMode >= 1 || total <= 0) return;
+    const long long events = doc->m_pHistData->HistTotal;
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld/%lld=%5.2f%%", events, total, events * 100.0 / static_cast<double>(total));
+
+    // The printer's sizes of the alternative print method, by graphs per page.
+    auto printerSize = [&]() {
+        const bool portrait = app.m_nOrientation == 1;
+        switch (app.m_nGraphPerPage) {
+            case 2: return portrait ? -1000 : -450;
+            case 3: return portrait ? -1200 : -450;
+            case 4: return portrait ? -1000 : -1100;
+            case 6: return portrait ? -1100 : -1200;
+            default: return portrait ? -500 : -640;
+        }
+    };
+    const bool altPrint = app.m_nRenderTarget == 2 && app.m_bAltPrintMethod;
+    double columns = app.m_fGraphColumns > 0 ? app.m_fGraphColumns : 1.0;
+    const double drawScale = doc->m_fDrawScale > 0 ? doc->m_fDrawScale : 1.0;
+    const int clientWidth = std::max(1, width());
+    const int clientHeight = std::max(1, height());
+    const int screenWidth = g_nScreenWidth > 0 ? g_nScreenWidth : clientWidth;
+    const int screenHeight = g_nScreenHeight > 0 ? g_nScreenHeight : clientHeight;
+    int h = 0;
+    if (altPrint) {
+        h = printerSize();
+    } else if (screenWidth >= 2.5 * clientWidth || screenHeight >= 2.5 * clientHeight) {
+        h = 0;
+    } else {
+        h = Trunc(-1200.0 / columns * drawScale * clientWidth / screenWidth);
+        if (h < -720) h = -720;
+    }
+    const int s = altPrint ? printerSize() : Trunc(-360.0 / columns * drawScale);
+    const LogFont serif = platform::MakeLogFont(Trunc(static_cast<double>(s) * clientWidth / screenWidth), "MS Serif", weight);
+    const LogFont times = platform::MakeLogFont(h, "Times New Roman", weight);
+
+    const LogFont old = dc.SelectFont(serif);
+    dc.SelectFont(times);
+    dc.SetTextColor(0);
+    const QSize one = dc.GetTextExtent("1");
+    const int x = Trunc(m_fOriginX) + one.width();
+    dc.TextOut(x, Trunc(m_nPlotHeight + m_fOriginY - one.height()), Field(doc->m_szGateString));
+    dc.TextOut(x, Trunc(m_nPlotHeight + m_fOriginY - 2 * one.height()), text);
+    dc.SelectFont(old);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result panel, interpretation, model comparison
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const float* box = DataBox(doc);
+    const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
+    if (n <= 0) return;
+    const CTarlonApp& app = TarlonApp();
+    dc.SelectFont(ScaledFont(app.m_pFont[4], doc, weight));
+    const double x = box[2] * g_fPageWidth;
+    const double top = (1.0 - box[0]) * g_fPageHeight;
+    const double step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
+    for (int i = 0; i < n; ++i) {
+        dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->PanelLineColour(i + 1)));
+        dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->PanelLines(i + 1)));
+    }
+}
+
+void CTarlonView::DrawInterpretationBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
+    if (n <= 0) return;
+    const CTarlonApp& app = TarlonApp();
+    dc.SelectFont(ScaledFont(app.m_pFont[10], doc, weight));
+    const double x = g_InterpBox[2] * g_fPageWidth;
+    const double top = (1.0 - g_InterpBox[0]) * g_fPageHeight;
+    const double step = (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / n;
+    for (int i = 0; i < n; ++i) {
+        dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->InterpLineColour(i + 1)));
+        dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->InterpLines(i + 1)));
+    }
+}
+
+void CTarlonView::DrawSummaryBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const CTarlonApp& app = TarlonApp();
+    // On the printer the summary may be smaller than the screen's minimum, so that it fits.
+    SelectElementFont(dc, doc, 11, weight, app.m_nRenderTarget != 2);
+    const double x = g_SummaryBox[2] * g_fPageWidth;
+    const double top = (1.0 - g_SummaryBox[0]) * g_fPageHeight;
+    const double rowStep = (g_SummaryBox[1] - g_SummaryBox[0]) * g_fPageHeight / 8.0;
+    const double boxWidth = (g_SummaryBox[3] - g_SummaryBox[2]) * g_fPageWidth;
+
+    static const double kOne[] = {0.4, 0.6, 0.8};
+    static const double kTwo[] = {0.33, 0.46, 0.59, 0.72, 0.85};
+    static const double kThree[] = {0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+    const std::string kind(doc->m_pPeakParams->PeakMode, ::strnlen(doc->m_pPeakParams->PeakMode, 3));
+    const double* fractions = kOne;
+    int columns = 3;
+    if (kind == "Two") {
+        fractions = kTwo;
+        columns = 5;
+    } else if (kind == "Thr") {
+        fractions = kThree;
+        columns = 7;
+    }
+    ResultBlock& rb = *doc->m_pResultBlock;
+    for (int row = 0; row < 7; ++row) {
+        const int y = Trunc(top - row * rowStep);
+        dc.TextOut(Trunc(x), y, Field(rb.SummaryCell(0, row + 1)));
+        for (int k = 1; k <= columns; ++k) {
+            dc.TextOut(Trunc(x + fractions[k - 1] * boxWidth), y, Field(rb.SummaryCell(k, row + 1)));
+        }
+    }
+    dc.TextOut(Trunc(x), Trunc(top - 7 * rowStep), Field(rb.BadSummaryLine));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------------------------
+
+float CTarlonView::ClientXToChannel(int x, int, CTarlonDoc* doc) {
+    if (!doc) return 1.0f;
+    const double clientWidth = std::max(1, width());
+    const double logicalX = x * static_cast<double>(g_fPageWidth) / clientWidth;
+    if (doc->m_n1PGateIndex >= 0) {
+        const double xs = 2.0 * m_f1PXMargin + doc->m_nXFullScale;
+        const double ys = 2.0 * m_f1PYMargin + doc->m_nYFullScale;
+        m_f1PXScale = xs != 0.0 ? static_cast<float>(g_fPageWidth / xs) : 0.0f;
+        m_f1PYScale = ys != 0.0 ? static_cast<float>((g_fPageHeight - m_n1PBandHeight) / ys) : 0.0f;
+        if (m_f1PXScale == 0.0f) return 0.0f;
+        return static_cast<float>(logicalX / m_f1PXScale - m_f1PXMargin);
+    }
+    if (m_fXScale == 0.0f) return static_cast<float>(doc->m_nXStart);
+    return static_cast<float>((logicalX - m_fOriginX) / m_fXScale + doc->m_nXStart);
+}
+
+float CTarlonView::LogicalYToScaleFraction(int y, CTarlonDoc* doc) {
+    if (!doc || doc->m_n1PGateIndex < 0) return 1.0f;
+    const double ys = doc->m_nYFullScale + 2.0 * m_f1PYMargin;
+    if (ys == 0.0 || doc->m_nYFullScale == 0) return 0.0f;
+    const double s = (g_fPageHeight - m_n1PBandHeight) / ys;
+    if (s == 0.0) return 0.0f;
+    return static_cast<float>((y - s * m_f1PYMargin - m_n1PBandHeight) / s / doc->m_nYFullScale);
+}
+
+int CTarlonView::CountToLogicalY(float count) {
+    const CTarlonDoc* doc = GetDocument();
+    if (!doc || (doc->m_nMode != kMode1PGate && doc->m_nMode != kMode1PRegion)) return 1;
+    const double ys = doc->m_nYFullScale + 2.0 * m_f1PYMargin;
+    const double s = ys != 0.0 ? (g_fPageHeight - m_n1PBandHeight) / ys : 0.0;
+    return Trunc(count * s + s * m_f1PYMargin + m_n1PBandHeight);
+}

@@ -1,0 +1,34 @@
+// What the histogram renderers ask of the parts of the program around them: the main frame's
+// result advise, the application's paint-suppressing passes, and the renderers of other windows
+// (density map, one-parameter region window, annotations). Empty entries are skipped, so a view
+// draws on its own in tests and before the shell connects them.
+#pragma once
+
+#include <functional>
+
+#include "platform/devicecontext.h"
+
+class CTarlonDoc;
+class CTarlonView;
+
+struct RenderHooks {
+    // The main frame's WM_DDE_POST_ADVISE: posted after every repaint of a fitted histogram, so
+    // the host is told of the new "TEXT" result.
+    std::function<void()> postDdeAdvise;
+    // g_bBatchRunning and g_bModifyingAllDocs of the application: no painting while either is
+    // set, because the global blocks may then belong to another analysis.
+    std::function<bool()> batchRunning;
+    std::function<bool()> modifyingAllDocs;
+    // Renderers of the other window kinds and of the annotation labels.
+    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*)> draw2PPlot;
+    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*)> draw1PRegionPlot;
+    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, int weight)> drawAnnotations;
+    // A picked annotation being moved: drawn at a channel and height with a raster operation.
+    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, float channel, float height, int rop)>
+        drawAnnotationAtPosition;
+    // The ghost state of a dragged annotation (start, moving, position).
+    std::function<bool()> annotationGhostStart;
+    std::function<bool()> annotationGhostMoving;
+    std::function<void(float& x, float& y)> annotationGhostPosition;
+};
+RenderHooks& TheRenderHooks();
