@@ -35,10 +35,6 @@ int Trunc(double v) {
     return static_cast<int>(v);
 }
 
-// "1 after a refit of the histogram": the background curve is drawn only while it is set. The
-// engine leaves this short of the peak block to the document and its dialogs.
-int16_t RefitFlag(const PeakParams& p) { return p.unused16; }
-
 std::string ModelKind(const PeakParams& p) { return std::string(p.PeakMode, ::strnlen(p.PeakMode, 3)); }
 
 // Each distinct failure goes to the trace once, however often the page is painted.
