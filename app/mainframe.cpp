@@ -201,6 +201,7 @@ bool CMainFrame::LoadFrame() {
     // The window's place and size from the settings, before it is shown.
     const int* rc = app_.m_rcMainWnd;
     setGeometry(rc[0], rc[1], std::max(rc[2], 100), std::max(rc[3], 100));
+    normalRect_ = geometry();
     CreateActions();
     BuildToolBar();
     if (toolBar_ == nullptr) {
@@ -461,12 +462,29 @@ bool CMainFrame::IsMaximized() const {
     return s.testFlag(Qt::WindowMaximized);
 }
 
+namespace {
+bool ShownNormally(Qt::WindowStates s) {
+    return !(s & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+}  // namespace
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (ShownNormally(windowState())) normalRect_ = geometry();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (ShownNormally(windowState())) normalRect_ = geometry();
+}
+
 void CMainFrame::OnDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     const Qt::WindowStates s = windowState();
-    const bool normal = !(s & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    const QRect r = normal ? geometry() : normalGeometry();
+    // Not every window system keeps the normal rectangle of a maximised window: the frame keeps
+    // the last one it saw itself.
+    const QRect r = ShownNormally(s) ? geometry() : (normalRect_.isValid() ? normalRect_ : normalGeometry());
     if (r.isValid()) {
         app_.m_rcMainWnd[0] = r.left();
         app_.m_rcMainWnd[1] = r.top();

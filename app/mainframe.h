@@ -98,6 +98,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateActions();
@@ -117,5 +119,6 @@ private:
     std::map<int, QAction*> actions_;
     int menuResource_ = 0;
     bool destroyed_ = false;
+    QRect normalRect_;  // the last rectangle seen in the normal state
     bool captionHandlerInstalled_ = false;
 };
