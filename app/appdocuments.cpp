@@ -157,6 +157,9 @@ void CTarlonApp::ConnectShell() {
             candidate = base + "." + std::to_string(n) + ".Trln";
         return candidate;
     };
+    doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
+        OpenDataFile(folder, name, shortName);
+    };
     doc.hasActiveChild = [this] { return m_pMainWnd && m_pMainWnd->MDIGetActive() != nullptr; };
     doc.maximizeActiveChild = [this] {
         if (m_pMainWnd)

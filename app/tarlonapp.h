@@ -79,6 +79,12 @@ public:
     void SwitchDisplay();
     void OnFileNew();
     void AfterFileLoaded();
+    // Loads a data file chosen outside the batch, and reads one data file into a new document.
+    void OpenDataFile(const char* folder, const char* fileName, const char* shortName);
+    void LoadDataFile(const char* folder, const char* fileName, const char* shortName);
+    // The document name of a data file: blanks to '_', '*' to 'x', '/' to "div", ".Trln", and a
+    // counter before the extension while the name is taken in the saved-analysis folder.
+    int MakeUniqueDocumentName(const char* name);
     // The document of the main frame's active child window, or null.
     CTarlonDoc* ActiveDocument() const;
 

@@ -28,6 +28,7 @@
 #include "platform/profile.h"
 #include "platform/terminate.h"
 #include "res/commands.h"
+#include "support/fcswriter.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 
@@ -459,6 +460,31 @@ TEST(StringHelpers, CutInsteadOfEnding) {
     SplitDocExtension(plain, base2, ext2);
     EXPECT_STREQ(base2, "Sample.trln");
     EXPECT_STREQ(ext2, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartUp, HistogramFileOpensAsADocument) {
+    CTarlonApp& app = Start();
+    boxes.clear();
+    testsupport::FcsSpec spec;
+    spec.mode = 'U';
+    spec.params = {testsupport::FcsParameter{"DNA", 16, 256}};
+    std::vector<uint32_t> counts(256, 0);
+    for (int c = 60; c < 140; ++c) counts[static_cast<std::size_t>(c)] = 100u + static_cast<uint32_t>(c);
+    spec.histograms = {counts};
+    std::filesystem::create_directories(tmp.file("data"));
+    testsupport::WriteFcs(tmp.file("data") + "/sample one.fcs", spec);
+    g_bDirectOpen = 1;
+    DocumentShell().openDataFile(tmp.file("data").c_str(), "sample one.fcs", "sample one.fc");
+    ASSERT_EQ(app.m_pMainWnd->Children().size(), 1u) << boxes.last();
+    auto* doc = dynamic_cast<CTarlonDoc*>(app.m_pMainWnd->MDIGetActive()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "sample_one.fcs.Trln");
+    EXPECT_EQ(app.m_nAnalysisDocs, 1);
+    EXPECT_GT(doc->m_pHistData->TotalEvents, 0);
 }
 
 }  // namespace
