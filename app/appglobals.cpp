@@ -49,6 +49,24 @@ int g_bViewObjectsTiled = 1;
 int16_t g_nHostDocsOpened = 0;
 char g_TempFolder[260];
 
+int g_bDirectOpen = 0;
+int g_bCloseGateWindowsWhenDone = 0;
+int g_bPrintGateWindows = 0;
+int g_nBatchAnalysisType = 0;
+int g_bBatchGatingPending = 1;
+int g_BatchIndex = 0;
+int g_BatchLast = -1;
+int g_bWindowsNT = 1;
+int g_rcScreen[4] = {};
+int g_bNonStandardScreen = 0;
+int g_bG2G1WarningShown = 0;
+int g_bSpecialAggregateShown = 0;
+char g_szHostDataName[260];
+float g_HostHistogram[1024];
+char g_szHostShortName[14];
+char g_szHostPid[32];
+int16_t g_bHostAdvisePending = 0;
+
 void ResetAppGlobals() {
     for (char* s : {g_SupervisorFile, g_UserFolder, g_SettingsFile, g_DesktopFolder,
                     g_ProgramFolder, g_LinearizationFile, g_CnfDir, g_DataDir, g_ExportDataDir,
@@ -74,6 +92,23 @@ void ResetAppGlobals() {
     g_bWatchMode = 0;
     g_bViewObjectsTiled = 1;
     g_nHostDocsOpened = 0;
+    g_bDirectOpen = 0;
+    g_bCloseGateWindowsWhenDone = 0;
+    g_bPrintGateWindows = 0;
+    g_nBatchAnalysisType = 0;
+    g_bBatchGatingPending = 1;
+    g_BatchIndex = 0;
+    g_BatchLast = -1;
+    g_bWindowsNT = 1;
+    std::memset(g_rcScreen, 0, sizeof g_rcScreen);
+    g_bNonStandardScreen = 0;
+    g_bG2G1WarningShown = 0;
+    g_bSpecialAggregateShown = 0;
+    std::memset(g_szHostDataName, 0, sizeof g_szHostDataName);
+    std::memset(g_HostHistogram, 0, sizeof g_HostHistogram);
+    std::memset(g_szHostShortName, 0, sizeof g_szHostShortName);
+    std::memset(g_szHostPid, 0, sizeof g_szHostPid);
+    g_bHostAdvisePending = 0;
 }
 
 namespace {

@@ -66,5 +66,28 @@ extern int g_bViewObjectsTiled;
 extern int16_t g_nHostDocsOpened;
 extern char g_TempFolder[260];
 
+// Start-up and batch state.
+extern int g_bDirectOpen;               // the file was opened directly, not from the batch list
+extern int g_bCloseGateWindowsWhenDone; // batch option
+extern int g_bPrintGateWindows;         // batch option
+extern int g_nBatchAnalysisType;        // batch option
+extern int g_bBatchGatingPending;       // a list-mode batch file waits for its gating set-up
+extern int g_BatchIndex;                // position in the batch list
+extern int g_BatchLast;                 // last position of the batch list, -1 without one
+extern int g_bWindowsNT;                // always 1 here
+extern int g_rcScreen[4];               // 0, 0, screen width, screen height
+extern int g_bNonStandardScreen;        // 0 for 1600x1200, 1024x768, 800x600, 640x480
+
+// The main frame's once-only warnings.
+extern int g_bG2G1WarningShown;
+extern int g_bSpecialAggregateShown;
+
+// The host import buffer: the histogram the host (or the clipboard) delivered.
+extern char g_szHostDataName[260];      // its name
+extern float g_HostHistogram[1024];     // its counts, channel 0 first
+extern char g_szHostShortName[14];      // the name cut to 13 characters
+extern char g_szHostPid[32];            // the host's process id as text, empty when unknown
+extern int16_t g_bHostAdvisePending;    // results or appearance of the active document changed
+
 // Resets every global of this header to its start-up value (tests).
 void ResetAppGlobals();

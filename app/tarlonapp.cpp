@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "app/appglobals.h"
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
+#include "app/mainframe.h"
 #include "app/workblocks.h"
 #include "platform/memstatus.h"
 #include "platform/messagebox.h"
@@ -18,9 +20,29 @@ DocumentAccess& Documents() {
     return access;
 }
 
-CTarlonApp& TarlonApp() {
-    static CTarlonApp app;
+namespace {
+std::unique_ptr<CTarlonApp>& AppObject() {
+    static std::unique_ptr<CTarlonApp> app;
     return app;
+}
+}  // namespace
+
+CTarlonApp& TarlonApp() {
+    std::unique_ptr<CTarlonApp>& app = AppObject();
+    if (!app) app = std::make_unique<CTarlonApp>();
+    return *app;
+}
+
+void RecreateTarlonApp() {
+    std::unique_ptr<CTarlonApp>& app = AppObject();
+    app.reset();
+    app = std::make_unique<CTarlonApp>();
+}
+
+CTarlonApp::~CTarlonApp() {
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
+    if (platform::ApplicationCommandTarget() == this) platform::SetApplicationCommandTarget(nullptr);
 }
 
 CTarlonApp::CTarlonApp() {

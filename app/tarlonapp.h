@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/blocks.h"
+#include "platform/docview.h"
 #include "platform/logfont.h"
 
 class CTarlonDoc;
+class CMainFrame;
 class SettingsLines;
+struct DocTemplate;
 
 // One display set's flags, in the key order of its [DisplayFlags] section.
 struct DisplayFlagSet {
@@ -43,9 +47,74 @@ constexpr int kCurves = 16;
 constexpr int kFontElements = 12;
 constexpr int kPageBoxes = 6;
 
-class CTarlonApp {
+class CTarlonApp : public platform::CCmdTarget {
 public:
     CTarlonApp();
+    ~CTarlonApp() override;
+    CTarlonApp(const CTarlonApp&) = delete;
+    CTarlonApp& operator=(const CTarlonApp&) = delete;
+
+    // ---- Start-up and shut-down ------------------------------------------------------------
+    // The start-up sequence; false ends the program. `commandLine` is the program's arguments
+    // joined by blanks. The windows need a QApplication.
+    bool InitInstance(const std::string& commandLine);
+    void InitApplicationData();
+    void InitSystemDefaults();
+    void SetDefaultModelCode();
+    // The shut-down sequence; returns the exit code to end the program with.
+    int ExitInstance(int exitCode = 0);
+    // One pass of the idle work; runs from a short timer on the UI thread. True asks for more.
+    bool OnIdle(long count);
+    // The temporary document folder, in the per-user temporary folder.
+    void CreateTempFolder();
+    void DeleteTempFolder();
+
+    // ---- Documents ------------------------------------------------------------------------
+    // Creates a document of a mode (1 DNA histogram, -1/-4 one-parameter gate/region window,
+    // -2/-3 two-parameter gate/region window) with its frame and view, activates and titles it.
+    virtual void NewDocument(const char* title, int mode);
+    // Brings the active document to the current display type (when its view gains the focus).
+    virtual void ApplyDisplay();
+    void ApplyDisplayToActiveDoc();
+    void SwitchDisplay();
+    void OnFileNew();
+    void AfterFileLoaded();
+    // Loads a data file chosen outside the batch, and reads one data file into a new document.
+    void OpenDataFile(const char* folder, const char* fileName, const char* shortName);
+    void LoadDataFile(const char* folder, const char* fileName, const char* shortName);
+    // The document name of a data file: blanks to '_', '*' to 'x', '/' to "div", ".Trln", and a
+    // counter before the extension while the name is taken in the saved-analysis folder.
+    int MakeUniqueDocumentName(const char* name);
+    // The document of the main frame's active child window, or null.
+    CTarlonDoc* ActiveDocument() const;
+
+    // ---- Single-key settings reads ---------------------------------------------------------
+    void ReadDataVars();
+    void ReadPrintingSettings();
+
+    // ---- Host process ------------------------------------------------------------------------
+    // Whether the host application runs (its process id is known and alive).
+    bool FindHostProcess();
+    // Resumes the host process of a process id text; false when the text is not a live process
+    // of this user.
+    bool ResumeHostProcess(const char* pidText);
+
+    // ---- Application commands ------------------------------------------------------------------
+    void OnAppAbout();
+    void SetAutofitShowModel(int n);
+    // Fills the application's command table.
+    void MapAppCommands();
+    // Connects the documents, views and engines to the shell (active document, hooks).
+    void ConnectShell();
+
+    // Stand-ins for the host process in tests; empty in the program.
+    std::function<bool()> m_fnFindHostProcess;
+    std::function<bool(const char* pidText)> m_fnResumeHostProcess;
+
+    // Framework members.
+    CMainFrame* m_pMainWnd = nullptr;
+    std::string m_lpCmdLine;
+    DocTemplate* m_pDocTemplate = nullptr;
 
     // ---- Engine-call bracket -------------------------------------------------------------
     static void LoadWorkBlocks();
@@ -243,3 +312,17 @@ private:
 
 // The one application object.
 CTarlonApp& TarlonApp();
+// Replaces the application object with a newly constructed one (tests start from it).
+void RecreateTarlonApp();
+
+// Bounded string copies into fields of 7, 14 and 260 characters: a longer source is cut (and
+// the field terminated) rather than ending the program.
+void cStrCopy7(char* dest, const char* src);
+void cStrCopy14(char* dest, const char* src);
+void cStrCopy260(char* dest, const char* src);
+// 1-based position of the first `part` in `text`, 0 when absent.
+int StrPos(const char* text, const char* part);
+// Splits a name at ".Trln" (case-sensitive): without it `base` is the whole name; with it the
+// name is cut at the point, `base` gets the part before and `ext` gets ".Trln". `base` and `ext`
+// hold 260 characters.
+void SplitDocExtension(char* name, char* base, char* ext);

@@ -1,0 +1,147 @@
+// The application's own commands, the About box and the single-key settings reads.
+#include "app/tarlonapp.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "res/commands.h"
+#include "document/tarlondoc.h"
+
+void CTarlonApp::MapAppCommands() {
+    using platform::CCmdUI;
+    MapCommand(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(cmd::ID_FILE_NEW, [this] { OnFileNew(); });
+    // Paste of histogram text is the main frame's; the application only keeps it enabled.
+    MapUpdate(cmd::ID_EDIT_PASTE, [](CCmdUI& ui) { ui.Enable(true); });
+    for (int n = 1; n <= kDisplaySets; ++n) {
+        MapCommand(
+            cmd::ID_DISPLAY_1 + n - 1,
+            [this, n] {
+                m_nCurrentDisplay = n;
+                ApplyDisplayToActiveDoc();
+            },
+            [this, n](CCmdUI& ui) {
+                ui.SetCheck(m_nCurrentDisplay == n ? 1 : 0);
+                ui.Enable(true);
+            });
+    }
+    MapCommand(
+        cmd::ID_NEXT_DISPLAY,
+        [this] {
+            m_nCurrentDisplay = m_nCurrentDisplay >= kDisplaySets ? 1 : m_nCurrentDisplay + 1;
+            ApplyDisplayToActiveDoc();
+        },
+        [this](CCmdUI& ui) {
+            const CTarlonDoc* doc = ActiveDocument();
+            ui.Enable(doc != nullptr && doc->m_nMode == 1);
+        });
+    for (int n = 1; n <= 6; ++n) {
+        MapCommand(
+            cmd::ID_AUTOFIT_MODEL_1 + n - 1, [this, n] { SetAutofitShowModel(n); },
+            [this, n](CCmdUI& ui) {
+                ui.SetCheck(m_nAutofitShowModel == n ? 1 : 0);
+                ui.Enable(true);
+            });
+    }
+    // The data ranges are the document's; without one the items are enabled and do nothing.
+    for (int id = cmd::ID_DATA_RANGE_32; id <= cmd::ID_DATA_RANGE_512; ++id) MapCommand(id, [] {});
+    MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0 && HandlesOwn(cmd::ID_FILE_PRINT_SETUP)); });
+    MapUpdate(cmd::ID_OLE_INSERT_NEW, [](CCmdUI& ui) { ui.Enable(false); });
+}
+
+void CTarlonApp::SetAutofitShowModel(int n) {
+    m_nAutofitShowModel = n;
+    cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// About box
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("About Tarlon"));
+        auto* icon = new QLabel(this);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+        auto* text = new QLabel(QStringLiteral("Tarlon  DNA content and cell-cycle analysis\n"
+                                               "Version " TARLON_VERSION_TEXT "\n"
+                                               "Release date " __DATE__),
+                                this);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        auto* row = new QHBoxLayout;
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(row);
+        layout->addWidget(buttons);
+    }
+};
+
+}  // namespace
+
+void CTarlonApp::OnAppAbout() {
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single-key settings reads
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::ReadDataVars() {
+    // 1.-2. The G2/G1 ratio, questioned once per run when it looks wrong.
+    const std::string g21 = platform::GetPrivateProfileString("DataVars", "G21", "1.97", g_SettingsFile).substr(0, 119);
+    double ratio = static_cast<float>(std::strtod(g21.c_str(), nullptr));
+    if (!std::isfinite(ratio)) ratio = 2.0;
+    cDataVars_Saved.dblG2G1Ratio = ratio;
+    if ((ratio > 2.5 || ratio < 1.5) && !g_bG2G1WarningShown) {
+        g_bG2G1WarningShown = 1;
+        char text[160];
+        std::snprintf(text, sizeof text, "Warning: The default G2/G1 = %f, is suspecious!\nTo Reset it to 2, press OK.", ratio);
+        if (platform::ShowMessage(text, "Tarlon", kMsgOkCancel) == kAnswerOk) cDataVars_Saved.dblG2G1Ratio = 2.0;
+    }
+    // 3.
+    const double kept = cDataVars_Saved.dblG2G1Ratio;
+    g_fDefaultG2G1Ratio = static_cast<float>(kept);
+    cModelSets_Saved.dblDefaultG21 = kept;
+    cModelSets_Saved.dblG21B = kept;
+    cModelSets_Saved.dblG21An1 = kept;
+    cModelSets_Saved.dblG21An2 = kept;
+    cFitArrays_Saved.cModelLetter = 'N';
+    // 4. The G1 search limit, at least 0.02.
+    const std::string lo = platform::GetPrivateProfileString("DataVars", "SearchLo", "0.08333", g_SettingsFile);
+    float searchLo = static_cast<float>(std::strtod(lo.c_str(), nullptr));
+    if (!(searchLo >= 0.02f)) searchLo = 0.02f;
+    cDataVars_Saved.SearchLo = searchLo;
+    // 5.
+    cDataVars = cDataVars_Saved;
+}
+
+void CTarlonApp::ReadPrintingSettings() {
+    auto read = [](const char* key, int def) {
+        return static_cast<int>(static_cast<uint16_t>(platform::GetPrivateProfileInt("Printing", key, def, g_SettingsFile)));
+    };
+    m_nGraphPerPage = read("GraphPerPage", 1);
+    m_nOrientation = read("Orientation", 1);
+    m_nCopies = read("Copies", 1);
+    m_bBWPrint = read("BWPrint", 0);
+    m_bFinePrint = read("FINEPrint", 0) == 1 ? 1 : 0;
+    m_bAltPrintMethod = read("AlternativePrintMethod", 0) == 1 ? 1 : 0;
+}

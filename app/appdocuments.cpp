@@ -1,0 +1,186 @@
+// Documents the application makes, the display switch, and the hooks the documents and views
+// call in the shell.
+#include "app/tarlonapp.h"
+
+#include <QMdiArea>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/doctemplate.h"
+#include "app/docaccess.h"
+#include "app/enginecalls.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "document/tarlondoc.h"
+#include "platform/messagebox.h"
+#include "view/tarlonview.h"
+
+CTarlonDoc* CTarlonApp::ActiveDocument() const {
+    if (m_pMainWnd == nullptr) return nullptr;
+    platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
+    return child ? dynamic_cast<CTarlonDoc*>(child->GetActiveDocument()) : nullptr;
+}
+
+void CTarlonApp::NewDocument(const char* title, int mode) {
+    // 1. The next document takes the mode; the template makes document, view and frame.
+    g_nNewDocMode = mode;
+    OnFileNew();
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+
+    // 2.-3.
+    ++m_nDocSerial;
+    doc->m_nDocNumber = m_nDocSerial;
+    doc->SetTitle(title ? title : "");
+    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    m_bLayoutDone = 0;
+    ++m_nDocuments;
+
+    // 4. A fresh result panel.
+    doc->m_pRegionStats->PanelLineCount = 0;
+
+    // 6.
+    doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
+}
+
+void CTarlonApp::OnFileNew() {
+    if (m_pMainWnd == nullptr || m_pDocTemplate == nullptr) return;
+    platform::CDocument* doc = m_pDocTemplate->createDocument();
+    platform::CView* view = m_pDocTemplate->createView();
+    platform::CChildFrame* frame = m_pDocTemplate->createFrame(doc, view);
+    if (auto* d = dynamic_cast<CTarlonDoc*>(doc)) d->m_pChildFrame = frame;
+    doc->OnNewDocument();
+    m_pMainWnd->AddChild(frame);
+    view->OnInitialUpdate();
+}
+
+void CTarlonApp::AfterFileLoaded() {
+    // 1.
+    if (m_nAnalysisDocs < 0) m_nAnalysisDocs = 0;
+    ++m_nAnalysisDocs;
+    // 3. A gate or region window ends here.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+    if (doc->m_nMode < 1) return;
+    doc->m_pRegionStats->PanelLineCount = 0;
+    // 6.-7. The automatic analysis joins with its own code.
+    if (cFlagChars_Saved.AutoDetectCycle == 'Y') m_bAutoDetectPending = 1;
+    if (m_bAutoPrint) m_bAutoPrintPending = 1;
+    if (Shell().runAutoAnalysis) Shell().runAutoAnalysis();
+    // 8.
+    if (m_nBatchMode == 2) {
+        if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->close();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The display switch
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::ApplyDisplay() { ApplyDisplayToActiveDoc(); }
+
+void CTarlonApp::ApplyDisplayToActiveDoc() {
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr || m_nAnalysisDocs < 1) return;
+    if (m_nCurrentDisplay < 1 || m_nCurrentDisplay > kDisplaySets) m_nCurrentDisplay = 1;
+    if (doc->m_nDisplayNumber != m_nCurrentDisplay) {
+        doc->m_nDisplayNumber = m_nCurrentDisplay;
+        g_nDisplayIndex = m_nCurrentDisplay - 1;
+        m_bDisplayChanged = 1;
+        SwitchDisplay();
+    }
+    g_bHostAdvisePending = 1;
+    doc->UpdateScales(false);
+}
+
+void CTarlonApp::SwitchDisplay() {
+    const int d = m_nCurrentDisplay;
+    if (d < 1 || d > kDisplaySets) return;
+    const int set = d - 1;
+    // 1. Fonts and colours, all but the axis element.
+    for (int e = 0; e < kFontElements; ++e) {
+        if (e == 8) continue;
+        m_pFont[e] = m_pDisplayFont[e * kDisplaySets + set];
+        m_pFontColor[e] = m_pDisplayFontColor[e * kDisplaySets + set];
+    }
+    // 2. Page boxes.
+    float* boxes[kPageBoxes] = {g_GraphBox, g_NoterrGraphBox, g_DataBox, g_NoterrDataBox, g_InterpBox, g_SummaryBox};
+    for (int b = 0; b < kPageBoxes; ++b) {
+        for (int edge = 0; edge < 4; ++edge) boxes[b][edge] = m_fDisplayBox[b * 16 + edge * 4 + set];
+    }
+    // 3. Curves.
+    const DisplayFlagSet& flags = m_nDisplayCurveFlags[set];
+    m_bDashedTotalFit = flags.DashedTotalFit;
+    m_bCircleDataPoint = flags.CircleDataPoint;
+    m_bRawDataLine = flags.RawDataLine;
+    for (int c = 0; c < kCurves; ++c) {
+        m_nCurvePattern[c] = m_nDisplayCurvePattern[set][c];
+        m_crCurveColor[c] = m_crDisplayCurveColor[set][c];
+    }
+    // 4. The current switches (the document's block copies follow with the display dialog).
+    if (ActiveDocument() == nullptr || m_nAnalysisDocs < 1) return;
+    m_bShowData = flags.ToShowData;
+    m_cInterpChar = flags.interpchar[0];
+    m_bSummaryErr = flags.summaryerr;
+    m_bShowModelName = flags.ShowModelName;
+    m_bShowDate = flags.ShowDate;
+    m_bShowGate = flags.ShowGate;
+    m_bShowExclude = flags.ShowExclude;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shell's hooks for the documents and views
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::ConnectShell() {
+    // The active document is the document of the main window's active child.
+    Documents().activeDocument = [this]() -> CTarlonDoc* {
+        if (CTarlonDoc* doc = ActiveDocument()) return doc;
+        return m_pMainWnd ? nullptr : g_pActiveDoc;
+    };
+    ConnectDocumentAccess();
+    WireEngineCalls();
+
+    DocumentShellHooks& doc = DocumentShell();
+    doc.saveAnalysisFile = [](const std::string& name) {
+        // A name not used yet in the saved-analysis folder: name.Trln, name.0.Trln, ...
+        std::string base = name;
+        const std::size_t dot = base.rfind(".Trln");
+        if (dot != std::string::npos) base.resize(dot);
+        std::error_code ec;
+        const std::filesystem::path folder(g_TrlnDir);
+        std::string candidate = base + ".Trln";
+        for (int n = 0; std::filesystem::exists(folder / candidate, ec) && n < 100000; ++n)
+            candidate = base + "." + std::to_string(n) + ".Trln";
+        return candidate;
+    };
+    doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
+        OpenDataFile(folder, name, shortName);
+    };
+    doc.hasActiveChild = [this] { return m_pMainWnd && m_pMainWnd->MDIGetActive() != nullptr; };
+    doc.maximizeActiveChild = [this] {
+        if (m_pMainWnd)
+            if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
+    };
+    doc.closeAllWindows = [this] {
+        if (m_pMainWnd) m_pMainWnd->MdiArea()->closeAllSubWindows();
+    };
+    doc.activeView = [this]() -> CTarlonView* {
+        if (m_pMainWnd == nullptr) return nullptr;
+        platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
+        return child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
+    };
+
+    ViewHooks& view = TheViewHooks();
+    view.applyDisplay = [this] { ApplyDisplay(); };
+    view.resumeHostProcess = [this] {
+        if (FindHostProcess()) ResumeHostProcess(g_szHostPid);
+    };
+    view.pasteHistogramText = [this](const char* keyword) {
+        if (m_pMainWnd) m_pMainWnd->PasteHistogramText(keyword);
+    };
+    view.clipboardKeyword = [this] { return m_pMainWnd ? m_pMainWnd->GetClipboardKeyword() : 0; };
+}

@@ -1,0 +1,407 @@
+// Start-up and shut-down of the application object.
+#include "app/tarlonapp.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/appglobals.h"
+#include "app/doctemplate.h"
+#include "app/enginecalls.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "engine/driver.h"
+#include "engine/modelslots.h"
+#include "input/eventstore.h"
+#include "input/inputblocks.h"
+#include "platform/classfactory.h"
+#include "platform/folders.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "platform/terminate.h"
+#include "document/tarlondoc.h"
+#include "view/tarlonview.h"
+
+ShellHooks& Shell() {
+    static ShellHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The two class ids the host creates the data object by.
+constexpr const char* kDataObjectClassId1 = "{6A0E2F31-7C4B-4D1E-9B52-3F1C8D2A7E10}";
+constexpr const char* kDataObjectClassId2 = "{6A0E2F31-7C4B-4D1E-9B52-3F1C8D2A7E11}";
+
+std::uint32_t g_dwFactoryCookie1 = 0;
+std::uint32_t g_dwFactoryCookie2 = 0;
+
+// Registers the data object's factory under both class ids. The data object itself joins with
+// the host link; until then the factory makes nothing.
+bool RegisterDataObjectFactory() {
+    platform::ClassFactory factory = [] { return std::shared_ptr<void>(); };
+    g_dwFactoryCookie1 = platform::RegisterClassObject(kDataObjectClassId1, factory);
+    if (g_dwFactoryCookie1 == 0) return false;
+    g_dwFactoryCookie2 = platform::RegisterClassObject(kDataObjectClassId2, factory);
+    if (g_dwFactoryCookie2 == 0) {
+        platform::RevokeClassObject(g_dwFactoryCookie1);
+        g_dwFactoryCookie1 = 0;
+        return false;
+    }
+    return true;
+}
+
+void RevokeDataObjectFactory() {
+    if (g_dwFactoryCookie1 != 0) platform::RevokeClassObject(g_dwFactoryCookie1);
+    if (g_dwFactoryCookie2 != 0) platform::RevokeClassObject(g_dwFactoryCookie2);
+    g_dwFactoryCookie1 = g_dwFactoryCookie2 = 0;
+}
+
+bool CanOpen(const char* path, const char* mode) {
+    std::FILE* f = std::fopen(path, mode);
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The idle timer of the main window: one pass of the idle work every tick.
+constexpr int kIdleIntervalMs = 100;
+
+}  // namespace
+
+bool CTarlonApp::InitInstance(const std::string& commandLine) {
+    // 1. Started by the user unless the whole command line is the embedding flag.
+    m_lpCmdLine = commandLine;
+    m_bUserStarted = (commandLine == "-Embedding" || commandLine == "/Embedding") ? 0 : 1;
+
+    // 2.-4. No object linking exists here. The one document template makes the analysis
+    // documents, their views and child frames.
+    static DocTemplate docTemplate;
+    docTemplate.resourceId = 129;
+    docTemplate.createDocument = [] { return new CTarlonDoc; };
+    docTemplate.createView = [] { return new CTarlonView; };
+    docTemplate.createFrame = [](platform::CDocument* d, platform::CView* v) { return new platform::CChildFrame(d, v); };
+    m_pDocTemplate = &docTemplate;
+    platform::SetApplicationCommandTarget(this);
+    MapAppCommands();
+    ConnectShell();
+
+    // 5. The main frame object.
+    auto frame = std::make_unique<CMainFrame>(*this);
+
+    // 6. The site settings file must exist.
+    const std::string common = platform::KnownFolderPath(platform::KnownFolder::Common);
+    TextCopy(g_SupervisorFile, platform::JoinPath(common, "Supervisor.ini"));
+    if (!CanOpen(g_SupervisorFile, "rb")) {
+        char text[400];
+        std::snprintf(text, sizeof text, "Halt! \n\n%s is missing.  \nContact Quillon for assistance", g_SupervisorFile);
+        platform::ShowMessage(text, "Warning!", kMsgOk | kMsgIconExclamation);
+        platform::TerminateProgram(1);
+    }
+
+    // 7. The desktop folder.
+    TextCopy(g_DesktopFolder, platform::KnownFolderPath(platform::KnownFolder::Desktop));
+
+    // 8. The per-user folder, made when missing.
+    TextCopy(g_UserFolder, platform::EnsureKnownFolder(platform::KnownFolder::User));
+    TextCopy(g_SettingsFile, platform::JoinPath(g_UserFolder, "Tarlon.ini"));
+    TextCopy(g_ProgramFolder, platform::KnownFolderPath(platform::KnownFolder::Program));
+
+    // 9. The main window's placement; a corner beyond the window's own size starts at 0.
+    const char* section = "DWindows_WinDrvn_coordinate";
+    m_rcMainWnd[0] = platform::GetPrivateProfileInt(section, "Left_WinDrvn_coordinate", 0, g_SettingsFile);
+    m_rcMainWnd[1] = platform::GetPrivateProfileInt(section, "Top_WinDrvn_coordinate", 0, g_SettingsFile);
+    m_rcMainWnd[2] = platform::GetPrivateProfileInt(section, "Width_WinDrvn_coordinate", 640, g_SettingsFile);
+    m_rcMainWnd[3] = platform::GetPrivateProfileInt(section, "Height_WinDrvn_coordinate", 480, g_SettingsFile);
+    if (m_rcMainWnd[0] > m_rcMainWnd[2]) m_rcMainWnd[0] = 0;
+    if (m_rcMainWnd[1] > m_rcMainWnd[3]) m_rcMainWnd[1] = 0;
+
+    // 10. The main window with its bars and menus; it takes dropped files.
+    if (!frame->LoadFrame()) return false;
+    m_pMainWnd = frame.release();
+
+    // 11. The command line opens nothing.
+    // 12. The data object's class factory.
+    if (!RegisterDataObjectFactory()) {
+        delete m_pMainWnd;
+        m_pMainWnd = nullptr;
+        return false;
+    }
+
+    // 13.
+    InitApplicationData();
+    CreateTempFolder();
+
+    // 14. The linearization file lives in the site folder.
+    TextCopy(g_LinearizationFile, platform::JoinPath(common, "dvlinear.ini"));
+    TextCopy(g_CnfDir, common);
+
+    // 15.
+    if (m_bMaximize) m_pMainWnd->showMaximized();
+    else m_pMainWnd->showNormal();
+
+    // 16. One idle pass now, then one every tick of the idle timer.
+    OnIdle(0);
+    auto* idle = new QTimer(m_pMainWnd);
+    QObject::connect(idle, &QTimer::timeout, m_pMainWnd, [this] {
+        OnIdle(1);
+        if (m_pMainWnd) m_pMainWnd->UpdateCommandUI();
+    });
+    idle->start(kIdleIntervalMs);
+
+    // 17.-18. The DDE server and the caption handler.
+    m_pMainWnd->UpdateCommandUI();
+    m_pMainWnd->InitDdeServer();
+    m_pMainWnd->InstallCaptionSubclass();
+    return true;
+}
+
+void CTarlonApp::InitApplicationData() {
+    // 1.
+    std::memset(&RegionMask2D_Saved, 0, sizeof RegionMask2D_Saved);
+    m_bRestoringRegions = 0;
+
+    // 2.-3. The engine's one-time start; its initial curves, background and texts.
+    CINIT_COMPUTE();
+    cCurveArrays_Saved = cCurveArrays;
+    cBkgParams_Saved = cBkgParams;
+    cSampleTexts_Saved = cSampleTexts;
+
+    // 4.
+    m_fGraphColumns = 1.0f;
+    m_nRenderTarget = 0;
+    m_bLayoutDone = 0;
+    m_nGatingDialogState = -1;
+    m_nAnalysisDocs = 0;
+    m_nDocuments = 0;
+    g_BatchLast = -1;
+    m_szGateDelimiter[0] = m_szGateDelimiter[1] = '\0';
+    g_bBatchGatingPending = 1;
+
+    // 5.
+    g_bWindowsNT = 1;
+
+    // 6. The font and colour tables are members (made with the object).
+    // 7. The five derived-parameter slots.
+    for (int k = 0; k < 5; ++k) {
+        cSoftParams_Saved.Term1Const[k] = 10.0f;
+        cSoftParams_Saved.Term1Func[k] = -1;
+        cSoftParams_Saved.Term1Param[k] = -1;
+        cSoftParams_Saved.Operator[k] = -1;
+        cSoftParams_Saved.Term2Const[k] = 10.0f;
+        cSoftParams_Saved.Term2Func[k] = -1;
+        cSoftParams_Saved.Term2Param[k] = -1;
+        cSoftParams_Saved.Defined[k] = 0;
+    }
+
+    // 8. The progress windows join with the batch.
+    // 9. The user's settings, or the site's when the user has none yet.
+    if (!CanOpen(g_SettingsFile, "r+b")) {
+        char text[640];
+        std::snprintf(text, sizeof text, "Warning! \n%s is missing.  \nGet it from %s", g_SettingsFile, g_SupervisorFile);
+        platform::ShowMessage(text, "Warning!", kMsgOk | kMsgIconExclamation);
+        ReadSettingsFile(g_SupervisorFile);
+    } else {
+        ReadSettingsFile(g_SettingsFile);
+    }
+
+    // 10.
+    InitSystemDefaults();
+
+    // 11. Print state starts clean whatever the settings held.
+    m_bPrinting = 0;
+    m_bRenderToBitmap = 0;
+    m_bFinePrint = 0;
+    m_bAltPrintMethod = 0;
+    m_bShowData = 1;
+    m_bModelDialogOpen = 0;
+    m_nGraphsOnPage = 0;
+    m_bGateWindowOpened = 0;
+    for (int& f : m_bPeakMarkerPending) f = 0;
+    cDataFileInfo_Saved.DataMode = 'U';
+    cModelSelect_Saved.shell2 = 0;
+    cModelSelect_Saved.shell3 = 0;
+
+    // 12. The window is shown by start-up once the data is ready.
+    // 13.
+    if (m_pMainWnd) m_pMainWnd->SyncDisplayFlags();
+    RunInputCore(-1, 1);
+    if (m_pMainWnd) m_pMainWnd->SyncDisplayFlags();
+}
+
+void CTarlonApp::InitSystemDefaults() {
+    // 1. The linearization files beside the program (start-up points them to the site folder).
+    TextCopy(g_LinearizationFile, platform::JoinPath(g_ProgramFolder, "dvlinear.ini"));
+    TextCopy(cFitMisc_Saved.LinearFileName, platform::JoinPath(g_ProgramFolder, "dvlinear.cnf"));
+
+    // 2.
+    ReadDataVars();
+    ReadPrintingSettings();
+
+    // 3.
+    m_bAutoPrint = 0;
+
+    // 4. The screen.
+    int width = 0, height = 0;
+    if (QGuiApplication::instance() != nullptr) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            width = screen->geometry().width();
+            height = screen->geometry().height();
+        }
+    }
+    g_rcScreen[0] = 0;
+    g_rcScreen[1] = 0;
+    g_rcScreen[2] = width;
+    g_rcScreen[3] = height;
+    g_bNonStandardScreen = ((width == 1600 && height == 1200) || (width == 1024 && height == 768) ||
+                            (width == 800 && height == 600) || (width == 640 && height == 480))
+                               ? 0
+                               : 1;
+
+    // 5.
+    cBkgParams_Saved.KeptSlicedFactor = 1.0f;
+
+    // 6. The engine computes from the defaults the settings placed in the saved blocks.
+    cConfidenceLogic = cConfidenceLogic_Saved;
+    cModelSelect = cModelSelect_Saved;
+    cBkgParams = cBkgParams_Saved;
+    cFlagChars = cFlagChars_Saved;
+    cMenuPermission = cMenuPermission_Saved;
+    cRegionStats = cRegionStats_Saved;
+    cCycleStats = cCycleStats_Saved;
+    cFitMisc = cFitMisc_Saved;
+    cModelSets = cModelSets_Saved;
+    cFitArrays = cFitArrays_Saved;
+    cFitOptions = cFitOptions_Saved;
+    cAnalysisVars = cAnalysisVars_Saved;
+    cScaleFlags = cScaleFlags_Saved;
+    cTicFlags = cTicFlags_Saved;
+    cModelStats = cModelStats_Saved;
+    cPeakMarks = cPeakMarks_Saved;
+    cAnalysisRange = cAnalysisRange_Saved;
+    cExcludeRegions = cExcludeRegions_Saved;
+    cModelExtras = cModelExtras_Saved;
+
+    // 7.
+    SetDefaultModelCode();
+}
+
+void CTarlonApp::SetDefaultModelCode() {
+    FitOptions& o = cFitOptions_Saved;
+    if (cFitArrays_Saved.cSlicedNuclei == 'Y') o.OptDebris = 'Y';
+    char name[16] = {};
+    CMODEL_CODE(o.OptDebris, cFitArrays_Saved.cSlicedNuclei, o.OptAggregates, o.OptAnCV, o.OptG2CV, o.OptAddedCV,
+                o.OptG2G1, cFitArrays_Saved.iSOrder, name, sizeof name);
+    std::memcpy(g_ModelCharacteristics.Name[0], name, 16);
+    std::memcpy(cModelSets_Saved.SlotCodeText(1), name, 16);
+}
+
+int CTarlonApp::ExitInstance(int exitCode) {
+    // The main window's placement goes into the settings with everything else.
+    if (m_pMainWnd) m_pMainWnd->OnDestroy();
+
+    // 1.
+    if (g_SettingsFile[0] != '\0') WriteSettingsFile(g_SettingsFile);
+
+    // 2. The host waits for this program: resume it once, and once per host document.
+    if (FindHostProcess()) {
+        ResumeHostProcess(g_szHostPid);
+        for (int i = 0; i < g_nHostDocsOpened; ++i) ResumeHostProcess(g_szHostPid);
+    }
+
+    // 3. The list-mode events.
+    if (Shell().freeEventArrays) Shell().freeEventArrays();
+    cFreeDynamic_Ydat();
+
+    // 4.
+    RevokeDataObjectFactory();
+
+    // 5.
+    DeleteTempFolder();
+
+    // 6.-8. The windows go last: the active child first, then the main window.
+    if (m_pMainWnd) {
+        if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->close();
+        CMainFrame* frame = m_pMainWnd;
+        m_pMainWnd = nullptr;
+        delete frame;
+    }
+    if (platform::ApplicationCommandTarget() == this) platform::SetApplicationCommandTarget(nullptr);
+    return exitCode;
+}
+
+bool CTarlonApp::OnIdle(long) {
+    // Placeholder windows left by opening a data file as a document.
+    if (g_bPlaceholderPending && m_pMainWnd) {
+        g_bPlaceholderPending = 0;
+        for (platform::CChildFrame* child : m_pMainWnd->Children()) {
+            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+            if (doc != nullptr && doc->m_nMode == kModeLoading) {
+                doc->SetModifiedFlag(false);
+                ++m_nDocuments;  // the destructor counts it down; it was never counted up
+                child->close();
+                break;
+            }
+        }
+    }
+    if (Shell().pollHostDataFile) Shell().pollHostDataFile();
+    if (g_bWatchMode && Shell().watchModeNextFile) Shell().watchModeNextFile();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The temporary document folder
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// The folder above tmp_trln_dir: private to this user and this run.
+std::string& TempParent() {
+    static std::string parent;
+    return parent;
+}
+}  // namespace
+
+void CTarlonApp::CreateTempFolder() {
+    g_TempFolder[0] = '\0';
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    std::string pattern = (base / ("tarlon-" + std::to_string(::getuid()) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;  // made with owner-only access
+    const std::filesystem::path folder = std::filesystem::path(pattern) / "tmp_trln_dir";
+    std::filesystem::create_directory(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::remove(pattern, ec);
+        return;
+    }
+    TempParent() = pattern;
+    TextCopy(g_TempFolder, folder.string());
+}
+
+void CTarlonApp::DeleteTempFolder() {
+    if (g_TempFolder[0] == '\0') return;
+    std::error_code ec;
+    const std::filesystem::path folder(g_TempFolder);
+    if (!std::filesystem::is_directory(folder, ec)) return;
+    // Only the document copies go; a folder that still holds something else stays.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::error_code rmEc;
+        if (ext == ".trln" && entry.is_regular_file(rmEc)) std::filesystem::remove(entry.path(), rmEc);
+    }
+    std::filesystem::remove(folder, ec);
+    if (!TempParent().empty()) std::filesystem::remove(TempParent(), ec);
+    TempParent().clear();
+    g_TempFolder[0] = '\0';
+}

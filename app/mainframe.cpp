@@ -1,0 +1,812 @@
+#include "app/mainframe.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "engine/blocks.h"
+#include "engine/driver.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+#include "res/resources.h"
+#include "view/tarlonview.h"
+
+using platform::CCmdTarget;
+using platform::CCmdUI;
+
+namespace {
+
+// A short mark painted on a toolbar button, by command.
+const char* ButtonGlyph(int id) {
+    switch (id) {
+    case cmd::ID_FILE_OPEN_BATCH: return "Op";
+    case cmd::ID_EDIT_COPY: return "Cp";
+    case cmd::ID_PRINT_ALL_WINDOWS: return "PA";
+    case cmd::ID_FILE_NEXT: return "Nx";
+    case cmd::ID_EXPORT_PICTURE_CURRENT: return "Pi";
+    case cmd::ID_EXPORT_CYCLE_STAT_CURRENT: return "St";
+    case cmd::ID_EXPORT_CYCLE_STATS_ALL: return "SA";
+    case cmd::ID_PRINT_CURRENT_WINDOW: return "Pr";
+    case cmd::ID_PRINT_WITH_GATE_WINDOWS: return "PG";
+    case cmd::ID_AUTOFIT: return "AF";
+    case cmd::ID_AUTO_DETECT: return "AD";
+    case cmd::ID_1CYCLE: return "1C";
+    case cmd::ID_2CYCLE: return "2C";
+    case cmd::ID_3CYCLE: return "3C";
+    case cmd::ID_SYNCHRONOUS_S: return "SS";
+    case cmd::ID_REFIT: return "RF";
+    case cmd::ID_RELIST: return "RL";
+    case cmd::ID_NEXT_DISPLAY: return "ND";
+    case cmd::ID_NEXT_WINDOW: return "NW";
+    case cmd::ID_RESCALE_XY: return "XY";
+    case cmd::ID_LABELS_FONTS: return "Lb";
+    case cmd::ID_ADD_2P_REGION: return "R2";
+    case cmd::ID_DRAW_2P_GATE: return "G2";
+    case cmd::ID_EXPORT_2P_REGION_STAT_CURRENT: return "E2";
+    case cmd::ID_EXPORT_2P_REGION_STATS_ALL: return "A2";
+    case cmd::ID_SET_1P_REGION: return "R1";
+    case cmd::ID_SET_1P_GATE: return "G1";
+    case cmd::ID_EXPORT_1P_REGION_STAT_CURRENT: return "E1";
+    case cmd::ID_EXPORT_1P_REGION_STATS_ALL: return "A1";
+    case cmd::ID_MOVE_YSCALE_UP: return "Y+";
+    case cmd::ID_MOVE_YSCALE_DOWN: return "Y-";
+    case cmd::ID_SHIFTING_2P: return "Sh";
+    case cmd::ID_X_PROJECTION: return "XP";
+    case cmd::ID_SUBTRACT_NEG: return "Sb";
+    default: break;
+    }
+    if (id >= cmd::ID_CONFIDENCE_1 && id < cmd::ID_CONFIDENCE_1 + 6) {
+        static const char* const kConf[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
+        return kConf[id - cmd::ID_CONFIDENCE_1];
+    }
+    return "?";
+}
+
+QIcon GlyphIcon(const char* glyph) {
+    QPixmap pix(24, 24);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(40, 60, 110));
+    p.setBrush(QColor(220, 230, 248));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(20, 30, 70));
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromLatin1(glyph));
+    return QIcon(pix);
+}
+
+bool IEqualN(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return false;
+        if (ca == 0) return true;
+    }
+    return true;
+}
+
+bool IsTokenSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n'; }
+
+// The clipboard text split as the host writes it: the first line and the tokens after it.
+struct HistogramText {
+    bool hasFirstLine = false;
+    std::string name;
+    std::vector<std::string> tokens;
+};
+
+HistogramText SplitHistogramText(const std::string& text) {
+    HistogramText out;
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string::npos) {
+        out.name = text;
+        return out;
+    }
+    out.hasFirstLine = true;
+    out.name = text.substr(0, end);
+    std::size_t i = end + 1;
+    while (i < text.size()) {
+        while (i < text.size() && IsTokenSeparator(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsTokenSeparator(text[i])) ++i;
+        if (i > start) out.tokens.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+// A count token: a whole, finite, non-negative number (a carriage return left on the token is
+// ignored; a fraction is cut as the integer read cuts it). False for anything else.
+bool ReadCount(std::string token, float& value) {
+    while (!token.empty() && token.back() == '\r') token.pop_back();
+    if (token.empty() || token.size() > 40) return false;
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end == token.c_str() || *end != '\0') return false;
+    if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0) return false;
+    value = static_cast<float>(std::trunc(v));
+    return true;
+}
+
+std::string ClipboardText() {
+    const QClipboard* cb = QGuiApplication::clipboard();
+    if (cb == nullptr) return {};
+    const QMimeData* data = cb->mimeData();
+    if (data == nullptr || !data->hasText()) return {};
+    return cb->text().toStdString();
+}
+
+bool ClipboardHasText() {
+    const QClipboard* cb = QGuiApplication::clipboard();
+    if (cb == nullptr) return false;
+    const QMimeData* data = cb->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+CTarlonDoc* DocOf(platform::CChildFrame* frame) {
+    return frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation and layout
+// ---------------------------------------------------------------------------------------------
+
+CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
+    setWindowTitle(QStringLiteral("Tarlon"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    QObject::connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { OnActiveChildChanged(); });
+}
+
+CMainFrame::~CMainFrame() {
+    OnDestroy();
+    if (app_.m_pMainWnd == this) app_.m_pMainWnd = nullptr;
+}
+
+bool CMainFrame::LoadFrame() {
+    // The window's place and size from the settings, before it is shown.
+    const int* rc = app_.m_rcMainWnd;
+    setGeometry(rc[0], rc[1], std::max(rc[2], 100), std::max(rc[3], 100));
+    normalRect_ = geometry();
+    CreateActions();
+    BuildToolBar();
+    if (toolBar_ == nullptr) {
+        std::fputs("Failed to create toolbar\n", stderr);
+        return false;
+    }
+    BuildStatusBar();
+    if (statusBar() == nullptr) {
+        std::fputs("Failed to create status bar\n", stderr);
+        return false;
+    }
+    MapFrameCommands();
+    BuildMenu(res::IDR_MAINFRAME);
+    setAcceptDrops(true);
+    return true;
+}
+
+void CMainFrame::CreateActions() {
+    auto make = [this](int id) {
+        if (actions_.count(id)) return;
+        auto* a = new QAction(this);
+        a->setData(id);
+        if (const char* prompt = res::LoadString(id)) a->setStatusTip(QString::fromLatin1(prompt));
+        QObject::connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        actions_[id] = a;
+        addAction(a);  // keys work whether or not the item is in the menu on show
+    };
+    for (int resource : {res::IDR_MAINFRAME, res::IDR_TARLONTYPE}) {
+        for (const res::MenuLine& line : res::Menu(resource)) {
+            if (line.id == 0) continue;
+            make(line.id);
+            QAction* a = actions_[line.id];
+            if (a->text().isEmpty()) a->setText(QString::fromLatin1(line.text));
+        }
+    }
+    for (const res::ToolbarButton& b : res::Toolbar(res::IDR_MAINFRAME)) {
+        if (b.id == 0) continue;
+        make(b.id);
+        QAction* a = actions_[b.id];
+        if (a->text().isEmpty()) a->setText(QString::fromLatin1(b.tooltip));
+        a->setIcon(GlyphIcon(ButtonGlyph(b.id)));
+        a->setToolTip(QString::fromLatin1(b.tooltip));
+        if (a->statusTip().isEmpty()) a->setStatusTip(QString::fromLatin1(b.tooltip));
+    }
+    std::map<int, QList<QKeySequence>> keys;
+    for (const res::Accelerator& k : res::Accelerators()) {
+        make(k.id);
+        keys[k.id].append(QKeySequence(QString::fromLatin1(k.key)));
+    }
+    for (auto& [id, list] : keys) {
+        QAction* a = actions_[id];
+        a->setShortcuts(list);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void CMainFrame::BuildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolBar_->setObjectName(QStringLiteral("toolbar128"));
+    toolBar_->setIconSize(QSize(24, 24));
+    toolBar_->setMovable(true);
+    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    for (const res::ToolbarButton& b : res::Toolbar(res::IDR_MAINFRAME)) {
+        if (b.id == 0) {
+            toolBar_->addSeparator();
+        } else {
+            toolBar_->addAction(actions_[b.id]);
+        }
+    }
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->showMessage(QStringLiteral("Ready"));
+    for (const char* text : {"CAP", "NUM", "SCRL"}) {
+        auto* label = new QLabel(QString::fromLatin1(text), bar);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(40);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        indicators_.push_back(label);
+    }
+    g_pStatusBar = bar;
+}
+
+void CMainFrame::BuildMenu(int resourceId) {
+    if (menuResource_ == resourceId) return;
+    menuResource_ = resourceId;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    std::vector<QMenu*> stack;  // the popup of each depth
+    for (const res::MenuLine& line : res::Menu(resourceId)) {
+        const auto depth = static_cast<std::size_t>(line.depth);
+        stack.resize(std::min(stack.size(), depth));
+        if (line.id == 0 && line.text == nullptr) {
+            if (!stack.empty()) stack.back()->addSeparator();
+            continue;
+        }
+        if (line.id == 0) {
+            QMenu* menu = depth == 0 ? bar->addMenu(QString::fromLatin1(line.text))
+                                     : stack.back()->addMenu(QString::fromLatin1(line.text));
+            QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                std::vector<QAction*> list;
+                for (QAction* a : menu->actions()) list.push_back(a);
+                UpdateActions(list);
+            });
+            stack.push_back(menu);
+            continue;
+        }
+        if (!stack.empty()) stack.back()->addAction(actions_[line.id]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child windows
+// ---------------------------------------------------------------------------------------------
+
+platform::CChildFrame* CMainFrame::MDIGetActive() const {
+    return dynamic_cast<platform::CChildFrame*>(mdi_->currentSubWindow());
+}
+
+std::vector<platform::CChildFrame*> CMainFrame::Children() const {
+    std::vector<platform::CChildFrame*> out;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (auto* f = dynamic_cast<platform::CChildFrame*>(w)) out.push_back(f);
+    }
+    return out;
+}
+
+void CMainFrame::AddChild(platform::CChildFrame* frame) {
+    mdi_->addSubWindow(frame);
+    frame->resize(std::max(mdi_->width() / 2, 400), std::max(mdi_->height() * 2 / 3, 300));
+    frame->show();
+    mdi_->setActiveSubWindow(frame);
+    OnActiveChildChanged();
+}
+
+void CMainFrame::MDITileVertical() { mdi_->tileSubWindows(); }
+
+void CMainFrame::OnActiveChildChanged() {
+    BuildMenu(mdi_->subWindowList().isEmpty() ? res::IDR_MAINFRAME : res::IDR_TARLONTYPE);
+    if (CTarlonDoc* doc = DocOf(MDIGetActive())) g_pActiveDoc = doc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------------------------
+
+std::vector<CCmdTarget*> CMainFrame::Route() {
+    std::vector<CCmdTarget*> route;
+    if (platform::CChildFrame* child = MDIGetActive()) child->CommandRoute(route);
+    CCmdTarget* app = platform::ApplicationCommandTarget();
+    route.erase(std::remove(route.begin(), route.end(), app), route.end());
+    route.push_back(this);
+    if (app != nullptr && app != this) route.push_back(app);
+    return route;
+}
+
+CCmdUI CMainFrame::QueryCommandState(int id) {
+    const std::vector<CCmdTarget*> route = Route();
+    CCmdUI ui(id);
+    for (CCmdTarget* t : route) {
+        if (t->UpdateOwn(ui)) return ui;
+    }
+    ui.enabled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
+    return ui;
+}
+
+bool CMainFrame::RunCommand(int id) {
+    if (!QueryCommandState(id).enabled) return false;
+    for (CCmdTarget* t : Route()) {
+        if (t->RunOwn(id)) return true;
+    }
+    return false;
+}
+
+QAction* CMainFrame::Action(int id) const {
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SetMenuText(int id, const QString& text) {
+    if (QAction* a = Action(id)) a->setText(text);
+}
+
+void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
+    for (QAction* a : actions) {
+        if (a == nullptr || a->isSeparator() || a->menu() != nullptr) continue;
+        const int id = a->data().toInt();
+        if (id == 0) continue;
+        const CCmdUI ui = QueryCommandState(id);
+        a->setEnabled(ui.enabled);
+        a->setCheckable(ui.checked != 0 || a->isCheckable());
+        if (a->isCheckable()) a->setChecked(ui.checked != 0);
+    }
+}
+
+void CMainFrame::UpdateCommandUI() {
+    std::vector<QAction*> list;
+    for (auto& [id, a] : actions_) list.push_back(a);
+    UpdateActions(list);
+}
+
+void CMainFrame::MapFrameCommands() {
+    // Whether some target on the route has a handler (a text-only state handler keeps it so).
+    auto handled = [this](int id) {
+        for (CCmdTarget* t : Route()) {
+            if (t != this && t->HandlesOwn(id)) return true;
+        }
+        return false;
+    };
+    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    MapCommand(cmd::ID_G2G1_RATIO, [this] { OnG2G1Ratio(); }, [this](CCmdUI& ui) {
+        char text[40];
+        std::snprintf(text, sizeof text, "G2/G1 = %7.3f", static_cast<double>(g_fDefaultG2G1Ratio));
+        SetMenuText(cmd::ID_G2G1_RATIO, QString::fromLatin1(text));
+        // Editing needs the ratio dialog.
+        ui.Enable(static_cast<bool>(Shell().editG2G1Ratio));
+    });
+    MapCommand(cmd::ID_AGGREGATE_FIT_TYPE, [this] { OnAggregateFitType(); }, [this](CCmdUI& ui) {
+        if (g_cAggregateType == 'Y') SetMenuText(cmd::ID_AGGREGATE_FIT_TYPE, QStringLiteral("Type of Aggregate fit = [Y]->S"));
+        else if (g_cAggregateType == 'S') SetMenuText(cmd::ID_AGGREGATE_FIT_TYPE, QStringLiteral("Type of Aggregate fit = Y<-[S]"));
+        ui.Enable(true);
+    });
+    MapCommand(cmd::ID_VIEW_STATUS_BAR, [this] { OnViewStatusBar(); },
+               [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); ui.Enable(true); });
+    MapCommand(cmd::ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); },
+               [this](CCmdUI& ui) { ui.SetCheck(toolBar_->isVisible() ? 1 : 0); ui.Enable(true); });
+    MapUpdate(cmd::ID_EJECT_PRINTOUT, [this, handled](CCmdUI& ui) {
+        char text[80];
+        std::snprintf(text, sizeof text, "&Eject printout in queue [%.2s/%.2s] .\tCtrl+E",
+                      std::to_string(app_.m_nGraphsOnPage).c_str(), std::to_string(app_.m_nGraphPerPage).c_str());
+        SetMenuText(cmd::ID_EJECT_PRINTOUT, QString::fromLatin1(text));
+        ui.Enable(app_.m_nGraphsOnPage > 0 && handled(cmd::ID_EJECT_PRINTOUT));
+    });
+    MapUpdate(cmd::ID_SEARCH_G1, [this, handled](CCmdUI& ui) {
+        const double limit = cDataVars_Saved.SearchLo * static_cast<double>(cPeakParams_Saved.iLastChannel);
+        const unsigned value = std::isfinite(limit) && limit > 0.0 && limit < 4.0e9 ? static_cast<unsigned>(limit) : 0u;
+        char number[8];
+        std::snprintf(number, sizeof number, "%.4s", std::to_string(value).c_str());
+        SetMenuText(cmd::ID_SEARCH_G1, QStringLiteral("Search G1 > #") + QString::fromLatin1(number));
+        ui.Enable(handled(cmd::ID_SEARCH_G1));
+    });
+    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); });
+    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); });
+    MapCommand(cmd::ID_NEXT_WINDOW, [this] { mdi_->activateNextSubWindow(); },
+               [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr); });
+    MapCommand(cmd::ID_APP_EXIT, [this] { close(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement
+// ---------------------------------------------------------------------------------------------
+
+bool CMainFrame::IsMaximized() const {
+    const Qt::WindowStates s = windowState();
+    if (s.testFlag(Qt::WindowMinimized)) return s.testFlag(Qt::WindowMaximized);
+    return s.testFlag(Qt::WindowMaximized);
+}
+
+namespace {
+bool ShownNormally(Qt::WindowStates s) {
+    return !(s & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+}  // namespace
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (ShownNormally(windowState())) normalRect_ = geometry();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (ShownNormally(windowState())) normalRect_ = geometry();
+}
+
+void CMainFrame::OnDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    const Qt::WindowStates s = windowState();
+    // Not every window system keeps the normal rectangle of a maximised window: the frame keeps
+    // the last one it saw itself.
+    const QRect r = ShownNormally(s) ? geometry() : (normalRect_.isValid() ? normalRect_ : normalGeometry());
+    if (r.isValid()) {
+        app_.m_rcMainWnd[0] = r.left();
+        app_.m_rcMainWnd[1] = r.top();
+        app_.m_rcMainWnd[2] = r.width();
+        app_.m_rcMainWnd[3] = r.height();
+    }
+    app_.m_bMaximize = IsMaximized() ? 1 : 0;
+    if (g_pStatusBar == statusBar()) g_pStatusBar = nullptr;
+}
+
+void CMainFrame::SyncDisplayFlags() {
+    app_.m_cInterpChar = cAnalysisVars_Saved.interpchar;
+    app_.m_bSummaryErr = cAnalysisVars_Saved.summaryerr;
+}
+
+void CMainFrame::UpdatePictureSizeMenu1() {
+    if (!g_bNonStandardScreen) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4s*%.4s", std::to_string(static_cast<unsigned>(g_rcScreen[2])).c_str(),
+                  std::to_string(static_cast<unsigned>(g_rcScreen[3])).c_str());
+    SetMenuText(cmd::ID_PICTURE_SIZE_SCREEN1, QString::fromLatin1(text));
+}
+
+void CMainFrame::UpdatePictureSizeMenu2() {
+    if (!g_bNonStandardScreen) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4s*%.4s", std::to_string(static_cast<unsigned>(g_rcScreen[2])).c_str(),
+                  std::to_string(static_cast<unsigned>(g_rcScreen[3])).c_str());
+    SetMenuText(cmd::ID_PICTURE_SIZE_SCREEN2, QString::fromLatin1(text));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Every child window is asked first; one that stays open keeps the program running.
+    mdi_->closeAllSubWindows();
+    if (!mdi_->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    OnDestroy();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    // Dropped files open as if opened directly.
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QFileInfo info(url.toLocalFile());
+        if (!info.isFile()) continue;
+        if (DocumentShell().openDataFile) {
+            const std::string folder = info.absolutePath().toStdString();
+            const std::string name = info.fileName().toStdString();
+            g_bDirectOpen = 1;
+            DocumentShell().openDataFile(folder.c_str(), name.c_str(), name.substr(0, 13).c_str());
+        }
+    }
+    event->acceptProposedAction();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard histograms
+// ---------------------------------------------------------------------------------------------
+
+int CMainFrame::GetClipboardKeyword() {
+    if (!ClipboardHasText()) return 0;
+    const HistogramText h = SplitHistogramText(ClipboardText());
+    if (!h.hasFirstLine || h.tokens.empty()) return 0;
+    const std::string& token = h.tokens.front();
+    if (token.size() >= 4 && IEqualN(token.c_str(), "Drop", 4)) return 1;
+    if (token.size() >= 5 && IEqualN(token.c_str(), "Paste", 5)) return 2;
+    return 0;
+}
+
+bool CMainFrame::PasteHistogramText(const char* keyword) {
+    if (!ClipboardHasText() || keyword == nullptr) return false;
+    const HistogramText h = SplitHistogramText(ClipboardText());
+    TextCopy(g_szHostDataName, h.name);
+    char textKeyword[16] = {};
+    if (!h.tokens.empty()) TextCopy(textKeyword, h.tokens.front());
+    // The first four characters decide, the terminator included ("Pas" is not "Past").
+    if (!IEqualN(textKeyword, keyword, 4)) return false;
+
+    std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
+    int count = 0;
+    bool malformed = false;
+    std::string bad;
+    for (std::size_t i = 1; i < h.tokens.size() && count < 513; ++i) {
+        float v = 0.0f;
+        if (!ReadCount(h.tokens[i], v)) {
+            malformed = true;
+            bad = h.tokens[i].substr(0, 20);
+            break;
+        }
+        g_HostHistogram[count++] = v;
+    }
+    QGuiApplication::clipboard()->clear();
+    if (malformed) {
+        // A count that is not a whole non-negative number would end up in the analysis as
+        // garbage: nothing is imported.
+        std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
+        platform::ShowMessage("The histogram \"" + std::string(g_szHostDataName) +
+                                  "\" on the clipboard holds a count that is not a whole number: \"" + bad +
+                                  "\". Nothing was imported.",
+                              "Tarlon", kMsgOk | kMsgIconExclamation);
+        return false;
+    }
+    if (count < 32) return false;
+    ImportHistogram();
+    app_.AfterFileLoaded();
+    return true;
+}
+
+namespace {
+
+// Places the host buffer into the saved blocks: the raw curve, the total and the resolution.
+int PlaceHostHistogram() {
+    int last = 1023;
+    while (last > 0 && !(g_HostHistogram[last] > 0.0f)) --last;
+    const int c = last + 1;
+    cHistData_Saved.TotalEvents = 0;
+    Arr1<float, kChannels>& raw = cResultBlock_Saved.Curve[kRawHistogram];
+    int64_t total = 0;
+    // A count that is not a number adds nothing; a huge one is held within the integer total.
+    auto add = [&total](float v) {
+        if (std::isfinite(v)) total += static_cast<int64_t>(std::clamp(static_cast<double>(v), -2.0e9, 2.0e9));
+    };
+    int r = 512;
+    if (c <= 513) {
+        for (int j = 0; j < c; ++j) {
+            raw(j + 1) = g_HostHistogram[j];
+            add(g_HostHistogram[j]);
+        }
+        for (int candidate : {32, 64, 128, 256, 512}) {
+            if (candidate >= c) {
+                r = candidate;
+                break;
+            }
+        }
+    } else {
+        for (int j = 0; j < c / 2; ++j) {
+            const float sum = g_HostHistogram[2 * j] + g_HostHistogram[2 * j + 1];
+            raw(j + 1) = sum;
+            add(sum);
+        }
+    }
+    cHistData_Saved.TotalEvents = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+    cHistData_Saved.NumChannels = static_cast<int16_t>(r);
+    cAnalysisRange_Saved.FirstChan = 1;
+    cAnalysisRange_Saved.LastChan = static_cast<int16_t>(r);
+    TextCopy(g_szHostShortName, TextView(g_szHostDataName).substr(0, 13));
+    return r;
+}
+
+}  // namespace
+
+void CMainFrame::ImportHistogram() {
+    DataFileValid = 1;
+    app_.NewDocument(g_szHostDataName, 1);
+    CTarlonDoc* doc = DocOf(MDIGetActive());
+    if (doc == nullptr) return;
+    PlaceHostHistogram();
+
+    states_Saved = 103;
+    TextCopy(cDataFileInfo_Saved.ReadStatus, "NoError");
+    app_.RunInputCore(1, 7);
+    if (std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) != 0) {
+        platform::ShowMessage("Data reading error");
+        TextCopy(cDataFileInfo_Saved.ReadStatus, "NoError");
+        return;
+    }
+
+    doc->StoreCoreState();
+    doc->m_pRegionStats->PanelLineCount = 0;
+    TextCopy(doc->m_pSampleTexts->SampleDescription, TextView(g_szHostDataName));
+    std::memset(doc->m_pResultBlock->SampleTitle, 0, sizeof doc->m_pResultBlock->SampleTitle);
+    doc->m_pDataFileInfo->DataDims = 0;
+    doc->m_pDataFileInfo->unused1 = 0;
+    TextCopy(doc->m_pDataFileInfo->DataFileShortName, TextView(g_szHostShortName));
+
+    if (cFlagChars_Saved.AutoDetectCycle == 'Y') app_.m_bAutoDetectPending = 1;
+    if (app_.m_bAutoPrint) app_.m_bAutoPrintPending = 1;
+    doc->UpdateScales(true);
+}
+
+void CMainFrame::OnImportHostRecord() {
+    DataFileValid = 1;
+    app_.NewDocument(g_szHostDataName, 1);
+    CTarlonDoc* doc = DocOf(MDIGetActive());
+    if (doc == nullptr) return;
+    const int r = PlaceHostHistogram();
+    cDataVars_Saved.DataRange = static_cast<int16_t>(r);
+    TextCopy(cDataFileInfo_Saved.DataFileShortName, TextView(g_szHostShortName));
+    cDataFileInfo_Saved.DataMode = 'U';
+    states_Saved = 103;
+    CTarlonApp::LoadWorkBlocks();
+    CRUN_MENU_CODE(107);
+    CTarlonApp::StoreWorkBlocks();
+    doc->StoreCoreState();
+    doc->m_pRegionStats->PanelLineCount = 0;
+    TextCopy(doc->m_pSampleTexts->SampleDescription, TextView(g_szHostDataName));
+    doc->UpdateScales(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------------------------
+
+void CMainFrame::OnEditPaste() {
+    // The import makes its own document; no empty window is opened beforehand.
+    PasteHistogramText("Paste");
+}
+
+void CMainFrame::OnG2G1Ratio() {
+    if (!Shell().editG2G1Ratio) return;
+    if (g_BatchIndex > 0) {
+        platform::ShowMessage(
+            "Warning: Changing default G2/G1 ratio in the middle of a fitting series will give potentially "
+            "inconsistent results!");
+    }
+    if (!Shell().editG2G1Ratio()) return;
+    double ratio = static_cast<double>(g_fDefaultG2G1Ratio);
+    if ((ratio > 2.5 || ratio < 1.5) && !g_bG2G1WarningShown) {
+        g_bG2G1WarningShown = 1;
+        char text[160];
+        std::snprintf(text, sizeof text, "Warning: The default G2/G1 = %f, is suspecious!\nTo Reset it to 2, press OK.",
+                      ratio);
+        if (platform::ShowMessage(text, "Tarlon", kMsgOkCancel) == kAnswerOk) {
+            // Every copy of the default ratio goes back to 2, as the settings read does.
+            ratio = 2.0;
+            g_fDefaultG2G1Ratio = 2.0f;
+        }
+    }
+    cModelSets_Saved.dblDefaultG21 = ratio;
+    cDataVars_Saved.dblG2G1Ratio = ratio;
+    cModelSets_Saved.dblG21B = cDataVars_Saved.dblG2G1Ratio;
+    cModelSets_Saved.dblG21An1 = cDataVars_Saved.dblG2G1Ratio;
+    cModelSets_Saved.dblG21An2 = cDataVars_Saved.dblG2G1Ratio;
+}
+
+void CMainFrame::OnAggregateFitType() {
+    if (g_cAggregateType == 'Y') {
+        if (!g_bSpecialAggregateShown) {
+            platform::ShowMessage(
+                "Special aggregate modeling should be used \nonly when linearity of the data is unknown or "
+                "suspect.\nSpecial modeling attempts to adjust the aggregate peak positions to correct for "
+                "nonlinearity.\n\nThis message will not be shown again!");
+        }
+        g_cAggregateType = 'S';
+        g_bSpecialAggregateShown = 1;
+    } else {
+        g_cAggregateType = 'Y';
+    }
+    for (int slot = 1; slot <= 6; ++slot) {
+        char& letter = cModelSets_Saved.SlotOption(kSlotOptAggregates, slot);
+        if (letter == 'N') continue;
+        letter = g_cAggregateType;
+        g_ModelCharacteristics.Aggregates[slot - 1] = g_cAggregateType;
+    }
+    if (Shell().storeDefaultModels) Shell().storeDefaultModels();
+}
+
+void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
+
+void CMainFrame::OnViewToolBar() { toolBar_->setVisible(!toolBar_->isVisible()); }
+
+void CMainFrame::OnGatingDone() {
+    if (app_.m_nBatchMode >= 1 && g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) {
+        if (Shell().onParameterSelectionDone) Shell().onParameterSelectionDone();
+        return;
+    }
+    if (Shell().paramSelExists && Shell().paramSelExists() && Shell().paramSelCallOnOK) Shell().paramSelCallOnOK();
+}
+
+void CMainFrame::OnTileWindows() {
+    if (app_.m_nBatchMode < 1) MDITileVertical();
+}
+
+void CMainFrame::OnHostAutoFit() {
+    CTarlonDoc* doc = DocOf(MDIGetActive());
+    if (doc != nullptr && Shell().autoFit) Shell().autoFit(*doc);
+}
+
+void CMainFrame::HandlePostedMessage(unsigned message) {
+    auto call = [](const std::function<void()>& f) {
+        if (f) f();
+    };
+    switch (message) {
+    case WM_DDE_CONNECT_HOST: call(Shell().ddeConnectHost); break;
+    case WM_HOST_DATA_READY: call(Shell().hostDataReady); break;
+    case WM_DDE_POST_ADVISE: call(Shell().ddePostAdvise); break;
+    case WM_IMPORT_HOST_RECORD: OnImportHostRecord(); break;
+    case WM_OPEN_NEXT_FILE: call(Shell().openNextFileFromMessage); break;
+    case WM_GATING_DONE: OnGatingDone(); break;
+    case WM_OPEN_HOST_FILES: call(Shell().startBatch); break;
+    case WM_POKE_SAVE_FILE: call(Shell().pokeSaveFile); break;
+    case WM_TILE_WINDOWS: OnTileWindows(); break;
+    case WM_HOST_AUTOFIT: OnHostAutoFit(); break;
+    default: break;
+    }
+}
+
+void CMainFrame::SendMessage(unsigned message) { HandlePostedMessage(message); }
+
+void CMainFrame::InitDdeServer() { SendMessage(WM_DDE_CONNECT_HOST); }
+
+bool CMainFrame::InstallCaptionSubclass() {
+    captionHandlerInstalled_ = true;
+    return true;
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (const platform::PostedMessageEvent* m = platform::AsPostedMessage(event)) {
+        HandlePostedMessage(m->message);
+        return true;
+    }
+    // The window system keeps caption clicks to itself; the main window's activation is the
+    // nearest event we see, and it brings an active Parameter Selection window back the same way.
+    if (event->type() == QEvent::WindowActivate && captionHandlerInstalled_ && Shell().showGatingDialog) {
+        Shell().showGatingDialog();
+    }
+    return QMainWindow::event(event);
+}

@@ -1,0 +1,124 @@
+// The main window: menus, toolbar and status bar around the area of the child windows; the
+// placement kept in the settings; the private messages; and the histogram text the host puts on
+// the clipboard.
+#pragma once
+
+#include <QMainWindow>
+
+#include <map>
+#include <vector>
+
+#include "platform/docview.h"
+#include "platform/postedmessage.h"
+
+class CTarlonApp;
+class CTarlonDoc;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+// The private messages of the main frame (always with wParam = lParam = 0).
+constexpr unsigned WM_DDE_CONNECT_HOST = 0x401;
+constexpr unsigned WM_HOST_DATA_READY = 0x402;
+constexpr unsigned WM_DDE_POST_ADVISE = 0x403;
+constexpr unsigned WM_IMPORT_HOST_RECORD = 0x404;
+constexpr unsigned WM_OPEN_NEXT_FILE = 0x412;
+constexpr unsigned WM_GATING_DONE = 0x413;
+constexpr unsigned WM_OPEN_HOST_FILES = 0x415;
+constexpr unsigned WM_POKE_SAVE_FILE = 0x418;
+constexpr unsigned WM_TILE_WINDOWS = 0x41a;
+constexpr unsigned WM_HOST_AUTOFIT = 0x41c;
+
+class CMainFrame : public QMainWindow, public platform::CCmdTarget {
+public:
+    explicit CMainFrame(CTarlonApp& app);
+    ~CMainFrame() override;
+
+    // Creates the bars and menus and places the window from the application's rectangle;
+    // false when a bar cannot be made.
+    bool LoadFrame();
+
+    // ---- Child windows ---------------------------------------------------------------------
+    QMdiArea* MdiArea() const { return mdi_; }
+    platform::CChildFrame* MDIGetActive() const;
+    std::vector<platform::CChildFrame*> Children() const;
+    void AddChild(platform::CChildFrame* frame);
+    void MDITileVertical();
+
+    // ---- Commands ----------------------------------------------------------------------------
+    // Runs a command on the first target of the route active view, document, child frame, this
+    // frame, application; false when none handles it or its state disables it.
+    bool RunCommand(int id);
+    // The command's state on that route (a command nobody handles is disabled).
+    platform::CCmdUI QueryCommandState(int id);
+    // Brings every menu item and toolbar button up to date.
+    void UpdateCommandUI();
+    QAction* Action(int id) const;
+    // Replaces a command's menu text.
+    void SetMenuText(int id, const QString& text);
+    // The menu resource on show (128 without a document, 129 with one).
+    int CurrentMenuResource() const { return menuResource_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+
+    // ---- Placement ----------------------------------------------------------------------------
+    // Stores the placement into the application (normal rectangle, maximised flag); the frame's
+    // destruction runs it once.
+    void OnDestroy();
+    bool IsMaximized() const;
+    void SyncDisplayFlags();
+    void UpdatePictureSizeMenu1();
+    void UpdatePictureSizeMenu2();
+
+    // ---- Clipboard histograms --------------------------------------------------------------
+    int GetClipboardKeyword();
+    bool PasteHistogramText(const char* keyword);
+    void ImportHistogram();
+
+    // ---- Handlers -------------------------------------------------------------------------------
+    void OnEditPaste();
+    void OnG2G1Ratio();
+    void OnAggregateFitType();
+    void OnViewStatusBar();
+    void OnViewToolBar();
+    void OnImportHostRecord();
+    void OnGatingDone();
+    void OnTileWindows();
+    void OnHostAutoFit();
+    // Runs a private message now (the direct call of a sent message).
+    void SendMessage(unsigned message);
+    void InitDdeServer();
+    // Brings the Parameter Selection window back when the main window's caption is clicked;
+    // installed once.
+    bool InstallCaptionSubclass();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateActions();
+    void BuildMenu(int resourceId);
+    void BuildToolBar();
+    void BuildStatusBar();
+    void MapFrameCommands();
+    void UpdateActions(const std::vector<QAction*>& actions);
+    std::vector<CCmdTarget*> Route();
+    void OnActiveChildChanged();
+    void HandlePostedMessage(unsigned message);
+
+    CTarlonApp& app_;
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::vector<QLabel*> indicators_;
+    std::map<int, QAction*> actions_;
+    int menuResource_ = 0;
+    bool destroyed_ = false;
+    QRect normalRect_;  // the last rectangle seen in the normal state
+    bool captionHandlerInstalled_ = false;
+};

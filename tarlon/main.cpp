@@ -1,0 +1,33 @@
+// The program: the application object's start-up, the event loop, and its shut-down.
+#include <QApplication>
+
+#include <string>
+
+#include "app/tarlonapp.h"
+#include "platform/messagebox.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarlon"));
+    QApplication::setOrganizationName(QStringLiteral("Quillon"));
+
+    static platform::QtMessageBoxService messageBoxes;
+    platform::SetMessageBoxService(&messageBoxes);
+    platform::ConnectEngineMessages();
+
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+
+    CTarlonApp& app = TarlonApp();
+    if (!app.InitInstance(commandLine)) {
+        app.ExitInstance(1);
+        return 1;
+    }
+    // The program ends when its main window has closed.
+    QApplication::setQuitOnLastWindowClosed(true);
+    const int rc = QApplication::exec();
+    return app.ExitInstance(rc);
+}
