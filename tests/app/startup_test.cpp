@@ -96,11 +96,11 @@ protected:
     }
 
     static std::vector<double> Counts(int channels) {
-        testsupport::HistogramSpec spec;
-        spec.channels = channels;
-        spec.populations[0].g1Mean = channels * 0.3;
-        spec.seed = 7;
-        return testsupport::MakeHistogram(spec).counts;
+        testsupport::HistogramSpec shape;
+        shape.channels = channels;
+        shape.populations[0].g1Mean = channels * 0.3;
+        shape.seed = 7;
+        return testsupport::MakeHistogram(shape).counts;
     }
 
     testsupport::TempDir tmp;
@@ -469,14 +469,14 @@ namespace {
 TEST_F(StartUp, HistogramFileOpensAsADocument) {
     CTarlonApp& app = Start();
     boxes.clear();
-    testsupport::FcsSpec spec;
-    spec.mode = 'U';
-    spec.params = {testsupport::FcsParameter{"DNA", 16, 256}};
+    testsupport::FcsSpec shape;
+    shape.mode = 'U';
+    shape.params = {testsupport::FcsParameter{"DNA", 16, 256}};
     std::vector<uint32_t> counts(256, 0);
     for (int c = 60; c < 140; ++c) counts[static_cast<std::size_t>(c)] = 100u + static_cast<uint32_t>(c);
-    spec.histograms = {counts};
+    shape.histograms = {counts};
     std::filesystem::create_directories(tmp.file("data"));
-    testsupport::WriteFcs(tmp.file("data") + "/sample one.fcs", spec);
+    testsupport::WriteFcs(tmp.file("data") + "/sample one.fcs", shape);
     g_bDirectOpen = 1;
     DocumentShell().openDataFile(tmp.file("data").c_str(), "sample one.fcs", "sample one.fc");
     ASSERT_EQ(app.m_pMainWnd->Children().size(), 1u) << boxes.last();
