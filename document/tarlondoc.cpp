@@ -252,12 +252,15 @@ void CTarlonDoc::RestoreCoreState() {
 }
 
 std::vector<unsigned char> CTarlonDoc::SnapshotCopies() const {
-    std::vector<unsigned char> bytes;
-#define TARLON_SNAP(member, global)                                               \
-    {                                                                             \
-        const auto* p = reinterpret_cast<const unsigned char*>(member);           \
-        bytes.insert(bytes.end(), p, p + sizeof(global));                         \
-    }
+    std::size_t total = 0;
+#define TARLON_SIZE(member, global) total += sizeof(global);
+    TARLON_DOC_COPIES(TARLON_SIZE)
+#undef TARLON_SIZE
+    std::vector<unsigned char> bytes(total);
+    std::size_t at = 0;
+#define TARLON_SNAP(member, global)                                 \
+    std::memcpy(bytes.data() + at, member, sizeof(global));          \
+    at += sizeof(global);
     TARLON_DOC_COPIES(TARLON_SNAP)
 #undef TARLON_SNAP
     return bytes;
