@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/tarlonapp.h"
+#include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+
+    // The windows the documents open (model dialogs) are installed before the first document.
+    InstallModelDialogs();
 
     CTarlonApp& app = TarlonApp();
     if (!app.InitInstance(commandLine)) {
