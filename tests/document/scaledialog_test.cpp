@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstring>
@@ -211,6 +212,14 @@ TEST_F(ScaleDialogTest, ScrollAxisTypeAndRestoreDefaultsApplyAtOnce) {
         d.TypeInto(CScaleDialog::IDC_Y_SCALE, "3");
         d.Scroll(CScaleDialog::IDC_Y_SCALE_SPIN, platform::SB_LINEUP);
         EXPECT_EQ(d.GetDlgItemText(CScaleDialog::IDC_Y_SCALE), "3.1");
+        // The bar's up arrow is a line up, however often it is pressed.
+        auto* bar = qobject_cast<QScrollBar*>(d.GetDlgItem(CScaleDialog::IDC_Y_SCALE_SPIN));
+        ASSERT_NE(bar, nullptr);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(d.GetDlgItemText(CScaleDialog::IDC_Y_SCALE), "3.3");
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(d.GetDlgItemText(CScaleDialog::IDC_Y_SCALE), "3.2");
 
         EXPECT_TRUE(d.ClickButton(CScaleDialog::IDC_LINEAR));
         EXPECT_EQ(LogYScale(*doc->m_pFitWeights), 0);
