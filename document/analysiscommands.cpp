@@ -16,6 +16,7 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/scaledialog.h"
 #include "document/tarlondoc.h"
 #include "engine/hooks.h"
 #include "engine/statfiles.h"
@@ -527,9 +528,11 @@ void CTarlonDoc::StoreBackgroundFitRecord() {
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonDoc::OnRescaleXY() {
+    // The shell may put its own Axis Scale dialog in place; otherwise the document's.
     const DocumentShellHooks& shell = DocumentShell();
-    if (!shell.runScaleDialog) return;
-    if (shell.runScaleDialog(*this) && states_Saved == 8001) {
+    const bool ok = shell.runScaleDialog ? shell.runScaleDialog(*this) : RunScaleDialog(*this);
+    // After the confidence fits the statistics follow the new range.
+    if (ok && states_Saved == 8001) {
         RunFitCore(99, 2920);
         UpdateScales(false);
     }

@@ -481,7 +481,8 @@ struct DocumentShellHooks {
     std::function<bool(CTarlonDoc&, const std::string& path)> writeDocumentFile;
     // Refreshes the batch progress dialog.
     std::function<void()> updateBatchProgress;
-    // The Axis Scale dialog (modal); true when it ended with OK.
+    // Stands in for the document's own Axis Scale dialog when set (modal); true when it ended
+    // with OK.
     std::function<bool(CTarlonDoc&)> runScaleDialog;
 };
 DocumentShellHooks& DocumentShell();

@@ -7,11 +7,11 @@ int C1CycleDialog::s_bRatioFromDoc = 0;
 
 namespace {
 
-using modeldlg::Ctl;
-using modeldlg::IDC_STATIC;
+using platform::Ctl;
+using platform::IDC_STATIC;
 
 // Template 21000.
-const modeldlg::ControlSpec kTemplate[] = {
+const platform::ControlSpec kTemplate[] = {
     {IDC_STATIC, Ctl::Static, "CV Estimate:", 10, 12, 60, 10},
     {500, Ctl::Edit, "", 85, 10, 55, 12},
     {854, Ctl::Check, "G2 CV = G1 CV", 10, 28, 100, 10},
@@ -39,7 +39,7 @@ C1CycleDialog::C1CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
     m_means[1].first = &m_means[0];
 }
 
-std::span<const modeldlg::ControlSpec> C1CycleDialog::Template() const { return kTemplate; }
+std::span<const platform::ControlSpec> C1CycleDialog::Template() const { return kTemplate; }
 
 bool C1CycleDialog::DoDataExchange(bool save) {
     if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;

@@ -19,7 +19,7 @@ public:
     static int s_bRatioFromDoc;
 
 protected:
-    std::span<const modeldlg::ControlSpec> Template() const override;
+    std::span<const platform::ControlSpec> Template() const override;
     const char* Caption() const override { return "Analyze One Cell Cycle"; }
     int HelpContext() const override { return 1506; }
     int HelpButtonId() const override { return 951; }

@@ -11,11 +11,11 @@ int C2CycleDialog::s_bAneuploidCVTyped = 0;
 
 namespace {
 
-using modeldlg::Ctl;
-using modeldlg::IDC_STATIC;
+using platform::Ctl;
+using platform::IDC_STATIC;
 
 // Template 22000.
-const modeldlg::ControlSpec kTemplate[] = {
+const platform::ControlSpec kTemplate[] = {
     {IDC_STATIC, Ctl::Static, "Diploid CV: ", 10, 10, 60, 10},
     {500, Ctl::Edit, "", 85, 8, 55, 12},
     {IDC_STATIC, Ctl::Static, "Aneuploid CV: ", 10, 26, 60, 10},
@@ -52,7 +52,7 @@ C2CycleDialog::C2CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
     m_means[3].first = &m_means[1];
 }
 
-std::span<const modeldlg::ControlSpec> C2CycleDialog::Template() const { return kTemplate; }
+std::span<const platform::ControlSpec> C2CycleDialog::Template() const { return kTemplate; }
 
 bool C2CycleDialog::DoDataExchange(bool save) {
     if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;

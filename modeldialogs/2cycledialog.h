@@ -23,7 +23,7 @@ public:
     static int s_bAneuploidCVTyped;
 
 protected:
-    std::span<const modeldlg::ControlSpec> Template() const override;
+    std::span<const platform::ControlSpec> Template() const override;
     const char* Caption() const override { return "Analyze TwoCell Cycles"; }
     int HelpContext() const override { return 1523; }
     int HelpButtonId() const override { return 952; }

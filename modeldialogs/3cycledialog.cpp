@@ -11,11 +11,11 @@ int C3CycleDialog::s_bAneuploidCVTyped = 0;
 
 namespace {
 
-using modeldlg::Ctl;
-using modeldlg::IDC_STATIC;
+using platform::Ctl;
+using platform::IDC_STATIC;
 
 // Template 23000.
-const modeldlg::ControlSpec kTemplate[] = {
+const platform::ControlSpec kTemplate[] = {
     {IDC_STATIC, Ctl::Static, "Diploid CV: ", 10, 8, 60, 10},
     {500, Ctl::Edit, "", 85, 6, 55, 12},
     {IDC_STATIC, Ctl::Static, "Aneuploid CV: ", 10, 22, 60, 10},
@@ -59,7 +59,7 @@ C3CycleDialog::C3CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
     m_means[5].first = &m_means[2];
 }
 
-std::span<const modeldlg::ControlSpec> C3CycleDialog::Template() const { return kTemplate; }
+std::span<const platform::ControlSpec> C3CycleDialog::Template() const { return kTemplate; }
 
 bool C3CycleDialog::DoDataExchange(bool save) {
     if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;

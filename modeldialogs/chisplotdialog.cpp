@@ -9,13 +9,13 @@
 
 namespace {
 
-using modeldlg::Ctl;
-using modeldlg::IDC_STATIC;
+using platform::Ctl;
+using platform::IDC_STATIC;
 
 constexpr int kPlotArea = 1961;
 
 // Template 137 "CHIS PLOT": the plot area with its axis labels.
-const modeldlg::ControlSpec kTemplate[] = {
+const platform::ControlSpec kTemplate[] = {
     {kPlotArea, Ctl::Frame, "", 39, 31, 98, 166},
     {IDC_STATIC, Ctl::Static, "Chis", 10, 100, 24, 10},
     {IDC_STATIC, Ctl::Static, "Iteration", 70, 202, 40, 10},

@@ -5,10 +5,10 @@
 #include <QImage>
 #include <QWidget>
 
-#include "modeldialogs/dialogtable.h"
+#include "platform/dialogtable.h"
 #include "platform/devicecontext.h"
 
-class CChisPlotDialog : public modeldlg::CTableDialog {
+class CChisPlotDialog : public platform::CTableDialog {
 public:
     // The model dialog passes itself; the plot lives for one fit run.
     explicit CChisPlotDialog(QWidget* parent);

@@ -104,7 +104,7 @@ bool CModelDialog::OnInitDialog() {
         doc->m_pStates->states = 1090;
         doc->m_bFitted = 1;
         RefitFlag(*doc->m_pPeakParams) = 0;
-        if (modeldlg::CTableDialog* bkg = ModelDialogOf(*doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
+        if (platform::CTableDialog* bkg = ModelDialogOf(*doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
             doc->UpdateScales(false);
             if (ModelDialogs().open) ModelDialogs().open(*doc, MODEL_BACKGROUND);
             bkg->SendMessage(platform::WM_BACKGROUND_ON);
@@ -136,20 +136,20 @@ const CModelDialog::Mean* CModelDialog::MeanByCode(int code) const {
 }
 
 void CModelDialog::OnCommand(int id, int code) {
-    if (code == modeldlg::EN_UPDATE) {
+    if (code == platform::EN_UPDATE) {
         m_nLastEditedControl = id;
         return;
     }
-    if (code == modeldlg::EN_KILLFOCUS) {
+    if (code == platform::EN_KILLFOCUS) {
         if (MeanByEdit(id)) {
             m_nLastEditedControl = id;
             OnOK();
         }
         return;
     }
-    if (code != modeldlg::BN_CLICKED) return;
+    if (code != platform::BN_CLICKED) return;
     if (id == kOkButton) OnFit();
-    else if (id == modeldlg::IDCANCEL) OnCancel();
+    else if (id == platform::IDCANCEL) OnCancel();
     else if (id == HelpButtonId()) {
         if (ModelDialogHelp()) ModelDialogHelp()(HelpContext());
     } else if (id == kBackgroundCheck) OnBackgroundFit();
@@ -398,7 +398,7 @@ void CModelDialog::OnBackgroundFit() {
     doc->m_pStates->states = 1090;
     doc->m_bFitted = 1;
     RefitFlag(*doc->m_pPeakParams) = 0;
-    if (modeldlg::CTableDialog* bkg = ModelDialogOf(*doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
+    if (platform::CTableDialog* bkg = ModelDialogOf(*doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
         doc->UpdateScales(false);
         if (ModelDialogs().open) ModelDialogs().open(*doc, MODEL_BACKGROUND);
     }

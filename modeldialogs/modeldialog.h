@@ -11,12 +11,12 @@
 #include <span>
 #include <vector>
 
-#include "modeldialogs/dialogtable.h"
+#include "platform/dialogtable.h"
 
 class CTarlonDoc;
 class CChisPlotDialog;
 
-class CModelDialog : public modeldlg::CTableDialog {
+class CModelDialog : public platform::CTableDialog {
 public:
     // The dialog belongs to its document for the document's life; its window comes and goes.
     explicit CModelDialog(CTarlonDoc* doc);
@@ -64,7 +64,7 @@ protected:
         const Mean* first;
     };
 
-    virtual std::span<const modeldlg::ControlSpec> Template() const = 0;
+    virtual std::span<const platform::ControlSpec> Template() const = 0;
     virtual const char* Caption() const = 0;
     virtual int HelpContext() const = 0;
     virtual int HelpButtonId() const = 0;

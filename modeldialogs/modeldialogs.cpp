@@ -6,12 +6,9 @@
 #include "modeldialogs/3cycledialog.h"
 #include "view/tarlonview.h"
 
-std::function<void(int context)>& ModelDialogHelp() {
-    static std::function<void(int)> help;
-    return help;
-}
+std::function<void(int context)>& ModelDialogHelp() { return platform::DialogHelp(); }
 
-modeldlg::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code) {
+platform::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code) {
     switch (code) {
         case MODEL_ONE_CYCLE: return doc.m_pDlg1Cycle;
         case MODEL_TWO_CYCLES: return doc.m_pDlg2Cycle;
@@ -42,11 +39,11 @@ void InstallModelDialogs() {
         doc.m_pDlg3Cycle = nullptr;
     };
     hooks.hasWindow = [](CTarlonDoc& doc, int code) {
-        const modeldlg::CTableDialog* dlg = ModelDialogOf(doc, code);
+        const platform::CTableDialog* dlg = ModelDialogOf(doc, code);
         return dlg && dlg->HasWindow();
     };
     hooks.close = [](CTarlonDoc& doc, int code) {
-        if (modeldlg::CTableDialog* dlg = ModelDialogOf(doc, code); dlg && dlg->HasWindow())
+        if (platform::CTableDialog* dlg = ModelDialogOf(doc, code); dlg && dlg->HasWindow())
             dlg->SendMessage(platform::WM_CLOSE_MODEL_DIALOG);
     };
     hooks.open = [](CTarlonDoc& doc, int code) {
@@ -56,13 +53,13 @@ void InstallModelDialogs() {
     ViewHooks& view = TheViewHooks();
     view.showModelDialog = [](CTarlonDoc* doc, int code) {
         if (!doc) return false;
-        modeldlg::CTableDialog* dlg = ModelDialogOf(*doc, code);
+        platform::CTableDialog* dlg = ModelDialogOf(*doc, code);
         if (!dlg || !dlg->HasWindow()) return false;
         dlg->show();
         return true;
     };
     view.hideModelDialog = [](CTarlonDoc* doc, int code) {
         if (!doc) return;
-        if (modeldlg::CTableDialog* dlg = ModelDialogOf(*doc, code); dlg && dlg->HasWindow()) dlg->hide();
+        if (platform::CTableDialog* dlg = ModelDialogOf(*doc, code); dlg && dlg->HasWindow()) dlg->hide();
     };
 }

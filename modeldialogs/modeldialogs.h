@@ -5,7 +5,7 @@
 #include <functional>
 
 class CTarlonDoc;
-namespace modeldlg {
+namespace platform {
 class CTableDialog;
 }
 
@@ -14,7 +14,8 @@ class CTableDialog;
 void InstallModelDialogs();
 
 // The document's dialog of a ModelCode (null when the document has none of that code).
-modeldlg::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code);
+platform::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code);
 
-// The help call of the dialogs' Help buttons (context number); empty: no help.
+// The help call of the dialogs' Help buttons (context number); empty: no help. The same call
+// as platform::DialogHelp, which every table dialog uses.
 std::function<void(int context)>& ModelDialogHelp();

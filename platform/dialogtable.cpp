@@ -1,4 +1,4 @@
-#include "modeldialogs/dialogtable.h"
+#include "platform/dialogtable.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,7 @@
 
 #include "platform/messagebox.h"
 
-namespace modeldlg {
+namespace platform {
 
 CTableDialog::CTableDialog(QWidget* parent) : QDialog(parent) {}
 
@@ -70,6 +71,28 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                 break;
             }
             case Ctl::Group: w = new QGroupBox(text, this); break;
+            case Ctl::VScroll: {
+                auto* b = new QScrollBar(Qt::Vertical, this);
+                // Kept in the middle of a range of three, so both arrows always report a step.
+                b->setRange(0, 2);
+                b->setValue(1);
+                QObject::connect(b, &QScrollBar::actionTriggered, this, [this, b, id = c.id](int action) {
+                    int code = -1;
+                    switch (action) {
+                        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+                        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+                        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+                        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+                        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+                        default: break;
+                    }
+                    // The step itself is the dialog's: the bar goes back to the middle.
+                    b->setSliderPosition(1);
+                    if (code >= 0) OnVScroll(id, code);
+                });
+                w = b;
+                break;
+            }
             case Ctl::Frame: {
                 auto* f = new QFrame(this);
                 f->setAutoFillBackground(true);
@@ -89,18 +112,48 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
     }
 }
 
-bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
-                                         int heightDlu, const std::map<int, std::vector<const char*>>& listItems) {
+void CTableDialog::Build(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
+                         const std::map<int, std::vector<const char*>>& listItems) {
     if (!m_bBuilt) {
         BuildControls(table, listItems);
         setFixedSize(DluX(widthDlu), DluY(heightDlu));
         m_bBuilt = true;
     }
     setWindowTitle(QString::fromLatin1(caption));
+}
+
+bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
+                                         int heightDlu, const std::map<int, std::vector<const char*>>& listItems) {
+    Build(table, caption, widthDlu, heightDlu, listItems);
+    m_bModal = false;
     m_bHasWindow = true;
     const bool result = OnInitDialog();
     if (m_bHasWindow) show();
     return result;
+}
+
+int CTableDialog::DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
+                                   int heightDlu) {
+    Build(table, caption, widthDlu, heightDlu, {});
+    m_bModal = true;
+    m_bHasWindow = true;
+    setResult(IDCANCEL);
+    OnInitDialog();
+    // OnInitDialog may already have ended the dialog.
+    if (m_bHasWindow) exec();
+    m_bHasWindow = false;
+    m_bModal = false;
+    return result();
+}
+
+void CTableDialog::EndDialog(int result) {
+    if (!m_bModal) {
+        DestroyWindow();
+        return;
+    }
+    m_bHasWindow = false;
+    setResult(result);
+    if (isVisible()) done(result);
 }
 
 void CTableDialog::DestroyWindow() {
@@ -168,6 +221,13 @@ bool CTableDialog::ClickButton(int id) {
     return true;
 }
 
+bool CTableDialog::Scroll(int id, int code) {
+    auto* b = qobject_cast<QScrollBar*>(GetDlgItem(id));
+    if (!b || !b->isEnabled()) return false;
+    OnVScroll(id, code);
+    return true;
+}
+
 long CTableDialog::SendMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
 }
@@ -200,6 +260,11 @@ void CTableDialog::closeEvent(QCloseEvent* event) {
     // The close box is the dialog's Cancel; the handler takes the window away itself.
     event->ignore();
     if (m_bHasWindow) OnCancel();
+}
+
+std::function<void(int context)>& DialogHelp() {
+    static std::function<void(int)> help;
+    return help;
 }
 
 namespace {
@@ -280,4 +345,4 @@ void CTableDialog::DDX_Radio(bool save, int firstId, int lastId, int& value) {
     }
 }
 
-}  // namespace modeldlg
+}  // namespace platform

@@ -7,20 +7,23 @@
 // sent (SendMessage, a direct call) or posted (a PostedMessageEvent).
 //
 // A modeless dialog object outlives its window: CreateWindowFromTable shows it and runs
-// OnInitDialog, DestroyWindow takes the window away; HasWindow tells which.
+// OnInitDialog, DestroyWindow takes the window away; HasWindow tells which. A modal dialog runs
+// through DoModalFromTable until a handler calls EndDialog.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <span>
+#include <vector>
 
 #include "platform/postedmessage.h"
 
 class QWidget;
 
-namespace modeldlg {
+namespace platform {
 
 // Notification codes of the controls.
 constexpr int BN_CLICKED = 0;
@@ -31,7 +34,17 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDC_STATIC = -1;
 
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame };
+// Scroll codes of a scroll bar's notification (OnVScroll).
+constexpr int SB_LINEUP = 0;
+constexpr int SB_LINEDOWN = 1;
+constexpr int SB_PAGEUP = 2;
+constexpr int SB_PAGEDOWN = 3;
+constexpr int SB_THUMBTRACK = 5;
+constexpr int SB_ENDSCROLL = 8;
+
+// A vertical scroll bar (Ctl::VScroll) works as a pair of arrows: it reports line and page
+// steps and never reaches an end of its own.
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll };
 
 struct ControlSpec {
     int id;
@@ -70,6 +83,8 @@ public:
     void TypeInto(int id, const QString& text);
     void LeaveControl(int id);
     bool ClickButton(int id);
+    // A scroll bar's arrow or page area (SB_LINEUP, SB_LINEDOWN, ...).
+    bool Scroll(int id, int code);
 
     // ---- Messages ----------------------------------------------------------------------------
     // A sent message: handled before the call returns; the handler's result.
@@ -80,9 +95,17 @@ protected:
     bool CreateWindowFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
                                const std::map<int, std::vector<const char*>>& listItems = {});
 
+    // Builds the controls once, runs OnInitDialog and then the dialog's own event loop until a
+    // handler calls EndDialog; the code given to EndDialog (IDOK, IDCANCEL).
+    int DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu);
+    // Ends a modal dialog with a result code (a modeless one loses its window).
+    void EndDialog(int result);
+
     virtual bool OnInitDialog() { return true; }
     // A control's notification.
     virtual void OnCommand(int id, int code) { (void)id; (void)code; }
+    // A scroll bar's notification.
+    virtual void OnVScroll(int id, int code) { (void)id; (void)code; }
     // A private message; 0 when not handled.
     virtual long WindowProc(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
         (void)message; (void)wParam; (void)lParam;
@@ -109,10 +132,18 @@ protected:
 private:
     void BuildControls(std::span<const ControlSpec> table, const std::map<int, std::vector<const char*>>& listItems);
 
+    void Build(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
+               const std::map<int, std::vector<const char*>>& listItems);
+
     bool m_bHasWindow = false;
     bool m_bBuilt = false;
+    bool m_bModal = false;
     std::map<int, QWidget*> m_controls;
     std::map<QObject*, int> m_ids;
 };
 
-}  // namespace modeldlg
+// The application's help call (context number) of the dialogs' Help buttons and keys; empty: no
+// help.
+std::function<void(int context)>& DialogHelp();
+
+}  // namespace platform
