@@ -479,3 +479,60 @@ TEST_F(DocFileTest, ObjectsOnlyFormCarriesTheDrawObjects) {
     ASSERT_EQ(p->m_nPointCount, 4);
     EXPECT_EQ(p->m_pPoints[2], QPoint(20, 30));
 }
+
+// Opening through the document's own open path: the file is read from its temporary copy, and a
+// refused file gives one message that names the file the user chose, not the copy.
+TEST_F(DocFileTest, OpenDocumentReadsTheCopyAndNamesTheChosenFileOnRefusal) {
+    TempDir program;
+    setenv("TARLON_PROGRAM_DIR", program.path().c_str(), 1);
+    InstallDocumentFile();
+    TarlonApp().m_nAnalysisDocs = 0;
+    g_bCloseAllPrevAsked = 1;
+
+    auto a = FittedDocument();
+    const std::string path = dir.file("Run 12.trln");
+    ASSERT_TRUE(WriteDocumentFile(*a, path));
+    auto d = std::make_unique<CTarlonDoc>();
+    d->m_bAutoDelete = false;
+    ASSERT_TRUE(d->OnOpenDocument(path));
+    EXPECT_EQ(d->m_pPeakParams->dblDipG1Mean, a->m_pPeakParams->dblDipG1Mean);
+    EXPECT_EQ(d->m_bOpenedFromFile, 1);
+    EXPECT_TRUE(d->m_strOpeningPath.empty());
+
+    const std::string broken = dir.file("broken.trln");
+    WriteFileBytes(broken, ReadFileBytes(path).substr(0, 5000));
+    auto e = std::make_unique<CTarlonDoc>();
+    e->m_bAutoDelete = false;
+    boxes.clear();
+    EXPECT_FALSE(e->OnOpenDocument(broken));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find(broken), std::string::npos) << boxes.last();
+    EXPECT_EQ(boxes.last().find("tmp_trln_dir"), std::string::npos) << boxes.last();
+
+    DocumentShell() = DocumentShellHooks{};
+    g_bCloseAllPrevAsked = 0;
+    unsetenv("TARLON_PROGRAM_DIR");
+}
+
+// A two-parameter source (data mode 'S') keeps its histogram and file name in the shared blocks:
+// the writer takes them from there, and the reader puts them into the document's copies.
+TEST_F(DocFileTest, DataModeSWritesTheSharedHistogramAndFileName) {
+    auto a = std::make_unique<CTarlonDoc>();
+    a->m_bAutoDelete = false;
+    a->m_pHistData->TotalEvents = 10;
+    TextCopy(a->m_pDataFileInfo->DataFileTitle, "copy.fcs");
+    cHistData_Saved.TotalEvents = 98765;
+    cHistData_Saved.Histogram2D[128 * 5 + 7] = 321;
+    TextCopy(cDataFileInfo_Saved.DataFileTitle, "shared.fcs");
+    cDataFileInfo_Saved.DataMode = 'S';
+    const auto bytes = StoreDocumentBytes(*a);
+    cDataFileInfo_Saved.DataMode = 'D';
+    cHistData_Saved.TotalEvents = 0;
+
+    auto d = std::make_unique<CTarlonDoc>();
+    d->m_bAutoDelete = false;
+    LoadDocumentBytes(*d, bytes);
+    EXPECT_EQ(d->m_pHistData->TotalEvents, 98765);
+    EXPECT_EQ(d->m_pHistData->Histogram2D[128 * 5 + 7], 321);
+    EXPECT_STREQ(d->m_pDataFileInfo->DataFileTitle, "shared.fcs");
+}
