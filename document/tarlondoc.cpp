@@ -518,8 +518,10 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         // 3d.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
         // 3e. The file is read from a copy in the temporary folder; the user's file is never
-        // opened for writing. A failed load is tried once more.
+        // opened for writing. Reading is deterministic, so a refused file is refused once (one
+        // message naming the user's file), not read a second time.
         bool loaded = false;
+        m_strOpeningPath = path;
         if (shell.loadDocumentFile) {
             const std::string tmpDir = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::Program), "tmp_trln_dir");
             std::string source = path;
@@ -529,8 +531,9 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
                 std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
                 if (!ec) source = copy;
             }
-            loaded = shell.loadDocumentFile(*this, source) || shell.loadDocumentFile(*this, source);
+            loaded = shell.loadDocumentFile(*this, source);
         }
+        m_strOpeningPath.clear();
         if (!loaded) return false;
         // 3f.
         TextCopy(m_pDataFileInfo->DataFolder, folder);

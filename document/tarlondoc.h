@@ -20,6 +20,9 @@
 #include "platform/geometry.h"
 #include "platform/logfont.h"
 
+namespace platform {
+class CArchive;
+}
 class CDrawObj;
 class CTarlonView;
 class C1CycleDialog;
@@ -262,6 +265,13 @@ public:
     void SetCurrentModelCode(int code) {
         if (m_pCurrentModel) m_pCurrentModel[1] = static_cast<int16_t>(code);
     }
+
+    // ---- Document file -----------------------------------------------------------------------
+    // Writes the document file into a storing archive or reads one from a loading archive
+    // (document/docfile.cpp). Loading changes nothing unless the whole file could be read.
+    void Serialize(platform::CArchive& ar);
+    // The file the user chose while it is being opened from its temporary copy (messages name it).
+    std::string m_strOpeningPath;
 
     // ---- Framework overrides ----------------------------------------------------------------
     bool OnNewDocument() override;
