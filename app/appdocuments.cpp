@@ -2,6 +2,7 @@
 // call in the shell.
 #include "app/tarlonapp.h"
 
+#include <QFileDialog>
 #include <QMdiArea>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
@@ -135,6 +137,22 @@ void CTarlonApp::SwitchDisplay() {
 // The shell's hooks for the documents and views
 // ---------------------------------------------------------------------------------------------
 
+std::string DocumentNameFromTitle(const std::string& title) {
+    // The data file's title comes from outside: a blank becomes "_", "*" becomes "x" and "/"
+    // becomes "div" (as document names were always made), and whatever else could change the
+    // folder the name lands in ('\\', NUL, control characters) becomes "_".
+    std::string out;
+    for (unsigned char c : title) {
+        if (c == ' ') out += '_';
+        else if (c == '*') out += 'x';
+        else if (c == '/') out += "div";
+        else if (c == '\\' || c < 0x20 || c == 0x7f) out += '_';
+        else out += static_cast<char>(c);
+    }
+    if (out.empty() || out == "." || out == "..") out = "_";
+    return out;
+}
+
 void CTarlonApp::ConnectShell() {
     // The active document is the document of the main window's active child.
     Documents().activeDocument = [this]() -> CTarlonDoc* {
@@ -147,7 +165,7 @@ void CTarlonApp::ConnectShell() {
     DocumentShellHooks& doc = DocumentShell();
     doc.saveAnalysisFile = [](const std::string& name) {
         // A name not used yet in the saved-analysis folder: name.Trln, name.0.Trln, ...
-        std::string base = name;
+        std::string base = DocumentNameFromTitle(name);
         const std::size_t dot = base.rfind(".Trln");
         if (dot != std::string::npos) base.resize(dot);
         std::error_code ec;
@@ -157,6 +175,13 @@ void CTarlonApp::ConnectShell() {
             candidate = base + "." + std::to_string(n) + ".Trln";
         return candidate;
     };
+    doc.chooseDocumentFile = [this](CTarlonDoc&, const std::string& folder, const std::string& proposed) {
+        const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());
+        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Save As"), start,
+                                            QStringLiteral("Tarlon documents (*.trln *.Trln)"))
+            .toStdString();
+    };
+    InstallDocumentFile();
     doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
         OpenDataFile(folder, name, shortName);
     };

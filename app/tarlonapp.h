@@ -47,6 +47,9 @@ constexpr int kCurves = 16;
 constexpr int kFontElements = 12;
 constexpr int kPageBoxes = 6;
 
+// A document file name made from a data file's title, safe to join to a folder.
+std::string DocumentNameFromTitle(const std::string& title);
+
 class CTarlonApp : public platform::CCmdTarget {
 public:
     CTarlonApp();

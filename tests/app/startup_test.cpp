@@ -488,3 +488,11 @@ TEST_F(StartUp, HistogramFileOpensAsADocument) {
 }
 
 }  // namespace
+
+TEST(DocumentNames, TitlesFromOutsideNeverLeaveTheFolder) {
+    EXPECT_EQ(DocumentNameFromTitle("run 1*a/b"), "run_1xadivb");
+    EXPECT_EQ(DocumentNameFromTitle("..\\..\\etc"), ".._.._etc");
+    EXPECT_EQ(DocumentNameFromTitle(".."), "_");
+    EXPECT_EQ(DocumentNameFromTitle(""), "_");
+    EXPECT_EQ(DocumentNameFromTitle(std::string("a\nb\0c", 5)), "a_b_c");
+}
