@@ -35,6 +35,8 @@ public:
 
     virtual int ModelCode() const = 0;
     CTarlonDoc* Document() const { return m_pDoc; }
+    // Shows the members in the controls (after they were set from outside, e.g. a document file).
+    void ShowMembers() { DoDataExchange(false); }
 
     // Fit steps the last OK ran after the first (one plotted chi-square each).
     int LastRunSteps() const { return m_nLastRunSteps; }
