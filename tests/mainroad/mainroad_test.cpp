@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,13 +105,13 @@ protected:
         return out.str();
     }
 
-    // Pastes the histogram through the main frame's Paste; the new document, waiting for the
-    // model choice.
+    // Pastes the histogram through the main frame's Paste (Ctrl+V); the new document, waiting
+    // for the model choice.
     CTarlonDoc* Paste(CMainFrame& frame, const std::string& name, const HistogramSpec& shape) {
         truth = testsupport::MakeHistogram(shape);
         QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(name, truth.counts)));
         EXPECT_EQ(frame.GetClipboardKeyword(), 2);
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
+        EXPECT_TRUE(PressKey(frame, Qt::Key_V, cmd::ID_EDIT_PASTE, Qt::ControlModifier));
         QApplication::processEvents();
         EXPECT_EQ(frame.Children().size(), 1u);
         if (frame.MDIGetActive() == nullptr) return nullptr;
@@ -123,28 +124,36 @@ protected:
 
     // Presses a key on the main window, as the user does; the key must be the accelerator of
     // `expectedCommand`.
-    static bool PressKey(CMainFrame& frame, Qt::Key key, int expectedCommand) {
+    static bool PressKey(CMainFrame& frame, Qt::Key key, int expectedCommand, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QAction* action = frame.Action(expectedCommand);
-        if (action == nullptr || !action->shortcuts().contains(QKeySequence(key))) return false;
+        if (action == nullptr || !action->shortcuts().contains(QKeySequence(QKeyCombination(modifiers, key)))) return false;
         // The idle pass brings the commands' states up to date before the key is pressed.
         TarlonApp().OnIdle(1);
         frame.UpdateCommandUI();
         if (!action->isEnabled()) return false;
         frame.activateWindow();
         if (!QTest::qWaitForWindowActive(&frame)) return false;
-        QTest::keyClick(&frame, key);
+        QTest::keyClick(&frame, key, modifiers);
         QApplication::processEvents();
         return true;
     }
 
     // The main window as the user sees it, the document's child window filling it.
     void Render(CMainFrame& frame, const std::string& fileName) {
-        if (platform::CChildFrame* child = frame.MDIGetActive()) child->showMaximized();
+        platform::CChildFrame* child = frame.MDIGetActive();
+        ASSERT_NE(child, nullptr);
+        child->showMaximized();
         frame.resize(1000, 750);
         // The idle pass the program's timer makes: menus and toolbar show the states after the fit.
         TarlonApp().OnIdle(1);
         frame.UpdateCommandUI();
         QApplication::processEvents();
+        // The document's view fills the area of the child windows.
+        const platform::CView* view = child->GetActiveView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_GT(view->width(), 900);
+        EXPECT_GT(view->height(), 550);
         const QImage picture = frame.grab().toImage();
         EXPECT_EQ(picture.width(), 1000);
         EXPECT_EQ(picture.height(), 750);
@@ -161,6 +170,25 @@ protected:
         }
         return {};
     }
+
+    // The values of the panel lines that start with one of `labels`, top to bottom (the number
+    // after the '=').
+    static std::vector<double> PanelValues(const CTarlonDoc& doc, std::initializer_list<const char*> labels) {
+        std::vector<double> values;
+        for (int i = 1; i <= 66; ++i) {
+            const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
+            for (const char* label : labels) {
+                if (line.rfind(label, 0) == 0 && line.find('=') != std::string::npos) {
+                    values.push_back(std::atof(line.substr(line.find('=') + 1).c_str()));
+                    break;
+                }
+            }
+        }
+        return values;
+    }
+    static std::vector<double> PanelG1(const CTarlonDoc& doc) { return PanelValues(doc, {"% G1 ="}); }
+    static std::vector<double> PanelS(const CTarlonDoc& doc) { return PanelValues(doc, {"% S  =", "? %S ? ="}); }
+    static std::vector<double> PanelG2(const CTarlonDoc& doc) { return PanelValues(doc, {"% G2 ="}); }
 
     static std::string Panel(const CTarlonDoc& doc) {
         std::string all;
@@ -215,7 +243,13 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     // The panel shows the same.
     EXPECT_GT(doc->m_pRegionStats->PanelLineCount, 0);
     const std::string panel = Panel(*doc);
-    EXPECT_NE(panel.find("G1"), std::string::npos) << panel;
+    const std::vector<double> g1 = PanelG1(*doc), sp = PanelS(*doc), g2 = PanelG2(*doc);
+    ASSERT_EQ(g1.size(), 1u) << panel;
+    ASSERT_EQ(sp.size(), 1u) << panel;
+    ASSERT_EQ(g2.size(), 1u) << panel;
+    EXPECT_NEAR(g1[0], t.pctG1, 3.0) << panel;
+    EXPECT_NEAR(sp[0], t.pctS, 3.0) << panel;
+    EXPECT_NEAR(g2[0], t.pctG2, 3.0) << panel;
     std::printf("one cycle: G1 %.2f (truth %.2f)  S %.2f (%.2f)  G2 %.2f (%.2f), %d steps\n%s", a.dblDipPctG1, t.pctG1,
                 a.dblDipPctS, t.pctS, a.dblDipPctG2, t.pctG2, dlg->LastRunSteps(), panel.c_str());
 
@@ -255,13 +289,27 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     EXPECT_NEAR(a.dblAn1PctG1, an.pctG1, 3.0);
     EXPECT_NEAR(a.dblAn1PctS, an.pctS, 3.0);
     EXPECT_NEAR(a.dblAn1PctG2, an.pctG2, 3.0);
-    // The D.I. of the aneuploid cycle, on the panel.
+    // The panel: the diploid cycle first, then the aneuploid one, and the aneuploid's D.I.
     const std::string panel = Panel(*doc);
+    const std::vector<double> g1 = PanelG1(*doc), sp = PanelS(*doc), g2 = PanelG2(*doc);
+    ASSERT_EQ(g1.size(), 2u) << panel;
+    ASSERT_EQ(sp.size(), 2u) << panel;
+    ASSERT_EQ(g2.size(), 2u) << panel;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const testsupport::PopulationTruth& t = truth.populations[k];
+        EXPECT_NEAR(g1[k], t.pctG1, 3.0) << k << "\n" << panel;
+        EXPECT_NEAR(sp[k], t.pctS, 3.0) << k << "\n" << panel;
+        EXPECT_NEAR(g2[k], t.pctG2, 3.0) << k << "\n" << panel;
+    }
     const std::string di = PanelLine(*doc, "D.I.");
     ASSERT_FALSE(di.empty()) << panel;
     const double shownDi = std::atof(di.substr(di.find('=') + 1).c_str());
     EXPECT_NEAR(shownDi, an.dnaIndex, 0.03) << di;
     EXPECT_NEAR(an.dnaIndex, 1.4, 1e-9);
+    // The fitted means give the same index.
+    const PeakParams& peaks = *doc->m_pPeakParams;
+    ASSERT_GT(peaks.dblDipG1Mean, 0.0);
+    EXPECT_NEAR(peaks.dblAn1G1Mean / peaks.dblDipG1Mean, 1.4, 0.03);
     std::printf("two cycles: dip G1 %.2f (%.2f) S %.2f (%.2f) G2 %.2f (%.2f); an G1 %.2f (%.2f) S %.2f (%.2f) G2 %.2f "
                 "(%.2f); %s; %d steps\n%s",
                 a.dblDipPctG1, dip.pctG1, a.dblDipPctS, dip.pctS, a.dblDipPctG2, dip.pctG2, a.dblAn1PctG1, an.pctG1,
