@@ -9,13 +9,10 @@
 #include <QClipboard>
 #include <QImage>
 #include <QKeySequence>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTest>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <sstream>
@@ -220,7 +217,7 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     ASSERT_NE(doc, nullptr);
 
     // F9: 1 Cycle.
-    ASSERT_TRUE(PressKey(frame, Qt::Key_F9, 32792));
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
     C1CycleDialog* dlg = doc->m_pDlg1Cycle;
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
@@ -267,7 +264,7 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     ASSERT_NE(doc, nullptr);
 
     // F10: 2 Cycles.
-    ASSERT_TRUE(PressKey(frame, Qt::Key_F10, ID_ANALYSIS_2CYCLE));
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F10, cmd::ID_2CYCLE));
     C2CycleDialog* dlg = doc->m_pDlg2Cycle;
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
