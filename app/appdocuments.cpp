@@ -13,6 +13,7 @@
 #include "app/doctemplate.h"
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
+#include "app/g2g1ratiodialog.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/docfile.h"
@@ -182,6 +183,11 @@ void CTarlonApp::ConnectShell() {
             .toStdString();
     };
     InstallDocumentFile();
+
+    ShellHooks& shell = Shell();
+    shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };
+    shell.storeDefaultModels = [this] { StoreDefaultModels(); };
+    shell.autoFit = [](CTarlonDoc& d) { d.AutoFit(); };
     doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
         OpenDataFile(folder, name, shortName);
     };

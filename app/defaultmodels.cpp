@@ -9,6 +9,7 @@
 #include "app/settingslines.h"
 #include "app/tarlonapp.h"
 #include "engine/arrays.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -88,6 +89,27 @@ void CTarlonApp::ReadDefaultModelSection(SettingsLines& in) {
     cModelSets_Saved.iAutoModelSlot = autoModel;
     m_nAutoModel = autoModel;
 }
+
+void CTarlonApp::WriteDefaultModels() {
+    const ModelCharacteristicsTable& t = g_ModelCharacteristics;
+    for (int n = 1; n <= 6; ++n) {
+        const int i = n - 1;
+        char value[30] = {};
+        for (int option = 0; option < 7; ++option) {
+            const char letter = LetterTable(option)[i];
+            value[option] = letter != '\0' ? letter : 'N';
+            cModelSets_Saved.SlotOption(option, n) = value[option];
+        }
+        value[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 9));
+        std::memcpy(value + 8, t.Name[i], 16);  // the value ends at the name's terminator
+        cModelSets_Saved.SlotSOrder(n) = static_cast<int16_t>(std::clamp<int>(t.SOrder[i], 0, 2));
+        std::memcpy(cModelSets_Saved.SlotCodeText(n), t.Name[i], 16);
+        const std::string key = "Model" + std::to_string(n);
+        platform::WritePrivateProfileString("Default_Model", key.c_str(), value, g_SettingsFile);
+    }
+}
+
+void CTarlonApp::StoreDefaultModels() { WriteDefaultModels(); }
 
 void CTarlonApp::WriteDefaultModelSection(std::string& out) {
     out += "[Default_Model]\r\n";
