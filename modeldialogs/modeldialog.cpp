@@ -1,8 +1,5 @@
 #include "modeldialogs/modeldialog.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "platform/waitcursor.h"
 
 namespace {
 
@@ -29,20 +27,7 @@ constexpr int kG2CVCheck = 854;
 constexpr int kGCVEqACVCheck = 852;
 constexpr int kOrderOfSList = 506;
 
-class WaitCursor {
-public:
-    WaitCursor() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (active_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor() {
-        if (active_) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool active_;
-};
+using platform::WaitCursor;
 
 void Message(const std::string& text) { platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation); }
 
