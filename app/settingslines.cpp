@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/profile.h"
+
 SettingsLines::SettingsLines(std::string_view text) {
     text = text.substr(0, std::min(text.find('\x1a'), text.size()));
     std::size_t pos = 0;
@@ -37,17 +39,7 @@ std::size_t SkipBlanks(std::string_view s) {
 }
 }  // namespace
 
-int LeadingInt(std::string_view s) {
-    std::size_t i = SkipBlanks(s);
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    long long n = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        n = std::min<long long>(n * 10 + (s[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-        ++i;
-    }
-    return static_cast<int>(std::clamp<long long>(negative ? -n : n, INT_MIN, INT_MAX));
-}
+int LeadingInt(std::string_view s) { return platform::LeadingInt(s); }
 
 double LeadingReal(std::string_view s) {
     std::size_t i = SkipBlanks(s);

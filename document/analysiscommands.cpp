@@ -6,9 +6,6 @@
 // the analysis on, and ends with UpdateScales so that every view of the document is redrawn.
 // Commands are refused by their update rules (disabled menu items), never inside the handlers:
 // the application's batch and host paths call the same entries without a permission test.
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -21,6 +18,7 @@
 #include "engine/hooks.h"
 #include "engine/statfiles.h"
 #include "platform/messagebox.h"
+#include "platform/waitcursor.h"
 
 LastPeakSettings g_LastPeakSettings{};
 ResultBlock ModelResultBlocks[kModelResultBlocks]{};
@@ -52,21 +50,7 @@ void OpenDialog(CTarlonDoc& doc, int code) {
     if (ModelDialogs().open) ModelDialogs().open(doc, code);
 }
 
-// The wait cursor while the engine runs (only where there is a screen to show it on).
-class WaitCursor {
-public:
-    WaitCursor() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (active_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor() {
-        if (active_) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool active_;
-};
+using platform::WaitCursor;
 
 // The first three characters of the model name, compared without regard to case.
 bool ModelNameIs(const PeakParams& p, const char* kind) {

@@ -395,54 +395,43 @@ void CTarlonDoc::ApplyPeakParameter() {
         return static_cast<int16_t>(std::clamp(std::trunc(x), -32768.0, 32767.0));
     };
 
+    // A G1 mean typed within 3 channels of another population's G1 peak (the two peaks apart)
+    // exchanges the populations' start values instead: the other population takes over the edited
+    // one's former peak. The second aneuploid population takes part in the three-cycle model only.
+    struct PopulationStart {
+        double& g1;
+        double& g2;
+        double& cv;
+    };
+    const PopulationStart dip{pp.dblDipG1Mean, pp.dblDipG2Mean, av.dblDipCV};
+    const PopulationStart an1{pp.dblAn1G1Mean, pp.dblAn1G2Mean, av.dblAn1CV};
+    const PopulationStart an2{pp.dblAn2G1Mean, pp.dblAn2G2Mean, av.dblAn2CV};
+    const auto exchanged = [&](const PopulationStart& p, const PopulationStart& q, const PopulationStart& r) {
+        if (!two && !three) return false;
+        return ExchangeTest(p.g1, p.g2, p.cv, q.g1, q.g2, q.cv, v) ||
+               (three && ExchangeTest(p.g1, p.g2, p.cv, r.g1, r.g2, r.cv, v));
+    };
+
     switch (m_nEditedParam) {
         case -1: {
-            bool exchanged = false;
-            if (two || three) {
-                exchanged = ExchangeTest(pp.dblDipG1Mean, pp.dblDipG2Mean, av.dblDipCV, pp.dblAn1G1Mean,
-                                         pp.dblAn1G2Mean, av.dblAn1CV, v);
-                if (!exchanged && three) {
-                    exchanged = ExchangeTest(pp.dblDipG1Mean, pp.dblDipG2Mean, av.dblDipCV, pp.dblAn2G1Mean,
-                                             pp.dblAn2G2Mean, av.dblAn2CV, v);
-                }
-                m_pStates->states = 4950;
-            }
-            if (!exchanged) pp.dblDipG1Mean = v;
+            const bool swapped = exchanged(dip, an1, an2);
+            if (two || three) m_pStates->states = 4950;
+            if (!swapped) pp.dblDipG1Mean = v;
             RunFitCore(99, 1040);
             break;
         }
         case -2: pp.dblDipG2Mean = v; break;
-        case -3: {
-            bool exchanged = false;
-            if (two || three) {
-                exchanged = ExchangeTest(pp.dblAn1G1Mean, pp.dblAn1G2Mean, av.dblAn1CV, pp.dblDipG1Mean,
-                                         pp.dblDipG2Mean, av.dblDipCV, v);
-                if (!exchanged && three) {
-                    exchanged = ExchangeTest(pp.dblAn1G1Mean, pp.dblAn1G2Mean, av.dblAn1CV, pp.dblAn2G1Mean,
-                                             pp.dblAn2G2Mean, av.dblAn2CV, v);
-                }
-            }
-            if (!exchanged) pp.dblAn1G1Mean = v;
+        case -3:
+            if (!exchanged(an1, dip, an2)) pp.dblAn1G1Mean = v;
             m_pStates->states = 4950;
             RunFitCore(99, 1045);
             break;
-        }
         case -4: pp.dblAn1G2Mean = v; break;
-        case -5: {
-            bool exchanged = false;
-            if (two || three) {
-                exchanged = ExchangeTest(pp.dblAn2G1Mean, pp.dblAn2G2Mean, av.dblAn2CV, pp.dblDipG1Mean,
-                                         pp.dblDipG2Mean, av.dblDipCV, v);
-                if (!exchanged && three) {
-                    exchanged = ExchangeTest(pp.dblAn2G1Mean, pp.dblAn2G2Mean, av.dblAn2CV, pp.dblAn1G1Mean,
-                                             pp.dblAn1G2Mean, av.dblAn1CV, v);
-                }
-            }
-            if (!exchanged) pp.dblAn2G1Mean = v;
+        case -5:
+            if (!exchanged(an2, dip, an1)) pp.dblAn2G1Mean = v;
             m_pStates->states = 4950;
             RunFitCore(99, 1047);
             break;
-        }
         case -6: pp.dblAn2G2Mean = v; break;
         case -7: pp.dblAddedPeakMean = v; break;
         case -8: m_pBkgParams->NoisePeakCh = truncated(v); break;

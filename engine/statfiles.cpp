@@ -33,6 +33,16 @@ void TextCell(std::string& row, const char (&field)[N], std::size_t maxChars = N
 
 void Tab(std::string& row) { row += '\t'; }
 
+// A cell and the tab that ends it, for the rows of cells that each end with a tab.
+void IntField(std::string& row, long v) {
+    IntCell(row, v);
+    Tab(row);
+}
+void ValueField(std::string& row, double v) {
+    ValueCell(row, v);
+    Tab(row);
+}
+
 // A value cell that is blank for the engine's "no value" mark.
 void ResultCell(std::string& row, double v) {
     if (v == -1.0)
@@ -245,38 +255,25 @@ void CFORMAT_CYCLE_STATS() {
 void CSTORE_REGION_STATS() {
     const auto& r = cRegionStats;
     WriteRegionRows(cStatFileNames.Region1PStatFile, Region1PStatsHeader(), r.R1Count, [&](std::string& row, int i) {
-        IntCell(row, r.R1LowChan[i]);
-        Tab(row);
-        IntCell(row, r.R1HighChan[i]);
-        Tab(row);
-        IntCell(row, r.R1Count[i]);
-        Tab(row);
-        ValueCell(row, r.R1PctTot[i]);
-        Tab(row);
-        IntCell(row, r.R1Peak[i]);
-        Tab(row);
-        for (float v : {r.R1Mean[i], r.R1Median[i], r.R1SD[i], r.R1CV[i], r.R1CVhm[i]}) {
-            ValueCell(row, v);
-            Tab(row);
-        }
+        IntField(row, r.R1LowChan[i]);
+        IntField(row, r.R1HighChan[i]);
+        IntField(row, r.R1Count[i]);
+        ValueField(row, r.R1PctTot[i]);
+        IntField(row, r.R1Peak[i]);
+        for (float v : {r.R1Mean[i], r.R1Median[i], r.R1SD[i], r.R1CV[i], r.R1CVhm[i]}) ValueField(row, v);
     });
 }
 
 void CSTORE_REGION2P_STATS() {
     const auto& r = cRegionStats;
     WriteRegionRows(cStatFileNames.Region2PStatFile, Region2PStatsHeader(), r.R2Count, [&](std::string& row, int i) {
-        IntCell(row, r.R2Count[i]);
-        Tab(row);
-        ValueCell(row, r.R2PctTot[i]);
-        Tab(row);
-        IntCell(row, r.R2PeakX[i]);
-        Tab(row);
-        IntCell(row, r.R2PeakY[i]);
-        Tab(row);
+        IntField(row, r.R2Count[i]);
+        ValueField(row, r.R2PctTot[i]);
+        IntField(row, r.R2PeakX[i]);
+        IntField(row, r.R2PeakY[i]);
         for (float v : {r.R2MeanX[i], r.R2MeanY[i], r.R2MedianX[i], r.R2MedianY[i], r.R2SDX[i], r.R2SDY[i],
                         r.R2Corr[i]}) {
-            ValueCell(row, v);
-            Tab(row);
+            ValueField(row, v);
         }
     });
 }

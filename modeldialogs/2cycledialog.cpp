@@ -1,8 +1,5 @@
 #include "modeldialogs/2cycledialog.h"
 
-#include <algorithm>
-
-#include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 
 int C2CycleDialog::s_bCVTyped = 0;
@@ -41,7 +38,7 @@ const platform::ControlSpec kTemplate[] = {
 
 }  // namespace
 
-C2CycleDialog::C2CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
+C2CycleDialog::C2CycleDialog(CTarlonDoc* doc) : CAneuploidCycleDialog(doc, 22000.0f) {
     m_means = {
         {502, 519, PARAM_G1_MEAN, &m_fG1Mean, true, "G1", nullptr},
         {512, 521, PARAM_A1_MEAN, &m_fA1Mean, true, "A1", nullptr},
@@ -53,79 +50,3 @@ C2CycleDialog::C2CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
 }
 
 std::span<const platform::ControlSpec> C2CycleDialog::Template() const { return kTemplate; }
-
-bool C2CycleDialog::DoDataExchange(bool save) {
-    if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;
-    if (!DDX_Float(save, 510, m_fAneuploidCV, 0.1f, 20.0f)) return false;
-    DDX_Check(save, 852, m_bGCVEqACV);
-    if (!DDX_Float(save, 502, m_fG1Mean, 1.0f, 1024.0f)) return false;
-    if (!DDX_Float(save, 512, m_fA1Mean, 1.0f, 1024.0f)) return false;
-    if (!DDX_Float(save, 503, m_fG2Mean, 1.0f, 1024.0f)) return false;
-    if (!DDX_Float(save, 513, m_fA2Mean, 1.0f, 1024.0f)) return false;
-    DDX_Check(save, 518, m_bG2G1Fixed);
-    if (!DDX_Float(save, 504, m_fG2G1Ratio, 1.0f, 10.0f)) return false;
-    DDX_Check(save, 505, m_bBackgroundFit);
-    DDX_CBIndex(save, 506, m_nOrderOfS);
-    return true;
-}
-
-void C2CycleDialog::WriteOwnValues(CTarlonDoc& doc) {
-    doc.m_pAnalysisVars->dblAn1CV = m_fAneuploidCV;
-    doc.m_pFitOptions->OptAnCV = FlagChar(m_bGCVEqACV);
-    doc.m_pPeakParams->dblAn1G1Mean = m_fA1Mean;
-    doc.m_pPeakParams->dblAn1G2Mean = m_fA2Mean;
-}
-
-bool C2CycleDialog::CheckPeaks() {
-    CTarlonApp& app = TarlonApp();
-    return app.CheckDiploidPeaks() && app.CheckAneuploid1Peaks();
-}
-
-void C2CycleDialog::StoreDefaultFitSummary() {
-    LastPeakSettings& s = g_LastPeakSettings;
-    s.F(0) = m_fCVEstimate;
-    s.F(1) = m_fAneuploidCV;
-    s.I(2) = m_bGCVEqACV;
-    s.F(3) = m_fG1Mean;
-    s.F(4) = m_fA1Mean;
-    s.F(6) = m_fG2Mean;
-    s.F(7) = m_fA2Mean;
-    s.I(9) = m_bG2G1Fixed;
-    s.F(10) = m_fG2G1Ratio;
-    s.I(11) = m_nOrderOfS;
-    s.I(14) = m_bBackgroundFit;
-}
-
-void C2CycleDialog::LoadDefaultFitSummary() {
-    LastPeakSettings& s = g_LastPeakSettings;
-    m_fCVEstimate = s.F(0);
-    m_fAneuploidCV = s.F(1);
-    m_bGCVEqACV = s.I(2);
-    m_fG1Mean = s.F(3);
-    m_fA1Mean = s.F(4);
-    m_fG2Mean = s.F(6);
-    m_fA2Mean = s.F(7);
-    m_bG2G1Fixed = s.I(9);
-    m_fG2G1Ratio = s.F(10);
-    // The list offers orders 0 and 1 only; a higher order left by a one-cycle fit shows as 1.
-    m_nOrderOfS = std::clamp<int32_t>(s.I(11), 0, 1);
-    m_bBackgroundFit = s.I(14);
-}
-
-void C2CycleDialog::StoreFitRecord() {
-    CTarlonDoc* doc = Document();
-    if (!doc || !doc->m_bFitAllConfidenceModels) return;
-    float* r = BeginFitRecord(22000.0f);
-    r[1] = m_fCVEstimate;
-    r[2] = m_fAneuploidCV;
-    r[3] = FlagLetter(m_bGCVEqACV);
-    r[4] = m_fG1Mean;
-    r[5] = m_fA1Mean;
-    r[6] = m_fG2Mean;
-    r[7] = m_fA2Mean;
-    r[8] = FlagLetter(m_bG2G1Fixed);
-    r[9] = m_fG2G1Ratio;
-    r[10] = FlagLetter(m_bBackgroundFit);
-    r[11] = static_cast<float>(m_nOrderOfS);
-    doc->StoreBackgroundFitRecord();
-}

@@ -1,21 +1,16 @@
 // "Analyze Three Cell Cycles": start values and options of the diploid cycle fitted with two aneuploid cycles, and its OK.
 #pragma once
 
-#include "modeldialogs/modeldialog.h"
+#include "modeldialogs/aneuploidcycledialog.h"
 
-class C3CycleDialog : public CModelDialog {
+class C3CycleDialog : public CAneuploidCycleDialog {
 public:
     explicit C3CycleDialog(CTarlonDoc* doc);
 
     int ModelCode() const override { return 1300; }
     void StoreDefaultFitSummary() override;
     void LoadDefaultFitSummary() override;
-    void StoreFitRecord() override;
 
-    float m_fAneuploidCV = 0.0f;
-    int m_bGCVEqACV = 0;
-    float m_fA1Mean = 0.0f;
-    float m_fA2Mean = 0.0f;
     float m_fB1Mean = 0.0f;
     float m_fB2Mean = 0.0f;
 
@@ -29,17 +24,9 @@ protected:
     const char* Caption() const override { return "Analyze Three Cell Cycles"; }
     int HelpContext() const override { return 1529; }
     int HelpButtonId() const override { return 953; }
-    std::vector<const char*> OrderOfSItems() const override { return {"0", "1"}; }
-    const std::vector<Mean>& Means() const override { return m_means; }
-    bool DoDataExchange(bool save) override;
     void WriteOwnValues(CTarlonDoc& doc) override;
-    bool CheckPeaks() override;
     bool ThreeCycles() const override { return true; }
     int& CVTyped() override { return s_bCVTyped; }
     int* AneuploidCVTyped() override { return &s_bAneuploidCVTyped; }
     int& RatioFromDoc() override { return s_bRatioFromDoc; }
-    float* AneuploidCV() override { return &m_fAneuploidCV; }
-
-private:
-    std::vector<Mean> m_means;
 };

@@ -1,8 +1,5 @@
 #include "modeldialogs/modeldialog.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "platform/waitcursor.h"
 
 namespace {
 
@@ -29,22 +27,22 @@ constexpr int kG2CVCheck = 854;
 constexpr int kGCVEqACVCheck = 852;
 constexpr int kOrderOfSList = 506;
 
-class WaitCursor {
-public:
-    WaitCursor() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (active_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor() {
-        if (active_) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool active_;
-};
+using platform::WaitCursor;
 
 void Message(const std::string& text) { platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation); }
+
+// Hands the fit over to the background fit dialog: the engine waits at 1090 and the dialog opens
+// unless it is open already (switched on at once when switchOn).
+void HandOverToBackgroundFit(CTarlonDoc& doc, bool switchOn) {
+    doc.m_pStates->states = 1090;
+    doc.m_bFitted = 1;
+    RefitFlag(*doc.m_pPeakParams) = 0;
+    if (platform::CTableDialog* bkg = ModelDialogOf(doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
+        doc.UpdateScales(false);
+        if (ModelDialogs().open) ModelDialogs().open(doc, MODEL_BACKGROUND);
+        if (switchOn) bkg->SendMessage(platform::WM_BACKGROUND_ON);
+    }
+}
 
 }  // namespace
 
@@ -100,16 +98,7 @@ bool CModelDialog::OnInitDialog() {
     LoadDefaultFitSummary();
     DoDataExchange(false);
     // 4. A background fit asked for by the start values opens the background dialog at once.
-    if (m_bBackgroundFit) {
-        doc->m_pStates->states = 1090;
-        doc->m_bFitted = 1;
-        RefitFlag(*doc->m_pPeakParams) = 0;
-        if (platform::CTableDialog* bkg = ModelDialogOf(*doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
-            doc->UpdateScales(false);
-            if (ModelDialogs().open) ModelDialogs().open(*doc, MODEL_BACKGROUND);
-            bkg->SendMessage(platform::WM_BACKGROUND_ON);
-        }
-    }
+    if (m_bBackgroundFit) HandOverToBackgroundFit(*doc, true);
     return true;
 }
 
@@ -395,13 +384,7 @@ void CModelDialog::OnCancel() {
 void CModelDialog::OnBackgroundFit() {
     CTarlonDoc* doc = m_pDoc;
     if (!doc) return;
-    doc->m_pStates->states = 1090;
-    doc->m_bFitted = 1;
-    RefitFlag(*doc->m_pPeakParams) = 0;
-    if (platform::CTableDialog* bkg = ModelDialogOf(*doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
-        doc->UpdateScales(false);
-        if (ModelDialogs().open) ModelDialogs().open(*doc, MODEL_BACKGROUND);
-    }
+    HandOverToBackgroundFit(*doc, false);
 }
 
 float* CModelDialog::BeginFitRecord(float templateId) {

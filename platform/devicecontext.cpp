@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/arrays.h"
 
@@ -373,47 +374,15 @@ double DeviceContext::ScaleY() const {
     return std::abs(static_cast<double>(windowExt_.height()) / viewportExt_.height());
 }
 
-Pen DeviceContext::SelectPen(const Pen& pen) {
-    const Pen old = pen_;
-    pen_ = pen;
-    return old;
-}
-Brush DeviceContext::SelectBrush(const Brush& brush) {
-    const Brush old = brush_;
-    brush_ = brush;
-    return old;
-}
-LogFont DeviceContext::SelectFont(const LogFont& font) {
-    const LogFont old = font_;
-    font_ = font;
-    return old;
-}
+Pen DeviceContext::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }
+Brush DeviceContext::SelectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
+LogFont DeviceContext::SelectFont(const LogFont& font) { return std::exchange(font_, font); }
 
-int DeviceContext::SetROP2(int rop) {
-    const int old = rop2_;
-    rop2_ = rop;
-    return old;
-}
-int DeviceContext::SetBkMode(int mode) {
-    const int old = bkMode_;
-    bkMode_ = mode;
-    return old;
-}
-ColorRef DeviceContext::SetBkColor(ColorRef c) {
-    const ColorRef old = bkColor_;
-    bkColor_ = c;
-    return old;
-}
-ColorRef DeviceContext::SetTextColor(ColorRef c) {
-    const ColorRef old = textColor_;
-    textColor_ = c;
-    return old;
-}
-unsigned DeviceContext::SetTextAlign(unsigned align) {
-    const unsigned old = textAlign_;
-    textAlign_ = align;
-    return old;
-}
+int DeviceContext::SetROP2(int rop) { return std::exchange(rop2_, rop); }
+int DeviceContext::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
+ColorRef DeviceContext::SetBkColor(ColorRef c) { return std::exchange(bkColor_, c); }
+ColorRef DeviceContext::SetTextColor(ColorRef c) { return std::exchange(textColor_, c); }
+unsigned DeviceContext::SetTextAlign(unsigned align) { return std::exchange(textAlign_, align); }
 
 void DeviceContext::IntersectClipRect(int left, int top, int right, int bottom) {
     const QRectF r = QRectF(LogicalToDevice(left, top), LogicalToDevice(right, bottom)).normalized();

@@ -142,22 +142,24 @@ std::size_t GetPrivateProfileString(const std::string& section, const std::strin
     return n;
 }
 
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
-                         const std::string& file) {
-    const auto value = Lookup(section, key, file);
-    if (!value) return def;
+int LeadingInt(std::string_view text) {
     std::size_t i = 0;
-    const std::string& s = *value;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long n = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        n = std::min<long long>(n * 10 + (s[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        n = std::min<long long>(n * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
         ++i;
     }
     if (negative) n = -n;
     return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
+                         const std::string& file) {
+    const auto value = Lookup(section, key, file);
+    return value ? LeadingInt(*value) : def;
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,

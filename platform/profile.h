@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -26,8 +27,11 @@ std::size_t GetPrivateProfileString(const std::string& section, const std::strin
                                     const std::string& def, char* buffer, std::size_t size,
                                     const std::string& file);
 
-// The leading decimal integer of the key's value (blanks, a sign, digits; the rest ignored; no
-// digits give 0; beyond the int range the nearest int), or `def` when the key is missing.
+// The leading decimal integer of a text: blanks, a sign, digits; the rest ignored; no digits give
+// 0; beyond the int range the nearest int.
+int LeadingInt(std::string_view text);
+
+// The leading decimal integer of the key's value (as LeadingInt), or `def` when the key is missing.
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
                          const std::string& file);
 

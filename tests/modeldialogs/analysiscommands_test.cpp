@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <cstring>
 #include <memory>
 
@@ -16,28 +14,18 @@
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
+#include "modeldialogtest.h"
+
 namespace {
 
 using testsupport::HistogramSpec;
 using testsupport::Population;
 
-class AnalysisCommandsTest : public ::testing::Test {
+class AnalysisCommandsTest : public testsupport::ModelDialogTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_modeldialogs";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-        InstallModelDialogs();
-        ConnectDocumentAccess();
-    }
     void SetUp() override {
-        g_nNewDocMode = kModeDnaHistogram;
-        g_bSuppressSavePrompt = 1;
+        ModelDialogTest::SetUp();
         CTarlonApp& app = TarlonApp();
-        app.m_nGatingDialogState = -1;
-        app.m_nBatchMode = 0;
-        app.m_nAnalysisDocs = 1;
         app.m_nAutofitShowModel = 2;
         app.m_bAlwaysAutoFit = 0;
         app.m_bAutoDetectPending = 0;
@@ -45,17 +33,11 @@ protected:
     }
 
     std::unique_ptr<CTarlonDoc> DocumentWithHistogram() {
-        auto doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
         HistogramSpec shape;
         shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
         shape.seed = 3;
         truth = testsupport::MakeHistogram(shape);
-        testsupport::StartEngineWithDefaultSettings();
-        EXPECT_EQ(testsupport::HandOverHistogram(truth), 639);
-        CTarlonApp::StoreWorkBlocks();
-        doc->StoreCoreState();
-        return doc;
+        return DocumentHolding(truth);
     }
 
     static bool Enabled(CTarlonDoc& doc, int id) { return doc.QueryCommand(id).enabled; }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -20,43 +19,25 @@
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
+#include "modeldialogtest.h"
+
 namespace {
 
 using testsupport::HistogramSpec;
 using testsupport::Population;
 
-class ModelFitTest : public ::testing::Test {
+class ModelFitTest : public testsupport::ModelDialogTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_modeldialogs";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-        InstallModelDialogs();
-        ConnectDocumentAccess();
-    }
     void SetUp() override {
-        g_nNewDocMode = kModeDnaHistogram;
-        g_bSuppressSavePrompt = 1;
-        CTarlonApp& app = TarlonApp();
-        app.m_nGatingDialogState = -1;
-        app.m_nBatchMode = 0;
-        app.m_nAnalysisDocs = 1;
+        ModelDialogTest::SetUp();
         CChisPlotDialog::SetTestBackend(&plot);
     }
     void TearDown() override { CChisPlotDialog::SetTestBackend(nullptr); }
 
-    // A document holding a generated histogram, prepared by the engine as a pasted histogram is
-    // (handed over at label 110, waiting for the model choice at 639).
+    // A document holding a histogram generated from the shape (kept as the truth).
     std::unique_ptr<CTarlonDoc> DocumentWith(const HistogramSpec& shape) {
-        auto doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
         truth = testsupport::MakeHistogram(shape);
-        testsupport::StartEngineWithDefaultSettings();
-        EXPECT_EQ(testsupport::HandOverHistogram(truth), 639);
-        CTarlonApp::StoreWorkBlocks();
-        doc->StoreCoreState();
-        return doc;
+        return DocumentHolding(truth);
     }
 
     static HistogramSpec OneCycle() {

@@ -19,37 +19,21 @@
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
+#include "modeldialogtest.h"
+
 namespace {
 
 using testsupport::HistogramSpec;
 using testsupport::Population;
 
-class PeakPickTest : public ::testing::Test {
+class PeakPickTest : public testsupport::ModelDialogTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_modeldialogs";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-        InstallModelDialogs();
-        ConnectDocumentAccess();
-    }
     void SetUp() override {
-        g_nNewDocMode = kModeDnaHistogram;
-        g_bSuppressSavePrompt = 1;
-        CTarlonApp& app = TarlonApp();
-        app.m_nGatingDialogState = -1;
-        app.m_nBatchMode = 0;
-        app.m_nAnalysisDocs = 1;
-        doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
+        ModelDialogTest::SetUp();
         HistogramSpec shape;
         shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
         shape.seed = 5;
-        testsupport::StartEngineWithDefaultSettings();
-        EXPECT_EQ(testsupport::HandOverHistogram(testsupport::MakeHistogram(shape)), 639);
-        CTarlonApp::StoreWorkBlocks();
-        doc->StoreCoreState();
+        doc = DocumentHolding(testsupport::MakeHistogram(shape));
         doc->On1Cycle();
         dlg = doc->m_pDlg1Cycle;
     }

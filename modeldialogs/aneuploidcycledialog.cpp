@@ -1,0 +1,83 @@
+#include "modeldialogs/aneuploidcycledialog.h"
+
+#include <algorithm>
+
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+
+CAneuploidCycleDialog::CAneuploidCycleDialog(CTarlonDoc* doc, float templateId)
+    : CModelDialog(doc), m_fTemplateId(templateId) {}
+
+bool CAneuploidCycleDialog::DoDataExchange(bool save) {
+    if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;
+    if (!DDX_Float(save, 510, m_fAneuploidCV, 0.1f, 20.0f)) return false;
+    DDX_Check(save, 852, m_bGCVEqACV);
+    for (const Mean& m : m_means) {
+        if (!DDX_Float(save, m.editId, *m.member, 1.0f, 1024.0f)) return false;
+    }
+    DDX_Check(save, 518, m_bG2G1Fixed);
+    if (!DDX_Float(save, 504, m_fG2G1Ratio, 1.0f, 10.0f)) return false;
+    DDX_Check(save, 505, m_bBackgroundFit);
+    DDX_CBIndex(save, 506, m_nOrderOfS);
+    return true;
+}
+
+void CAneuploidCycleDialog::WriteOwnValues(CTarlonDoc& doc) {
+    doc.m_pAnalysisVars->dblAn1CV = m_fAneuploidCV;
+    doc.m_pFitOptions->OptAnCV = FlagChar(m_bGCVEqACV);
+    doc.m_pPeakParams->dblAn1G1Mean = m_fA1Mean;
+    doc.m_pPeakParams->dblAn1G2Mean = m_fA2Mean;
+}
+
+bool CAneuploidCycleDialog::CheckPeaks() {
+    // A second aneuploid population is checked only when its means are picked or typed.
+    CTarlonApp& app = TarlonApp();
+    return app.CheckDiploidPeaks() && app.CheckAneuploid1Peaks();
+}
+
+void CAneuploidCycleDialog::StoreDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    s.F(0) = m_fCVEstimate;
+    s.F(1) = m_fAneuploidCV;
+    s.I(2) = m_bGCVEqACV;
+    s.F(3) = m_fG1Mean;
+    s.F(4) = m_fA1Mean;
+    s.F(6) = m_fG2Mean;
+    s.F(7) = m_fA2Mean;
+    s.I(9) = m_bG2G1Fixed;
+    s.F(10) = m_fG2G1Ratio;
+    s.I(11) = m_nOrderOfS;
+    s.I(14) = m_bBackgroundFit;
+}
+
+void CAneuploidCycleDialog::LoadDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    m_fCVEstimate = s.F(0);
+    m_fAneuploidCV = s.F(1);
+    m_bGCVEqACV = s.I(2);
+    m_fG1Mean = s.F(3);
+    m_fA1Mean = s.F(4);
+    m_fG2Mean = s.F(6);
+    m_fA2Mean = s.F(7);
+    m_bG2G1Fixed = s.I(9);
+    m_fG2G1Ratio = s.F(10);
+    // The list offers orders 0 and 1 only; a higher order left by a one-cycle fit shows as 1.
+    m_nOrderOfS = std::clamp<int32_t>(s.I(11), 0, 1);
+    m_bBackgroundFit = s.I(14);
+}
+
+void CAneuploidCycleDialog::StoreFitRecord() {
+    CTarlonDoc* doc = Document();
+    if (!doc || !doc->m_bFitAllConfidenceModels) return;
+    float* r = BeginFitRecord(m_fTemplateId);
+    int slot = 1;
+    r[slot++] = m_fCVEstimate;
+    r[slot++] = m_fAneuploidCV;
+    r[slot++] = FlagLetter(m_bGCVEqACV);
+    for (const Mean& m : m_means) r[slot++] = *m.member;
+    r[slot++] = FlagLetter(m_bG2G1Fixed);
+    r[slot++] = m_fG2G1Ratio;
+    r[slot++] = FlagLetter(m_bBackgroundFit);
+    r[slot++] = static_cast<float>(m_nOrderOfS);
+    doc->StoreBackgroundFitRecord();
+}

@@ -1,0 +1,53 @@
+// The fixture the model dialog tests share: a headless application with the model dialogs
+// installed and the document access connected, the application's interactive analysis settings
+// before each test, and documents holding a generated histogram.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "modeldialogs/modeldialogs.h"
+#include "support/engineroad.h"
+#include "support/synthhist.h"
+
+namespace testsupport {
+
+class ModelDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_modeldialogs";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        InstallModelDialogs();
+        ConnectDocumentAccess();
+    }
+    void SetUp() override {
+        g_nNewDocMode = kModeDnaHistogram;
+        g_bSuppressSavePrompt = 1;
+        CTarlonApp& app = TarlonApp();
+        app.m_nGatingDialogState = -1;
+        app.m_nBatchMode = 0;
+        app.m_nAnalysisDocs = 1;
+    }
+
+    // A document holding the histogram, prepared by the engine as a pasted histogram is (handed
+    // over at label 110, waiting for the model choice at 639).
+    static std::unique_ptr<CTarlonDoc> DocumentHolding(const SyntheticHistogram& histogram) {
+        auto doc = std::make_unique<CTarlonDoc>();
+        doc->m_bAutoDelete = false;
+        StartEngineWithDefaultSettings();
+        EXPECT_EQ(HandOverHistogram(histogram), 639);
+        CTarlonApp::StoreWorkBlocks();
+        doc->StoreCoreState();
+        return doc;
+    }
+};
+
+}  // namespace testsupport
