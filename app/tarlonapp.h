@@ -52,6 +52,10 @@ std::string DocumentNameFromTitle(const std::string& title);
 
 class CTarlonApp : public platform::CCmdTarget {
 public:
+    // Writes the six default models into the per-user settings file, key by key, and into the
+    // saved model sets.
+    void WriteDefaultModels();
+    void StoreDefaultModels();
     CTarlonApp();
     ~CTarlonApp() override;
     CTarlonApp(const CTarlonApp&) = delete;
@@ -305,10 +309,6 @@ private:
     void WriteBatchSection(std::string& out) const;
     void WriteInterpTextSection(std::string& out) const;
     void WriteDefaultModelSection(std::string& out);
-    // Writes the six default models into the per-user settings file, key by key, and into the
-    // saved model sets.
-    void WriteDefaultModels();
-    void StoreDefaultModels();
     void WriteDisplaySection(std::string& out) const;
     void WriteRegionsSection(std::string& out, int set) const;
     void WriteDisplayFlagsSection(std::string& out, int set) const;

@@ -341,3 +341,25 @@ TEST(FontTexts, TooFewFieldsEndTheProgram) {
                  platform::TerminateRequest);
     EXPECT_EQ(boxes.last(), "Warning : Error loading font information from tarlon.ini!");
 }
+
+namespace {
+
+TEST_F(Settings, DefaultModelsAreWrittenKeyByKeyIntoTheUserFile) {
+    WriteFileBytes(g_SettingsFile, "[Default_Model]\r\nModel1=NNNNYNY0Old\r\n[Other]\r\nKeep=1\r\n");
+    ModelCharacteristicsTable& t = g_ModelCharacteristics;
+    const char* letters = "NNCNYSY";  // G2 CV, An CV, G2/G1, added CV, refit, aggregates, sliced
+    for (int i = 0; i < 6; ++i) {
+        char* tables[7] = {t.G2CV, t.AnCV, t.G2G1, t.AddedCV, t.BkgRefit, t.Aggregates, t.Sliced};
+        for (int k = 0; k < 7; ++k) tables[k][i] = letters[k];
+        t.SOrder[i] = static_cast<int16_t>(i % 3);
+        std::snprintf(t.Name[i], 16, "Model %d", i + 1);
+    }
+    TarlonApp().StoreDefaultModels();
+    EXPECT_EQ(platform::GetPrivateProfileString("Default_Model", "Model1", "", g_SettingsFile), "NNCNYSY0Model 1");
+    EXPECT_EQ(platform::GetPrivateProfileString("Default_Model", "Model5", "", g_SettingsFile), "NNCNYSY1Model 5");
+    EXPECT_EQ(cModelSets_Saved.SlotOption(kSlotOptAggregates, 4), 'S');
+    EXPECT_EQ(cModelSets_Saved.SlotSOrder(3), 2);
+    EXPECT_EQ(platform::GetPrivateProfileString("Other", "Keep", "", g_SettingsFile), "1");  // untouched
+}
+
+}  // namespace
