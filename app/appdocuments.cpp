@@ -164,17 +164,9 @@ void CTarlonApp::ConnectShell() {
     WireEngineCalls();
 
     DocumentShellHooks& doc = DocumentShell();
-    doc.saveAnalysisFile = [](const std::string& name) {
-        // A name not used yet in the saved-analysis folder: name.Trln, name.0.Trln, ...
-        std::string base = DocumentNameFromTitle(name);
-        const std::size_t dot = base.rfind(".Trln");
-        if (dot != std::string::npos) base.resize(dot);
-        std::error_code ec;
-        const std::filesystem::path folder(g_TrlnDir);
-        std::string candidate = base + ".Trln";
-        for (int n = 0; std::filesystem::exists(folder / candidate, ec) && n < 100000; ++n)
-            candidate = base + "." + std::to_string(n) + ".Trln";
-        return candidate;
+    doc.saveAnalysisFile = [this](const std::string& name) {
+        MakeUniqueDocumentName(name.c_str());
+        return m_strCurrentFile;
     };
     doc.chooseDocumentFile = [this](CTarlonDoc&, const std::string& folder, const std::string& proposed) {
         const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());

@@ -23,13 +23,8 @@ void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const ch
 }
 
 int CTarlonApp::MakeUniqueDocumentName(const char* name) {
-    std::string text;
-    for (const char* p = name ? name : ""; *p; ++p) {
-        if (*p == ' ') text += '_';
-        else if (*p == '*') text += 'x';
-        else if (*p == '/') text += "div";
-        else text += *p;
-    }
+    std::string text = DocumentNameFromTitle(name ? name : "");
+    if (const std::size_t dot = text.rfind(".Trln"); dot != std::string::npos && dot + 5 == text.size()) text.resize(dot);
     m_strCurrentFile = text + ".Trln";
     std::error_code ec;
     const std::filesystem::path folder(g_TrlnDir);

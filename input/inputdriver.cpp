@@ -264,7 +264,7 @@ void cInputDriver(int16_t* mode, int16_t* event, int16_t* done) {
     while (lgContinue || lgMenuLoop) {
         if (!lgContinue) break;  // the outer flag alone asks for nothing to run
         while (lgContinue) {
-            if (++labelsRun > kMaxInputLabelsPerCall) {
+            if (++labelsRun > kMaxLabelsPerCall) {
                 TextFormat(MessageText, "input engine stopped: label %i kept the engine running",
                            static_cast<int>(states));
                 EngineTrace(MessageText);

@@ -24,5 +24,3 @@ void cResetGates();
 // Called first by label 100; does nothing.
 void cReadHook();
 
-// Most labels one driver call may run before it gives up (a chain that would spin).
-constexpr int kMaxInputLabelsPerCall = 20000;
