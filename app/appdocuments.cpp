@@ -44,6 +44,13 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
 
     // 4. A fresh result panel.
     doc->m_pRegionStats->PanelLineCount = 0;
+    // The axes belong to their document: the scale a user set on the last document (which the
+    // shared blocks still hold) is not the new one's. The new document takes the shared blocks
+    // after this, so both start from the default linear axis at scale 1.
+    YScaleFactor(cPeakParams_Saved) = 1.0;
+    LogYScale(cFitWeights_Saved) = 0;
+    YScaleFactor(*doc->m_pPeakParams) = 1.0;
+    LogYScale(*doc->m_pFitWeights) = 0;
 
     // 6.
     doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);

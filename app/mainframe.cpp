@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 #include <algorithm>
@@ -193,6 +195,9 @@ CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The child windows go with the base class, after this class is gone: their area must not
+    // report activations to it any more.
+    QObject::disconnect(mdi_, nullptr, this, nullptr);
     OnDestroy();
     if (app_.m_pMainWnd == this) app_.m_pMainWnd = nullptr;
 }
@@ -525,6 +530,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     OnDestroy();
     QMainWindow::closeEvent(event);
+    // The program ends with its main window, whatever other windows (a model dialog, a plot)
+    // are still about: the event loop ends here and the application's shut-down follows it.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
@@ -595,9 +603,24 @@ bool CMainFrame::PasteHistogramText(const char* keyword) {
         return false;
     }
     if (count < 32) return false;
+    if (!HostHistogramHasCounts()) return false;
     ImportHistogram();
     app_.AfterFileLoaded();
+    // A new analysis window takes its place among the others as a loaded file's does.
+    if (app_.m_nBatchMode < 1) MDITileVertical();
     return true;
+}
+
+bool CMainFrame::HostHistogramHasCounts() {
+    // A histogram without a single count has nothing to analyse; opening it would show an empty
+    // (or, worse, another sample's) plot.
+    for (float v : g_HostHistogram) {
+        if (v > 0.0f) return true;
+    }
+    platform::ShowMessage("The histogram \"" + std::string(TextView(g_szHostDataName)) +
+                              "\" holds no counts. Nothing was imported.",
+                          "Tarlon", kMsgOk | kMsgIconExclamation);
+    return false;
 }
 
 namespace {
@@ -609,6 +632,9 @@ int PlaceHostHistogram() {
     const int c = last + 1;
     cHistData_Saved.TotalEvents = 0;
     Arr1<float, kChannels>& raw = cResultBlock_Saved.Curve[kRawHistogram];
+    // Every channel the new histogram does not fill is empty: the curve still holds the
+    // previous sample's counts.
+    for (int i = 1; i <= kChannels; ++i) raw(i) = 0.0f;
     int64_t total = 0;
     // A count that is not a number adds nothing; a huge one is held within the integer total.
     auto add = [&total](float v) {
@@ -644,6 +670,7 @@ int PlaceHostHistogram() {
 }  // namespace
 
 void CMainFrame::ImportHistogram() {
+    if (!HostHistogramHasCounts()) return;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
@@ -673,6 +700,7 @@ void CMainFrame::ImportHistogram() {
 }
 
 void CMainFrame::OnImportHostRecord() {
+    if (!HostHistogramHasCounts()) return;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());

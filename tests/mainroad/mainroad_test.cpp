@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
+#include "document/scaledialog.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
@@ -108,9 +110,10 @@ protected:
         truth = testsupport::MakeHistogram(shape);
         QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(name, truth.counts)));
         EXPECT_EQ(frame.GetClipboardKeyword(), 2);
+        const std::size_t before = frame.Children().size();
         EXPECT_TRUE(PressKey(frame, Qt::Key_V, cmd::ID_EDIT_PASTE, Qt::ControlModifier));
         QApplication::processEvents();
-        EXPECT_EQ(frame.Children().size(), 1u);
+        EXPECT_EQ(frame.Children().size(), before + 1);
         if (frame.MDIGetActive() == nullptr) return nullptr;
         auto* doc = dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument());
         if (doc == nullptr) return nullptr;
@@ -313,4 +316,131 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
                 a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, di.c_str(), dlg->LastRunSteps(), panel.c_str());
 
     Render(frame, "mainroad_two_cycles.png");
+}
+
+// Two pastes in a row: the second histogram ends where the first still had counts; its empty
+// channels are empty in the second document, and its total is its own.
+TEST_F(MainRoad, SecondPasteKeepsNothingOfTheFirst) {
+    CMainFrame& frame = Start();
+    std::vector<double> first(200, 5.0);
+    first[199] = 1071.0;
+    std::vector<double> second(200, 0.0);
+    for (int i = 0; i < 150; ++i) second[static_cast<std::size_t>(i)] = 3.0;
+
+    auto paste = [&](const std::string& name, const std::vector<double>& counts) -> CTarlonDoc* {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(name, counts)));
+        if (!frame.PasteHistogramText("Paste")) return nullptr;
+        return dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument());
+    };
+    CTarlonDoc* a = paste("first", first);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_pResultBlock->Curve[kRawHistogram](200), 1071.0f);
+    CTarlonDoc* b = paste("second", second);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    const Arr1<float, kChannels>& raw = b->m_pResultBlock->Curve[kRawHistogram];
+    for (int i = 151; i <= kChannels; ++i) ASSERT_EQ(raw(i), 0.0f) << "channel " << i - 1;
+    EXPECT_EQ(raw(150), 3.0f);
+    EXPECT_EQ(b->m_pHistData->TotalEvents, 450);
+    EXPECT_EQ(b->m_pHistData->NumChannels, 256);
+    // The first document keeps its own histogram.
+    EXPECT_EQ(a->m_pResultBlock->Curve[kRawHistogram](200), 1071.0f);
+}
+
+// A histogram without counts is refused with a message and opens no window, whether it is all
+// zeros or its counts lie beyond the channels that are read.
+TEST_F(MainRoad, PasteWithoutCountsIsRefused) {
+    CMainFrame& frame = Start();
+    struct Case {
+        const char* name;
+        std::vector<double> counts;
+    };
+    std::vector<double> late(1000, 0.0);
+    for (std::size_t i = 513; i < late.size(); ++i) late[i] = 40.0;
+    const Case cases[] = {{"all zeros", std::vector<double>(256, 0.0)}, {"counts after channel 512", late}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(c.name, c.counts)));
+        EXPECT_FALSE(frame.PasteHistogramText("Paste")) << c.name;
+        EXPECT_TRUE(frame.Children().empty()) << c.name;
+        ASSERT_EQ(boxes.count(), 1u) << c.name;
+        EXPECT_NE(boxes.last().find("holds no counts"), std::string::npos) << boxes.last();
+        EXPECT_NE(boxes.last().find(c.name), std::string::npos) << boxes.last();
+    }
+}
+
+// Paste, 1 Cycle, Escape, 1 Cycle, OK, then File Exit: the program's event loop ends (and with
+// it the process) after the normal shut-down.
+TEST_F(MainRoad, ExitAfterAFitEndsTheEventLoop) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+    shape.seed = 7;
+    CTarlonDoc* doc = Paste(frame, "Exit sample", shape);
+    ASSERT_NE(doc, nullptr);
+
+    bool sequenceRan = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
+        ASSERT_NE(doc->m_pDlg1Cycle, nullptr);
+        QTest::keyClick(doc->m_pDlg1Cycle, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_FALSE(doc->m_pDlg1Cycle->HasWindow());
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
+        ASSERT_TRUE(doc->m_pDlg1Cycle->ClickButton(850));
+        QApplication::processEvents();
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        TarlonApp().OnIdle(1);
+        frame.UpdateCommandUI();
+        QAction* exit = frame.Action(cmd::ID_APP_EXIT);
+        ASSERT_NE(exit, nullptr);
+        ASSERT_TRUE(exit->isEnabled());
+        sequenceRan = true;
+        exit->trigger();
+    });
+    // A loop that does not end is stopped here and fails the test.
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    // As the program runs it: the main window's close ends the loop, no other window counts.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const int rc = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(true);
+    EXPECT_TRUE(sequenceRan);
+    EXPECT_EQ(rc, 0) << "the event loop did not end after File, Exit";
+    EXPECT_FALSE(frame.isVisible());
+}
+
+// The Y scale and axis type set on one document (Rescale X/Y) stay with it: a document opened
+// later starts from the default axes, and the first keeps its own.
+TEST_F(MainRoad, AxisScalesStayWithTheirDocument) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+    shape.seed = 7;
+    CTarlonDoc* a = Paste(frame, "Scaled sample", shape);
+    ASSERT_NE(a, nullptr);
+    const int defaultFullScale = a->m_nYFullScale;
+
+    QTimer::singleShot(0, [] {
+        auto* dlg = dynamic_cast<CScaleDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->TypeInto(CScaleDialog::IDC_Y_SCALE, "4");
+        dlg->CheckDlgButton(CScaleDialog::IDC_LOGARITHMIC, true);
+        dlg->CheckDlgButton(CScaleDialog::IDC_LINEAR, false);
+        QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_RESCALE_XY, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(YScaleFactor(*a->m_pPeakParams), 0.25);
+    EXPECT_EQ(LogYScale(*a->m_pFitWeights), 1);
+
+    CTarlonDoc* b = Paste(frame, "Next sample", shape);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_DOUBLE_EQ(YScaleFactor(*b->m_pPeakParams), 1.0);
+    EXPECT_EQ(LogYScale(*b->m_pFitWeights), 0);
+    EXPECT_EQ(b->m_nYFullScale, defaultFullScale) << "the new document's peaks are clipped by the old scale";
+    EXPECT_DOUBLE_EQ(YScaleFactor(*a->m_pPeakParams), 0.25);
+    EXPECT_EQ(LogYScale(*a->m_pFitWeights), 1);
 }
