@@ -232,6 +232,8 @@ void CTarlonDoc::OpenDialogOfFittedModel() {
 }
 
 void CTarlonDoc::OnRefitHistogram() {
+    // Refit with default models has already kept the state from before its own changes.
+    if (m_refitUndo.copies.empty()) KeepStateBeforeRefit();
     m_bNewData = 0;
     for (int k = 1; k <= 6; ++k) (*m_pFitPassFlags)(k) = 0;
     RefitFlag(*m_pPeakParams) = 1;
@@ -239,6 +241,8 @@ void CTarlonDoc::OnRefitHistogram() {
     RunFitCore(7, 9);
     FitModel(*m_pFitArrays) = kept;
     OpenDialogOfFittedModel();
+    // Without a dialog there is no Cancel: the refit stands.
+    if (CurrentModelCode() == MODEL_NONE) KeepRefit();
     cPeakMarks_Saved.iRefitModelCode = static_cast<int16_t>(CurrentModelCode());
     m_pCurrentModel[0] = 1;
     m_pRegionStats->PanelLineCount = 0;
@@ -246,7 +250,32 @@ void CTarlonDoc::OnRefitHistogram() {
     UpdateScales(false);
 }
 
+void CTarlonDoc::KeepStateBeforeRefit() {
+    m_refitUndo.copies = SnapshotCopies();
+    m_refitUndo.fitted = m_bFitted;
+    m_refitUndo.newData = m_bNewData;
+    m_refitUndo.currentModel[0] = m_pCurrentModel[0];
+    m_refitUndo.currentModel[1] = m_pCurrentModel[1];
+    m_refitUndo.refitModelCode = cPeakMarks_Saved.iRefitModelCode;
+}
+
+bool CTarlonDoc::CancelRefit() {
+    if (m_refitUndo.copies.empty()) return false;
+    RestoreCopies(m_refitUndo.copies);
+    // The shared blocks follow, so the next engine run starts from the document as it was.
+    RestoreCoreState();
+    m_bFitted = m_refitUndo.fitted;
+    m_bNewData = m_refitUndo.newData;
+    m_pCurrentModel[0] = m_refitUndo.currentModel[0];
+    m_pCurrentModel[1] = m_refitUndo.currentModel[1];
+    cPeakMarks_Saved.iRefitModelCode = m_refitUndo.refitModelCode;
+    KeepRefit();
+    UpdateScales(false);
+    return true;
+}
+
 void CTarlonDoc::OnRefitWithDefaultModels() {
+    KeepStateBeforeRefit();
     const double ratio = g_fDefaultG2G1Ratio;
     m_pDataVars->dblG2G1Ratio = ratio;
     m_pModelSets->dblDefaultG21 = ratio;

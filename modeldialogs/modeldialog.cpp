@@ -355,6 +355,7 @@ void CModelDialog::OnFit() {
     app.SetDocG2G1Ratios();
     doc->SetCurrentModelCode(MODEL_NONE);
     DestroyWindow();
+    doc->KeepRefit();
     StoreFitRecord();
     doc->m_bFitted = 0;
     doc->SetConfidenceModel(cModelSelect_Saved.iAutoSlot);
@@ -373,6 +374,8 @@ void CModelDialog::OnCancel() {
     // The engine's step counter starts again at 1 for the (6, 1) below.
     iIteration = 1;
     DestroyWindow();
+    // Cancel after a refit changes nothing: the document gets back the fit it had.
+    if (doc->CancelRefit()) return;
     doc->m_pStates->states = 4950;
     doc->RunFitCore(6, 1);
     doc->SetCurrentModelCode(MODEL_NONE);

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
@@ -121,4 +123,44 @@ TEST_F(ModelFitTest, TwoCycleFromTheDialogFitsTheAneuploidHistogram) {
     EXPECT_NEAR(a.dblAn1PctG1, an.pctG1, 3.0);
     EXPECT_NEAR(a.dblAn1PctS, an.pctS, 3.0);
     EXPECT_NEAR(a.dblAn1PctG2, an.pctG2, 3.0);
+}
+
+// Refit (and refit with the default models) opens the fitted model's dialog; Cancel there puts
+// the document back as it was before the refit, its result block byte for byte. OK after a
+// refit keeps the new fit, and a later Cancel does not take it back.
+TEST_F(ModelFitTest, RefitThenCancelChangesNothing) {
+    for (int command : {ID_ANALYSIS_REFIT, ID_ANALYSIS_REFIT_DEFAULT_MODELS}) {
+        SCOPED_TRACE(command);
+        auto doc = DocumentWith(OneCycle());
+        ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_1CYCLE));
+        C1CycleDialog* dlg = doc->m_pDlg1Cycle;
+        ASSERT_TRUE(dlg->ClickButton(850));
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        const std::vector<unsigned char> result(reinterpret_cast<const unsigned char*>(doc->m_pResultBlock),
+                                                reinterpret_cast<const unsigned char*>(doc->m_pResultBlock) +
+                                                    sizeof(ResultBlock));
+        const std::vector<unsigned char> copies = doc->SnapshotCopies();
+        const double g1 = doc->m_pAnalysisVars->dblDipPctG1;
+
+        ASSERT_TRUE(doc->QueryCommand(command).enabled);
+        ASSERT_TRUE(doc->OnCmdMsg(command));
+        ASSERT_TRUE(dlg->HasWindow());
+        EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+        ASSERT_TRUE(dlg->ClickButton(2));
+        EXPECT_FALSE(dlg->HasWindow());
+        EXPECT_EQ(std::memcmp(doc->m_pResultBlock, result.data(), result.size()), 0);
+        EXPECT_TRUE(doc->SnapshotCopies() == copies);
+        EXPECT_EQ(doc->m_pStates->states, 8001);
+        EXPECT_EQ(doc->m_pAnalysisVars->dblDipPctG1, g1);
+        EXPECT_EQ(doc->CurrentModelCode(), MODEL_NONE);
+        EXPECT_EQ(doc->m_bFitted, 0);
+
+        // Refit and OK: the new fit stands; Cancel of a later model dialog does not undo it.
+        ASSERT_TRUE(doc->OnCmdMsg(command));
+        ASSERT_TRUE(dlg->ClickButton(850));
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        const std::vector<unsigned char> refitted = doc->SnapshotCopies();
+        EXPECT_FALSE(doc->CancelRefit());
+        EXPECT_TRUE(doc->SnapshotCopies() == refitted);
+    }
 }
