@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cstring>
@@ -162,5 +164,64 @@ TEST_F(ModelFitTest, RefitThenCancelChangesNothing) {
         const std::vector<unsigned char> refitted = doc->SnapshotCopies();
         EXPECT_FALSE(doc->CancelRefit());
         EXPECT_TRUE(doc->SnapshotCopies() == refitted);
+    }
+}
+
+// Every model dialog opens with the focus in its first field and OK as its default button; the
+// start values it proposes pass its own checks, so Enter at once fits, whatever the engine
+// estimated.
+TEST_F(ModelFitTest, EnterInEachModelDialogFitsFromTheProposedValues) {
+    HistogramSpec two;
+    two.populations = {Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
+                       Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
+    two.seed = 11;
+    HistogramSpec three;
+    three.populations = {Population{50.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.4},
+                         Population{70.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.3},
+                         Population{95.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.3}};
+    three.seed = 5;
+    // Two populations under the three-cycle model: the engine's start estimate of the first
+    // aneuploid CV is 33, more than a fit accepts.
+    HistogramSpec wide;
+    wide.populations = {Population{40.0, 3.0, -1.0, 2.0, 60.0, 25.0, 15.0},
+                        Population{60.0, 3.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+    wide.debrisFraction = 0.1;
+    wide.seed = 3;
+    struct Case {
+        const char* name;
+        int command;
+        HistogramSpec shape;
+    };
+    const Case cases[] = {
+        {"one cycle", ID_ANALYSIS_1CYCLE, OneCycle()},
+        {"two cycles", ID_ANALYSIS_2CYCLE, two},
+        {"three cycles", ID_ANALYSIS_3CYCLE, three},
+        {"three cycles on two populations", ID_ANALYSIS_3CYCLE, wide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        auto doc = DocumentWith(c.shape);
+        ASSERT_TRUE(doc->OnCmdMsg(c.command));
+        platform::CTableDialog* dlg = ModelDialogOf(*doc, doc->CurrentModelCode());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->HasWindow());
+        EXPECT_EQ(dlg->DefaultButtonId(), 850);
+        EXPECT_EQ(dlg->FirstFieldId(), 500);
+        QWidget* first = dlg->GetDlgItem(500);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(dlg->focusWidget(), first);
+        for (int cvEdit : {500, 510}) {
+            if (dlg->GetDlgItem(cvEdit) == nullptr) continue;
+            const double cv = dlg->GetDlgItemText(cvEdit).toDouble();
+            EXPECT_GE(cv, 1.0) << cvEdit;
+            EXPECT_LE(cv, 20.0) << cvEdit;
+        }
+        // Enter where the user types: the edit box passes it to the dialog.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(first, &enter);
+        EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+        EXPECT_FALSE(dlg->HasWindow());
+        EXPECT_EQ(doc->m_pStates->states, 8001);
     }
 }
