@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/appglobals.h"
@@ -540,6 +541,24 @@ void CTarlonDoc::StoreBackgroundFitRecord() {
 // Rescale and save
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kDocumentExtension = ".Trln";
+
+// Whether a name ends in the document extension, in any case.
+bool EndsWithExtension(const std::string& name) {
+    const std::size_t n = std::strlen(kDocumentExtension);
+    if (name.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) !=
+            std::tolower(static_cast<unsigned char>(kDocumentExtension[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CTarlonDoc::OnRescaleXY() {
     // The shell may put its own Axis Scale dialog in place; otherwise the document's.
     const DocumentShellHooks& shell = DocumentShell();
@@ -554,14 +573,29 @@ void CTarlonDoc::OnRescaleXY() {
 void CTarlonDoc::OnFileSave() {
     CTarlonApp& app = TarlonApp();
     const DocumentShellHooks& shell = DocumentShell();
-    // 1. A document-file name not used yet.
-    const std::string dataName(TextView(cDataFileInfo_Saved.DataFileTitle));
-    app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + ".Trln";
+    // 1. A document-file name not used yet, made from the document's own name (the name its
+    // window shows; a pasted histogram has no data file), cleaned and with the extension.
+    std::string dataName = GetTitle();
+    if (EndsWithExtension(dataName)) dataName.resize(dataName.size() - std::strlen(kDocumentExtension));
+    if (dataName.empty()) dataName = std::string(TextView(cDataFileInfo_Saved.DataFileTitle));
+    app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + kDocumentExtension;
     // 2. The name dialog, in the document's own folder when it came from a document file.
     const std::string folder = m_bOpenedFromFile ? std::string(TextView(m_pDataFileInfo->DataFolder)) : std::string(g_TrlnDir);
     if (!shell.chooseDocumentFile) return;
-    const std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
+    std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
     if (path.empty()) return;
+    // A name typed without the extension gets it, so the file is found again among the
+    // documents; the name dialog asked about the typed name only, so a file of the extended
+    // name is not replaced unasked.
+    if (!EndsWithExtension(path)) {
+        path += kDocumentExtension;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) &&
+            platform::ShowMessage(path + " already exists.\nDo you want to replace it?", "Save As",
+                                  kMsgYesNo | kMsgIconExclamation) != kAnswerYes) {
+            return;
+        }
+    }
     // 3.
     if (SaveToFile(path) && shell.addRecentFile) shell.addRecentFile(path);
 }

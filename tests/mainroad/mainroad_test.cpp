@@ -444,3 +444,45 @@ TEST_F(MainRoad, AxisScalesStayWithTheirDocument) {
     EXPECT_DOUBLE_EQ(YScaleFactor(*a->m_pPeakParams), 0.25);
     EXPECT_EQ(LogYScale(*a->m_pFitWeights), 1);
 }
+
+// Save proposes the document's own name, cleaned, with the extension; a name typed without the
+// extension gets it, and a file of that name is replaced only when the user says so.
+TEST_F(MainRoad, SaveProposesTheCleanedNameAndAddsTheExtension) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+    shape.seed = 7;
+    CTarlonDoc* doc = Paste(frame, "Sample A/B 1*2", shape);
+    ASSERT_NE(doc, nullptr);
+
+    DocumentShellHooks& shell = DocumentShell();
+    const DocumentShellHooks kept = shell;
+    std::string proposed;
+    const std::string typed = tmp.file("typed");
+    shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string& name) {
+        proposed = name;
+        return typed;
+    };
+    const auto write = shell.writeDocumentFile;
+    int writes = 0;
+    shell.writeDocumentFile = [&](CTarlonDoc& d, const std::string& path) {
+        ++writes;
+        return write(d, path);
+    };
+    doc->OnFileSave();
+    EXPECT_EQ(proposed, "Sample_AdivB_1x2.Trln");
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(std::filesystem::exists(typed + ".Trln"));
+    EXPECT_FALSE(std::filesystem::exists(typed));
+
+    // The same typed name again: the file exists, the user is asked; No keeps it.
+    boxes.Answer(kAnswerNo);
+    doc->OnFileSave();
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("already exists"), std::string::npos) << boxes.last();
+    boxes.Answer(kAnswerYes);
+    doc->OnFileSave();
+    EXPECT_EQ(writes, 2);
+    shell = kept;
+}
