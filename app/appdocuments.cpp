@@ -18,6 +18,7 @@
 #include "app/shellhooks.h"
 #include "document/docfile.h"
 #include "document/tarlondoc.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
 
@@ -38,7 +39,7 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
     ++m_nDocSerial;
     doc->m_nDocNumber = m_nDocSerial;
     doc->SetTitle(title ? title : "");
-    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(platform::DisplayText(title ? title : ""));
     m_bLayoutDone = 0;
     ++m_nDocuments;
 
