@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
+#include "modeldialogs/3cycledialog.h"
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/devicecontext.h"
@@ -136,6 +138,19 @@ protected:
         QTest::keyClick(&frame, key, modifiers);
         QApplication::processEvents();
         return true;
+    }
+
+    // Runs `drive` on the Axis Scale dialog once it is open (modal), from inside its loop.
+    static void WhenScaleDialogOpens(std::function<void(CScaleDialog&)> drive, int tries = 200) {
+        QTimer::singleShot(10, [drive, tries] {
+            auto* dlg = dynamic_cast<CScaleDialog*>(QApplication::activeModalWidget());
+            if (dlg != nullptr) {
+                drive(*dlg);
+                return;
+            }
+            if (tries > 0) WhenScaleDialogOpens(drive, tries - 1);
+            else ADD_FAILURE() << "no Axis Scale dialog";
+        });
     }
 
     // The main window as the user sees it, the document's child window filling it.
@@ -423,13 +438,11 @@ TEST_F(MainRoad, AxisScalesStayWithTheirDocument) {
     ASSERT_NE(a, nullptr);
     const int defaultFullScale = a->m_nYFullScale;
 
-    QTimer::singleShot(0, [] {
-        auto* dlg = dynamic_cast<CScaleDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->TypeInto(CScaleDialog::IDC_Y_SCALE, "4");
-        dlg->CheckDlgButton(CScaleDialog::IDC_LOGARITHMIC, true);
-        dlg->CheckDlgButton(CScaleDialog::IDC_LINEAR, false);
-        QTest::keyClick(dlg, Qt::Key_Return);
+    WhenScaleDialogOpens([](CScaleDialog& dlg) {
+        dlg.TypeInto(CScaleDialog::IDC_Y_SCALE, "4");
+        dlg.CheckDlgButton(CScaleDialog::IDC_LOGARITHMIC, true);
+        dlg.CheckDlgButton(CScaleDialog::IDC_LINEAR, false);
+        QTest::keyClick(&dlg, Qt::Key_Return);
     });
     ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_RESCALE_XY, Qt::ControlModifier));
     EXPECT_DOUBLE_EQ(YScaleFactor(*a->m_pPeakParams), 0.25);
@@ -485,4 +498,50 @@ TEST_F(MainRoad, SaveProposesTheCleanedNameAndAddsTheExtension) {
     doc->OnFileSave();
     EXPECT_EQ(writes, 2);
     shell = kept;
+}
+
+// Three cycles fitted, the Y scale changed, and the page drawn in a small child window (610 x 580)
+// and filling a 1280 x 1024 main window: both pictures go to the test output folder for a person
+// to look at.
+TEST_F(MainRoad, ThreeCyclePageAtSmallAndFullSize) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.totalEvents = 30000;
+    shape.populations = {Population{50.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.4},
+                         Population{70.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.3},
+                         Population{95.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.3}};
+    shape.seed = 5;
+    CTarlonDoc* doc = Paste(frame, "Probe \xC3\x89" "chantillon \xC3\xBC", shape);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F11, cmd::ID_3CYCLE));
+    ASSERT_NE(doc->m_pDlg3Cycle, nullptr);
+    ASSERT_TRUE(doc->m_pDlg3Cycle->HasWindow());
+    QTest::keyClick(doc->m_pDlg3Cycle, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    ASSERT_EQ(doc->m_pStates->states, 8001);
+
+    // Rescale: the Y scale halved, so the peaks reach higher.
+    WhenScaleDialogOpens([](CScaleDialog& dlg) {
+        dlg.TypeInto(CScaleDialog::IDC_Y_SCALE, "2");
+        QTest::keyClick(&dlg, Qt::Key_Return);
+    });
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_RESCALE_XY, Qt::ControlModifier));
+
+    std::filesystem::create_directories(TARLON_TEST_OUTPUT_DIR);
+    platform::CChildFrame* child = frame.MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    frame.resize(1280, 1024);
+    child->showNormal();
+    child->resize(610, 580);
+    QApplication::processEvents();
+    const QImage small = child->grab().toImage();
+    EXPECT_EQ(small.size(), QSize(610, 580));
+    EXPECT_TRUE(small.save(QString::fromLatin1(TARLON_TEST_OUTPUT_DIR "/page_610x580.png"), "PNG"));
+
+    child->showMaximized();
+    QApplication::processEvents();
+    const QImage full = frame.grab().toImage();
+    EXPECT_EQ(full.size(), QSize(1280, 1024));
+    EXPECT_TRUE(full.save(QString::fromLatin1(TARLON_TEST_OUTPUT_DIR "/page_full.png"), "PNG"));
 }
