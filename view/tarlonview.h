@@ -109,6 +109,10 @@ ViewHooks& TheViewHooks();
 
 class CTarlonView : public platform::CView {
 public:
+    // The smallest client area a view allows, in pixels.
+    static constexpr int kMinPageWidth = 480;
+    static constexpr int kMinPageHeight = 400;
+
     explicit CTarlonView(QWidget* parent = nullptr);
     ~CTarlonView() override;
 
