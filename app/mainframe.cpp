@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -30,6 +31,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -187,6 +189,9 @@ CTarlonDoc* DocOf(platform::CChildFrame* frame) {
 
 CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
     setWindowTitle(QStringLiteral("Tarlon"));
+    // The program's own icon, for the main window and (as the application's) every dialog.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(ProgramIcon());
     mdi_ = new QMdiArea(this);
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -338,6 +343,8 @@ std::vector<platform::CChildFrame*> CMainFrame::Children() const {
 
 void CMainFrame::AddChild(platform::CChildFrame* frame) {
     mdi_->addSubWindow(frame);
+    // A child window's title bar shows the program's icon, not the toolkit's.
+    frame->setWindowIcon(ProgramIcon());
     frame->resize(std::max(mdi_->width() / 2, 400), std::max(mdi_->height() * 2 / 3, 300));
     frame->show();
     mdi_->setActiveSubWindow(frame);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QKeySequence>
+#include <QMdiArea>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
+#include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "document/scaledialog.h"
@@ -361,6 +363,18 @@ TEST_F(MainRoad, SecondPasteKeepsNothingOfTheFirst) {
     EXPECT_EQ(b->m_pHistData->NumChannels, 256);
     // The first document keeps its own histogram.
     EXPECT_EQ(a->m_pResultBlock->Curve[kRawHistogram](200), 1071.0f);
+
+    // The two windows are tiled (apart, filling the area) and carry the program's icon.
+    const std::vector<platform::CChildFrame*> children = frame.Children();
+    ASSERT_EQ(children.size(), 2u);
+    const QRect ra = children[0]->geometry(), rb = children[1]->geometry();
+    EXPECT_FALSE(ra.intersects(rb));
+    EXPECT_EQ(ra.united(rb), frame.MdiArea()->viewport()->rect());
+    for (platform::CChildFrame* child : children) {
+        EXPECT_EQ(child->windowIcon().cacheKey(), ProgramIcon().cacheKey());
+        EXPECT_FALSE(child->windowIcon().isNull());
+    }
+    EXPECT_EQ(frame.windowIcon().cacheKey(), ProgramIcon().cacheKey());
 }
 
 // A histogram without counts is refused with a message and opens no window, whether it is all
