@@ -112,6 +112,7 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
         for (int c = 0; c < wide; ++c)
             agg[c] = aggEvents * ((1.0 - shape.tripletShare) * doublets[c] + shape.tripletShare * triplets[c]);
         out.aggregateArea = SumRange(agg, channels);
+        out.aggregates.assign(agg.begin(), agg.begin() + channels);
         for (int c = 0; c < wide; ++c) counts[c] += agg[c];
     }
 
@@ -123,6 +124,7 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
         for (int c = 0; c < wide; ++c) norm += std::exp(-c / shape.debrisDecay);
         for (int c = 0; c < wide; ++c) deb[c] = events * std::exp(-c / shape.debrisDecay) / norm;
         out.debrisArea = SumRange(deb, channels);
+        out.debris.assign(deb.begin(), deb.begin() + channels);
         for (int c = 0; c < wide; ++c) counts[c] += deb[c];
     }
 

@@ -52,6 +52,7 @@ struct PopulationTruth {
 
 struct SyntheticHistogram {
     std::vector<double> counts;                // channel 0 first
+    std::vector<double> debris, aggregates;    // expected counts of those components, channel 0 first
     std::vector<PopulationTruth> populations;
     double debrisArea = 0, aggregateArea = 0, addedArea = 0;
     double total = 0;                          // sum of counts
