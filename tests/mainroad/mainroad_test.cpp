@@ -12,9 +12,10 @@
 #include <QPixmap>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
+#include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/devicecontext.h"
@@ -159,33 +161,88 @@ protected:
         EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG")) << path;
     }
 
-    // The panel line that starts with `label`, the n-th of them (1 first); empty when none.
-    static std::string PanelLine(const CTarlonDoc& doc, const char* label, int nth = 1) {
+    // One line of the result panel as the test expects it: its label (alternatives split by '|'),
+    // and the value after its '=' within a tolerance; a text line has no value, and a range line
+    // "( low- high)" must hold the value of the line above it.
+    struct Row {
+        const char* labels;
+        double value = 0.0;
+        double tolerance = kText;
+    };
+    static constexpr double kText = -1.0;
+    static constexpr double kRange = -2.0;
+    static Row Text(const char* label) { return {label, 0.0, kText}; }
+    static Row Range() { return {"(", 0.0, kRange}; }
+
+    // The panel lines, top to bottom, without the empty ones.
+    static std::vector<std::string> PanelLines(const CTarlonDoc& doc) {
+        std::vector<std::string> lines;
         for (int i = 1; i <= 66; ++i) {
-            const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-            if (line.rfind(label, 0) == 0 && --nth == 0) return line;
+            std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
+            if (!line.empty()) lines.push_back(std::move(line));
         }
-        return {};
+        return lines;
     }
 
-    // The values of the panel lines that start with one of `labels`, top to bottom (the number
-    // after the '=').
-    static std::vector<double> PanelValues(const CTarlonDoc& doc, std::initializer_list<const char*> labels) {
-        std::vector<double> values;
-        for (int i = 1; i <= 66; ++i) {
-            const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-            for (const char* label : labels) {
-                if (line.rfind(label, 0) == 0 && line.find('=') != std::string::npos) {
-                    values.push_back(std::atof(line.substr(line.find('=') + 1).c_str()));
-                    break;
-                }
+    // The whole panel, line by line.
+    static void ExpectPanel(const CTarlonDoc& doc, const std::vector<Row>& rows) {
+        const std::vector<std::string> lines = PanelLines(doc);
+        const std::string panel = Panel(doc);
+        EXPECT_EQ(lines.size(), rows.size()) << panel;
+        double above = 0.0;
+        for (std::size_t k = 0; k < std::min(lines.size(), rows.size()); ++k) {
+            const std::string& line = lines[k];
+            const Row& row = rows[k];
+            bool labelled = false;
+            std::stringstream alternatives(row.labels);
+            for (std::string label; std::getline(alternatives, label, '|');) labelled = labelled || line.rfind(label, 0) == 0;
+            EXPECT_TRUE(labelled) << "line " << k + 1 << " \"" << line << "\" is not \"" << row.labels << "\"\n" << panel;
+            if (row.tolerance == kRange) {
+                double low = 0.0, high = 0.0;
+                EXPECT_EQ(std::sscanf(line.c_str(), "( %lf- %lf)", &low, &high), 2) << line;
+                EXPECT_LE(low, above + 0.0015) << line << "\n" << panel;
+                EXPECT_GE(high, above - 0.0015) << line << "\n" << panel;
+            } else if (row.tolerance >= 0.0) {
+                const std::size_t eq = line.find('=');
+                EXPECT_NE(eq, std::string::npos) << line;
+                if (eq == std::string::npos) continue;
+                above = std::atof(line.substr(eq + 1).c_str());
+                EXPECT_NEAR(above, row.value, row.tolerance) << line << "\n" << panel;
             }
         }
-        return values;
     }
-    static std::vector<double> PanelG1(const CTarlonDoc& doc) { return PanelValues(doc, {"% G1 ="}); }
-    static std::vector<double> PanelS(const CTarlonDoc& doc) { return PanelValues(doc, {"% S  =", "? %S ? ="}); }
-    static std::vector<double> PanelG2(const CTarlonDoc& doc) { return PanelValues(doc, {"% G2 ="}); }
+
+    // The cycle's lines: means, CVs and phases against the generated truth, with the two ranges
+    // after each of % G2 and % S. Means are read within 1.5 channels (the peak's centre channel
+    // against the engine's channel positions), CVs within 0.4 points, phases within 3 points.
+    static std::vector<Row> CycleRows(const testsupport::PopulationTruth& t) {
+        return {{"Mean G1=", t.g1Mean, 1.5},      {"CV G1 =", t.cv, 0.4},
+                {"% G1 =", t.pctG1, 3.0},         {"Mean G2=", t.g2Mean, 3.0},
+                {"CV G2 =", t.cv, 0.4},           {"% G2 =|? %G2 ?=", t.pctG2, 3.0},
+                Range(),                          Range(),
+                {"% S  =|? %S ? =", t.pctS, 3.0}, Range(),
+                Range(),                          {"G2/G1 =", t.g2Mean / t.g1Mean, 0.05}};
+    }
+
+    // The background lines after the fit with its background fit: B.A.D. (the lowest G1 to the
+    // highest G2 of the cycles), aggregates and debris (the statistics range) against the
+    // generated debris and aggregates within 2 points, the reduced chi-square of a good fit, and
+    // every event of the histogram counted.
+    std::vector<Row> BackgroundRows(const CTarlonDoc& doc) const {
+        using testsupport::SharePercent;
+        const int first = doc.m_pHistStats->iStatsFirst - 1, last = doc.m_pHistStats->iStatsLast - 1;
+        double g1 = 1e9, g2 = 0.0;
+        for (const testsupport::PopulationTruth& t : truth.populations) {
+            g1 = std::min(g1, t.g1Mean);
+            g2 = std::max(g2, t.g2Mean);
+        }
+        const int lo = static_cast<int>(g1), hi = static_cast<int>(g2);
+        return {{"%B.A.D.=", SharePercent(truth, truth.debris, lo, hi) + SharePercent(truth, truth.aggregates, lo, hi), 2.0},
+                {"% Agg. =", SharePercent(truth, truth.aggregates, first, last), 2.0},
+                {"Chi Sq.=", 1.25, 0.75},
+                {"Cell No.=", truth.total, 0.5},
+                {"% Debris=", SharePercent(truth, truth.debris, first, last), 2.0}};
+    }
 
     static std::string Panel(const CTarlonDoc& doc) {
         std::string all;
@@ -212,6 +269,8 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     HistogramSpec shape;
     shape.totalEvents = 20000;
     shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+    shape.debrisFraction = 0.12;
+    shape.aggregateFraction = 0.05;
     shape.seed = 7;
     CTarlonDoc* doc = Paste(frame, "One cycle sample", shape);
     ASSERT_NE(doc, nullptr);
@@ -222,6 +281,11 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+    // "Background Fit" is ticked by the default settings: the background fit ran as the dialog
+    // opened, and the background dialog handed back.
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(505));
+    EXPECT_FALSE(doc->m_pDlgBkg->HasWindow());
+    EXPECT_EQ(BackgroundApplied(*doc->m_pFitOptions), 'Y');
 
     ASSERT_TRUE(dlg->ClickButton(850));
     QApplication::processEvents();
@@ -237,16 +301,14 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     EXPECT_NEAR(a.dblDipPctG1, t.pctG1, 3.0);
     EXPECT_NEAR(a.dblDipPctS, t.pctS, 3.0);
     EXPECT_NEAR(a.dblDipPctG2, t.pctG2, 3.0);
-    // The panel shows the same.
+    // The whole panel shows the same, with the B.A.D., aggregate and debris figures of the
+    // background fit the dialog ran first.
     EXPECT_GT(doc->m_pRegionStats->PanelLineCount, 0);
+    std::vector<Row> rows = {Text(" CELL  CYCLE"), Text("     DATA")};
+    for (const Row& row : CycleRows(t)) rows.push_back(row);
+    for (const Row& row : BackgroundRows(*doc)) rows.push_back(row);
+    ExpectPanel(*doc, rows);
     const std::string panel = Panel(*doc);
-    const std::vector<double> g1 = PanelG1(*doc), sp = PanelS(*doc), g2 = PanelG2(*doc);
-    ASSERT_EQ(g1.size(), 1u) << panel;
-    ASSERT_EQ(sp.size(), 1u) << panel;
-    ASSERT_EQ(g2.size(), 1u) << panel;
-    EXPECT_NEAR(g1[0], t.pctG1, 3.0) << panel;
-    EXPECT_NEAR(sp[0], t.pctS, 3.0) << panel;
-    EXPECT_NEAR(g2[0], t.pctG2, 3.0) << panel;
     std::printf("one cycle: G1 %.2f (truth %.2f)  S %.2f (%.2f)  G2 %.2f (%.2f), %d steps\n%s", a.dblDipPctG1, t.pctG1,
                 a.dblDipPctS, t.pctS, a.dblDipPctG2, t.pctG2, dlg->LastRunSteps(), panel.c_str());
 
@@ -259,6 +321,8 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     shape.totalEvents = 20000;
     shape.populations = {Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
                          Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
+    shape.debrisFraction = 0.12;
+    shape.aggregateFraction = 0.05;
     shape.seed = 11;
     CTarlonDoc* doc = Paste(frame, "Aneuploid sample", shape);
     ASSERT_NE(doc, nullptr);
@@ -269,6 +333,11 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_TWO_CYCLES);
+    // "Background Fit" is ticked by the default settings: the background fit ran as the dialog
+    // opened, and the background dialog handed back.
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(505));
+    EXPECT_FALSE(doc->m_pDlgBkg->HasWindow());
+    EXPECT_EQ(BackgroundApplied(*doc->m_pFitOptions), 'Y');
 
     ASSERT_TRUE(dlg->ClickButton(850));
     QApplication::processEvents();
@@ -286,31 +355,28 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     EXPECT_NEAR(a.dblAn1PctG1, an.pctG1, 3.0);
     EXPECT_NEAR(a.dblAn1PctS, an.pctS, 3.0);
     EXPECT_NEAR(a.dblAn1PctG2, an.pctG2, 3.0);
-    // The panel: the diploid cycle first, then the aneuploid one, and the aneuploid's D.I.
-    const std::string panel = Panel(*doc);
-    const std::vector<double> g1 = PanelG1(*doc), sp = PanelS(*doc), g2 = PanelG2(*doc);
-    ASSERT_EQ(g1.size(), 2u) << panel;
-    ASSERT_EQ(sp.size(), 2u) << panel;
-    ASSERT_EQ(g2.size(), 2u) << panel;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const testsupport::PopulationTruth& t = truth.populations[k];
-        EXPECT_NEAR(g1[k], t.pctG1, 3.0) << k << "\n" << panel;
-        EXPECT_NEAR(sp[k], t.pctS, 3.0) << k << "\n" << panel;
-        EXPECT_NEAR(g2[k], t.pctG2, 3.0) << k << "\n" << panel;
-    }
-    const std::string di = PanelLine(*doc, "D.I.");
-    ASSERT_FALSE(di.empty()) << panel;
-    const double shownDi = std::atof(di.substr(di.find('=') + 1).c_str());
-    EXPECT_NEAR(shownDi, an.dnaIndex, 0.03) << di;
+    // The whole panel: the diploid cycle, then the aneuploid one with its share and D.I., the
+    // average S phase, and the background fit's figures.
     EXPECT_NEAR(an.dnaIndex, 1.4, 1e-9);
+    std::vector<Row> rows = {Text("DIPLOID  CYCLE")};
+    for (const Row& row : CycleRows(dip)) rows.push_back(row);
+    rows.push_back({"% Tot =", 50.0, 2.0});
+    rows.push_back(Text("ANEUPL. CYCLE"));
+    for (const Row& row : CycleRows(an)) rows.push_back(row);
+    rows.push_back({"% Tot =", 50.0, 2.0});
+    rows.push_back({"D.I.   =", an.dnaIndex, 0.01});
+    rows.push_back({"Ave. %S=", (dip.pctS + an.pctS) / 2.0, 3.0});
+    for (const Row& row : BackgroundRows(*doc)) rows.push_back(row);
+    ExpectPanel(*doc, rows);
+    const std::string panel = Panel(*doc);
     // The fitted means give the same index.
     const PeakParams& peaks = *doc->m_pPeakParams;
     ASSERT_GT(peaks.dblDipG1Mean, 0.0);
     EXPECT_NEAR(peaks.dblAn1G1Mean / peaks.dblDipG1Mean, 1.4, 0.03);
     std::printf("two cycles: dip G1 %.2f (%.2f) S %.2f (%.2f) G2 %.2f (%.2f); an G1 %.2f (%.2f) S %.2f (%.2f) G2 %.2f "
-                "(%.2f); %s; %d steps\n%s",
+                "(%.2f); %d steps\n%s",
                 a.dblDipPctG1, dip.pctG1, a.dblDipPctS, dip.pctS, a.dblDipPctG2, dip.pctG2, a.dblAn1PctG1, an.pctG1,
-                a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, di.c_str(), dlg->LastRunSteps(), panel.c_str());
+                a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, dlg->LastRunSteps(), panel.c_str());
 
     Render(frame, "mainroad_two_cycles.png");
 }

@@ -117,18 +117,6 @@ protected:
         bkg->TypeInto(CBkgDialog::IDC_RIGHT_HIGH, QString::number(rightHigh));
     }
 
-    // The share of a generated component in the counts of channels first..last, percent.
-    double Percent(const std::vector<double>& component, double first, double last) const {
-        double part = 0.0, all = 0.0;
-        for (int c = std::max(0, static_cast<int>(first + 0.5)); c <= static_cast<int>(last + 0.5) &&
-                                                                  c < static_cast<int>(truth.counts.size());
-             ++c) {
-            part += component[c];
-            all += truth.counts[c];
-        }
-        return all > 0.0 ? 100.0 * part / all : 0.0;
-    }
-
     int Shown(int id) const { return bkg->GetDlgItemText(id).toInt(); }
 
     platform::ScriptedMessageBoxes boxes;
@@ -193,12 +181,15 @@ TEST_F(BkgDialogTest, EachCycleDialogRunsTheBackgroundFitAndItsFitReportsTheBack
         const std::optional<double> agg = PanelValue(*doc, "% Agg. =");
         const std::optional<double> debris = PanelValue(*doc, "% Debris=");
         ASSERT_TRUE(bad && agg && debris) << panel;
+        // Statistics range elements are channels one lower; B.A.D. covers the lowest G1 to the
+        // highest G2 of the cycles.
         const int first = doc->m_pHistStats->iStatsFirst - 1, last = doc->m_pHistStats->iStatsLast - 1;
-        // B.A.D. covers the lowest G1 to the highest G2 of the cycles.
-        const double g1 = c.populations.front().g1Mean, g2 = c.populations.back().g1Mean * c.populations.back().g2g1;
-        const double truthAgg = Percent(truth.aggregates, first, last);
-        const double truthDebris = Percent(truth.debris, first, last);
-        const double truthBad = Percent(truth.aggregates, g1, g2) + Percent(truth.debris, g1, g2);
+        const int g1 = static_cast<int>(c.populations.front().g1Mean);
+        const int g2 = static_cast<int>(c.populations.back().g1Mean * c.populations.back().g2g1);
+        using testsupport::SharePercent;
+        const double truthAgg = SharePercent(truth, truth.aggregates, first, last);
+        const double truthDebris = SharePercent(truth, truth.debris, first, last);
+        const double truthBad = SharePercent(truth, truth.aggregates, g1, g2) + SharePercent(truth, truth.debris, g1, g2);
         std::printf("%s: B.A.D. %.3f (%.3f)  agg %.3f (%.3f)  debris %.3f (%.3f)\n", c.name, *bad, truthBad, *agg,
                     truthAgg, *debris, truthDebris);
         EXPECT_NEAR(*bad, truthBad, 2.0) << panel;

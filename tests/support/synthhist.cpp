@@ -150,6 +150,16 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
     return out;
 }
 
+double SharePercent(const SyntheticHistogram& h, const std::vector<double>& component, int first, int last) {
+    double part = 0.0, all = 0.0;
+    const int end = std::min<int>(last, static_cast<int>(std::min(h.counts.size(), component.size())) - 1);
+    for (int c = std::max(first, 0); c <= end; ++c) {
+        part += component[c];
+        all += h.counts[c];
+    }
+    return all > 0.0 ? 100.0 * part / all : 0.0;
+}
+
 void PlaceInEngine(const SyntheticHistogram& h) {
     const int n = std::min<int>(static_cast<int>(h.counts.size()), 512);
     for (int i = 1; i <= kChannels; ++i) {

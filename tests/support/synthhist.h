@@ -60,6 +60,10 @@ struct SyntheticHistogram {
 
 SyntheticHistogram MakeHistogram(const HistogramSpec& shape);
 
+// The share of a component (h.debris, h.aggregates) in the counts of channels first..last
+// (clipped to the histogram), percent; 0 without counts.
+double SharePercent(const SyntheticHistogram& h, const std::vector<double>& component, int first, int last);
+
 // Hands a histogram to the compute engine the way the input engine does before label 110:
 // the raw curve and the input histogram (element 1 = channel 0), channel counts and total.
 void PlaceInEngine(const SyntheticHistogram& h);
