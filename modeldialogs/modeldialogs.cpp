@@ -132,6 +132,11 @@ void InstallModelDialogs() {
         dlg->show();
         return true;
     };
+    view.validatePick = [](CTarlonDoc* doc, int code) {
+        if (!doc) return;
+        if (platform::CTableDialog* dlg = ModelDialogOf(*doc, code); dlg && dlg->HasWindow())
+            dlg->SendMessage(platform::WM_VALIDATE_PICK);
+    };
     view.hideModelDialog = [](CTarlonDoc* doc, int code) {
         if (!doc) return;
         if (platform::CTableDialog* dlg = ModelDialogOf(*doc, code); dlg && dlg->HasWindow()) dlg->hide();

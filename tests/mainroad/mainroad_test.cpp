@@ -37,6 +37,7 @@
 #include "res/commands.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
+#include "view/tarlonview.h"
 
 using testsupport::HistogramSpec;
 using testsupport::Population;
@@ -379,4 +380,74 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
                 a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, dlg->LastRunSteps(), panel.c_str());
 
     Render(frame, "mainroad_two_cycles.png");
+}
+
+// The background fit set up by hand: "Background Fit" opens the dialog over the one-cycle
+// dialog, a noise limit is picked with the mouse on the histogram, a limit picked outside the
+// data is refused and undone, and OK fits the background before the cycle's OK fits the cycle.
+TEST_F(MainRoad, BackgroundLimitPickedOnTheHistogram) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+    shape.debrisFraction = 0.12;
+    shape.aggregateFraction = 0.05;
+    shape.seed = 7;
+    CTarlonDoc* doc = Paste(frame, "Picked background", shape);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
+    C1CycleDialog* dlg = doc->m_pDlg1Cycle;
+    ASSERT_TRUE(dlg->HasWindow());
+    platform::CChildFrame* child = frame.MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    child->showMaximized();
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CTarlonView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    // The view has drawn the histogram, so its channel scale is known.
+    view->repaint();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(dlg->ClickButton(505));
+    CBkgDialog* bkg = doc->m_pDlgBkg;
+    ASSERT_TRUE(bkg->HasWindow());
+    EXPECT_FALSE(dlg->isVisible());
+
+    // The client x of the first pixel at or beyond a channel.
+    const auto clientX = [&](float channel) {
+        for (int x = 0; x < view->width(); ++x)
+            if (view->ClientXToChannel(x, 0, doc) >= channel) return x;
+        return view->width() - 1;
+    };
+    const int oldHigh = bkg->GetDlgItemText(CBkgDialog::IDC_LEFT_HIGH).toInt();
+    ASSERT_TRUE(bkg->ClickButton(CBkgDialog::IDC_PICK_LEFT_HIGH));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(clientX(24.0f), view->height() / 2));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(doc->m_nEditedParam, 0);
+    const int picked = bkg->GetDlgItemText(CBkgDialog::IDC_LEFT_HIGH).toInt();
+    EXPECT_NEAR(picked, 24, 1);
+    EXPECT_NE(picked, oldHigh);
+    EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), picked);
+
+    // Far right of the data: refused, and the document keeps the limit shown.
+    const int oldRightLow = bkg->GetDlgItemText(CBkgDialog::IDC_RIGHT_LOW).toInt();
+    ASSERT_TRUE(bkg->ClickButton(CBkgDialog::IDC_PICK_RIGHT_LOW));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 2, view->height() / 2));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), "Noise Limit Can Not be Out of Data range!");
+    EXPECT_EQ(bkg->GetDlgItemText(CBkgDialog::IDC_RIGHT_LOW).toInt(), oldRightLow);
+    EXPECT_EQ(NoiseRightLow(*doc->m_pHistStats), oldRightLow);
+    boxes.clear();
+
+    ASSERT_TRUE(bkg->ClickButton(platform::IDOK));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_FALSE(bkg->HasWindow());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(505));
+    EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), picked);
+    ASSERT_TRUE(dlg->ClickButton(850));
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+    const std::vector<std::string> lines = PanelLines(*doc);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("%B.A.D.=", 0) == 0; }))
+        << Panel(*doc);
 }
