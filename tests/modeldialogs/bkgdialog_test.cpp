@@ -16,6 +16,7 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
@@ -470,4 +471,29 @@ TEST_F(BkgDialogTest, PeakInNoiseIsPickedAfterTheInstruction) {
     EXPECT_EQ(Shown(CBkgDialog::IDC_PEAK_CHANNEL), 0);
     EXPECT_EQ(doc->m_pFitOptions->iNoisePeakType, 0);
     EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+}
+
+// A document saved while the background dialog is open opens it again when it is read, with the
+// code of the model dialog it belongs to and the document's noise regions on screen.
+TEST_F(BkgDialogTest, DocumentFileReopensTheDialog) {
+    Open(WithDebrisAndAggregates());
+    OpenBackgroundOverOneCycle();
+    TypeLimits(3, 17, 33, 222);
+    ASSERT_TRUE(bkg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(doc->m_pDlg1Cycle->ClickButton(kBackgroundCheck));
+    ASSERT_TRUE(bkg->HasWindow());
+    const std::vector<uint8_t> bytes = StoreDocumentBytes(*doc);
+
+    auto read = std::make_unique<CTarlonDoc>();
+    read->m_bAutoDelete = false;
+    ASSERT_NO_THROW(LoadDocumentBytes(*read, bytes));
+    CBkgDialog* again = read->m_pDlgBkg;
+    ASSERT_TRUE(again->HasWindow());
+    EXPECT_EQ(read->CurrentModelCode(), MODEL_BACKGROUND);
+    EXPECT_EQ(again->m_nParentModelCode, MODEL_ONE_CYCLE);
+    EXPECT_EQ(again->GetDlgItemText(CBkgDialog::IDC_LEFT_LOW).toInt(), 3);
+    EXPECT_EQ(again->GetDlgItemText(CBkgDialog::IDC_LEFT_HIGH).toInt(), 17);
+    EXPECT_EQ(again->GetDlgItemText(CBkgDialog::IDC_RIGHT_LOW).toInt(), 33);
+    EXPECT_EQ(again->GetDlgItemText(CBkgDialog::IDC_RIGHT_HIGH).toInt(), 222);
+    read.reset();
 }
