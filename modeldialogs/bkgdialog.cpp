@@ -204,7 +204,13 @@ long CBkgDialog::WindowProc(unsigned message, platform::WPARAM, platform::LPARAM
 // ---------------------------------------------------------------------------------------------
 
 void CBkgDialog::OnOK() {
-    if (!DoDataExchange(true)) return;
+    // Without a window (the batch's apply step) the settings are the document's as they stand,
+    // not what controls of an earlier opening still hold.
+    if (HasWindow()) {
+        if (!DoDataExchange(true)) return;
+    } else {
+        ReloadFromDocument();
+    }
     CTarlonDoc* doc = m_pDoc;
     if (!doc) {
         DestroyWindow();

@@ -122,6 +122,17 @@ protected:
         return doc;
     }
 
+    // One cycle at channel 80 with debris and the generator's doublets and triplets.
+    static HistogramSpec OneCycleSample() {
+        HistogramSpec shape;
+        shape.totalEvents = 20000;
+        shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        shape.debrisFraction = 0.12;
+        shape.aggregateFraction = 0.05;
+        shape.seed = 7;
+        return shape;
+    }
+
     // Presses a key on the main window, as the user does; the key must be the accelerator of
     // `expectedCommand`.
     static bool PressKey(CMainFrame& frame, Qt::Key key, int expectedCommand, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -267,13 +278,7 @@ protected:
 
 TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     CMainFrame& frame = Start();
-    HistogramSpec shape;
-    shape.totalEvents = 20000;
-    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-    shape.debrisFraction = 0.12;
-    shape.aggregateFraction = 0.05;
-    shape.seed = 7;
-    CTarlonDoc* doc = Paste(frame, "One cycle sample", shape);
+    CTarlonDoc* doc = Paste(frame, "One cycle sample", OneCycleSample());
     ASSERT_NE(doc, nullptr);
 
     // F9: 1 Cycle.
@@ -387,13 +392,7 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
 // data is refused and undone, and OK fits the background before the cycle's OK fits the cycle.
 TEST_F(MainRoad, BackgroundLimitPickedOnTheHistogram) {
     CMainFrame& frame = Start();
-    HistogramSpec shape;
-    shape.totalEvents = 20000;
-    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-    shape.debrisFraction = 0.12;
-    shape.aggregateFraction = 0.05;
-    shape.seed = 7;
-    CTarlonDoc* doc = Paste(frame, "Picked background", shape);
+    CTarlonDoc* doc = Paste(frame, "Picked background", OneCycleSample());
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
     C1CycleDialog* dlg = doc->m_pDlg1Cycle;

@@ -90,15 +90,7 @@ protected:
         ASSERT_NE(bkg, nullptr);
     }
 
-    // What the view does after a click on the histogram while a pick is pending.
-    void ClickAt(float channel) {
-        doc->m_fEditedValue = channel;
-        doc->m_nEditedParam = -doc->m_nEditedParam;
-        doc->ApplyPeakParameter();
-        doc->m_bPickMarkOnCurve = 0;
-        doc->m_fPickMarkValue = channel;
-        bkg->SendMessage(platform::WM_VALIDATE_PICK);
-    }
+    void ClickAt(float channel) { ModelDialogTest::ClickAt(*doc, *bkg, channel); }
 
     // Opens the one-cycle dialog (which runs the background fit at once with the default
     // settings) and then the background dialog through its check box.
