@@ -489,3 +489,25 @@ TEST_F(BkgDialogTest, DocumentFileReopensTheDialog) {
     EXPECT_EQ(again->GetDlgItemText(CBkgDialog::IDC_RIGHT_HIGH).toInt(), 222);
     read.reset();
 }
+
+// The batch's apply step runs OK without a window: it fits the background with the document's
+// settings as they stand, not with what the controls showed when the dialog was last open.
+TEST_F(BkgDialogTest, ApplyWithoutAWindowUsesTheDocument) {
+    Open(WithDebrisAndAggregates());
+    doc->On1Cycle();
+    ASSERT_FALSE(bkg->HasWindow());
+    HistStats& h = *doc->m_pHistStats;
+    NoiseLeftLow(h) = 4;
+    NoiseLeftHigh(h) = 19;
+    NoiseRightLow(h) = 31;
+    NoiseRightHigh(h) = 226;
+    doc->m_pStates->states = 1910;
+    bkg->DoApply();
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(NoiseLeftLow(h), 4);
+    EXPECT_EQ(NoiseLeftHigh(h), 19);
+    EXPECT_EQ(NoiseRightLow(h), 31);
+    EXPECT_EQ(NoiseRightHigh(h), 226);
+    EXPECT_EQ(doc->m_pStates->states, 4950);
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+}
