@@ -344,10 +344,15 @@ TEST_F(BkgDialogTest, PickedNoiseLimitsAreCheckedAndARefusedPickIsUndone) {
 }
 
 // Cancel switches background fitting off and gives the model dialog back unticked; it changes
-// nothing else in the document's blocks, whatever the controls were set to.
+// nothing else in the document's blocks, whatever the controls were set to, and a limit picked
+// before stays.
 TEST_F(BkgDialogTest, CancelLeavesTheDocumentAsItWas) {
     Open(WithDebrisAndAggregates());
     C1CycleDialog* dlg = OpenBackgroundOverOneCycle();
+    // A limit picked on the histogram is in the document at once, and stays there.
+    ASSERT_TRUE(bkg->ClickButton(CBkgDialog::IDC_PICK_LEFT_HIGH));
+    ClickAt(23.0f);
+    ASSERT_EQ(NoiseLeftHigh(*doc->m_pHistStats), 23);
     // What Cancel switches off, set beforehand so the rest of the blocks can be compared whole.
     FitOptions& o = *doc->m_pFitOptions;
     BackgroundApplied(o) = 'N';
@@ -368,6 +373,7 @@ TEST_F(BkgDialogTest, CancelLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
     EXPECT_FALSE(bkg->HasWindow());
     EXPECT_TRUE(doc->SnapshotCopies() == before);
+    EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), 23);
     EXPECT_EQ(g_cAggregateType, aggregateType);
     EXPECT_EQ(doc->m_bFitted, 0);
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
@@ -383,26 +389,30 @@ TEST_F(BkgDialogTest, CancelLeavesTheDocumentAsItWas) {
 
 // The options reach the document on OK: clumping "Special" warns when chosen and becomes the
 // aggregate type, "No" leaves the type; sliced nuclei, refit and the diameter factor are stored;
-// with all confidence models asked for, the background record holds what OK applied.
+// with all confidence models asked for, the background record holds what OK applied, and
+// otherwise it is left alone.
 TEST_F(BkgDialogTest, OkStoresTheOptionsAndTheFitRecord) {
     struct Case {
         int clumping;
         char letter;
         char aggregateType;  // after OK, starting from 'Y'
         int sliced, refit, diameter;
+        int fitAll;  // all confidence models asked for: the record is written
     };
     const Case cases[] = {
-        {2, 'S', 'S', 1, 0, 0},
-        {0, 'N', 'Y', 0, 1, 8},
-        {1, 'Y', 'Y', 1, 1, 4},
+        {2, 'S', 'S', 1, 0, 0, 1},
+        {0, 'N', 'Y', 0, 1, 8, 1},
+        {1, 'Y', 'Y', 1, 1, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clumping);
         boxes.clear();
         g_cAggregateType = 'Y';
         Open(WithDebrisAndAggregates());
-        doc->m_bFitAllConfidenceModels = 1;
+        doc->m_bFitAllConfidenceModels = c.fitAll;
         OpenBackgroundOverOneCycle();
+        float* r = doc->m_pResultBlock->FitRecord[1];
+        std::fill(r, r + 32, 7.0f);
         TypeLimits(4, 18, 30, 230);
         ASSERT_TRUE(bkg->ChooseListItem(CBkgDialog::IDC_CLUMPING, c.clumping));
         if (c.clumping == 2) {
@@ -424,10 +434,9 @@ TEST_F(BkgDialogTest, OkStoresTheOptionsAndTheFitRecord) {
         EXPECT_EQ(doc->m_pFitArrays->cSlicedNuclei, c.sliced ? 'Y' : 'N');
         EXPECT_EQ(doc->m_pFitOptions->OptBkgRefit, c.refit ? 'Y' : 'N');
         EXPECT_FLOAT_EQ(doc->m_pCurveArrays->SlicedFactor, CBkgDialog::DiameterFactor(c.diameter));
-        const float* r = doc->m_pResultBlock->FitRecord[1];
         const float expected[] = {29000.0f, 4.0f, 18.0f, 30.0f, 230.0f, static_cast<float>(c.letter), 0.0f, 0.0f,
                                   c.sliced ? 89.0f : 78.0f, c.refit ? 89.0f : 78.0f, static_cast<float>(c.diameter)};
-        for (int k = 0; k < 32; ++k) EXPECT_EQ(r[k], k < 11 ? expected[k] : 0.0f) << "slot " << k;
+        for (int k = 0; k < 32; ++k) EXPECT_EQ(r[k], !c.fitAll ? 7.0f : k < 11 ? expected[k] : 0.0f) << "slot " << k;
         doc.reset();
     }
 }
