@@ -194,6 +194,9 @@ long CBkgDialog::WindowProc(unsigned message, platform::WPARAM, platform::LPARAM
     switch (message) {
         case platform::WM_VALIDATE_PICK: OnValidatePick(); break;
         case platform::WM_BACKGROUND_ON: OnOK(); break;
+        // Another model is started while this dialog is open: it is cancelled like its model
+        // dialog would be.
+        case platform::WM_CLOSE_MODEL_DIALOG: OnCancel(); break;
         default: break;
     }
     return 0;

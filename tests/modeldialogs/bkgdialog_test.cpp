@@ -20,6 +20,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
+#include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialog.h"
@@ -519,4 +520,25 @@ TEST_F(BkgDialogTest, ApplyWithoutAWindowUsesTheDocument) {
     EXPECT_EQ(NoiseRightHigh(h), 226);
     EXPECT_EQ(doc->m_pStates->states, 4950);
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+}
+
+// Another model started while the background dialog is open over a cycle dialog cancels the
+// background dialog and then that cycle dialog, so only the new model's dialog is left, and it
+// fits.
+TEST_F(BkgDialogTest, AnotherModelCancelsTheOpenBackgroundDialog) {
+    Open(WithDebrisAndAggregates());
+    C1CycleDialog* one = OpenBackgroundOverOneCycle();
+    ASSERT_TRUE(doc->QueryCommand(ID_ANALYSIS_2CYCLE).enabled);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_2CYCLE));
+    EXPECT_FALSE(one->HasWindow());
+    CModelDialog* two = doc->m_pDlg2Cycle;
+    ASSERT_TRUE(two->HasWindow());
+    EXPECT_TRUE(two->isVisible());
+    // The background was cancelled, so the new dialog starts without it.
+    EXPECT_FALSE(bkg->HasWindow());
+    EXPECT_EQ(doc->CurrentModelCode(), MODEL_TWO_CYCLES);
+    EXPECT_FALSE(two->IsDlgButtonChecked(kBackgroundCheck));
+    EXPECT_EQ(doc->m_pFitOptions->OptDebris, 'N');
+    ASSERT_TRUE(two->ClickButton(kFitButton));
+    EXPECT_EQ(doc->m_pStates->states, 8001);
 }
