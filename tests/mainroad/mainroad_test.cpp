@@ -317,6 +317,7 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     const std::string panel = Panel(*doc);
     std::printf("one cycle: G1 %.2f (truth %.2f)  S %.2f (%.2f)  G2 %.2f (%.2f), %d steps\n%s", a.dblDipPctG1, t.pctG1,
                 a.dblDipPctS, t.pctS, a.dblDipPctG2, t.pctG2, dlg->LastRunSteps(), panel.c_str());
+    for (const Row& row : BackgroundRows(*doc)) std::printf("expected %s %.3f\n", row.labels, row.value);
 
     Render(frame, "mainroad_one_cycle.png");
 }
