@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "support/tempdir.h"
 
 using namespace platform;
@@ -84,4 +88,21 @@ TEST_F(Profile, WriteCreatesAMissingFileAndRemovesKeysAndSections) {
 
 TEST_F(Profile, FailedWriteLeavesTheFileWhole) {
     EXPECT_FALSE(WritePrivateProfileString("S", "a", "1", tmp.file("no/such/folder/x.ini")));
+}
+
+// Only a regular file is an initialization file: a FIFO (which would block a plain open) or a
+// folder in its place reads as missing and is never replaced by a write.
+TEST_F(Profile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    const std::string fifo = tmp.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = tmp.file("folder.ini");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(GetPrivateProfileString("Paths", "DataDir", "dflt", path), "dflt");
+        EXPECT_EQ(GetPrivateProfileInt("Paths", "DataDir", 7, path), 7);
+        EXPECT_FALSE(WritePrivateProfileString("Paths", "DataDir", "/x", path));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
