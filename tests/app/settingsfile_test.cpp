@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,10 +167,7 @@ TEST_F(Settings, AnEmptyFileHalts) {
     // A file that cannot be read halts the same way, and so does a FIFO or a folder standing in
     // the file's place: without blocking on it.
     EXPECT_THROW(app.ReadSettingsFile(tmp.file("missing.ini").c_str()), platform::TerminateRequest);
-    const std::string fifo = tmp.file("fifo.ini");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directory(tmp.file("folder.ini"));
-    for (const std::string& path : {fifo, tmp.file("folder.ini")}) {
+    for (const std::string& path : testsupport::MakeNonRegularFiles(tmp)) {
         boxes.clear();
         EXPECT_THROW(app.ReadSettingsFile(path.c_str()), platform::TerminateRequest);
         EXPECT_NE(boxes.last().find(path + " is bad."), std::string::npos) << boxes.last();

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -63,11 +61,7 @@ TEST_F(Linearization, MissingFileKeepsEveryCountInItsChannel) {
 // A FIFO or a folder in the file's place is refused by name without being opened (a FIFO would
 // block the program); the histogram stays as it was.
 TEST_F(Linearization, WhatIsNotARegularFileIsRefusedByName) {
-    const std::string fifo = dir.file("fifo.ini");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = dir.file("folder.ini");
-    std::filesystem::create_directory(folder);
-    for (const std::string& path : {fifo, folder}) {
+    for (const std::string& path : testsupport::MakeNonRegularFiles(dir)) {
         SCOPED_TRACE(path);
         TextCopy(cFitMisc.LinearFileName, path);
         cDataFileInfo.lgLinearized = 0;

@@ -8,17 +8,10 @@
 #include "fuzztarget.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
-#include "input/inputdriver.h"
 #include "support/fcswriter.h"
+#include "support/inputroad.h"
 
-namespace {
-
-void Pair(int16_t mode, int16_t event) {
-    int16_t done = 0;
-    cInputDriver(&mode, &event, &done);
-}
-
-}  // namespace
+using testsupport::InputPair;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz::ScratchPath("input.fcs");
@@ -28,18 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextCopy(DataFileName, path);
     TextCopy(cDataFileInfo.DataFileType, "FCS");
     TextCopy(cDataFileInfo.DataFileTitle, "input.fcs");
-    Pair(1, 1);
+    InputPair(1, 1);
     // List-mode events in memory: histograms of the first parameters through the re-gate.
     if (ReadStatusIs("NoError") && EventStoreFilled) {
         const int n = std::min<int>(cInputFlags.NumParameters, 3);
-        for (int slot = 0; slot < n; ++slot) {
-            cGateCounters.Regate = 1;
-            cGateCounters.DnaRun = cGateCounters.DnaRunEnd = 0;
-            cInputDescriptor.HistKind = 1;
-            cInputDescriptor.HistParameter = static_cast<int16_t>(slot);
-            cInputDescriptor.CurrentParameter = static_cast<int16_t>(slot + 1);
-            Pair(1, 6);
-        }
+        for (int slot = 0; slot < n; ++slot) testsupport::RegateHistogram(slot);
     }
     cFreeDynamic_Ydat();
     return 0;

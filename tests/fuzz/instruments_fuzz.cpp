@@ -7,17 +7,12 @@
 #include "fuzztarget.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
-#include "input/inputdriver.h"
+#include "support/inputroad.h"
 
 namespace {
 
 constexpr const char* kTypes[] = {"TOLVA", "Skatron", "PARTEC", "ASCII"};
 constexpr int kTypeCount = 4;
-
-void Pair(int16_t mode, int16_t event) {
-    int16_t done = 0;
-    cInputDriver(&mode, &event, &done);
-}
 
 std::string Numbers(int n, int first, const char* separator) {
     std::string s;
@@ -41,16 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextCopy(DataFileName, path);
     TextCopy(cDataFileInfo.DataFileType, kTypes[data[0] % kTypeCount]);
     TextCopy(cDataFileInfo.DataFileTitle, "input.dat");
-    Pair(1, 1);
+    testsupport::InputPair(1, 1);
     // Skatron lists wait in the store: the histogram of the second one through the re-gate.
-    if (ReadStatusIs("NoError") && cInputFlags.NumParameters >= 2) {
-        cGateCounters.Regate = 1;
-        cGateCounters.DnaRun = cGateCounters.DnaRunEnd = 0;
-        cInputDescriptor.HistKind = 1;
-        cInputDescriptor.HistParameter = 1;
-        cInputDescriptor.CurrentParameter = 2;
-        Pair(1, 6);
-    }
+    if (ReadStatusIs("NoError") && cInputFlags.NumParameters >= 2) testsupport::RegateHistogram(1);
     cFreeDynamic_Ydat();
     return 0;
 }

@@ -42,6 +42,22 @@ protected:
     }
 };
 
+// Heap bytes allocated since it was made and still held (0 where the allocator cannot say).
+class HeapGrowth {
+public:
+    int64_t Bytes() const { return Allocated() - before_; }
+
+private:
+    static int64_t Allocated() {
+#ifdef TARLON_HAVE_ALLOCATOR_STATS
+        return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+        return 0;
+#endif
+    }
+    int64_t before_ = Allocated();
+};
+
 // Bytes the event store holds now (both arrays of every slot).
 int64_t StoreBytes() {
     int64_t bytes = 0;
@@ -102,24 +118,18 @@ TEST_F(HostileFiles, ParametersWithoutBytesCostNoMemory) {
     {
         const std::string bytes = ZeroWidthFile(kEvents, 0);
         const std::string path = WriteBytes("zero-width.fcs", bytes);
-#ifdef TARLON_HAVE_ALLOCATOR_STATS
-        const std::size_t before = __sanitizer_get_current_allocated_bytes();
-#endif
+        const HeapGrowth heap;
         Load(path);
         ExpectRefused(path);
         EXPECT_TRUE(AnyMessageContains("A parameter of width 0 is listed in " + path));
         EXPECT_LT(StoreBytes(), 10 * int64_t(bytes.size()));
-#ifdef TARLON_HAVE_ALLOCATOR_STATS
-        EXPECT_LT(int64_t(__sanitizer_get_current_allocated_bytes()) - int64_t(before), 10 * int64_t(bytes.size()));
-#endif
+        EXPECT_LT(heap.Bytes(), 10 * int64_t(bytes.size()));
     }
     // Four-bit parameters occupy no byte either: the file is read, only the 8-bit one is stored.
     messages.clear();
     const std::string bytes = ZeroWidthFile(kEvents, 4);
     const std::string path = WriteBytes("four-bit.fcs", bytes);
-#ifdef TARLON_HAVE_ALLOCATOR_STATS
-    const std::size_t before = __sanitizer_get_current_allocated_bytes();
-#endif
+    const HeapGrowth heap;
     Load(path);
     ASSERT_STREQ(ReadStatus, "NoError");
     ASSERT_TRUE(EventSlotHolds(0, kEvents));
@@ -127,9 +137,7 @@ TEST_F(HostileFiles, ParametersWithoutBytesCostNoMemory) {
     EXPECT_EQ(Dynamic_Ydat[0][kEvents - 1], ((kEvents - 1) * 7) & 0xff);
     EXPECT_EQ(YdatCount, 1);
     EXPECT_LT(StoreBytes(), 10 * int64_t(bytes.size()));
-#ifdef TARLON_HAVE_ALLOCATOR_STATS
-    EXPECT_LT(int64_t(__sanitizer_get_current_allocated_bytes()) - int64_t(before), 10 * int64_t(bytes.size()));
-#endif
+    EXPECT_LT(heap.Bytes(), 10 * int64_t(bytes.size()));
 }
 
 // Skatron count lists: the total of large counts is held at the int range, counts that are
@@ -161,15 +169,11 @@ TEST_F(HostileFiles, SkatronCountsAndListLengths) {
         SCOPED_TRACE(r.what);
         messages.clear();
         const std::string path = WriteBytes("refused.txt", r.text);
-#ifdef TARLON_HAVE_ALLOCATOR_STATS
-        const std::size_t before = __sanitizer_get_current_allocated_bytes();
-#endif
+        const HeapGrowth heap;
         Load(path, "Skatron");
         ExpectRefused(path);
         EXPECT_TRUE(AnyMessageContains(r.message + path));
-#ifdef TARLON_HAVE_ALLOCATOR_STATS
-        EXPECT_LT(int64_t(__sanitizer_get_current_allocated_bytes()) - int64_t(before), 1 << 20);
-#endif
+        EXPECT_LT(heap.Bytes(), 1 << 20);
     }
 }
 

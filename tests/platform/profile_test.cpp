@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "support/tempdir.h"
@@ -93,16 +91,13 @@ TEST_F(Profile, FailedWriteLeavesTheFileWhole) {
 // Only a regular file is an initialization file: a FIFO (which would block a plain open) or a
 // folder in its place reads as missing and is never replaced by a write.
 TEST_F(Profile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
-    const std::string fifo = tmp.file("fifo.ini");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = tmp.file("folder.ini");
-    std::filesystem::create_directory(folder);
-    for (const std::string& path : {fifo, folder}) {
+    const std::vector<std::string> paths = testsupport::MakeNonRegularFiles(tmp);
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_EQ(GetPrivateProfileString("Paths", "DataDir", "dflt", path), "dflt");
         EXPECT_EQ(GetPrivateProfileInt("Paths", "DataDir", 7, path), 7);
         EXPECT_FALSE(WritePrivateProfileString("Paths", "DataDir", "/x", path));
     }
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_fifo(paths[0]));
+    EXPECT_TRUE(std::filesystem::is_directory(paths[1]));
 }
