@@ -42,9 +42,10 @@ double GaussTerm(double height, double d, double sd) {
 bool BadOn() { return cFitOptions.OptDebris == 'Y'; }
 
 // G1 mean of an aneuploid cycle: held inside the background windows and at least channel 1.
+// The windows are elements; element i holds channel i - 1.
 double ClampedG1Mean(double mean) {
-    const double lo = cHistStats.iBkgLowFirst;
-    const double hi = cHistStats.iBkgHighLast;
+    const double lo = cHistStats.iBkgLowFirst - 1.0;
+    const double hi = cHistStats.iBkgHighLast - 1.0;
     return std::max(1.0, std::min(hi, std::max(lo, mean)));
 }
 
@@ -76,7 +77,7 @@ void RebuildBadCurve() {
     const int hi = StatsHi();
 
     int j = std::clamp(static_cast<int>(fa.iNumPoints), 0, kChannels);
-    while (j >= 1 && !(static_cast<double>(XDATA(j)) + 0.5 <= cHistStats.iStatsLast)) --j;
+    while (j >= 1 && !(static_cast<double>(XDATA(j)) + 1.5 <= cHistStats.iStatsLast)) --j;
 
     const char aggOpt = cFitOptions.OptAggregates;
     const double a = P(fa.ixClumpAmp);
@@ -112,7 +113,7 @@ void RebuildBadCurve() {
                 bad(i) += static_cast<float>((frac * ca.SlicedFactor + 1.0 - frac) * ca.SlicedShapeCh(i) * slicedAmp);
             }
         }
-        if (j >= 1 && j <= kChannels && std::floor(static_cast<double>(XDATA(j)) + 0.5) == i) --j;
+        if (j >= 1 && j <= kChannels && std::floor(static_cast<double>(XDATA(j)) + 1.5) == i) --j;
 
         if (aggOpt != 'N') {
             if (aggOpt == 'S') {
@@ -372,8 +373,9 @@ void CSPHASE_AREAS(double* g2CV, double* sMean, double* total, double* syncMomen
 }
 
 void CBAD_PERCENT(double* lo, double* hi, double* pct) {
-    const double a = std::trunc(*lo + 0.5);
-    const double b = std::trunc(*hi + 0.5);
+    // The elements holding the two channel values, rounded.
+    const double a = std::trunc(*lo + 1.5);
+    const double b = std::trunc(*hi + 1.5);
     if (!std::isfinite(a) || !std::isfinite(b) || b < a) return;
     const int first = static_cast<int>(std::clamp(a, 1.0, 514.0));
     const int last = static_cast<int>(std::clamp(b, 0.0, static_cast<double>(kChannels)));

@@ -332,8 +332,9 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
     EXPECT_GT(cRegionStats.PanelLineCount, 10);
     EXPECT_STREQ(cResultBlock.PanelLines(2), " CELL  CYCLE");
     EXPECT_EQ(cCurveSelect.NumPlotPoints, 256);
-    EXPECT_NEAR(cResultBlock.Curve[kDipG1](60), 1000.0f, 1e-3);
-    EXPECT_GT(FitCurve(118), 199.0f);
+    // Plot point k is channel k - 1.
+    EXPECT_NEAR(cResultBlock.Curve[kDipG1](61), 1000.0f, 1e-3);
+    EXPECT_GT(FitCurve(119), 199.0f);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace statsfix {
 
 constexpr double kRootTwoPi = 2.5066282746310002;
 
-// One cycle on the engine's 1-based channel scale (element i is file channel i - 1).
+// One cycle in channel values (element i of a channel array holds channel i - 1).
 struct Cycle {
     double g1Mean = 0, g1SD = 0, g2Mean = 0, g2SD = 0;
     double h1 = 0, h2 = 0, s0 = 0;
@@ -32,8 +32,8 @@ inline Cycle FromSpec(const testsupport::HistogramSpec& shape, size_t index) {
     const double phaseSum = p.pctG1 + p.pctS + p.pctG2;
     Cycle c;
     const double g2File = p.g1Mean * p.g2g1;
-    c.g1Mean = p.g1Mean + 1.0;
-    c.g2Mean = g2File + 1.0;
+    c.g1Mean = p.g1Mean;
+    c.g2Mean = g2File;
     c.g1SD = p.g1Mean * p.cv / 100.0;
     c.g2SD = g2File * (p.g2cv > 0 ? p.g2cv : p.cv) / 100.0;
     c.h1 = cells * p.pctG1 / phaseSum / (c.g1SD * kRootTwoPi);
@@ -58,7 +58,7 @@ inline void ResetResults() {
 // B.A.D. off and slot 1 shown.
 inline void PrepareEngine(int channels = 256) {
     CINIT_TABLES();
-    for (int i = 1; i <= kChannels; ++i) cPeakParams.ChannelPos(i) = static_cast<float>(i);
+    for (int i = 1; i <= kChannels; ++i) cPeakParams.ChannelPos(i) = static_cast<float>(i - 1);
     cAnalysisRange.FirstChan = 1;
     cAnalysisRange.LastChan = static_cast<int16_t>(channels);
     cHistStats.iBkgLowFirst = 2;
