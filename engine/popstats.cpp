@@ -11,6 +11,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/slotstats.h"
 
 namespace {
@@ -195,6 +196,19 @@ void SetCycleRow(int r, double g1cv, double pg1, double g2cv, double pg2, double
 }
 
 double& RowValue(int r, int v) { return cCycleStats.Row(poprow::RowIndex(r, v)); }
+
+// The cycle figures of a failed fit: not computed.
+void MarkCyclesNotComputed() {
+    auto& av = cAnalysisVars;
+    // The detection CVs (dblDipCV, dblAn1CV, dblAn2CV) stay: the next fit starts from them.
+    for (double* v : {&av.dblDipPctG1, &av.dblDipPctS, &av.dblDipPctG2, &av.dblDipG1CV, &av.dblDipPctTotal,
+                      &av.dblDipG2G1, &av.dblAn1PctG1, &av.dblAn1PctS, &av.dblAn1PctG2, &av.dblAn1PctTotal,
+                      &av.dblAn1G2G1, &av.dblAn2PctG1, &av.dblAn2PctS, &av.dblAn2PctG2, &av.dblAn2PctTotal,
+                      &av.dblAn2G2G1})
+        *v = -1.0;
+    cHistStats.dblDipG2CV = -1.0;
+    for (double& v : dblBadPct) v = -1.0;
+}
 
 // A single peak (added or in the noise) given as a population of its own.
 void SetPeakRow(int r, double cv, double pct, double di) {
@@ -595,6 +609,15 @@ void CCOMPUTE_STATS() {
     cRegionStats.iFirstPlotPoint = 1;
     hs.iStatsFirst = std::max(cAnalysisRange.FirstChan, hs.iBkgLowFirst);
     hs.iStatsLast = std::min(cAnalysisRange.LastChan, hs.iBkgHighLast);
+
+    // A fit that ran away has no phases: every figure stays "not computed" (the results were
+    // reset at 2919), and the panel, texts and records say the fit failed.
+    if (CheckFittedCycles() != FitFault::None) {
+        MarkCyclesNotComputed();
+        states = 2930;
+        lgContinue = 1;
+        return;
+    }
 
     CCELL_CYCLE_STATS();
     if (cModelSets.lgConfidenceDue) CPEAK_AREAS(static_cast<int16_t>(StatsSlot()));

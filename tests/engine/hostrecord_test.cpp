@@ -59,6 +59,7 @@ TEST(HostRecord, AddedDiploidPeakAsReferenceShiftsTheCycleMeans) {
 }
 
 TEST(HostRecord, SnapshotCopiesNamesAndTheCycleValues) {
+    SetFittedCycles();
     TextCopy(cDataFileInfo.DataFileShortName, "ABCDEFGHIJKLM");
     cModelSets.iStatsSlot = 3;
     TextCopy(cModelSets.SlotCodeText(3), "NYN2AS");

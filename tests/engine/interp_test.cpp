@@ -10,6 +10,7 @@
 #include "engine/hostrecord.h"
 #include "engine/interp.h"
 #include "engine/numtext.h"
+#include "statsfixture.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void Prepare() {
     cModelSets.iStatsSlot = 1;
     for (int i = 1; i <= 31; ++i) cCycleStats.Row(i) = -1.0;
     dblBadPct[0] = 5.0;
+    statsfix::SetFittedCycles();
 }
 
 void SetRow(int row, double pctS, double pctG2, double pctTotal, double di) {

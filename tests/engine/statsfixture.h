@@ -42,6 +42,39 @@ inline Cycle FromSpec(const testsupport::HistogramSpec& shape, size_t index) {
     return c;
 }
 
+// Fit parameters of a fit that did not run away, for tests that fill the results by hand: three
+// cycles at channels 50, 75 and 90 with 4 % CVs, in the whole range of 256 channels.
+inline void SetFittedCycles() {
+    auto& fa = cFitArrays;
+    auto& p = cFitParams.FitParam;
+    fa.iModelType = 1;
+    fa.iNumFree = 7;
+    fa.ixG2Mean = 6;
+    fa.ixG2SD = 7;
+    fa.ixA1Mean = 8;
+    fa.ixA1SD = 9;
+    fa.ixA2Mean = 10;
+    fa.ixB1Mean = 11;
+    fa.ixB2Mean = 12;
+    p(1) = 1000.0;
+    p(2) = 50.0;
+    p(3) = 2.0;
+    p(4) = 200.0;
+    p(5) = 20.0;
+    p(6) = 100.0;
+    p(7) = 4.0;
+    p(8) = 75.0;
+    p(9) = 3.0;
+    p(10) = 150.0;
+    p(11) = 90.0;
+    p(12) = 180.0;
+    fa.dblA2SD = 6.0;
+    fa.dblB1SD = 3.6;
+    fa.dblB2SD = 7.2;
+    cAnalysisRange.FirstChan = 1;
+    cAnalysisRange.LastChan = 256;
+}
+
 // What label 2919 does before every statistics pass.
 inline void ResetResults() {
     for (int i = 1; i <= 31; ++i) {
