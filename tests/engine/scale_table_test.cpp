@@ -119,12 +119,13 @@ TEST(GeneratedTable, OneCycleAndAutoFitPhasesWithinTwoPoints) {
         if (c.g2g1 == 2.0 && !twoPopulations) {
             EXPECT_NEAR(cPeakParams.dblDipG1Mean, c.g1, 0.01 * c.g1);
             ExpectPhases("AutoFit shown model", ShownPhases(), 2.0);
-            shownChi.push_back(dblChiSquare);
+            shownChi.push_back(cModelStats.SlotChiSquare(4));
             shownG2Bias.push_back(cAnalysisVars.dblDipPctG2 - kTruth.g2);
         }
         std::printf("[ %-28s ] AutoFit  %.4s G1 %6.2f CV %5.2f  %5.2f/%5.2f/%5.2f chi %.2f\n", Name(c).c_str(),
                     cPeakParams.PeakMode, cPeakParams.dblDipG1Mean, cAnalysisVars.dblDipG1CV,
-                    cAnalysisVars.dblDipPctG1, cAnalysisVars.dblDipPctS, cAnalysisVars.dblDipPctG2, dblChiSquare);
+                    cAnalysisVars.dblDipPctG1, cAnalysisVars.dblDipPctS, cAnalysisVars.dblDipPctG2,
+                    cModelStats.SlotChiSquare(4));
     }
     auto mean = [](const std::vector<double>& v) {
         double s = 0;
