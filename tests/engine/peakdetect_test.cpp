@@ -451,3 +451,37 @@ TEST_F(PeakDetectTest, BackgroundWindowsAtTheLowEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The close region right of the first population is searched when it lies below the second
+// population by that population's distance in the first population's CV: a second population
+// with a wide CV does not shut the region.
+TEST_F(PeakDetectTest, CloseRegionRightOfTheFirstPopulationUsesItsCv) {
+    HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 60000;
+    shape.populations = {Population{.g1Mean = 50, .cv = 3, .pctG1 = 100, .pctS = 0, .pctG2 = 0, .share = 2},
+                         Population{.g1Mean = 56, .cv = 2, .pctG1 = 100, .pctS = 0, .pctG2 = 0, .share = 1},
+                         Population{.g1Mean = 64, .cv = 3, .pctG1 = 100, .pctS = 0, .pctG2 = 0, .share = 2}};
+    Load(shape);
+    cPeakParams.iLastChannel = 256;
+    cPeakParams.dblDipG1Mean = 50;
+    cPeakParams.dblDipG2Mean = 100;
+    cPeakParams.dblAn1G1Mean = 64;
+    cPeakParams.dblAn1G2Mean = 128;
+    cPeakParams.dblDipG1Height = cFitWeights.FitWeight(51);
+    cAnalysisVars.dblDipCV = 3;
+    cAnalysisVars.dblAn1CV = 12;  // wide enough to shut the region if it were the test's CV
+    TextCopy(cPeakParams.PeakMode, "");
+    cPeakMarks.lgNewAnalysis = 0;
+
+    CSEARCH_THIRD_PEAK();
+
+    EXPECT_EQ(Mode(), "Thr");
+    EXPECT_NEAR(cPeakParams.dblDipG1Mean, 50.0, 1.0);
+    EXPECT_NEAR(cPeakParams.dblAn1G1Mean, 56.0, 1.0);
+    EXPECT_NEAR(cPeakParams.dblAn2G1Mean, 64.0, 1.0);
+}
+
+}  // namespace
