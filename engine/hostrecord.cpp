@@ -102,6 +102,10 @@ void CFILL_DDEDATA() {
     if (CheckFittedCycles() != FitFault::None) {
         for (int i = 0; i < 15; ++i) dde[i] = -1.0f;
         for (int i = 0; i < kStatRowTotalCells; ++i) cStatRow.Cycle[i] = -1.0;
+        for (auto* bounds : {&cStatRow.Intra, &cStatRow.Inter})
+            for (auto& group : *bounds)
+                for (auto& phase : group)
+                    for (double& v : phase) v = -1.0;
         TextClear(cStatRow.ModelText);
         TextCopy(cStatRow.ModelText, "Failed fit");
     }

@@ -500,6 +500,7 @@ void CSLOT_MINMAX() {
     for (int s = 1; s <= 6; ++s) {
         for (int p = 0; p < 3; ++p) {
             const double pctS = st.SlotPctS(p, s), pctG2 = st.SlotPctG2(p, s);
+            if (pctS < 0.0 || pctG2 < 0.0) continue;  // a failed fit has no phases
             st.SlotMinMax[2 * p] = std::min(st.SlotMinMax[2 * p], pctS);
             st.SlotMinMax[2 * p + 1] = std::max(st.SlotMinMax[2 * p + 1], pctS);
             st.SlotMinMax[2 * (3 + p)] = std::min(st.SlotMinMax[2 * (3 + p)], pctG2);

@@ -138,6 +138,8 @@ TEST(FitCheck, FailedFitIsReportedAsFailedEverywhere) {
     for (int e = 0; e < 15; ++e) EXPECT_EQ(cResultBlock.cDdeData[e], -1.0f) << e;
     EXPECT_STREQ(cStatRow.ModelText, "Failed fit");
     for (int k = 0; k < kStatRowTotalCells; ++k) EXPECT_EQ(cStatRow.Cycle[k], -1.0) << k;
+    EXPECT_EQ(cStatRow.Intra[0][kStatRowS][kStatRowLow], -1.0);
+    EXPECT_EQ(cStatRow.Inter[0][kStatRowG2][kStatRowHigh], -1.0);
 
     // The same analysis with a sane G1 width is a result again.
     P(3) = 0.04 * P(2);

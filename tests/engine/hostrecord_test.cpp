@@ -90,6 +90,7 @@ TEST(HostRecord, SnapshotCopiesNamesAndTheCycleValues) {
 class Bounds : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(Bounds, StayInsideZeroToHundredAndMoveWithTheReference) {
+    SetFittedCycles();
     const int16_t dipAsPeak = GetParam();
     cHistStats.lgDipAsPeak = dipAsPeak;
     cModelSets.iStatsSlot = 2;

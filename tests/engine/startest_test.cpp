@@ -453,6 +453,16 @@ TEST(SlotMinMax, LowsAndHighsOverTheSixSlots) {
         EXPECT_DOUBLE_EQ(st.SlotMinMax[6 + 2 * p], 50 + 10 * p - 6);
         EXPECT_DOUBLE_EQ(st.SlotMinMax[6 + 2 * p + 1], 50 + 10 * p - 1);
     }
+    // A model whose fit failed (its phases -1, not computed) stays out of the ranges.
+    st.SlotPctS(0, 1) = -1.0;
+    st.SlotPctG2(0, 1) = -1.0;
+    st.SlotPctS(0, 6) = 90.0;
+    st.SlotPctG2(0, 6) = -1.0;
+    CSLOT_MINMAX();
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[0], 2.0);
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[1], 5.0);
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[6], 50 - 5);
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[7], 50 - 2);
     // Slots never fitted (all zero) give low 0 and high 0; the bounds start at 100 and 0.
     ResetEngineGlobals();
     CSLOT_MINMAX();
