@@ -437,8 +437,9 @@ void CSET_DATA_RANGE() {
     bool leadingLow = true;
     for (int i = 1; i <= channels; ++i) {
         const float v = RawHistogram(i);
-        p.ChannelPos(i) = static_cast<float>(i);
-        XDATA(i) = static_cast<float>(i);
+        // Element i holds channel i - 1: its DNA content is the channel value.
+        p.ChannelPos(i) = static_cast<float>(i - 1);
+        XDATA(i) = static_cast<float>(i - 1);
         YDATA(i) = v;
         cFitWeights.FitWeight(i) = v;
         cCycleStats.TotalCells = AddTruncated(cCycleStats.TotalCells, Count(v));
@@ -495,9 +496,9 @@ void CFIND_FIRST_PEAK() {
         p.dblDipG1Height = Count(RawHistogram(1));
     }
 
-    p.dblDipG1Mean = p.iMainPeak;
+    p.dblDipG1Mean = p.iMainPeak - 1;
     p.dblDipG1Height = Count(RawHistogram(p.iMainPeak));
-    p.dblDipG2Mean = p.iMainPeak * cDataVars.dblG2G1Ratio;
+    p.dblDipG2Mean = (p.iMainPeak - 1) * cDataVars.dblG2G1Ratio;
     cExcludeRegions.iUsedChannels = -1;
     for (int i = std::max<int>(p.iFirstChannel, 1); i <= last; ++i) {
         cExcludeRegions.UsedChannels(i) = static_cast<int16_t>(i);
@@ -514,8 +515,8 @@ void CLOAD_WORK_ARRAYS() {
     const int lastChan = std::clamp<int>(cAnalysisRange.LastChan, 0, kChannels);
     for (int i = 1; i <= lastChan; ++i) {
         const float v = RawHistogram(i);
-        cPeakParams.ChannelPos(i) = static_cast<float>(i);
-        XDATA(i) = static_cast<float>(i);
+        cPeakParams.ChannelPos(i) = static_cast<float>(i - 1);
+        XDATA(i) = static_cast<float>(i - 1);
         YDATA(i) = v;
         cFitWeights.FitWeight(i) = v;
         cCycleStats.TotalCells = AddTruncated(cCycleStats.TotalCells, Count(v));
