@@ -225,12 +225,14 @@ protected:
     }
 
     // The cycle's lines: means, CVs and phases against the generated truth, with the two ranges
-    // after each of % G2 and % S. Means are read within 1.5 channels (the peak's centre channel
-    // against the engine's channel positions), CVs within 0.4 points, phases within 3 points.
+    // after each of % G2 and % S. The G1 mean is read within half a channel of the generated
+    // peak, the G2 mean within 3 channels (the fitted G2/G1 ratio within 0.05 of 2), the G1 CV
+    // within 0.4 points and the G2 CV within 0.75 (the G2 peak shares its channels with the
+    // doublets of G1), phases within 3 points.
     static std::vector<Row> CycleRows(const testsupport::PopulationTruth& t) {
-        return {{"Mean G1=", t.g1Mean, 1.5},      {"CV G1 =", t.cv, 0.4},
+        return {{"Mean G1=", t.g1Mean, 0.5},      {"CV G1 =", t.cv, 0.4},
                 {"% G1 =", t.pctG1, 3.0},         {"Mean G2=", t.g2Mean, 3.0},
-                {"CV G2 =", t.cv, 0.4},           {"% G2 =|? %G2 ?=", t.pctG2, 3.0},
+                {"CV G2 =", t.cv, 0.75},           {"% G2 =|? %G2 ?=", t.pctG2, 3.0},
                 Range(),                          Range(),
                 {"% S  =|? %S ? =", t.pctS, 3.0}, Range(),
                 Range(),                          {"G2/G1 =", t.g2Mean / t.g1Mean, 0.05}};
@@ -238,8 +240,9 @@ protected:
 
     // The background lines after the fit with its background fit: B.A.D. (the lowest G1 to the
     // highest G2 of the cycles), aggregates and debris (the statistics range) against the
-    // generated debris and aggregates within 2 points, the reduced chi-square of a good fit, and
-    // every event of the histogram counted.
+    // generated debris and aggregates within 2 points, a reduced chi-square between 0.5 and 2.5
+    // (the models without aggregates stay at about 2.5 on these samples), and every event of the
+    // histogram counted.
     std::vector<Row> BackgroundRows(const CTarlonDoc& doc) const {
         using testsupport::SharePercent;
         const int first = doc.m_pHistStats->iStatsFirst - 1, last = doc.m_pHistStats->iStatsLast - 1;
@@ -251,7 +254,7 @@ protected:
         const int lo = static_cast<int>(g1), hi = static_cast<int>(g2);
         return {{"%B.A.D.=", SharePercent(truth, truth.debris, lo, hi) + SharePercent(truth, truth.aggregates, lo, hi), 2.0},
                 {"% Agg. =", SharePercent(truth, truth.aggregates, first, last), 2.0},
-                {"Chi Sq.=", 1.25, 0.75},
+                {"Chi Sq.=", 1.5, 1.0},
                 {"Cell No.=", truth.total, 0.5},
                 {"% Debris=", SharePercent(truth, truth.debris, first, last), 2.0}};
     }
@@ -371,7 +374,7 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     rows.push_back(Text("ANEUPL. CYCLE"));
     for (const Row& row : CycleRows(an)) rows.push_back(row);
     rows.push_back({"% Tot =", 50.0, 2.0});
-    rows.push_back({"D.I.   =", an.dnaIndex, 0.01});
+    rows.push_back({"D.I.   =", an.dnaIndex, 0.005});
     rows.push_back({"Ave. %S=", (dip.pctS + an.pctS) / 2.0, 3.0});
     for (const Row& row : BackgroundRows(*doc)) rows.push_back(row);
     ExpectPanel(*doc, rows);
