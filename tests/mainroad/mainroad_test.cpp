@@ -387,6 +387,7 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
                 "(%.2f); %d steps\n%s",
                 a.dblDipPctG1, dip.pctG1, a.dblDipPctS, dip.pctS, a.dblDipPctG2, dip.pctG2, a.dblAn1PctG1, an.pctG1,
                 a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, dlg->LastRunSteps(), panel.c_str());
+    for (const Row& row : BackgroundRows(*doc)) std::printf("expected %s %.3f\n", row.labels, row.value);
 
     Render(frame, "mainroad_two_cycles.png");
 }
