@@ -70,7 +70,7 @@ class DialogTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
-        static char name[] = "test_platform";
+        static char name[] = "test_document";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
