@@ -480,11 +480,7 @@ TEST_F(MainRoad, PasteWithoutCountsIsRefused) {
 // it the process) after the normal shut-down.
 TEST_F(MainRoad, ExitAfterAFitEndsTheEventLoop) {
     CMainFrame& frame = Start();
-    HistogramSpec shape;
-    shape.totalEvents = 20000;
-    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-    shape.seed = 7;
-    CTarlonDoc* doc = Paste(frame, "Exit sample", shape);
+    CTarlonDoc* doc = Paste(frame, "Exit sample", OneCycleSample());
     ASSERT_NE(doc, nullptr);
 
     bool sequenceRan = false;
@@ -521,10 +517,7 @@ TEST_F(MainRoad, ExitAfterAFitEndsTheEventLoop) {
 // later starts from the default axes, and the first keeps its own.
 TEST_F(MainRoad, AxisScalesStayWithTheirDocument) {
     CMainFrame& frame = Start();
-    HistogramSpec shape;
-    shape.totalEvents = 20000;
-    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-    shape.seed = 7;
+    const HistogramSpec shape = OneCycleSample();
     CTarlonDoc* a = Paste(frame, "Scaled sample", shape);
     ASSERT_NE(a, nullptr);
     const int defaultFullScale = a->m_nYFullScale;
@@ -553,10 +546,7 @@ TEST_F(MainRoad, AxisScalesStayWithTheirDocument) {
 // extension gets it, and a file of that name is replaced only when the user says so.
 TEST_F(MainRoad, SaveProposesTheCleanedNameAndAddsTheExtension) {
     CMainFrame& frame = Start();
-    HistogramSpec shape;
-    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-    shape.seed = 7;
-    CTarlonDoc* doc = Paste(frame, "Sample A/B 1*2", shape);
+    CTarlonDoc* doc = Paste(frame, "Sample A/B 1*2", OneCycleSample());
     ASSERT_NE(doc, nullptr);
 
     DocumentShellHooks& shell = DocumentShell();
