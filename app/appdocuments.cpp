@@ -178,8 +178,6 @@ void CTarlonApp::ConnectShell() {
 
     ShellHooks& shell = Shell();
     shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };
-    shell.storeDefaultModels = [this] { StoreDefaultModels(); };
-    shell.autoFit = [](CTarlonDoc& d) { d.AutoFit(); };
     doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
         OpenDataFile(folder, name, shortName);
     };
@@ -196,14 +194,4 @@ void CTarlonApp::ConnectShell() {
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
         return child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
     };
-
-    ViewHooks& view = TheViewHooks();
-    view.applyDisplay = [this] { ApplyDisplay(); };
-    view.resumeHostProcess = [this] {
-        if (FindHostProcess()) ResumeHostProcess(g_szHostPid);
-    };
-    view.pasteHistogramText = [this](const char* keyword) {
-        if (m_pMainWnd) m_pMainWnd->PasteHistogramText(keyword);
-    };
-    view.clipboardKeyword = [this] { return m_pMainWnd ? m_pMainWnd->GetClipboardKeyword() : 0; };
 }

@@ -406,14 +406,8 @@ void CMainFrame::UpdateCommandUI() {
 }
 
 void CMainFrame::MapFrameCommands() {
-    // Whether some target on the route has a handler (a text-only state handler keeps it so).
-    auto handled = [this](int id) {
-        for (CCmdTarget* t : Route()) {
-            if (t != this && t->HandlesOwn(id)) return true;
-        }
-        return false;
-    };
-    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    // Without an active view Paste imports histogram text, when the clipboard holds some.
+    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); }, [this](CCmdUI& ui) { ui.Enable(GetClipboardKeyword() == 2); });
     MapCommand(cmd::ID_G2G1_RATIO, [this] { OnG2G1Ratio(); }, [this](CCmdUI& ui) {
         char text[40];
         std::snprintf(text, sizeof text, "G2/G1 = %7.3f", static_cast<double>(g_fDefaultG2G1Ratio));
@@ -430,20 +424,20 @@ void CMainFrame::MapFrameCommands() {
                [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); ui.Enable(true); });
     MapCommand(cmd::ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); },
                [this](CCmdUI& ui) { ui.SetCheck(toolBar_->isVisible() ? 1 : 0); ui.Enable(true); });
-    MapUpdate(cmd::ID_EJECT_PRINTOUT, [this, handled](CCmdUI& ui) {
+    MapUpdate(cmd::ID_EJECT_PRINTOUT, [this](CCmdUI& ui) {
         char text[80];
-        std::snprintf(text, sizeof text, "&Eject printout in queue [%.2s/%.2s] .\tCtrl+E",
+        std::snprintf(text, sizeof text, "&Eject printout in queue [%.2s/%.2s] .",
                       std::to_string(app_.m_nGraphsOnPage).c_str(), std::to_string(app_.m_nGraphPerPage).c_str());
         SetMenuText(cmd::ID_EJECT_PRINTOUT, QString::fromLatin1(text));
-        ui.Enable(app_.m_nGraphsOnPage > 0 && handled(cmd::ID_EJECT_PRINTOUT));
+        ui.Enable(app_.m_nGraphsOnPage > 0);
     });
-    MapUpdate(cmd::ID_SEARCH_G1, [this, handled](CCmdUI& ui) {
+    MapUpdate(cmd::ID_SEARCH_G1, [this](CCmdUI& ui) {
         const double limit = cDataVars_Saved.SearchLo * static_cast<double>(cPeakParams_Saved.iLastChannel);
         const unsigned value = std::isfinite(limit) && limit > 0.0 && limit < 4.0e9 ? static_cast<unsigned>(limit) : 0u;
         char number[8];
         std::snprintf(number, sizeof number, "%.4s", std::to_string(value).c_str());
         SetMenuText(cmd::ID_SEARCH_G1, QStringLiteral("Search G1 > #") + QString::fromLatin1(number));
-        ui.Enable(handled(cmd::ID_SEARCH_G1));
+        ui.Enable(true);
     });
     MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); });
     MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); });
@@ -746,7 +740,7 @@ void CMainFrame::OnAggregateFitType() {
         letter = g_cAggregateType;
         g_ModelCharacteristics.Aggregates[slot - 1] = g_cAggregateType;
     }
-    if (Shell().storeDefaultModels) Shell().storeDefaultModels();
+    app_.StoreDefaultModels();
 }
 
 void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
@@ -766,8 +760,7 @@ void CMainFrame::OnTileWindows() {
 }
 
 void CMainFrame::OnHostAutoFit() {
-    CTarlonDoc* doc = DocOf(MDIGetActive());
-    if (doc != nullptr && Shell().autoFit) Shell().autoFit(*doc);
+    if (CTarlonDoc* doc = DocOf(MDIGetActive())) doc->AutoFit();
 }
 
 void CMainFrame::HandlePostedMessage(unsigned message) {

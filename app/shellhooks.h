@@ -15,7 +15,6 @@ struct ShellHooks {
     std::function<void()> openNextFileFromMessage;  // the batch's next file
     std::function<void()> startBatch;               // the selected batch (other processes ask)
     std::function<void()> pokeSaveFile;             // pokes "SaveFile" to the host
-    std::function<void(CTarlonDoc&)> autoFit;       // AutoFit of a document
     // The batch continues after the Parameter Selection window.
     std::function<void()> onParameterSelectionDone;
     // The Parameter Selection window: whether it exists, its OK action, and bringing it back.
@@ -28,8 +27,6 @@ struct ShellHooks {
     // ---- Dialogs -------------------------------------------------------------------------------
     // The modal G2/G1 ratio dialog on g_fDefaultG2G1Ratio; true after OK.
     std::function<bool()> editG2G1Ratio;
-    // Writes the default models into the settings.
-    std::function<void()> storeDefaultModels;
 
     // ---- Idle work and automation ----------------------------------------------------------------
     std::function<void()> pollHostDataFile;

@@ -857,9 +857,8 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
         m_objects.push_back(obj.release());
     }
     if (m->objectsOnly == 0 && !m->dialogValues.empty()) {
-        ModelDialogHooks& dialogs = ModelDialogs();
-        const bool open = code != MODEL_TWO_CYCLES || !(dialogs.hasWindow && dialogs.hasWindow(*this, code));
-        if (open && dialogs.open) dialogs.open(*this, code);
+        const bool open = code != MODEL_TWO_CYCLES || !ModelDialogHasWindow(code);
+        if (open) OpenModelDialog(code);
         // Opening made the dialog the document's active one; the file's flag word stands.
         SetCurrentModelCode(code);
         if (DocFileDialogs().set) DocFileDialogs().set(*this, code, m->dialogValues);

@@ -39,7 +39,7 @@ void HandOverToBackgroundFit(CTarlonDoc& doc, bool switchOn) {
     RefitFlag(*doc.m_pPeakParams) = 0;
     if (platform::CTableDialog* bkg = ModelDialogOf(doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
         doc.UpdateScales(false);
-        if (ModelDialogs().open) ModelDialogs().open(doc, MODEL_BACKGROUND);
+        doc.OpenModelDialog(MODEL_BACKGROUND);
         if (switchOn) bkg->SendMessage(platform::WM_BACKGROUND_ON);
     }
 }

@@ -75,10 +75,14 @@ CCmdUI CCmdTarget::QueryCommand(int id) {
     std::vector<CCmdTarget*> route;
     CommandRoute(route);
     CCmdUI ui(id);
+    // The first update rule on the route gives the state, the check mark and any text; it can
+    // only narrow what the handlers allow: a command no target handles is disabled whatever a
+    // rule says, so no menu item can be enabled and then do nothing.
     for (CCmdTarget* t : route) {
-        if (t->UpdateOwn(ui)) return ui;
+        if (t->UpdateOwn(ui)) break;
     }
-    ui.enabled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
+    const bool handled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
+    if (!handled) ui.enabled = false;
     return ui;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -243,7 +244,9 @@ TEST_F(ViewTest, PaperCoversTheLogicalPageMappedOntoTheClientArea) {
 
 TEST_F(ViewTest, HostProcessResumedOncePerHostDocument) {
     int resumed = 0;
-    TheViewHooks().resumeHostProcess = [&] { ++resumed; };
+    CTarlonApp& app = TarlonApp();
+    app.m_fnFindHostProcess = [] { return true; };
+    app.m_fnResumeHostProcess = [&](const char*) { ++resumed; return true; };
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 2);
     doc->SetTitle("Lumora");  // the title alone does not make a host document
@@ -253,26 +256,28 @@ TEST_F(ViewTest, HostProcessResumedOncePerHostDocument) {
     host->m_bHostDocument = 1;
     views.clear();
     EXPECT_EQ(resumed, 1);
+    app.m_fnFindHostProcess = nullptr;
+    app.m_fnResumeHostProcess = nullptr;
 }
 
 TEST_F(ViewTest, CommandsRouteFromViewToDocumentAndUpdateHandlersAnswer) {
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 1);
     CTarlonView& v = *views[0];
-    EXPECT_FALSE(v.QueryCommand(ID_EDIT_CLEAR).enabled);
-    EXPECT_FALSE(v.QueryCommand(ID_EDIT_SELECT_ALL).enabled);
+    EXPECT_FALSE(v.QueryCommand(cmd::ID_EDIT_CLEAR).enabled);
+    EXPECT_FALSE(v.QueryCommand(cmd::ID_EDIT_SELECT_ALL).enabled);
     CDrawPoly* obj = Polygon({{10, 10}, {200, 10}, {100, 200}});
     ASSERT_TRUE(doc->Add(obj, true));
-    EXPECT_TRUE(v.QueryCommand(ID_EDIT_SELECT_ALL).enabled);
-    EXPECT_TRUE(v.OnCmdMsg(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(v.QueryCommand(cmd::ID_EDIT_SELECT_ALL).enabled);
+    EXPECT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_SELECT_ALL));
     EXPECT_TRUE(v.IsSelected(obj));
-    EXPECT_TRUE(v.QueryCommand(ID_EDIT_CUT).enabled);
-    EXPECT_TRUE(v.QueryCommand(ID_EDIT_COPY).enabled);
+    EXPECT_TRUE(v.QueryCommand(cmd::ID_EDIT_CUT).enabled);
+    EXPECT_TRUE(v.QueryCommand(cmd::ID_EDIT_COPY).enabled);
     EXPECT_FALSE(v.OnCmdMsg(12345));
     EXPECT_FALSE(v.QueryCommand(12345).enabled);
     // Select All does nothing in a gate window.
     v.SelectDrawObject(nullptr);
     doc->m_nMode = kMode2PGate;
-    v.OnCmdMsg(ID_EDIT_SELECT_ALL);
+    v.OnCmdMsg(cmd::ID_EDIT_SELECT_ALL);
     EXPECT_TRUE(v.Selection().empty());
 }
