@@ -14,6 +14,7 @@
 #include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "document/scaledialog.h"
 #include "document/tarlondoc.h"
@@ -509,7 +510,7 @@ void CTarlonDoc::OnRescaleXY() {
     }
 }
 
-void CTarlonDoc::OnFileSave() {
+bool CTarlonDoc::OnFileSave() {
     CTarlonApp& app = TarlonApp();
     const DocumentShellHooks& shell = DocumentShell();
     // 1. A document-file name not used yet.
@@ -517,19 +518,13 @@ void CTarlonDoc::OnFileSave() {
     app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + ".Trln";
     // 2. The name dialog, in the document's own folder when it came from a document file.
     const std::string folder = m_bOpenedFromFile ? std::string(TextView(m_pDataFileInfo->DataFolder)) : std::string(g_TrlnDir);
-    if (!shell.chooseDocumentFile) return;
+    if (!shell.chooseDocumentFile) return false;
     const std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
-    if (path.empty()) return;
-    // 3.
-    if (SaveToFile(path) && shell.addRecentFile) shell.addRecentFile(path);
+    if (path.empty()) return false;
+    // 3. A write that fails has said why (WriteDocumentFile) and leaves the file as it was.
+    if (!SaveToFile(path)) return false;
+    if (shell.addRecentFile) shell.addRecentFile(path);
+    return true;
 }
 
-bool CTarlonDoc::SaveToFile(const std::string& path) {
-    const DocumentShellHooks& shell = DocumentShell();
-    if (!shell.writeDocumentFile) {
-        platform::ShowMessage("Unable to save " + path + ": the document writer is not available.", "Tarlon",
-                              kMsgOk | kMsgIconExclamation);
-        return false;
-    }
-    return shell.writeDocumentFile(*this, path);
-}
+bool CTarlonDoc::SaveToFile(const std::string& path) { return WriteDocumentFile(*this, path); }

@@ -919,7 +919,6 @@ bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::strin
 
 void InstallDocumentFile() {
     DocumentShellHooks& shell = DocumentShell();
-    shell.writeDocumentFile = [](CTarlonDoc& doc, const std::string& path) { return WriteDocumentFile(doc, path); };
     shell.loadDocumentFile = [](CTarlonDoc& doc, const std::string& path) {
         return ReadDocumentFile(doc, path, doc.m_strOpeningPath);
     };

@@ -80,6 +80,6 @@ bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::strin
 using DocumentFileWriter = std::function<bool(const std::string& path, const std::string& bytes, std::string* error)>;
 DocumentFileWriter& DocumentFileWriteStep();
 
-// Fills DocumentShell().writeDocumentFile and loadDocumentFile. The program calls it once at
-// start-up, before the first document is opened.
+// Fills DocumentShell().loadDocumentFile. The program calls it once at start-up, before the
+// first document is opened.
 void InstallDocumentFile();

@@ -603,8 +603,9 @@ bool CTarlonDoc::SaveModified() {
                                              kMsgYesNoCancel | kMsgIconExclamation);
     if (answer == kAnswerNo) return true;
     if (answer != kAnswerYes) return false;
-    // A save that fails (or cannot be made) keeps the window open: the analysis is not lost.
-    return DocumentShell().saveDocument && DocumentShell().saveDocument(*this);
+    // Yes saves; a save that is cancelled or fails (its message already shown) keeps the window
+    // open, so the analysis is not lost.
+    return OnFileSave();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -188,7 +188,8 @@ public:
     void OnConfidenceCVsFixed() { RunConfidenceCommand(6); }
     void OnSmooth();
     void OnRescaleXY();
-    void OnFileSave();
+    // Asks for a name and writes the document file; true when it was written.
+    bool OnFileSave();
 
     // Public entries of the application's batch and host paths (they test no permission).
     void Fit1Cycle() { On1Cycle(); }
@@ -424,8 +425,6 @@ struct DocumentShellHooks {
     // Reads a document file's archive bytes into the document (false: the load failed).
     std::function<bool(CTarlonDoc&, const std::string& path)> loadDocumentFile;
     std::function<void(const std::string& path)> addRecentFile;
-    // Saves the document through the save prompt's Yes (false: not saved).
-    std::function<bool(CTarlonDoc&)> saveDocument;
     std::function<void()> restoreGatingWindow;
     // Maximises the active child window; the data-kind test of opening needs to know one exists.
     std::function<bool()> hasActiveChild;
@@ -438,8 +437,6 @@ struct DocumentShellHooks {
     // The document-file name dialog: the path chosen, or empty when cancelled. Starts in
     // `folder` and proposes `proposed`.
     std::function<std::string(CTarlonDoc&, const std::string& folder, const std::string& proposed)> chooseDocumentFile;
-    // Writes the document file (plain archive); false when it could not be written.
-    std::function<bool(CTarlonDoc&, const std::string& path)> writeDocumentFile;
     // Refreshes the batch progress dialog.
     std::function<void()> updateBatchProgress;
     // Stands in for the document's own Axis Scale dialog when set (modal); true when it ended

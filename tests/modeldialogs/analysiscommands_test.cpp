@@ -6,6 +6,7 @@
 #include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
@@ -221,9 +222,8 @@ TEST_F(AnalysisCommandsTest, AlwaysAutoFitTogglesAndFitsWhenPermitted) {
     TarlonApp().m_bAlwaysAutoFit = 0;
 }
 
-// Save asks for a name and writes the document through the shell; a cancelled dialog writes
-// nothing.
-TEST_F(AnalysisCommandsTest, SaveWritesThroughTheShellUnlessCancelled) {
+// Save asks for a name and writes the document file; a cancelled dialog writes nothing.
+TEST_F(AnalysisCommandsTest, SaveWritesTheChosenFileUnlessCancelled) {
     auto doc = DocumentWithHistogram();
     DocumentShellHooks& shell = DocumentShell();
     const DocumentShellHooks kept = shell;
@@ -233,15 +233,18 @@ TEST_F(AnalysisCommandsTest, SaveWritesThroughTheShellUnlessCancelled) {
     shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string& proposed) {
         return answer.empty() ? std::string() : answer + "/" + proposed;
     };
-    shell.writeDocumentFile = [&](CTarlonDoc&, const std::string& path) {
+    DocumentFileWriter& step = DocumentFileWriteStep();
+    const DocumentFileWriter keptStep = step;
+    step = [&](const std::string& path, const std::string&, std::string*) {
         written = path;
         return true;
     };
     TextCopy(cDataFileInfo_Saved.DataFileTitle, "sample");
-    doc->OnFileSave();
+    EXPECT_FALSE(doc->OnFileSave());
     EXPECT_TRUE(written.empty());
     answer = "/data";
-    doc->OnFileSave();
+    EXPECT_TRUE(doc->OnFileSave());
     EXPECT_EQ(written, "/data/sample.Trln");
     shell = kept;
+    step = keptStep;
 }
