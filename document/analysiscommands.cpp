@@ -15,6 +15,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/docfile.h"
+#include "document/fitrecord.h"
 #include "document/modeldialogkinds.h"
 #include "document/scaledialog.h"
 #include "document/tarlondoc.h"
@@ -440,38 +441,45 @@ void CTarlonDoc::StoreLastPeakSettings() {
 
 void CTarlonDoc::StoreFitRecord() {
     if (!m_bFitAllConfidenceModels) return;
-    float* r = m_pResultBlock->FitRecord[0];
-    std::memset(r, 0, sizeof m_pResultBlock->FitRecord[0]);
     const PeakParams& p = *m_pPeakParams;
     const AnalysisVars& a = *m_pAnalysisVars;
     const FitOptions& o = *m_pFitOptions;
-    const float ratio = static_cast<float>(cModelSets_Saved.dblDefaultG21);
-    const float order = static_cast<float>(m_pFitArrays->iSOrder);
     const auto f = [](double v) { return static_cast<float>(v); };
+    ModelFitValues v;
+    v.cv = f(a.dblDipCV);
+    v.cvTie = o.OptG2CV;
+    v.g2g1Fixed = o.OptG2G1;
+    v.g2g1Ratio = f(cModelSets_Saved.dblDefaultG21);
+    v.backgroundFit = o.OptDebris;
+    v.orderOfS = static_cast<float>(m_pFitArrays->iSOrder);
+    bool known = true;
     if (ModelNameIs(p, "Reg")) {
-        const float v[] = {21000.0f, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean), f(p.dblDipG2Mean),
-                           Letter(o.OptG2G1), ratio, Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 21000.0f;
+        v.means = {f(p.dblDipG1Mean), f(p.dblDipG2Mean)};
     } else if (ModelNameIs(p, "Two")) {
-        const float v[] = {22000.0f, f(a.dblDipCV), f(a.dblAn1CV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
-                           f(p.dblAn1G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean), Letter(o.OptG2G1), ratio,
-                           Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 22000.0f;
+        v.aneuploidCV = f(a.dblAn1CV);
+        v.cvTie = o.OptAnCV;  // the two-cycle model's tie is "G CV = A CV"
+        v.means = {f(p.dblDipG1Mean), f(p.dblAn1G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean)};
     } else if (ModelNameIs(p, "Thr")) {
-        const float v[] = {23000.0f, f(a.dblDipCV), f(a.dblAn1CV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
-                           f(p.dblAn1G1Mean), f(p.dblAn2G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean),
-                           f(p.dblAn2G2Mean), Letter(o.OptG2G1), ratio, Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 23000.0f;
+        v.aneuploidCV = f(a.dblAn1CV);
+        v.cvTie = o.OptAnCV;
+        v.means = {f(p.dblDipG1Mean), f(p.dblAn1G1Mean), f(p.dblAn2G1Mean),
+                   f(p.dblDipG2Mean), f(p.dblAn1G2Mean), f(p.dblAn2G2Mean)};
     } else if (ModelNameIs(p, "Add") && o.iAddPeakType >= 1 && o.iAddPeakType <= 4) {
-        const float v[] = {23000.0f + 1000.0f * o.iAddPeakType, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
-                           f(p.dblDipG2Mean), Letter(o.OptG2G1), ratio, f(p.dblAddedPeakMean), Letter(o.OptAddedCV),
-                           Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 23000.0f + 1000.0f * o.iAddPeakType;
+        v.means = {f(p.dblDipG1Mean), f(p.dblDipG2Mean)};
+        v.addedPeakMean = f(p.dblAddedPeakMean);
+        v.addedPeakCvTie = o.OptAddedCV;
     } else if (ModelNameIs(p, "Asy")) {
-        const float v[] = {28000.0f, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean), f(p.dblDipG2Mean),
-                           Letter(o.OptG2G1), ratio, f(p.dblAddedPeakMean), Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 28000.0f;
+        v.means = {f(p.dblDipG1Mean), f(p.dblDipG2Mean)};
+        v.addedPeakMean = f(p.dblAddedPeakMean);
+    } else {
+        known = false;  // no model record, only the background record
     }
+    if (known) WriteModelFitRecord(*m_pResultBlock, v);
     StoreBackgroundFitRecord();
 }
 

@@ -386,10 +386,3 @@ void CModelDialog::OnBackgroundFit() {
     if (!doc) return;
     HandOverToBackgroundFit(*doc, false);
 }
-
-float* CModelDialog::BeginFitRecord(float templateId) {
-    float* r = m_pDoc->m_pResultBlock->FitRecord[0];
-    std::memset(r, 0, sizeof m_pDoc->m_pResultBlock->FitRecord[0]);
-    r[0] = templateId;
-    return r;
-}
