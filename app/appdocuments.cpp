@@ -17,6 +17,7 @@
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/docfile.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
@@ -194,4 +195,33 @@ void CTarlonApp::ConnectShell() {
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
         return child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
     };
+}
+
+std::vector<std::string> MissingStartupHooks() {
+    std::vector<std::string> missing;
+    const auto need = [&missing](bool set, const char* name) {
+        if (!set) missing.emplace_back(name);
+    };
+    const DocumentShellHooks& doc = DocumentShell();
+    need(static_cast<bool>(doc.saveAnalysisFile), "DocumentShell.saveAnalysisFile");
+    need(static_cast<bool>(doc.chooseDocumentFile), "DocumentShell.chooseDocumentFile");
+    need(static_cast<bool>(doc.loadDocumentFile), "DocumentShell.loadDocumentFile");
+    need(static_cast<bool>(doc.openDataFile), "DocumentShell.openDataFile");
+    need(static_cast<bool>(doc.hasActiveChild), "DocumentShell.hasActiveChild");
+    need(static_cast<bool>(doc.maximizeActiveChild), "DocumentShell.maximizeActiveChild");
+    need(static_cast<bool>(doc.closeAllWindows), "DocumentShell.closeAllWindows");
+    need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
+    need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
+    need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
+    need(static_cast<bool>(DocFileDialogs().get), "DocFileDialogs.get");
+    need(static_cast<bool>(DocFileDialogs().set), "DocFileDialogs.set");
+    need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
+    const EngineCalls& e = Engine();
+    need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
+             e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,
+         "Engine calls");
+    for (int code : {MODEL_ONE_CYCLE, MODEL_TWO_CYCLES, MODEL_THREE_CYCLES}) {
+        if (!FindModelDialogKind(code)) missing.push_back("model dialog " + std::to_string(code));
+    }
+    return missing;
 }

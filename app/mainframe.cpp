@@ -360,22 +360,11 @@ std::vector<CCmdTarget*> CMainFrame::Route() {
     return route;
 }
 
-CCmdUI CMainFrame::QueryCommandState(int id) {
-    const std::vector<CCmdTarget*> route = Route();
-    CCmdUI ui(id);
-    for (CCmdTarget* t : route) {
-        if (t->UpdateOwn(ui)) return ui;
-    }
-    ui.enabled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
-    return ui;
-}
+CCmdUI CMainFrame::QueryCommandState(int id) { return platform::QueryRoute(Route(), id); }
 
 bool CMainFrame::RunCommand(int id) {
     if (!QueryCommandState(id).enabled) return false;
-    for (CCmdTarget* t : Route()) {
-        if (t->RunOwn(id)) return true;
-    }
-    return false;
+    return platform::RunOnRoute(Route(), id);
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -441,8 +430,9 @@ void CMainFrame::MapFrameCommands() {
     });
     MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); });
     MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); });
+    // Next Window needs a window to go to besides the active one.
     MapCommand(cmd::ID_NEXT_WINDOW, [this] { mdi_->activateNextSubWindow(); },
-               [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr); });
+               [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr && Children().size() > 1); });
     MapCommand(cmd::ID_APP_EXIT, [this] { close(); });
 }
 

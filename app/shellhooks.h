@@ -1,9 +1,13 @@
 // What the shell calls in parts of the program that join it later (the Parameter Selection
-// window, the batch pipeline, the host link, the model dialogs). An empty entry is a part that
-// is not there yet: the step does nothing, and a command that needs it stays disabled.
+// window, the batch pipeline, the host link, idle and automatic analysis). An empty entry is a
+// part that is not there yet: the message or idle step that would reach it does nothing, and no
+// menu command depends on one. The hooks the program does need are listed by
+// MissingStartupHooks, which a test runs after start-up.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class CTarlonDoc;
 
@@ -35,3 +39,7 @@ struct ShellHooks {
 };
 
 ShellHooks& Shell();
+
+// The names of the hooks, across every hook table, that start-up must have set and has not;
+// empty when the wiring is complete. The model dialog kinds the menus need count too.
+std::vector<std::string> MissingStartupHooks();

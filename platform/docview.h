@@ -73,6 +73,11 @@ private:
     std::map<int, Entry> table_;
 };
 
+// A route's answer for a command: enabled when some target on it handles the command and the
+// first update rule on it (if any) allows it. RunOnRoute runs the first handler; false when none.
+CCmdUI QueryRoute(const std::vector<CCmdTarget*>& route, int id);
+bool RunOnRoute(const std::vector<CCmdTarget*>& route, int id);
+
 // The application's command target, last on every route (not owned; may be null).
 void SetApplicationCommandTarget(CCmdTarget* target);
 CCmdTarget* ApplicationCommandTarget();
