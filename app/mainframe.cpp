@@ -193,6 +193,8 @@ CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The child windows close after this object is gone; their activation must not reach it.
+    QObject::disconnect(mdi_, nullptr, this, nullptr);
     OnDestroy();
     if (app_.m_pMainWnd == this) app_.m_pMainWnd = nullptr;
 }
