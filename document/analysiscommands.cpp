@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/docfile.h"
@@ -23,6 +22,7 @@
 #include "engine/statfiles.h"
 #include "platform/messagebox.h"
 #include "platform/waitcursor.h"
+#include "res/commands.h"
 
 LastPeakSettings g_LastPeakSettings{};
 ResultBlock ModelResultBlocks[kModelResultBlocks]{};

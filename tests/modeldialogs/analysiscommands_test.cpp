@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/docfile.h"
@@ -13,6 +12,7 @@
 #include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 

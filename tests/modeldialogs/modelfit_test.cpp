@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "app/workblocks.h"
@@ -17,6 +16,7 @@
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 
+#include <algorithm>
 #include <memory>
 
-#include "res/commands.h"
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
 
@@ -170,6 +173,46 @@ TEST_F(ViewTest, RegionObjectsSurviveTheClipboardRecords) {
     EXPECT_EQ(dst->m_vtxP2Regions[1].K_Vtxs, 4);  // the existing region is untouched
     EXPECT_EQ(dstViews[0]->Selection().size(), 1u);
     EXPECT_EQ(TarlonApp().m_bRestoringRegions, 0);
+}
+
+// Cut puts the selected regions on the clipboard before it deletes them: Paste in the same window
+// brings back as many regions with the same vertices. A window of the other kind takes none, and
+// Copy with nothing selected puts the window's picture on the clipboard instead.
+TEST_F(ViewTest, CutThenPasteRestoresTheRegions) {
+    std::vector<std::unique_ptr<CTarlonView>> views, otherViews;
+    auto doc = MakeDoc(views, 1);
+    doc->m_nMode = kMode2PRegion;
+    CTarlonView& v = *views[0];
+    const std::vector<std::vector<QPoint>> shapes = {{{10, 10}, {200, 10}, {100, 200}},
+                                                     {{300, 300}, {600, 300}, {600, 600}, {300, 600}}};
+    for (const auto& shape : shapes) ASSERT_TRUE(doc->Add(Polygon(shape), true));
+    const auto pointsOf = [](const CTarlonDoc& d) {
+        std::vector<std::vector<QPoint>> out;
+        for (const CDrawObj* obj : d.m_objects) out.emplace_back(obj->GetPoints(), obj->GetPoints() + obj->GetHandleCount());
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        return out;
+    };
+    const auto before = pointsOf(*doc);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_SELECT_ALL));
+    ASSERT_TRUE(v.QueryCommand(cmd::ID_EDIT_CUT).enabled);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_CUT));
+    EXPECT_TRUE(doc->m_objects.empty());
+    EXPECT_EQ(g_nCopiedRegionKind, 2);
+
+    auto other = MakeDoc(otherViews, 1);
+    other->m_nMode = kMode1PRegion;
+    EXPECT_FALSE(otherViews[0]->QueryCommand(cmd::ID_EDIT_PASTE).enabled);
+
+    ASSERT_TRUE(v.QueryCommand(cmd::ID_EDIT_PASTE).enabled);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_PASTE));
+    EXPECT_EQ(pointsOf(*doc), before);
+    EXPECT_EQ(v.Selection().size(), shapes.size());
+
+    v.SelectDrawObject(nullptr);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_COPY));
+    EXPECT_EQ(g_nCopiedRegionKind, 0);
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    EXPECT_FALSE(v.QueryCommand(cmd::ID_EDIT_PASTE).enabled);  // a picture is no region
 }
 
 TEST_F(ViewTest, PasteRefusesADamagedBlockWholeWithoutLeaks) {
