@@ -141,7 +141,7 @@ void CTarlonApp::SwitchDisplay() {
 
 std::string DocumentNameFromTitle(const std::string& title) {
     // The data file's title comes from outside: a blank becomes "_", "*" becomes "x" and "/"
-    // becomes "div" (as document names were always made), and whatever else could change the
+    // becomes "div" (the names saved analyses already carry), and whatever else could change the
     // folder the name lands in ('\\', NUL, control characters) becomes "_".
     std::string out;
     for (unsigned char c : title) {
