@@ -412,8 +412,11 @@ private:
     bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);
 };
 
-// What the document asks of the shell that the shell offers through its own objects. Each entry
-// may be empty (then the step does nothing, or fails where a result is needed).
+// What the document asks of the windows above it (the main frame, its file dialogs and the
+// Parameter Selection window). Start-up sets the ones the program needs (MissingStartupHooks
+// lists them and a test checks it); the rest belong to parts not built yet (the gating window,
+// the batch progress window, the recent-file list), and while empty their step is skipped. No
+// menu command depends on an empty entry.
 struct DocumentShellHooks {
     // The close-previous-windows question (modal); its answer goes to g_bCloseAllPrevWindows.
     std::function<void()> askCloseAllPrevWindows;
