@@ -5,9 +5,9 @@
 // shows something. The program's start-up also sets every hook it needs.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QAction>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,8 +16,6 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -30,38 +28,18 @@
 #include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "modeldialogs/1cycledialog.h"
+#include "mainroad/startedprogram.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "support/synthhist.h"
-#include "support/tempdir.h"
 
 namespace {
 
-class CommandTable : public ::testing::Test {
+class CommandTable : public testsupport::StartedProgram {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_mainroad";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-        // What main() installs before the application starts.
-        platform::ConnectEngineMessages();
-        InstallModelDialogs();
-    }
-
     void SetUp() override {
-        const std::string common = tmp.file("common");
-        std::filesystem::create_directories(common);
-        testsupport::WriteFileBytes(common + "/Supervisor.ini",
-                                    testsupport::ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini"));
-        ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
-        ::setenv("TARLON_USER_DIR", tmp.file("user").c_str(), 1);
-        ::setenv("TARLON_DESKTOP_DIR", tmp.file("Desktop").c_str(), 1);
-        ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
-        RecreateTarlonApp();
+        StartedProgram::SetUp();
         // Modal dialogs a command opens are closed as soon as they show, and counted.
         QObject::connect(&modalWatch, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -77,21 +55,7 @@ protected:
 
     void TearDown() override {
         modalWatch.stop();
-        CTarlonApp& app = TarlonApp();
-        if (app.m_pMainWnd) app.ExitInstance();
-        QGuiApplication::clipboard()->clear();
-        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
-            ::unsetenv(name);
-    }
-
-    CMainFrame& Start() {
-        CTarlonApp& app = TarlonApp();
-        EXPECT_TRUE(app.InitInstance(""));
-        CMainFrame& frame = *app.m_pMainWnd;
-        frame.showNormal();
-        frame.resize(1000, 750);
-        QApplication::processEvents();
-        return frame;
+        StartedProgram::TearDown();
     }
 
     // A histogram pasted as the host's clipboard text: a new DNA document waiting for its model.
@@ -162,8 +126,6 @@ protected:
         return s.str();
     }
 
-    testsupport::TempDir tmp;
-    platform::ScriptedMessageBoxes boxes;
     QTimer modalWatch;
     int modalShown = 0;
     int clipboardChanges = 0;
