@@ -213,8 +213,6 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
-    need(static_cast<bool>(DocFileDialogs().get), "DocFileDialogs.get");
-    need(static_cast<bool>(DocFileDialogs().set), "DocFileDialogs.set");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
     const EngineCalls& e = Engine();
     need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&

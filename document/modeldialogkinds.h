@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-class CTarlonDoc;
+#include "document/tarlondoc.h"
+
 namespace platform {
 class CTableDialog;
 }
@@ -17,6 +18,11 @@ struct ModelDialogKind {
     std::function<platform::CTableDialog*(CTarlonDoc&)> make;
     // Opens the dialog as a modeless window.
     std::function<void(platform::CTableDialog&)> open;
+    // The values the dialog keeps in the document file, in file order (DialogValueKinds of its
+    // code); empty, or false, for a dialog that keeps none (the file then gets zeros).
+    std::function<bool(platform::CTableDialog&, std::vector<LastPeakSettings::Slot>&)> fileValues;
+    // Takes the values a document file holds (the reader has opened the dialog first).
+    std::function<void(platform::CTableDialog&, const std::vector<LastPeakSettings::Slot>&)> takeFileValues;
 };
 
 // Adds (or replaces) the kind of a ModelCode. Documents made afterwards get its dialog.

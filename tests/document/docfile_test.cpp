@@ -59,7 +59,6 @@ protected:
         g_DocFileVersion = 307;
         TarlonApp().m_nGatingDialogState = -1;
         TarlonApp().m_bSupervisor = 0;
-        DocFileDialogs() = DocFileDialogHooks{};
         ClearModelDialogRegistry();
         DrawObjectLoad() = DrawObjectLoadHooks{};
     }
@@ -67,7 +66,6 @@ protected:
         DocumentFileWriteStep() = [](const std::string& p, const std::string& b, std::string* e) {
             return platform::WriteFileAtomically(p, b, e);
         };
-        DocFileDialogs() = DocFileDialogHooks{};
         ClearModelDialogRegistry();
         g_bSaveObjectsOnly = 0;
     }
@@ -411,20 +409,22 @@ TEST_F(DocFileTest, ModelDialogValuesTravelWithTheirCode) {
         int code;
     };
     for (const int code : {1200, 3100}) {
-        RegisterModelDialog(code, {[code](CTarlonDoc& d) { return new StandIn(d, code); },
-                                   [&](platform::CTableDialog& dlg) {
-                                       auto& s = static_cast<StandIn&>(dlg);
-                                       opened.push_back(s.code);
-                                       s.doc.SetCurrentModelCode(s.code);
-                                   }});
+        ModelDialogKind kind;
+        kind.make = [code](CTarlonDoc& d) { return new StandIn(d, code); };
+        kind.open = [&](platform::CTableDialog& dlg) {
+            auto& s = static_cast<StandIn&>(dlg);
+            opened.push_back(s.code);
+            s.doc.SetCurrentModelCode(s.code);
+        };
+        kind.fileValues = [](platform::CTableDialog& dlg, std::vector<DialogFileValue>& values) {
+            values.assign(std::strlen(DialogValueKinds(static_cast<StandIn&>(dlg).code)), DialogFileValue{});
+            values[0].f = 61.25f;
+            if (values.size() > 1) values.back().i = 2;
+            return true;
+        };
+        kind.takeFileValues = [&](platform::CTableDialog&, const std::vector<DialogFileValue>& values) { given = values; };
+        RegisterModelDialog(code, kind);
     }
-    DocFileDialogs().get = [](CTarlonDoc&, int code, std::vector<DialogFileValue>& values) {
-        values.assign(std::strlen(DialogValueKinds(code)), DialogFileValue{});
-        values[0].f = 61.25f;
-        if (values.size() > 1) values.back().i = 2;
-        return true;
-    };
-    DocFileDialogs().set = [&](CTarlonDoc&, int, const std::vector<DialogFileValue>& values) { given = values; };
 
     auto a = std::make_unique<CTarlonDoc>();
     a->m_bAutoDelete = false;
