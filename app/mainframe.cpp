@@ -34,6 +34,7 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "engine/driver.h"
+#include "engine/hooks.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "res/resources.h"
@@ -756,18 +757,25 @@ void CMainFrame::OnHostAutoFit() {
 }
 
 void CMainFrame::HandlePostedMessage(unsigned message) {
-    auto call = [](const std::function<void()>& f) {
-        if (f) f();
+    // A message for a part not built yet leaves a trace line instead of vanishing unseen.
+    auto call = [message](const std::function<void()>& f, const char* part) {
+        if (f) {
+            f();
+            return;
+        }
+        char text[120];
+        std::snprintf(text, sizeof text, "Message 0x%x ignored: %s is not available.", message, part);
+        EngineTrace(text);
     };
     switch (message) {
-    case WM_DDE_CONNECT_HOST: call(Shell().ddeConnectHost); break;
-    case WM_HOST_DATA_READY: call(Shell().hostDataReady); break;
-    case WM_DDE_POST_ADVISE: call(Shell().ddePostAdvise); break;
+    case WM_DDE_CONNECT_HOST: call(Shell().ddeConnectHost, "the host link"); break;
+    case WM_HOST_DATA_READY: call(Shell().hostDataReady, "the host link"); break;
+    case WM_DDE_POST_ADVISE: call(Shell().ddePostAdvise, "the host link"); break;
     case WM_IMPORT_HOST_RECORD: OnImportHostRecord(); break;
-    case WM_OPEN_NEXT_FILE: call(Shell().openNextFileFromMessage); break;
+    case WM_OPEN_NEXT_FILE: call(Shell().openNextFileFromMessage, "the batch"); break;
     case WM_GATING_DONE: OnGatingDone(); break;
-    case WM_OPEN_HOST_FILES: call(Shell().startBatch); break;
-    case WM_POKE_SAVE_FILE: call(Shell().pokeSaveFile); break;
+    case WM_OPEN_HOST_FILES: call(Shell().startBatch, "the batch"); break;
+    case WM_POKE_SAVE_FILE: call(Shell().pokeSaveFile, "the host link"); break;
     case WM_TILE_WINDOWS: OnTileWindows(); break;
     case WM_HOST_AUTOFIT: OnHostAutoFit(); break;
     default: break;

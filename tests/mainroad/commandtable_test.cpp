@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -148,7 +149,12 @@ TEST_F(CommandTable, NumbersTextsKeysAndToolbarSlotsAreUnique) {
             EXPECT_TRUE(toolbarSlots.emplace(c.toolbarSlot, c.id).second) << c.name;
         }
         if (c.text) {
-            EXPECT_EQ(std::string(c.text).find('\t'), std::string::npos) << c.name << ": the key is shown once";
+            // The menu shows the key from the key column; the text never repeats it.
+            EXPECT_EQ(std::string(c.text).find('\t'), std::string::npos) << c.name;
+            if (c.keys) {
+                const std::string first = std::string(c.keys).substr(0, std::string(c.keys).find(';'));
+                EXPECT_EQ(std::string(c.text).find(first), std::string::npos) << c.name;
+            }
         }
         if (c.keys) {
             std::string all = c.keys;
@@ -168,6 +174,11 @@ TEST_F(CommandTable, NumbersTextsKeysAndToolbarSlotsAreUnique) {
 // nothing), and a command the table marks as not built is disabled and does not run.
 TEST_F(CommandTable, EnabledExactlyWhenHandledAndAllowedInEveryWindow) {
     CMainFrame& frame = Start();
+    // A menu item shows its key once: the text, then the key from the table.
+    QAction* rescale = frame.Action(cmd::ID_RESCALE_XY);
+    ASSERT_NE(rescale, nullptr);
+    EXPECT_EQ(rescale->text(), QStringLiteral("Rescale &X/Y..."));
+    EXPECT_EQ(rescale->shortcut(), QKeySequence(QStringLiteral("Ctrl+F3")));
     std::map<int, uint8_t> seen;
     const auto check = [&](const char* window) {
         SCOPED_TRACE(window);
