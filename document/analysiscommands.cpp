@@ -145,7 +145,10 @@ void CTarlonDoc::RegisterAnalysisCommands() {
 void CTarlonDoc::StartModel(int16_t state, int16_t choice, int ownCode, int addPeakType) {
     // Without the model's dialog nothing could take the analysis on: the engine is left as it is.
     if (!FindModelDialogKind(ownCode)) return;
-    // Another open peak-setting dialog is cancelled first; the model's own stays open.
+    // An open background dialog is cancelled first (it hands back to its model dialog), then
+    // another open peak-setting dialog; the model's own stays open.
+    if (CurrentModelCode() == MODEL_BACKGROUND && ModelDialogHasWindow(MODEL_BACKGROUND))
+        CloseModelDialog(MODEL_BACKGROUND);
     const int current = CurrentModelCode();
     if (IsPeakSettingCode(current) && current != ownCode && ModelDialogHasWindow(current)) CloseModelDialog(current);
     if (addPeakType != 0) m_pFitOptions->iAddPeakType = static_cast<int16_t>(addPeakType);

@@ -8,6 +8,7 @@
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/3cycledialog.h"
+#include "modeldialogs/bkgdialog.h"
 
 std::function<void(int context)>& ModelDialogHelp() { return platform::DialogHelp(); }
 
@@ -41,10 +42,17 @@ std::vector<FileMember> FileMembers(C3CycleDialog& d) {
             I(d.m_nOrderOfS)};
 }
 
-// The kind of a peak-setting dialog class D: made with the document and kept in its typed
-// member, opened modeless, its file members read and written in file order.
+std::vector<FileMember> FileMembers(CBkgDialog& d) {
+    return {I(d.m_nParentModelCode), I(d.m_nDiameterCorrection), I(d.m_nRightRegionLow),
+            I(d.m_nRightRegionHigh),  I(d.m_nLeftRegionLow),      I(d.m_nLeftRegionHigh),
+            I(d.m_nPeakInNoiseType),  I(d.m_bRefitWithCycle),     I(d.m_bSlicedNuclei),
+            I(d.m_nClumping),         I(d.m_nPeakInNoiseChannel)};
+}
+
+// The kind of a model dialog class D: made with the document and kept in its typed member,
+// opened modeless, its file members read and written in file order.
 template <class D>
-ModelDialogKind PeakDialogKind(D* CTarlonDoc::*member) {
+ModelDialogKind DialogKind(D* CTarlonDoc::*member) {
     ModelDialogKind kind;
     kind.make = [member](CTarlonDoc& doc) { return doc.*member = new D(&doc); };
     kind.open = [](platform::CTableDialog& dlg) { static_cast<D&>(dlg).CreateModeless(); };
@@ -72,7 +80,8 @@ ModelDialogKind PeakDialogKind(D* CTarlonDoc::*member) {
 }  // namespace
 
 void InstallModelDialogs() {
-    RegisterModelDialog(MODEL_ONE_CYCLE, PeakDialogKind(&CTarlonDoc::m_pDlg1Cycle));
-    RegisterModelDialog(MODEL_TWO_CYCLES, PeakDialogKind(&CTarlonDoc::m_pDlg2Cycle));
-    RegisterModelDialog(MODEL_THREE_CYCLES, PeakDialogKind(&CTarlonDoc::m_pDlg3Cycle));
+    RegisterModelDialog(MODEL_ONE_CYCLE, DialogKind(&CTarlonDoc::m_pDlg1Cycle));
+    RegisterModelDialog(MODEL_TWO_CYCLES, DialogKind(&CTarlonDoc::m_pDlg2Cycle));
+    RegisterModelDialog(MODEL_THREE_CYCLES, DialogKind(&CTarlonDoc::m_pDlg3Cycle));
+    RegisterModelDialog(MODEL_BACKGROUND, DialogKind(&CTarlonDoc::m_pDlgBkg));
 }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -211,6 +212,32 @@ void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
     if (!doc || !doc->m_pCurrentModel) return;
     const int code = doc->m_pCurrentModel[1];
     if (platform::CTableDialog* dlg = code != 0 ? doc->ModelDialog(code) : nullptr; dlg && dlg->HasWindow()) dlg->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+// ---------------------------------------------------------------------------------------------
+
+bool CTarlonView::OnLButtonDown(QPoint client) {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc || doc->m_nMode != kModeDnaHistogram || doc->m_nEditedParam <= 0) return false;
+    doc->m_fEditedValue = ClientXToChannel(client.x(), client.y(), doc);
+    doc->m_bEditMarkOnCurve = 1;
+    // The region drawing codes keep the value for the region tools.
+    if (doc->m_nEditedParam == 51 || doc->m_nEditedParam == 52) return true;
+    doc->m_nEditedParam = -doc->m_nEditedParam;
+    doc->ApplyPeakParameter();
+    doc->m_bPickMarkOnCurve = 0;
+    doc->m_fPickMarkValue = doc->m_fEditedValue;
+    if (platform::CTableDialog* dlg = doc->ModelDialog(doc->CurrentModelCode()); dlg && dlg->HasWindow()) {
+        dlg->SendMessage(platform::WM_VALIDATE_PICK);
+    }
+    return true;
+}
+
+void CTarlonView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && OnLButtonDown(event->position().toPoint())) return;
+    platform::CView::mousePressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

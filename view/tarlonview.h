@@ -91,6 +91,12 @@ public:
     void OnSetFocus() override;
     void OnSize(int cx, int cy) override;
 
+    // ---- Mouse --------------------------------------------------------------------------------
+    // A left press at a client point: while a model dialog waits for a picked value in a DNA
+    // histogram window, the point's channel is that value (applied to the document and sent to
+    // the dialog to check); true when the press was taken as a pick.
+    bool OnLButtonDown(QPoint client);
+
     // ---- The logical page ---------------------------------------------------------------------
     // Screen renders (and pictures and clipboard bitmaps, which draw the screen's page) use the
     // page of the screen: its size in millimetres x 1440 / 25.42. SetScreenPage fixes that page
@@ -218,6 +224,9 @@ public:
 
     CDrawObjList m_selection;
     int m_bActive = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // The graph and data boxes in force: the "noterr" boxes while the confidence fits are due.
