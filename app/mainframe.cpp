@@ -45,52 +45,6 @@ using platform::CCmdUI;
 
 namespace {
 
-// A short mark painted on a toolbar button, by command.
-const char* ButtonGlyph(int id) {
-    switch (id) {
-    case cmd::ID_FILE_OPEN_BATCH: return "Op";
-    case cmd::ID_EDIT_COPY: return "Cp";
-    case cmd::ID_PRINT_ALL_WINDOWS: return "PA";
-    case cmd::ID_FILE_NEXT: return "Nx";
-    case cmd::ID_EXPORT_PICTURE_CURRENT: return "Pi";
-    case cmd::ID_EXPORT_CYCLE_STAT_CURRENT: return "St";
-    case cmd::ID_EXPORT_CYCLE_STATS_ALL: return "SA";
-    case cmd::ID_PRINT_CURRENT_WINDOW: return "Pr";
-    case cmd::ID_PRINT_WITH_GATE_WINDOWS: return "PG";
-    case cmd::ID_AUTOFIT: return "AF";
-    case cmd::ID_AUTO_DETECT: return "AD";
-    case cmd::ID_1CYCLE: return "1C";
-    case cmd::ID_2CYCLE: return "2C";
-    case cmd::ID_3CYCLE: return "3C";
-    case cmd::ID_SYNCHRONOUS_S: return "SS";
-    case cmd::ID_REFIT: return "RF";
-    case cmd::ID_RELIST: return "RL";
-    case cmd::ID_NEXT_DISPLAY: return "ND";
-    case cmd::ID_NEXT_WINDOW: return "NW";
-    case cmd::ID_RESCALE_XY: return "XY";
-    case cmd::ID_LABELS_FONTS: return "Lb";
-    case cmd::ID_ADD_2P_REGION: return "R2";
-    case cmd::ID_DRAW_2P_GATE: return "G2";
-    case cmd::ID_EXPORT_2P_REGION_STAT_CURRENT: return "E2";
-    case cmd::ID_EXPORT_2P_REGION_STATS_ALL: return "A2";
-    case cmd::ID_SET_1P_REGION: return "R1";
-    case cmd::ID_SET_1P_GATE: return "G1";
-    case cmd::ID_EXPORT_1P_REGION_STAT_CURRENT: return "E1";
-    case cmd::ID_EXPORT_1P_REGION_STATS_ALL: return "A1";
-    case cmd::ID_MOVE_YSCALE_UP: return "Y+";
-    case cmd::ID_MOVE_YSCALE_DOWN: return "Y-";
-    case cmd::ID_SHIFTING_2P: return "Sh";
-    case cmd::ID_X_PROJECTION: return "XP";
-    case cmd::ID_SUBTRACT_NEG: return "Sb";
-    default: break;
-    }
-    if (id >= cmd::ID_CONFIDENCE_1 && id < cmd::ID_CONFIDENCE_1 + 6) {
-        static const char* const kConf[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
-        return kConf[id - cmd::ID_CONFIDENCE_1];
-    }
-    return "?";
-}
-
 QIcon GlyphIcon(const char* glyph) {
     QPixmap pix(24, 24);
     pix.fill(Qt::transparent);
@@ -245,7 +199,8 @@ void CMainFrame::CreateActions() {
         make(b.id);
         QAction* a = actions_[b.id];
         if (a->text().isEmpty()) a->setText(QString::fromLatin1(b.tooltip));
-        a->setIcon(GlyphIcon(ButtonGlyph(b.id)));
+        const cmd::Command* c = cmd::Find(b.id);
+        a->setIcon(GlyphIcon(c && c->glyph ? c->glyph : "?"));
         a->setToolTip(QString::fromLatin1(b.tooltip));
         if (a->statusTip().isEmpty()) a->setStatusTip(QString::fromLatin1(b.tooltip));
     }

@@ -142,6 +142,7 @@ struct Command {
     const char* prompt;  // status-bar prompt (null: none)
     const char* tip;     // toolbar tip (null: none)
     uint8_t owners;      // Owner bits of the targets that handle it
+    const char* glyph;   // the short mark painted on its toolbar button (null: no button)
 };
 
 // Every command, in number order.

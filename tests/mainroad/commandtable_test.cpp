@@ -147,6 +147,7 @@ TEST_F(CommandTable, NumbersTextsKeysAndToolbarSlotsAreUnique) {
         EXPECT_TRUE(ids.emplace(c.id, c.name).second) << c.name;
         if (c.toolbarSlot >= 0) {
             EXPECT_TRUE(toolbarSlots.emplace(c.toolbarSlot, c.id).second) << c.name;
+            EXPECT_NE(c.glyph, nullptr) << c.name << ": a button needs its mark";
         }
         if (c.text) {
             // The menu shows the key from the key column; the text never repeats it.
