@@ -225,6 +225,10 @@ std::vector<std::vector<double>> RandomEvents(const std::vector<testsupport::Fcs
                 row.push_back(e % 97 < 15 ? specials[e % 97] : (e % 3 ? wide : std::floor(wide / 1e4)));
             } else if (p.bits == 32) {
                 row.push_back(static_cast<double>(std::uniform_int_distribution<int64_t>(0, UINT32_MAX)(rng)));
+            } else if (p.bits == 16 && events >= 65536) {
+                // Every 16-bit pattern once per parameter: each range's 128-channel divisor
+                // meets every value the decode can give.
+                row.push_back((static_cast<int64_t>(e) * 40503 + seed * 977) % 65536);
             } else {
                 row.push_back(std::uniform_int_distribution<int>(0, (1 << p.bits) - 1)(rng));
             }
@@ -251,9 +255,9 @@ TEST_F(DecodeExactness, GeneratedFilesOfEveryWidthByteOrderRangeAndFloat) {
         {"mixed widths", 'I', {{"A", 8, 256}, {"B", 16, 1024}, {"C", 32, 1024}, {"D", 16, 700}, {"E", 8, 128}}, {}, 5000},
         {"floats", 'F', {{"A", 32, 1024}, {"B", 32, 262144}, {"C", 32, 100}, {"D", 32, 1 << 30}}, {}, 6000},
         {"floats across chunks", 'F', {{"A", 32, 1024}, {"B", 32, 4096}}, {}, 140000},
-        {"integers across chunks", 'I',
-         {{"A", 16, 1024}, {"B", 16, 1024}, {"C", 16, 1024}, {"D", 16, 1024}, {"E", 16, 4096}, {"F", 16, 256},
-          {"G", 16, 512}, {"H", 16, 2048}}, {}, 70000},
+        {"every 16-bit value across chunks", 'I',
+         {{"A", 16, 1024}, {"B", 16, 4096}, {"C", 16, 2048}, {"D", 16, 700}, {"E", 16, 3000}, {"F", 16, 40000},
+          {"G", 16, 65535}, {"H", 16, 100000}, {"I", 16, 1000000}, {"J", 16, 1 << 30}}, {}, 70000},
         {"a time parameter", 'I', {{"FSC", 16, 1024}, {"Time", 16, 4096}, {"TIME2", 16, 1024}}, {}, 9000},
         {"a CyView file keeps 65536", 'I', {{"A", 16, 65536}, {"B", 16, 1024}}, {{"$CYT", "CyView"}}, 5000},
     };
