@@ -218,12 +218,16 @@ struct Scale128 {
 };
 
 // A stored float value: truncated toward zero and saturated to the int range. A NaN reads as
-// +infinity (cBigEndianFloat's rule) and so stores the largest value; both zeros store 0.
+// +infinity (cBigEndianFloat's rule) and so stores the largest value; both zeros store 0. Written
+// as selections, without branches, so that the compiler runs it on several values at a time: the
+// value is first held within what converts to an int (a NaN to the lowest), then converted.
 inline int32_t StoredFloat(uint32_t bits) {
+    constexpr float kLow = -2147483648.0f, kHigh = 2147483520.0f;  // the largest float below 2^31
     const float f = std::bit_cast<float>(bits);
-    if (!(f < 2147483520.0f)) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(f);
+    float held = f > kLow ? f : kLow;
+    held = held < kHigh ? held : kHigh;
+    const int32_t v = static_cast<int32_t>(held);
+    return f < kHigh ? v : INT32_MAX;
 }
 
 inline uint32_t LittleEndian32(const uint8_t* b) {
@@ -252,16 +256,13 @@ void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, in
         const uint8_t* b = base + static_cast<std::size_t>(first) * stride;
         for (int32_t k = 0; k < n; ++k) raw[k] = gather(b + static_cast<std::size_t>(k) * stride);
         int32_t* o = out + first;
-        if (!scaled) {
-            for (int32_t k = 0; k < n; ++k) o[k] = finish(raw[k]);
-            continue;
-        }
+        for (int32_t k = 0; k < n; ++k) o[k] = finish(raw[k]);
+        if (!scaled) continue;
         int32_t* q = scaled + first;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t v = finish(raw[k]);
-            o[k] = v;
-            if constexpr (kSmall) q[k] = scale.Small(v);
-            else q[k] = scale(v);
+        if constexpr (kSmall) {
+            for (int32_t k = 0; k < n; ++k) q[k] = scale.Small(o[k]);
+        } else {
+            scale.Apply(o, q, n);
         }
     }
 }
