@@ -243,9 +243,9 @@ enum class Decode {
 
 // Decodes the values of one parameter over a run of events, with their 128-channel copies when
 // scaled is given. The strided bytes are first gathered into a small contiguous run (the only
-// step that goes value by value); the rest runs over contiguous values, which the compiler turns
-// into vector code: each value is finished (mask, clamp, float conversion) and scaled in one
-// pass. kSmall: every finished value lies in 0..65535.
+// step that goes value by value); the rest are passes over contiguous values, which the compiler
+// turns into vector code: the values are finished (mask, clamp, float conversion), then scaled,
+// while the run is still in the cache. kSmall: every finished value lies in 0..65535.
 template <bool kSmall, class Gather, class Finish>
 void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, int32_t* scaled,
                const Scale128& scale, Gather gather, Finish finish) {
