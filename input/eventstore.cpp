@@ -254,16 +254,20 @@ void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, in
     for (int32_t first = 0; first < events; first += kRun) {
         const int32_t n = std::min(kRun, events - first);
         const uint8_t* b = base + static_cast<std::size_t>(first) * stride;
+#pragma GCC unroll 8
         for (int32_t k = 0; k < n; ++k) raw[k] = gather(b + static_cast<std::size_t>(k) * stride);
         int32_t* o = out + first;
-        for (int32_t k = 0; k < n; ++k) o[k] = finish(raw[k]);
-        if (!scaled) continue;
-        int32_t* q = scaled + first;
-        if constexpr (kSmall) {
-            for (int32_t k = 0; k < n; ++k) q[k] = scale.Small(o[k]);
-        } else {
-            scale.Apply(o, q, n);
+        int32_t* q = scaled ? scaled + first : nullptr;
+        if (q && kSmall) {
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t v = finish(raw[k]);
+                o[k] = v;
+                q[k] = scale.Small(v);
+            }
+            continue;
         }
+        for (int32_t k = 0; k < n; ++k) o[k] = finish(raw[k]);
+        if (q) scale.Apply(o, q, n);
     }
 }
 
