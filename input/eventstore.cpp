@@ -204,10 +204,6 @@ struct Scale128 {
         x *= reciprocal;
         return static_cast<int32_t>(x > 127.0 ? 127.0 : x);
     }
-    int32_t Small(int32_t v) const {
-        const float x = static_cast<float>(v + 1) * smallReciprocal;
-        return static_cast<int32_t>(x > 127.0f ? 127.0f : x);
-    }
     void Apply(const int32_t* values, int32_t* scaled, int32_t count) const {
         for (int32_t e = 0; e < count; ++e) scaled[e] = (*this)(values[e]);
     }
@@ -241,14 +237,60 @@ enum class Decode {
     None, Byte0, Byte1, LE16Mask, BE16Mask, LE16, BE16, LEFloat, BEFloat, InfluxTime, InfluxShift,
 };
 
+// The passes over contiguous values are vector code; on processors with AVX2 they run eight
+// values at a time instead of four (the program picks the version when it starts).
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define TARLON_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef TARLON_VECTOR_CLONES
+#define TARLON_VECTOR_CLONES
+#endif
+
+// How an integer kind finishes a gathered value: (raw >> shift) & mask, held at most at hi.
+// Every finished value lies in 0..65535.
+struct IntegerFinish {
+    uint32_t shift;
+    uint32_t mask;
+    uint32_t hi;
+};
+
+// Finishes a run of gathered integer values into o and, when q is given, their 128-channel
+// copies (the float form of Scale128, exact for these values).
+TARLON_VECTOR_CLONES
+void FinishIntegers(const uint32_t* raw, int32_t n, IntegerFinish f, int32_t* o, int32_t* q, float reciprocal) {
+    auto pass = [&](auto value) {
+        if (!q) {
+            for (int32_t k = 0; k < n; ++k) o[k] = static_cast<int32_t>(value(raw[k]));
+            return;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            const auto v = static_cast<int32_t>(value(raw[k]));
+            o[k] = v;
+            const float x = static_cast<float>(v + 1) * reciprocal;
+            q[k] = static_cast<int32_t>(x > 127.0f ? 127.0f : x);
+        }
+    };
+    // A mask within the range (every range of the table) never needs the clamp.
+    if (f.hi >= f.mask) pass([f](uint32_t r) { return (r >> f.shift) & f.mask; });
+    else pass([f](uint32_t r) { return std::min((r >> f.shift) & f.mask, f.hi); });
+}
+
+// Finishes a run of gathered float bits into o and, when q is given, their 128-channel copies.
+TARLON_VECTOR_CLONES
+void FinishFloats(const uint32_t* raw, int32_t n, int32_t* o, int32_t* q, const Scale128& scale) {
+    for (int32_t k = 0; k < n; ++k) o[k] = StoredFloat(raw[k]);
+    if (q) scale.Apply(o, q, n);
+}
+
 // Decodes the values of one parameter over a run of events, with their 128-channel copies when
 // scaled is given. The strided bytes are first gathered into a small contiguous run (the only
-// step that goes value by value); the rest are passes over contiguous values, which the compiler
-// turns into vector code: the values are finished (mask, clamp, float conversion), then scaled,
-// while the run is still in the cache. kSmall: every finished value lies in 0..65535.
-template <bool kSmall, class Gather, class Finish>
-void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, int32_t* scaled,
-               const Scale128& scale, Gather gather, Finish finish) {
+// step that goes value by value); the finishing passes then run over contiguous values while
+// the run is still in the cache.
+template <class Gather, class Finish>
+void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, int32_t* scaled, Gather gather,
+               Finish finish) {
     constexpr int32_t kRun = 1024;
     alignas(64) uint32_t raw[kRun];
     for (int32_t first = 0; first < events; first += kRun) {
@@ -256,18 +298,7 @@ void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, in
         const uint8_t* b = base + static_cast<std::size_t>(first) * stride;
 #pragma GCC unroll 8
         for (int32_t k = 0; k < n; ++k) raw[k] = gather(b + static_cast<std::size_t>(k) * stride);
-        int32_t* o = out + first;
-        int32_t* q = scaled ? scaled + first : nullptr;
-        if (q && kSmall) {
-            for (int32_t k = 0; k < n; ++k) {
-                const int32_t v = finish(raw[k]);
-                o[k] = v;
-                q[k] = scale.Small(v);
-            }
-            continue;
-        }
-        for (int32_t k = 0; k < n; ++k) o[k] = finish(raw[k]);
-        if (q) scale.Apply(o, q, n);
+        finish(raw, n, out + first, scaled ? scaled + first : nullptr);
     }
 }
 
@@ -275,29 +306,35 @@ void DecodeParameter(Decode kind, int mask, const uint8_t* base, int32_t events,
                      int32_t* scaled, int32_t range, const Scale128& scale) {
     // Integer values are clamped to the range; every integer kind yields a value of at least 0.
     const uint32_t hi = static_cast<uint32_t>(range - 1);
-    const uint32_t mask16 = (static_cast<uint32_t>(mask) << 8) | 0xffu;
-    auto run = [&](auto gather, auto finish) { DecodeRun<true>(base, events, stride, out, scaled, scale, gather, finish); };
+    auto run = [&](auto gather, IntegerFinish f) {
+        DecodeRun(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
+            FinishIntegers(raw, n, f, o, q, scale.smallReciprocal);
+        });
+    };
     auto runFloat = [&](auto gather) {
-        DecodeRun<false>(base, events, stride, out, scaled, scale, gather, [](uint32_t bits) { return StoredFloat(bits); });
+        DecodeRun(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
+            FinishFloats(raw, n, o, q, scale);
+        });
     };
     auto byte0 = [](const uint8_t* b) { return uint32_t{b[0]}; };
     auto byte1 = [](const uint8_t* b) { return uint32_t{b[1]}; };
     auto le16 = [](const uint8_t* b) { return uint32_t(b[0]) | (uint32_t(b[1]) << 8); };
     auto be16 = [](const uint8_t* b) { return (uint32_t(b[0]) << 8) | uint32_t(b[1]); };
-    auto clamped = [hi](uint32_t v) { return static_cast<int32_t>(std::min(v, hi)); };
-    auto masked = [hi, mask16](uint32_t v) { return static_cast<int32_t>(std::min(v & mask16, hi)); };
+    const IntegerFinish whole{0, 0xffffu, hi};
+    const IntegerFinish masked{0, (static_cast<uint32_t>(mask) << 8) | 0xffu, hi};
     switch (kind) {
-    case Decode::None: run([](const uint8_t*) { return uint32_t{0}; }, [](uint32_t) { return int32_t{0}; }); break;
-    case Decode::Byte0: run(byte0, clamped); break;
-    case Decode::Byte1: run(byte1, clamped); break;
+    case Decode::None: run([](const uint8_t*) { return uint32_t{0}; }, IntegerFinish{0, 0, 0}); break;
+    case Decode::Byte0: run(byte0, whole); break;
+    case Decode::Byte1: run(byte1, whole); break;
     case Decode::LE16Mask: run(le16, masked); break;
     case Decode::BE16Mask: run(be16, masked); break;
-    case Decode::LE16: run(le16, clamped); break;
-    case Decode::BE16: run(be16, clamped); break;
+    case Decode::LE16: run(le16, whole); break;
+    case Decode::BE16: run(be16, whole); break;
     case Decode::LEFloat: runFloat([](const uint8_t* b) { return LittleEndian32(b); }); break;
     case Decode::BEFloat: runFloat([](const uint8_t* b) { return BigEndian32(b); }); break;
-    case Decode::InfluxTime: run(le16, [](uint32_t v) { return static_cast<int32_t>(v); }); break;
-    case Decode::InfluxShift: run(le16, [hi](uint32_t v) { return static_cast<int32_t>(std::min(v >> 4, hi)); }); break;
+    // Influx time keeps its whole 16-bit value, unclamped.
+    case Decode::InfluxTime: run(le16, IntegerFinish{0, 0xffffu, 0xffffu}); break;
+    case Decode::InfluxShift: run(le16, IntegerFinish{4, 0xffffu, hi}); break;
     }
 }
 
