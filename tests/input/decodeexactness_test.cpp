@@ -257,7 +257,8 @@ TEST_F(DecodeExactness, GeneratedFilesOfEveryWidthByteOrderRangeAndFloat) {
         {"floats across chunks", 'F', {{"A", 32, 1024}, {"B", 32, 4096}}, {}, 140000},
         {"every 16-bit value across chunks", 'I',
          {{"A", 16, 1024}, {"B", 16, 4096}, {"C", 16, 2048}, {"D", 16, 700}, {"E", 16, 3000}, {"F", 16, 40000},
-          {"G", 16, 65535}, {"H", 16, 100000}, {"I", 16, 1000000}, {"J", 16, 1 << 30}}, {}, 70000},
+          {"G", 16, 65535}, {"H", 16, 100000}, {"I", 16, 1000000}, {"J", 16, 1 << 30}, {"Time", 16, 4096}},
+         {}, 70000},
         {"a time parameter", 'I', {{"FSC", 16, 1024}, {"Time", 16, 4096}, {"TIME2", 16, 1024}}, {}, 9000},
         {"a CyView file keeps 65536", 'I', {{"A", 16, 65536}, {"B", 16, 1024}}, {{"$CYT", "CyView"}}, 5000},
     };
