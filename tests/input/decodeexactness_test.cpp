@@ -142,7 +142,7 @@ std::vector<Slot> Decode(const std::string& bytes, int parameters) {
         const int offset = byteOffset;
         byteOffset += width;
         const int32_t range = d.ParameterRange[p];
-        if (range <= 0) continue;
+        if (range <= 0 || width < 1) continue;
         const bool isTime = IsTimeParameterName(d.ParameterName[p]);
         int mask = 0xff;
         Kind kind = Choose(bits, width, range, d.BigEndian != 0, isTime, mask);
