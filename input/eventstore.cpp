@@ -51,7 +51,7 @@ void TraceWithPath(const char* text) {
 // system a page at a time and is cleared on first touch; in 4 KiB pages that cost more than the
 // whole decode of a large file, so such a store is mapped as one block, aligned to and rounded
 // up to 2 MiB and offered to the kernel for huge pages (a hint: without them the block works as
-// well); the rounding adds less than 2 MiB. A small store keeps the C library's arrays. In
+// well); the rounding adds less than 2 MiB. A very small store keeps the C library's arrays. In
 // neither case does the program clear the arrays first: every value is written by the decode.
 // The block is returned when its last array is released.
 class DecodeBlock {
@@ -63,9 +63,9 @@ public:
         const std::size_t bytes = static_cast<std::size_t>(std::max(count, 1)) * sizeof(int32_t);
         return (bytes + kAlign - 1) / kAlign * kAlign;
     }
-    // True when a store of this many bytes is worth a block of its own (a huge page at least).
-    // Smaller stores come from the C library, which serves them from memory it holds.
-    static bool Worth(std::size_t bytes) { return bytes >= kHugePage; }
+    // True when a store of this many bytes is worth a block of its own: from an eighth of a huge
+    // page on, one huge page costs less than the small pages it replaces.
+    static bool Worth(std::size_t bytes) { return bytes >= kHugePage / 8; }
     // Maps a block of bytes (a multiple of kAlign); false when there is no memory.
     bool Take(std::size_t bytes) {
         if (base_) return false;
