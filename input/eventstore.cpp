@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -125,7 +126,7 @@ uint8_t* ReadBuffer() {
 // Frees one array: into its block, or the array allocated on its own.
 void FreeArray(int32_t* p) {
     if (g_block.Holds(p)) g_block.Release();
-    else delete[] p;
+    else std::free(p);
 }
 
 void ReleaseSlot(int slot) {
@@ -163,8 +164,11 @@ EngineResetRegistration reg(&ReleaseAll);
 
 int32_t* Allocate(int32_t*& slotPtr, int16_t& flag, int32_t& length, int16_t& count, int32_t n,
                   bool zeroed = true) {
+    // calloc rather than a cleared new[]: memory fresh from the system is already zero, and the
+    // C library then skips clearing it a second time.
     const std::size_t elements = static_cast<std::size_t>(std::max(n, 1));
-    int32_t* p = zeroed ? new (std::nothrow) int32_t[elements]() : new (std::nothrow) int32_t[elements];
+    void* block = zeroed ? std::calloc(elements, sizeof(int32_t)) : std::malloc(elements * sizeof(int32_t));
+    auto* p = static_cast<int32_t*>(block);
     if (!p) return nullptr;
     slotPtr = p;
     flag = 1;
