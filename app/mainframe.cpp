@@ -386,8 +386,10 @@ void CMainFrame::MapFrameCommands() {
         SetMenuText(cmd::ID_SEARCH_G1, QStringLiteral("Search G1 > #") + QString::fromLatin1(number));
         ui.Enable(true);
     });
-    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); });
-    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); });
+    // Tiling and closing need child windows to act on.
+    const auto hasChildren = [this](CCmdUI& ui) { ui.Enable(!Children().empty()); };
+    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); }, hasChildren);
+    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); }, hasChildren);
     // Next Window needs a window to go to besides the active one.
     MapCommand(cmd::ID_NEXT_WINDOW, [this] { mdi_->activateNextSubWindow(); },
                [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr && Children().size() > 1); });

@@ -216,25 +216,31 @@ TEST_F(CommandTable, EnabledExactlyWhenHandledAndAllowedInEveryWindow) {
     for (const cmd::Command& c : cmd::Commands()) EXPECT_EQ(seen[c.id], c.owners) << c.name;
 }
 
-// On an analysis, waiting for its model or fitted, every enabled command changes or shows
-// something: a document, a window, a dialog, a message, the clipboard or a setting. (Choosing
+// Without a document, and on an analysis waiting for its model or fitted, every enabled command
+// changes or shows something: a document, a window, a dialog, a message, the clipboard or a setting. (Choosing
 // the checked item of a choice is the one exception: it is already in force.) Exit comes last.
-TEST_F(CommandTable, EveryEnabledCommandOnAnAnalysisDoesSomething) {
+TEST_F(CommandTable, EveryEnabledCommandDoesSomething) {
     CMainFrame& frame = Start();
     std::vector<std::string> ran;
     const CTarlonApp& app = TarlonApp();
     const char autoDetect = cFlagChars_Saved.AutoDetectCycle;
     const int alwaysAutoFit = app.m_bAlwaysAutoFit;
-    for (const bool fitted : {false, true}) {
+    enum Stage { kNoDocument, kWaiting, kFitted };
+    for (const Stage stage : {kNoDocument, kWaiting, kFitted}) {
         for (const cmd::Command& c : cmd::Commands()) {
             if (c.id == cmd::ID_APP_EXIT) continue;
-            SCOPED_TRACE(std::string(c.name) + (fitted ? " on a fitted analysis" : " on a waiting analysis"));
+            static const char* const kStage[] = {" without a document", " on a waiting analysis", " on a fitted analysis"};
+            SCOPED_TRACE(std::string(c.name) + kStage[stage]);
             // A fresh document for each command, the only window, under the starting settings.
             frame.MdiArea()->closeAllSubWindows();
             cFlagChars_Saved.AutoDetectCycle = autoDetect;
             TarlonApp().m_bAlwaysAutoFit = alwaysAutoFit;
             QApplication::processEvents();
-            ASSERT_NE(fitted ? Fitted(frame, "fitted") : Paste(frame, "waiting"), nullptr);
+            if (stage == kWaiting) {
+                ASSERT_NE(Paste(frame, "waiting"), nullptr);
+            } else if (stage == kFitted) {
+                ASSERT_NE(Fitted(frame, "fitted"), nullptr);
+            }
             QGuiApplication::clipboard()->clear();
             frame.UpdateCommandUI();
             if (!frame.QueryCommandState(c.id).enabled) continue;
