@@ -20,6 +20,7 @@
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -67,8 +68,8 @@ protected:
 // and the document's statistics match the generated histogram.
 TEST_F(ModelFitTest, OneCycleFromTheDialogFitsTheGeneratedHistogram) {
     auto doc = DocumentWith(OneCycle());
-    ASSERT_TRUE(doc->QueryCommand(ID_ANALYSIS_1CYCLE).enabled);
-    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_1CYCLE));
+    ASSERT_TRUE(doc->QueryCommand(cmd::ID_1CYCLE).enabled);
+    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_1CYCLE));
     C1CycleDialog* dlg = doc->m_pDlg1Cycle;
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
@@ -105,7 +106,7 @@ TEST_F(ModelFitTest, TwoCycleFromTheDialogFitsTheAneuploidHistogram) {
                         Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
     shape.seed = 11;
     auto doc = DocumentWith(shape);
-    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_2CYCLE));
+    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_2CYCLE));
     C2CycleDialog* dlg = doc->m_pDlg2Cycle;
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_TWO_CYCLES);
@@ -131,10 +132,10 @@ TEST_F(ModelFitTest, TwoCycleFromTheDialogFitsTheAneuploidHistogram) {
 // the document back as it was before the refit, its result block byte for byte. OK after a
 // refit keeps the new fit, and a later Cancel does not take it back.
 TEST_F(ModelFitTest, RefitThenCancelChangesNothing) {
-    for (int command : {ID_ANALYSIS_REFIT, ID_ANALYSIS_REFIT_DEFAULT_MODELS}) {
+    for (int command : {cmd::ID_REFIT, cmd::ID_REFIT_DEFAULT_MODELS}) {
         SCOPED_TRACE(command);
         auto doc = DocumentWith(OneCycle());
-        ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_1CYCLE));
+        ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_1CYCLE));
         C1CycleDialog* dlg = doc->m_pDlg1Cycle;
         ASSERT_TRUE(dlg->ClickButton(850));
         ASSERT_EQ(doc->m_pStates->states, 8001);
@@ -193,10 +194,10 @@ TEST_F(ModelFitTest, EnterInEachModelDialogFitsFromTheProposedValues) {
         HistogramSpec shape;
     };
     const Case cases[] = {
-        {"one cycle", ID_ANALYSIS_1CYCLE, OneCycle()},
-        {"two cycles", ID_ANALYSIS_2CYCLE, two},
-        {"three cycles", ID_ANALYSIS_3CYCLE, three},
-        {"three cycles on two populations", ID_ANALYSIS_3CYCLE, wide},
+        {"one cycle", cmd::ID_1CYCLE, OneCycle()},
+        {"two cycles", cmd::ID_2CYCLE, two},
+        {"three cycles", cmd::ID_3CYCLE, three},
+        {"three cycles on two populations", cmd::ID_3CYCLE, wide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
