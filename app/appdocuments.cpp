@@ -184,6 +184,7 @@ void CTarlonApp::ConnectShell() {
             .toStdString();
     };
     InstallDocumentFile();
+    ConnectPictureServices();
 
     ShellHooks& shell = Shell();
     shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };

@@ -525,6 +525,7 @@ void CTarlonView::OnEditPaste() {
 
 void CTarlonView::MapViewCommands() {
     using platform::CCmdUI;
+    MapPictureCommands();
     MapCommand(
         cmd::ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); },
         [this](CCmdUI& ui) { ui.Enable(GetDocument() && !GetDocument()->m_objects.empty()); });
