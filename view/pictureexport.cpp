@@ -1,7 +1,12 @@
 // Pictures of a window: the off-screen rendering at the picture size, the picture files in the
 // nine formats and the report picture, their names, and the export commands.
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include "app/tarlonapp.h"
 #include "c-common/dib.h"
 #include "c-common/picturefiles.h"
+#include "engine/blocks.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
@@ -328,4 +334,53 @@ void CTarlonView::MapPictureCommands() {
     MapCommand(
         cmd::ID_EXPORT_PICTURE_CURRENT, [this] { OnExportPictureOfCurrentFile(); },
         [this](CCmdUI& ui) { ui.Enable(CanRenderPicture()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture Copy
+// ---------------------------------------------------------------------------------------------
+
+std::string CTarlonView::CopyStatisticsText() {
+    // The text block of the clipboard holds 4634 bytes at most, the space after the text included.
+    constexpr std::size_t kTextBlock = 4634;
+    std::string text;
+    const int lines = std::clamp<int>(cRegionStats_Saved.PanelLineCount, 0, 66);
+    for (int i = 1; i <= lines; ++i) {
+        const char(&line)[80] = cResultBlock_Saved.PanelLines(i);
+        std::string one(line, static_cast<std::size_t>(std::find(line, line + 80, '\0') - line));
+        while (!one.empty() && one.back() == ' ') one.pop_back();
+        if (text.size() + one.size() + 2 > kTextBlock) break;
+        text += one;
+        text += '\n';
+    }
+    text += ' ';
+    return text;
+}
+
+void CTarlonView::CopyPicture(QClipboard& clipboard) {
+    CTarlonApp& app = TarlonApp();
+    // The clipboard picture has the screen's size whatever size the picture exports use.
+    const CRect keep = g_rcExportPicture;
+    QSize screen(g_rcScreen[2], g_rcScreen[3]);
+    if (screen.isEmpty() && QGuiApplication::primaryScreen()) screen = QGuiApplication::primaryScreen()->size();
+    if (screen.isEmpty()) screen = QSize(1024, 768);
+    g_rcExportPicture = CRect(0, 0, screen.width(), screen.height());
+    app.m_nRenderTarget = 3;
+    QImage bitmap;
+    {
+        platform::WaitCursor wait;
+        bitmap = RenderToBitmap();
+    }
+    g_rcExportPicture = keep;
+    if (bitmap.isNull()) return;
+
+    auto* data = new QMimeData;
+    data->setImageData(bitmap);
+    if (const auto dib = ccommon::DibFromBitmap(bitmap, ccommon::BI_RGB, 0, {}, g_nCurrentExportType)) {
+        if (const auto bmp = ccommon::BmpFileBytes(*dib))
+            data->setData(QStringLiteral("image/bmp"),
+                          QByteArray(reinterpret_cast<const char*>(bmp->data()), static_cast<qsizetype>(bmp->size())));
+    }
+    if (cRegionStats_Saved.PanelLineCount > 0) data->setText(QString::fromLatin1(CopyStatisticsText()));
+    clipboard.setMimeData(data);
 }

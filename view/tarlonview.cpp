@@ -430,14 +430,7 @@ void CTarlonView::OnEditCopy() {
         clipboard->setMimeData(data);
         return;
     }
-    QImage picture(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    {
-        QPainter painter(&picture);
-        platform::PainterBackend backend(painter);
-        DrawOn(backend);
-    }
-    clipboard->setImage(picture);
+    CopyPicture(*clipboard);
 }
 
 void CTarlonView::OnEditCut() {

@@ -22,6 +22,7 @@
 #include "view/drawobj.h"
 
 class CTarlonDoc;
+class QClipboard;
 class QStatusBar;
 
 // Update hints.
@@ -250,6 +251,11 @@ public:
     void OnExportPictureSize(int width, int height);
     void OnExportPictureDreportPcx();
     void OnExportPictureOfCurrentFile();
+    // The picture Copy: the window's graph at the screen's size as a bitmap, the same as a DIB
+    // ("image/bmp", bit depth as for pictures) and, when the result panel has lines, its text.
+    void CopyPicture(QClipboard& clipboard);
+    // The result panel's lines as one text followed by a space, at most 4634 bytes.
+    static std::string CopyStatisticsText();
     // True when the window's kind has its renderer (gate and region windows need theirs).
     bool CanRenderPicture() const;
 
