@@ -18,6 +18,7 @@
 #include "app/shellhooks.h"
 #include "document/docfile.h"
 #include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
 
@@ -64,6 +65,11 @@ void CTarlonApp::AfterFileLoaded() {
     // 1.
     if (m_nAnalysisDocs < 0) m_nAnalysisDocs = 0;
     ++m_nAnalysisDocs;
+    // 2. The DNA walk of a gated file has ended: its last document holds nothing.
+    if (cGateCounters_Saved.DnaRunEnd != 0) {
+        if (platform::CChildFrame* child = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) child->close();
+        return;
+    }
     // 3. A gate or region window ends here.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
@@ -176,7 +182,28 @@ void CTarlonApp::ConnectShell() {
     };
     InstallDocumentFile();
 
+    doc.askCloseAllPrevWindows = [this] { AskCloseAllPrevWindows(); };
+    doc.restoreGatingWindow = [] {
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow()) {
+            g_pParamSelDlg->showNormal();
+            g_pParamSelDlg->raise();
+        }
+    };
+
     ShellHooks& shell = Shell();
+    shell.paramSelExists = [] { return g_pParamSelDlg != nullptr; };
+    shell.paramSelCallOnOK = [] {
+        if (g_pParamSelDlg != nullptr) g_pParamSelDlg->CallOnOK();
+    };
+    shell.showGatingDialog = [this] {
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->m_bMinimized && m_nGatingDialogState >= 0) {
+            g_pParamSelDlg->showNormal();
+            g_pParamSelDlg->raise();
+        }
+    };
+    shell.freeEventArrays = [] {
+        if (g_pParamSelDlg != nullptr) g_pParamSelDlg->FreeListModeData();
+    };
     shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };
     shell.storeDefaultModels = [this] { StoreDefaultModels(); };
     shell.autoFit = [](CTarlonDoc& d) { d.AutoFit(); };

@@ -342,18 +342,7 @@ int CTarlonApp::ExitInstance(int exitCode) {
 
 bool CTarlonApp::OnIdle(long) {
     // Placeholder windows left by opening a data file as a document.
-    if (g_bPlaceholderPending && m_pMainWnd) {
-        g_bPlaceholderPending = 0;
-        for (platform::CChildFrame* child : m_pMainWnd->Children()) {
-            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
-            if (doc != nullptr && doc->m_nMode == kModeLoading) {
-                doc->SetModifiedFlag(false);
-                ++m_nDocuments;  // the destructor counts it down; it was never counted up
-                child->close();
-                break;
-            }
-        }
-    }
+    ClosePlaceholderWindow();
     if (Shell().pollHostDataFile) Shell().pollHostDataFile();
     if (g_bWatchMode && Shell().watchModeNextFile) Shell().watchModeNextFile();
     return false;

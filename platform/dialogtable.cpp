@@ -67,6 +67,7 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                     for (const char* item : it->second) b->addItem(QString::fromLatin1(item));
                 }
                 b->setCurrentIndex(-1);
+                QObject::connect(b, &QComboBox::activated, this, [this, id = c.id] { OnCommand(id, CBN_SELCHANGE); });
                 w = b;
                 break;
             }
@@ -194,6 +195,14 @@ void CTableDialog::CheckDlgButton(int id, bool checked) {
 int CTableDialog::GetCurSel(int id) const {
     auto* c = qobject_cast<QComboBox*>(GetDlgItem(id));
     return c ? c->currentIndex() : -1;
+}
+
+bool CTableDialog::ChooseItem(int id, int index) {
+    auto* c = qobject_cast<QComboBox*>(GetDlgItem(id));
+    if (!c || !c->isEnabled() || index < 0 || index >= c->count()) return false;
+    c->setCurrentIndex(index);
+    OnCommand(id, CBN_SELCHANGE);
+    return true;
 }
 
 void CTableDialog::SetCurSel(int id, int index) {

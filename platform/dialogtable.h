@@ -3,7 +3,7 @@
 // Each dialog template of the program is a table of controls, each with its numeric id, kind,
 // text and place in dialog units. CTableDialog builds the widgets from the table once, finds
 // every control by its id, turns the widgets' signals into the notifications the dialog's
-// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS), and takes the private messages either
+// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS, CBN_SELCHANGE), and takes the private messages either
 // sent (SendMessage, a direct call) or posted (a PostedMessageEvent).
 //
 // A modeless dialog object outlives its window: CreateWindowFromTable shows it and runs
@@ -29,6 +29,7 @@ namespace platform {
 constexpr int BN_CLICKED = 0;
 constexpr int EN_KILLFOCUS = 0x0200;
 constexpr int EN_UPDATE = 0x0400;
+constexpr int CBN_SELCHANGE = 1;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -83,6 +84,8 @@ public:
     void TypeInto(int id, const QString& text);
     void LeaveControl(int id);
     bool ClickButton(int id);
+    // Choosing an item of a drop-down list (CBN_SELCHANGE); false when the list has no such item.
+    bool ChooseItem(int id, int index);
     // A scroll bar's arrow or page area (SB_LINEUP, SB_LINEDOWN, ...).
     bool Scroll(int id, int code);
 

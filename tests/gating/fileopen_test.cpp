@@ -1,0 +1,284 @@
+// File, Open of real data files, headless: a histogram file becomes an analysis document, a
+// list-mode file opens the Parameter Selection window, and a DNA window closed with gating
+// becomes an analysis document whose histogram and fit are the input engine's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/dataload.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "engine/enginestate.h"
+#include "gating/paramseldlg.h"
+#include "input/eventstore.h"
+#include "input/inputblocks.h"
+#include "input/inputdriver.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+#include "support/engineroad.h"
+#include "support/fcswriter.h"
+#include "support/tempdir.h"
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+const std::string kData = std::string(TARLON_SHARED_DATA_DIR) + "/fcs/";
+
+QComboBox* combo(CMDIDialog& dlg, int id) { return qobject_cast<QComboBox*>(dlg.GetDlgItem(id)); }
+
+class FileOpen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_gating";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        const std::string common = tmp.file("common");
+        std::filesystem::create_directories(common);
+        ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
+        ::setenv("TARLON_USER_DIR", tmp.file("user").c_str(), 1);
+        ::setenv("TARLON_DESKTOP_DIR", tmp.file("Desktop").c_str(), 1);
+        ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
+        const std::string site = ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini");
+        WriteFileBytes(common + "/Supervisor.ini", site);
+        std::filesystem::create_directories(tmp.file("user"));
+        WriteFileBytes(tmp.file("user") + "/Tarlon.ini", site);
+        ResetGatingGlobals();
+        ResetLoaderGlobals();
+        cFreeDynamic_Ydat();
+        RecreateTarlonApp();
+        Shell() = ShellHooks{};
+        ASSERT_TRUE(TarlonApp().InitInstance(""));
+        trln = tmp.file("trln");
+        std::filesystem::create_directories(trln);
+        TextCopy(g_TrlnDir, trln);
+    }
+
+    void TearDown() override {
+        CTarlonApp& app = TarlonApp();
+        if (g_pParamSelDlg) {
+            delete g_pParamSelDlg;
+            g_pParamSelDlg = nullptr;
+        }
+        if (app.m_pMainWnd) app.ExitInstance();
+        Settle();
+        cFreeDynamic_Ydat();
+        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
+            ::unsetenv(name);
+    }
+
+    // Lets closed windows go.
+    static void Settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // File, Open with the file and its type chosen in the open dialog, as a user does.
+    void Open(const std::string& path, const char* filter = "FCS (*)") {
+        QTimer::singleShot(0, [path, filter] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectNameFilter(QString::fromLatin1(filter));
+            dialog->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+        Settle();
+    }
+
+    static CTarlonDoc* Active() { return TarlonApp().ActiveDocument(); }
+    static std::size_t Windows() { return TarlonApp().m_pMainWnd->Children().size(); }
+
+    static int Slot(const char* name) {
+        for (int p = 0; p < cInputFlags_Saved.NumParameters; ++p)
+            if (std::strcmp(cInputDescriptor_Saved.ParameterName[p], name) == 0) return p;
+        return -1;
+    }
+
+    testsupport::TempDir tmp;
+    std::string trln;
+    platform::ScriptedMessageBoxes boxes;
+};
+
+TEST_F(FileOpen, AHistogramFileBecomesAnAnalysisDocumentNamedAfterIt) {
+    testsupport::FcsSpec spec;
+    spec.mode = 'U';
+    spec.params = {{"FL2-A", 32, 256}};
+    std::vector<uint32_t> counts(256, 0);
+    for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(1000.0 * std::exp(-0.5 * std::pow((c - 60) / 3.0, 2)) + 5);
+    spec.histograms = {counts};
+    const std::string path = testsupport::WriteFcs(tmp.file("dna hist.fcs"), spec);
+
+    Open(path);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_nMode, kModeDnaHistogram);
+    EXPECT_EQ(doc->GetTitle(), "dna_hist.fcs.Trln");
+    EXPECT_EQ(doc->m_strAnalysisFile, "dna_hist.fcs.Trln");
+    EXPECT_STREQ(doc->m_szShortName, "dna hist.fcs");
+    EXPECT_EQ(std::string(g_DataDir), std::filesystem::path(path).parent_path().string());
+    for (int c = 0; c < 256; ++c) ASSERT_FLOAT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](c + 1), counts[c]) << c;
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+TEST_F(FileOpen, ADamagedFileGivesOneMessageNamingItAndNoWindow) {
+    for (const char* file : {"robust/corrupted.fcs", "robust/cyflow_cube_8.fcs"}) {
+        boxes.clear();
+        Open(kData + file);
+        EXPECT_EQ(Windows(), 0u) << file;
+        EXPECT_EQ(g_pParamSelDlg, nullptr) << file;
+        ASSERT_EQ(boxes.count(), 1u) << file << ": " << boxes.last();
+        EXPECT_NE(boxes.last().find(file), std::string::npos) << boxes.last();
+        EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
+    }
+}
+
+TEST_F(FileOpen, AListModeFileOpensTheParameterSelectionWithItsParameters) {
+    Open(kData + "dna/188-15.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    CMDIDialog& dlg = *g_pParamSelDlg;
+    EXPECT_EQ(Windows(), 0u);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Parameter Selection on 188-15.LMD"));
+    EXPECT_EQ(TarlonApp().m_nGatingDialogState, 1);
+    const int n = cInputFlags_Saved.NumParameters;
+    ASSERT_GE(n, 9);
+    ASSERT_LE(n, 12);
+    // Rows 0..n-1 name the file's parameters and can be gated or sent to DNA analysis.
+    for (int i = 0; i < 12; ++i) {
+        auto* c = combo(dlg, psel::kSlotParam + i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->placeholderText().toStdString(), i < n ? std::string(cInputDescriptor_Saved.ParameterName[i]) : "");
+        EXPECT_EQ(dlg.GetDlgItem(psel::kGate1P + i)->isEnabled(), i < n) << i;
+        EXPECT_EQ(dlg.GetDlgItem(psel::kToDna + i)->isEnabled(), i < n) << i;
+    }
+    EXPECT_EQ(combo(dlg, psel::kSlotParam)->placeholderText(), QStringLiteral("FS INT LIN"));
+    // The two-parameter lists: the file's names, then the five (undefined) software parameters.
+    QComboBox* x = combo(dlg, psel::kXParam);
+    ASSERT_EQ(x->count(), n + 5);
+    EXPECT_EQ(x->itemText(Slot("FL3 INT LIN")), QStringLiteral("FL3 INT LIN"));
+    EXPECT_TRUE(x->itemText(n).isEmpty());
+    // Software rows cannot be gated before they are defined; protocols are not offered.
+    EXPECT_FALSE(dlg.GetDlgItem(psel::kGate1P + 12)->isEnabled());
+    EXPECT_FALSE(dlg.GetDlgItem(psel::kSaveProtocol)->isEnabled());
+    // While the selection runs File, Open is off.
+    TarlonApp().m_pMainWnd->UpdateCommandUI();
+    EXPECT_FALSE(TarlonApp().m_pMainWnd->Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
+}
+
+// The DNA histogram and AutoFit of the input engine alone, as the engine tests measure them.
+struct Reference {
+    std::vector<float> histogram;
+    int32_t total = 0;
+    double g1 = 0, s = 0, g2 = 0, g1Mean = 0;
+};
+
+Reference EngineReference(const std::string& path, const char* parameter) {
+    Reference r;
+    testsupport::StartEngineWithDefaultSettings();
+    TextCopy(DataFileName, path);
+    TextCopy(cDataFileInfo.DataFileType, "FCS");
+    TextCopy(cDataFileInfo.DataFileTitle, "188-15.LMD");
+    int16_t mode = 1, event = 1, done = 0;
+    cInputDriver(&mode, &event, &done);
+    int slot = -1;
+    for (int p = 0; p < cInputFlags.NumParameters; ++p)
+        if (std::strcmp(cInputDescriptor.ParameterName[p], parameter) == 0) slot = p;
+    cGateCounters.Regate = 1;
+    cGateCounters.DnaRun = cGateCounters.DnaRunEnd = 0;
+    cInputDescriptor.HistKind = 1;
+    cInputDescriptor.HistParameter = static_cast<int16_t>(slot);
+    cInputDescriptor.CurrentParameter = static_cast<int16_t>(slot + 1);
+    mode = 1;
+    event = 6;
+    cInputDriver(&mode, &event, &done);
+    r.total = cHistData.HistTotal;
+    for (int c = 1; c <= kChannels; ++c) r.histogram.push_back(RawHistogram(c));
+    const testsupport::FitRun run = testsupport::AutoFit();
+    EXPECT_TRUE(run.converged);
+    r.g1 = cAnalysisVars.dblDipPctG1;
+    r.s = cAnalysisVars.dblDipPctS;
+    r.g2 = cAnalysisVars.dblDipPctG2;
+    r.g1Mean = cPeakParams.dblDipG1Mean;
+    cFreeDynamic_Ydat();
+    ResetEngineGlobals();
+    return r;
+}
+
+TEST_F(FileOpen, ADnaParameterClosedWithGatingBecomesTheInputEnginesHistogramAndFit) {
+    const std::string path = kData + "dna/188-15.LMD";
+    // The reference runs on the engine's blocks before the program reads the file again.
+    TarlonApp().ExitInstance();
+    const Reference ref = EngineReference(path, "FL3 INT LIN");
+    ASSERT_GT(ref.total, 10000);
+    RecreateTarlonApp();
+    ASSERT_TRUE(TarlonApp().InitInstance(""));
+    TextCopy(g_TrlnDir, trln);
+
+    Open(path);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    const int slot = Slot("FL3 INT LIN");
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot));
+    ASSERT_NE(g_DnaFrames[slot], nullptr);
+    CTarlonDoc* window = Active();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->m_nMode, kModeReset);
+    EXPECT_EQ(window->m_pHistData->HistTotal, ref.total);
+    EXPECT_EQ(cGateCounters_Saved.DnaCount, 1);
+    EXPECT_EQ(cInputDescriptor_Saved.DnaParamList(1), slot + 1);
+
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+    EXPECT_EQ(g_DnaFrames[slot], nullptr);
+    EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
+    ASSERT_EQ(Windows(), 1u);
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_nMode, kModeDnaHistogram);
+    EXPECT_EQ(doc->GetTitle().rfind("188-15.LMD", 0), 0u) << doc->GetTitle();
+    EXPECT_EQ(doc->m_pHistData->HistTotal, ref.total);
+    for (int c = 0; c < kChannels; ++c)
+        ASSERT_FLOAT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](c + 1), ref.histogram[c]) << c;
+    EXPECT_EQ(doc->m_pStates->states, 639);
+
+    // AutoFit gives the phases the engine alone gives (G1 95.87 %, S 1.32 %, G2 2.81 %).
+    doc->AutoFit();
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, ref.g1, 1e-6);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctS, ref.s, 1e-6);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG2, ref.g2, 1e-6);
+    EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, ref.g1Mean, 1e-6);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, 95.87, 0.01);
+    std::printf("[ 188-15.LMD ] G1 %.2f%%  S %.2f%%  G2 %.2f%%  G1 mean %.2f\n", doc->m_pAnalysisVars->dblDipPctG1,
+                doc->m_pAnalysisVars->dblDipPctS, doc->m_pAnalysisVars->dblDipPctG2, doc->m_pPeakParams->dblDipG1Mean);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+}  // namespace
