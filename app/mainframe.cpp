@@ -193,6 +193,9 @@ CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+    // Child windows that go with the frame activate one another on their way out; the frame
+    // is no longer there to hear it.
+    QObject::disconnect(mdi_, nullptr, this, nullptr);
     OnDestroy();
     if (app_.m_pMainWnd == this) app_.m_pMainWnd = nullptr;
 }
