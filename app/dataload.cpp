@@ -65,7 +65,14 @@ void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const ch
         if (g_bWatchMode) g_bCloseAllPrevWindows = 1;
         else AskCloseAllPrevWindows();
         g_bCloseAllPrevAsked = 1;
-        if (g_bCloseAllPrevWindows && m_pMainWnd) m_pMainWnd->MdiArea()->closeAllSubWindows();
+    }
+    // Every file then closes the windows of the files before it (not the document that is
+    // opening this file, which the idle pass closes when it is a placeholder).
+    if (g_bCloseAllPrevWindows && m_pMainWnd) {
+        for (platform::CChildFrame* child : m_pMainWnd->Children()) {
+            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+            if (doc == nullptr || doc->m_nMode != kModeLoading) child->close();
+        }
     }
     // 2.-3.
     TextCopy(m_szProtocolName, "Last.Pro");

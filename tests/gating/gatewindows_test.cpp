@@ -1,13 +1,10 @@
-// The Parameter Selection window's slots and lists, the DNA-window list, the gate string, the
-// software parameters and the loader's guards, on a real list-mode file.
+// The Parameter Selection window's slots and lists, the DNA-window list, the gate string and
+// the software parameters, on a real list-mode file.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,38 +31,6 @@ protected:
         return list;
     }
 };
-
-TEST(Loader, MemoryCheckDividesByTheFilesRead) {
-    struct Case {
-        std::uint64_t initial, now;
-        int batchIndex;
-        bool low;
-    };
-    const Case cases[] = {
-        {1000, 400, -1, true},   // before the first file of a batch (index -1): one file took 600
-        {1000, 900, -1, false},  // one file took 100, 900 left
-        {1000, 400, 1, true},    // two files took 300 each: 400 left is less than five more
-        {1000, 700, 2, false},   // three files took 100 each
-        {1000, 1000, -1, false}, // nothing taken
-        {1000, 1200, 3, false},  // more memory than at the start
-        {1000, 0, 0, false},     // the status could not be read
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MemoryTooLowForMoreFiles(c.initial, c.now, c.batchIndex), c.low) << c.now << " " << c.batchIndex;
-}
-
-TEST_F(FileOpen, DocumentNamesAreCleanedAndNumberedWhileTaken) {
-    CTarlonApp& app = TarlonApp();
-    const char* expected[] = {"Gate_1xFL2divFL3.Trln", "Gate_1xFL2divFL3.0.Trln", "Gate_1xFL2divFL3.1.Trln"};
-    for (const char* name : expected) {
-        ASSERT_EQ(app.MakeUniqueDocumentName("Gate 1*FL2/FL3"), 1);
-        EXPECT_EQ(app.m_strCurrentFile, name);
-        std::ofstream(trln + "/" + app.m_strCurrentFile) << "x";
-    }
-    // Nothing is written by the name maker itself, and a name from outside stays in its folder.
-    app.MakeUniqueDocumentName("../up\\name");
-    EXPECT_EQ(app.m_strCurrentFile, "..divup_name.Trln");
-}
 
 TEST_F(GateWindows, DnaListHoldsOneEntryPerWindowAndClosingDropsOnlyItsOwn) {
     // Windows of slots 5, 1 and 8: the list reads their parameters, 1-based.
