@@ -3,6 +3,8 @@
 #include "gating/paramseldlg.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -577,6 +579,18 @@ void CMDIDialog::OnCancel() {
 }
 
 void CMDIDialog::FreeListModeData() { cFreeDynamic_Ydat(); }
+
+void CMDIDialog::mousePressEvent(QMouseEvent* event) {
+    platform::CTableDialog::mousePressEvent(event);
+    g_bParamSelFocus = 1;
+}
+
+void CMDIDialog::changeEvent(QEvent* event) {
+    platform::CTableDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    g_bParamSelFocus = 1;
+    m_bMinimized = isMinimized() ? 1 : 0;
+}
 
 void CMDIDialog::CloseWithGating(int bProceed) {
     CTarlonApp& app = TarlonApp();

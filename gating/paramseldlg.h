@@ -188,6 +188,10 @@ protected:
     void OnCommand(int id, int code) override;
     void OnOK() override;
     void OnCancel() override;
+    // A click in the window marks the user's work here; minimising and restoring it decide
+    // whether a click on the main window's caption brings it back.
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void EnableControl(int id, bool on);
