@@ -32,6 +32,30 @@ constexpr int kGates2P = 39;
 bool IsOneParameterMode(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
 bool IsTwoParameterMode(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
 
+// Whether a window is gated by the gate of the window that changed (a gate window; a window of
+// any other kind gates nothing).
+bool GatedBy(const CTarlonDoc& doc, const CTarlonDoc& changed) {
+    if (IsOneParameterMode(changed.m_nMode) && changed.m_n1PGateIndex >= 0 && changed.m_n1PGateIndex < 17)
+        return doc.m_nGateLinks[changed.m_n1PGateIndex] != 0;
+    if (IsTwoParameterMode(changed.m_nMode) && changed.m_n2PGateIndex >= 0 && changed.m_n2PGateIndex < 5)
+        return doc.m_nGateLinks[kGates2P + changed.m_n2PGateIndex] != 0;
+    return false;
+}
+
+// The parameter of a one-parameter or DNA slot's choice: nothing chosen reads the slot's own
+// parameter (or nothing, with more than 12 parameters, where the slot has a list); a choice
+// beyond the file's parameters names a software parameter. -1 when there is none.
+int SlotParameter(int slot, int choice, bool softBeyond) {
+    const int numParameters = cInputFlags_Saved.NumParameters;
+    int parameter = choice;
+    if (choice == -1) {
+        if (numParameters > 12) return -1;
+        parameter = slot;
+    }
+    if (softBeyond && parameter >= numParameters) parameter = kSoftSlotBase + (parameter - numParameters);
+    return parameter >= 0 && parameter < kMaxParameters ? parameter : -1;
+}
+
 // The text of the file's title and a parameter's name, as a window of that parameter is named.
 std::string TitleWith(const std::string& name) {
     return std::string(TextView(cDataFileInfo_Saved.DataFileTitle)) + " " + name;
@@ -215,17 +239,8 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     CTarlonApp& app = TarlonApp();
     g_bDirectOpen = 0;
     // 1. The parameter.
-    const int numParameters = cInputFlags_Saved.NumParameters;
-    int parameter = choice;
-    if (choice == -1) {
-        if (numParameters > 12) {
-            CheckDlgButton(checkId, false);
-            return;
-        }
-        parameter = slot;
-    }
-    if (slot < 12 && parameter >= numParameters) parameter = kSoftSlotBase + (parameter - numParameters);
-    if (parameter < 0 || parameter >= kMaxParameters) {
+    const int parameter = SlotParameter(slot, choice, slot < 12);
+    if (parameter < 0) {
         CheckDlgButton(checkId, false);
         return;
     }
@@ -308,17 +323,8 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
     CTarlonApp& app = TarlonApp();
     g_bDirectOpen = 0;
     // 1.
-    const int numParameters = cInputFlags_Saved.NumParameters;
-    int parameter = choice;
-    if (choice == -1) {
-        if (numParameters > 12) {
-            CheckDlgButton(checkId, false);
-            return;
-        }
-        parameter = slot;
-    }
-    if (parameter >= numParameters) parameter = kSoftSlotBase + (parameter - numParameters);
-    if (parameter < 0 || parameter >= kMaxParameters) {
+    const int parameter = SlotParameter(slot, choice, true);
+    if (parameter < 0) {
         CheckDlgButton(checkId, false);
         return;
     }
@@ -471,14 +477,7 @@ void CMDIDialog::RefreshGate2PWindows(CTarlonDoc* changed) {
     for (int g = 0; g < kGate2PSlots; ++g) {
         CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
         if (doc == nullptr || doc == changed) continue;
-        if (changed != nullptr) {
-            const bool gated = IsOneParameterMode(changed->m_nMode) && changed->m_n1PGateIndex >= 0
-                                   ? doc->m_nGateLinks[changed->m_n1PGateIndex] != 0
-                               : IsTwoParameterMode(changed->m_nMode) && changed->m_n2PGateIndex >= 0
-                                   ? doc->m_nGateLinks[kGates2P + changed->m_n2PGateIndex] != 0
-                                   : false;
-            if (!gated) continue;
-        }
+        if (changed != nullptr && !GatedBy(*doc, *changed)) continue;
         LinksToTables(doc->m_nGateLinks);
         InputDescriptor& d = cInputDescriptor_Saved;
         RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
@@ -502,14 +501,7 @@ void CMDIDialog::RefreshGate1PWindows(CTarlonDoc* changed) {
     for (int s = 0; s < kGate1PSlots; ++s) {
         CTarlonDoc* doc = DocOf(g_Gate1PFrames[s]);
         if (doc == nullptr || doc == changed) continue;
-        if (changed != nullptr) {
-            const bool gated = IsOneParameterMode(changed->m_nMode) && changed->m_n1PGateIndex >= 0
-                                   ? doc->m_nGateLinks[changed->m_n1PGateIndex] != 0
-                               : IsTwoParameterMode(changed->m_nMode) && changed->m_n2PGateIndex >= 0
-                                   ? doc->m_nGateLinks[kGates2P + changed->m_n2PGateIndex] != 0
-                                   : false;
-            if (!gated) continue;
-        }
+        if (changed != nullptr && !GatedBy(*doc, *changed)) continue;
         LinksToTables(doc->m_nGateLinks);
         InputDescriptor& d = cInputDescriptor_Saved;
         for (int j = 0; j < kGate1PSlots; ++j) {
