@@ -47,7 +47,8 @@ void SetInsufficientData() {
     TextCopy(cResultBlock.FitMessageText, "Insufficient data to perform fit");
 }
 
-// The four aggregate shapes from the histogram H, channels lo..hi.
+// The four aggregate shapes from the histogram H, elements lo..hi. Element i holds channel i - 1,
+// so two elements i and k add up to channel i + k - 2, held by element i + k - 1.
 void BuildAggregateShapes(int lo, int hi) {
     auto& ca = cCurveArrays;
     auto& H = RawHistogram;
@@ -58,13 +59,13 @@ void BuildAggregateShapes(int lo, int hi) {
         ca.AggQuadB(i) = 0.0f;
     }
     for (int i = 1; i <= (hi + 1) / 2; ++i)
-        for (int k = i; k <= hi - i; ++k) ca.AggDoublet(i + k) += H(i) * H(k);
-    for (int i = 1; i <= hi + 1; ++i)
-        for (int k = lo; k <= hi - i; ++k) ca.AggTriplet(i + k) += ca.AggDoublet(i) * H(k);
-    for (int i = 1; i <= hi + 1; ++i)
-        for (int k = i; k <= hi - i; ++k) ca.AggQuadA(i + k) += ca.AggDoublet(i) * ca.AggDoublet(k);
-    for (int i = 1; i <= hi + 1; ++i)
-        for (int k = lo; k <= hi - i; ++k) ca.AggQuadB(i + k) += ca.AggTriplet(i) * H(k);
+        for (int k = i; k <= hi - i + 1; ++k) ca.AggDoublet(i + k - 1) += H(i) * H(k);
+    for (int i = 1; i <= hi; ++i)
+        for (int k = lo; k <= hi - i + 1; ++k) ca.AggTriplet(i + k - 1) += ca.AggDoublet(i) * H(k);
+    for (int i = 1; i <= hi; ++i)
+        for (int k = i; k <= hi - i + 1; ++k) ca.AggQuadA(i + k - 1) += ca.AggDoublet(i) * ca.AggDoublet(k);
+    for (int i = 1; i <= hi; ++i)
+        for (int k = lo; k <= hi - i + 1; ++k) ca.AggQuadB(i + k - 1) += ca.AggTriplet(i) * H(k);
 }
 
 // The fit windows must lie inside the histogram, the lower one with a channel above it, and the
@@ -115,17 +116,18 @@ void CRUN_FIT() {
         fo.OptAggregates = anyS ? 'S' : (anyY ? 'Y' : 'N');
     }
 
-    // 2. Fit points: the lower window, then the upper one.
+    // 2. Fit points: the lower window, then the upper one. A point's x is its channel value
+    // (element i holds channel i - 1).
     const int lowFirst = hs.iBkgLowFirst, lowLast = hs.iBkgLowLast;
     const int highFirst = hs.iBkgHighFirst, highLast = hs.iBkgHighLast;
     const int nLow = lowLast - lowFirst + 1;
     const int nHigh = highLast - highFirst + 1;
     for (int k = 1; k <= nLow; ++k) {
-        XDATA(k) = static_cast<float>(lowFirst + k - 1);
+        XDATA(k) = static_cast<float>(lowFirst + k - 2);
         YDATA(k) = H(lowFirst + k - 1);
     }
     for (int k = 1; k <= nHigh; ++k) {
-        XDATA(nLow + k) = static_cast<float>(highFirst + k - 1);
+        XDATA(nLow + k) = static_cast<float>(highFirst + k - 2);
         YDATA(nLow + k) = H(highFirst + k - 1);
     }
     const int nPoints = nLow + nHigh;
@@ -176,8 +178,8 @@ void CRUN_FIT() {
         const int m = lowFirst + s - 1;
         if (noisePeak) {
             const int np = cBkgParams.NoisePeakCh;
-            const int lo = static_cast<int>(np * (1.0 - dipCV * 2.5 / 100.0));
-            const int hi = static_cast<int>(np * (1.0 + dipCV * 2.5 / 100.0));
+            const int lo = static_cast<int>((np - 1) * (1.0 - dipCV * 2.5 / 100.0)) + 1;
+            const int hi = static_cast<int>((np - 1) * (1.0 + dipCV * 2.5 / 100.0)) + 1;
             if (lo - 4 < m && m < hi + 4) {
                 s = lo - lowFirst - 3;
                 if (s < 2) s = 2;
@@ -227,9 +229,9 @@ void CRUN_FIT() {
         fa.ixNoisePkSD = 5;
         nextFree = 6;
         fa.iModelType = 4;
-        fp.FitParam(3) = H(np) - std::exp(-np * fp.FitParam(2)) * fp.FitParam(1) - F;
-        fp.FitParam(4) = np;
-        fp.FitParam(5) = np * dipCV / 100.0;
+        fp.FitParam(3) = H(np) - std::exp(-(np - 1) * fp.FitParam(2)) * fp.FitParam(1) - F;
+        fp.FitParam(4) = np - 1;
+        fp.FitParam(5) = (np - 1) * dipCV / 100.0;
     } else {
         fa.ixNoisePkHeight = 8;
         fa.ixNoisePkMean = 7;
@@ -291,8 +293,8 @@ void CRUN_FIT() {
 
     // 9. Aggregate shapes. Channels below the lower window count as its first channel; the
     // originals wait in the fit curves, which serve as scratch here.
-    const int lo = static_cast<int>(XDATA(1));
-    const int hi = static_cast<int>(XDATA(nPoints));
+    const int lo = static_cast<int>(XDATA(1)) + 1;
+    const int hi = static_cast<int>(XDATA(nPoints)) + 1;
     const bool rebuildAggregates = !pk.lgBkgWindowsSet || ms.lgAggregateRedo;
     if (rebuildAggregates) {
         for (int i = 1; i <= lo - 1; ++i) {
@@ -309,20 +311,20 @@ void CRUN_FIT() {
     {
         const int top = last - 1;
         int n = nPoints;
-        if (static_cast<int>(XDATA(nPoints)) == last) n -= 1;
+        if (static_cast<int>(XDATA(nPoints)) + 1 == last) n -= 1;
         BadCurve(last) = 0.0f;
         BadWork(last) = 0.0;
         double carry = 0.0;
         ca.DebrisSum(last) = 1.0f;
-        ca.DebrisMeanCh(last) = static_cast<float>(last);
+        ca.DebrisMeanCh(last) = static_cast<float>(last - 1);
         float E[kChannels + 1] = {};
         E[last] = H(last) * ca.PowerTable(last);
 
         double T = 0.99, U = 0.0;
-        const int tailFirst = ClampInt(XDATA(nLow) > 1.0f ? XDATA(nLow) : 1.0f, 1, kChannels);
+        const int tailFirst = ClampInt(XDATA(nLow) + 1.0f, 1, kChannels);
         for (int ch = tailFirst; ch <= top; ++ch) {
             T += H(ch);
-            U += ch * static_cast<double>(H(ch));
+            U += (ch - 1) * static_cast<double>(H(ch));
         }
         if (T < 1.0) SetInsufficientData();  // the fit still runs
         if (T > 0.0) {
@@ -335,7 +337,7 @@ void CRUN_FIT() {
 
         if (!pk.lgBkgWindowsSet || ms.lgDebrisRedo) {
             ms.lgDebrisRedo = 0;
-            const int chLow = ClampInt(XDATA(1) > 1.0f ? XDATA(1) : 1.0f, 1, kChannels);
+            const int chLow = ClampInt(XDATA(1) + 1.0f, 1, kChannels);
             int j = 0;
             for (int ch = top; ch >= chLow; --ch) {
                 j = ch + 1;
@@ -343,26 +345,26 @@ void CRUN_FIT() {
                 if (!(r > 0.0)) r = 0.0;
                 E[j] = ca.PowerTable(j) * static_cast<float>(r);
                 ca.DebrisSum(ch) = ca.DebrisSum(j) + static_cast<float>(r);
-                ca.DebrisMeanCh(ch) = static_cast<float>(j * r) + ca.DebrisMeanCh(j);
+                ca.DebrisMeanCh(ch) = static_cast<float>((j - 1) * r) + ca.DebrisMeanCh(j);
                 if (ca.DebrisSum(j) != 0.0f) ca.DebrisMeanCh(j) = ca.DebrisMeanCh(j) / ca.DebrisSum(j);
 
                 float sl = 0.0f;
                 for (int k = j; k <= last; ++k) sl += E[k] * ca.FragmentTable((k - ch) * 99 / k + 1);
                 ca.SlicedShapeCh(ch) = sl;
-                if (n >= 1 && static_cast<int>(XDATA(n)) == ch) {
+                if (n >= 1 && static_cast<int>(XDATA(n)) + 1 == ch) {
                     SlicedShape(n) = sl;
                     n -= 1;
                 }
 
                 double d = 0.0;
                 if (ca.DebrisMeanCh(j) != 0.0f) {
-                    const double t = fp.dblBkgDebrisSlope * ch / ca.DebrisMeanCh(j);
+                    const double t = fp.dblBkgDebrisSlope * (ch - 1) / ca.DebrisMeanCh(j);
                     if (t <= 9.0) d = fp.dblBkgDebrisAmp * TableExp(t, 222.22222) * ca.DebrisSum(ch);
                 }
                 if (fa.iModelType == 4) {
                     carry = 0.0;
                     if (fp.FitParam(5) != 0.0) {
-                        const double z = (ch - fp.FitParam(4)) / fp.FitParam(5);
+                        const double z = (ch - 1 - fp.FitParam(4)) / fp.FitParam(5);
                         if (z * z <= 18.0) carry = fp.FitParam(3) * TableExp(z * z, 111.11111);
                     }
                     d += carry;
@@ -380,7 +382,7 @@ void CRUN_FIT() {
 
     // 11. Amplitude and decay per unit of the debris tail.
     {
-        const int k0 = ClampInt(XDATA(1) + 1.0f, 1, kChannels);
+        const int k0 = ClampInt(XDATA(1) + 2.0f, 1, kChannels);
         const float sum = ca.DebrisSum(k0);
         if (sum != 0.0f) {
             fp.FitParam(1) = static_cast<float>(fp.FitParam(1) / sum);
@@ -417,8 +419,8 @@ void CRUN_FIT() {
         fp.NoisePkHeight = Param(fa.ixNoisePkHeight);
         fp.NoisePkMean = Param(fa.ixNoisePkMean);
         fp.NoisePkSD = Param(fa.ixNoisePkSD);
-        if (std::isfinite(fp.NoisePkMean) && fp.NoisePkMean >= 0.0 && fp.NoisePkMean < kChannels + 1)
-            cBkgParams.NoisePeakCh = static_cast<int16_t>(fp.NoisePkMean);
+        if (std::isfinite(fp.NoisePkMean) && fp.NoisePkMean >= 0.0 && fp.NoisePkMean < kChannels)
+            cBkgParams.NoisePeakCh = static_cast<int16_t>(fp.NoisePkMean + 1.0);
     }
 
     // 14. Aggregates of an apoptotic-type noise peak are built without that peak.
@@ -462,11 +464,11 @@ void CRUN_FIT() {
             auto& bad = BadCurve(ch);
             double value = 0.0;
             if (ca.DebrisMeanCh(ch) != 0.0f)
-                value = debrisAmp * std::exp(-debrisSlope * ch / ca.DebrisMeanCh(ch)) * ca.DebrisSum(ch);
+                value = debrisAmp * std::exp(-debrisSlope * (ch - 1) / ca.DebrisMeanCh(ch)) * ca.DebrisSum(ch);
             bad = static_cast<float>(value);
             BadWork(ch) = bad;
             if (noisePeak && Param(fa.ixNoisePkSD) != 0.0) {
-                const double z = (ch - Param(fa.ixNoisePkMean)) / Param(fa.ixNoisePkSD);
+                const double z = (ch - 1 - Param(fa.ixNoisePkMean)) / Param(fa.ixNoisePkSD);
                 if (z * z <= 18.0) {
                     bad = static_cast<float>(bad + Param(fa.ixNoisePkHeight) * TableExp(z * z, 111.11111));
                     BadWork(ch) = bad;
@@ -489,7 +491,7 @@ void CRUN_FIT() {
                 bad = bad + ca.AggCurve(ch);
                 BadWork(ch) = bad;
             }
-            if (n >= 1 && static_cast<int>(XDATA(n)) == ch) n -= 1;
+            if (n >= 1 && static_cast<int>(XDATA(n)) + 1 == ch) n -= 1;
         }
     }
 

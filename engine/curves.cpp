@@ -63,10 +63,11 @@ void CPLOT_ARRAYS() {
     const int first = cAnalysisRange.FirstChan;
     const int last = cAnalysisRange.LastChan;
     dblPlotStep = (last - first) / 255.0;
+    // Plot points are channel values: element i holds channel i - 1.
     for (int k = 1; k <= kPlotPoints; ++k) {
         FitCurve(k) = 0.0f;
         cFitMisc.FitCurveWork(k) = 0.0;
-        cFitWeights.FitWeight(k) = first + (k - 1) * dblPlotStep;
+        cFitWeights.FitWeight(k) = (first - 1) + (k - 1) * dblPlotStep;
     }
 
     if (!BadOn()) {
@@ -81,11 +82,11 @@ void CPLOT_ARRAYS() {
     // The whole fit starts from the B.A.D. curve sampled at the nearest channel, inside the
     // background windows.
     for (int k = 1; k <= kPlotPoints; ++k) {
-        const double x = cFitWeights.FitWeight(k);
-        if (x + 0.5 < hs.iBkgLowFirst) {
+        const double e = cFitWeights.FitWeight(k) + 1.0;  // as an element
+        if (e + 0.5 < hs.iBkgLowFirst) {
             cRegionStats.iFirstPlotPoint = static_cast<int16_t>(k + 1);
-        } else if (x + 0.5 < hs.iBkgHighLast) {
-            cFitMisc.FitCurveWork(k) += cFitMisc.BadCurveWork(ClampChannel(static_cast<int>(x + 0.5)));
+        } else if (e + 0.5 < hs.iBkgHighLast) {
+            cFitMisc.FitCurveWork(k) += cFitMisc.BadCurveWork(ClampChannel(static_cast<int>(e + 0.5)));
             FitCurve(k) = static_cast<float>(cFitMisc.FitCurveWork(k));
         }
     }
@@ -251,17 +252,18 @@ void CCHISQ_BY_CHANNEL() {
     const auto& x = cFitWeights.FitWeight;
     const auto& fit = cFitMisc.FitCurveWork;
     int j = 1;
-    while (j < np && x(j) < lo) ++j;
+    while (j < np && x(j) < lo - 1) ++j;
     double chi = 0.0;
-    for (int ch = lo; ch <= hi; ++ch) {
+    for (int e = lo; e <= hi; ++e) {
+        const double ch = e - 1.0;  // the channel element e holds
         double value;
-        if (ch == lo) {
+        if (e == lo) {
             value = fit(j);
         } else {
             while (j < np && x(j) < ch) ++j;
             value = j > 1 ? ((x(j) - ch) * fit(j - 1) + (ch - x(j - 1)) * fit(j)) / dblPlotStep : fit(j);
         }
-        const double raw = RawHistogram(ch);
+        const double raw = RawHistogram(e);
         chi += (value - raw) * (value - raw) / std::max(1.0, raw);
     }
     chi /= n;
@@ -296,7 +298,7 @@ void CCHECK_G1_RANGE(double* g1Mean, double* g2Mean, double* cv, double* otherG1
     *g2Mean = *g1Mean * ratio;
     *otherG2Mean = *otherG1Mean * ratio;
 
-    int peak = static_cast<int>(*g1Mean);
+    int peak = static_cast<int>(*g1Mean) + 1;  // the element holding the channel
     const int top = std::min(peak + 2, kChannels);
     int best = peak;
     for (int i = std::max(1, peak - 2); i <= top; ++i)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -255,6 +256,14 @@ void CALINEAR() {
     // The name comes from the saved blocks; read it bounded by its field.
     const std::string pathText(TextView(cFitMisc.LinearFileName));
     const char* path = pathText.c_str();
+    // Only a regular file is read: a FIFO or a device there would block the program.
+    std::error_code ec;
+    const auto kind = std::filesystem::status(path, ec).type();
+    if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular &&
+        kind != std::filesystem::file_type::none) {
+        ReportUnusableLinearFile(path, "it is not a regular file");
+        return;
+    }
     if (!ReadLinearFile(path, bytes) || bytes.empty()) {
         DefaultLinearTable(table);  // no file: every channel stays where it is
     } else {
@@ -428,8 +437,9 @@ void CSET_DATA_RANGE() {
     bool leadingLow = true;
     for (int i = 1; i <= channels; ++i) {
         const float v = RawHistogram(i);
-        p.ChannelPos(i) = static_cast<float>(i);
-        XDATA(i) = static_cast<float>(i);
+        // Element i holds channel i - 1: its DNA content is the channel value.
+        p.ChannelPos(i) = static_cast<float>(i - 1);
+        XDATA(i) = static_cast<float>(i - 1);
         YDATA(i) = v;
         cFitWeights.FitWeight(i) = v;
         cCycleStats.TotalCells = AddTruncated(cCycleStats.TotalCells, Count(v));
@@ -486,9 +496,9 @@ void CFIND_FIRST_PEAK() {
         p.dblDipG1Height = Count(RawHistogram(1));
     }
 
-    p.dblDipG1Mean = p.iMainPeak;
+    p.dblDipG1Mean = p.iMainPeak - 1;
     p.dblDipG1Height = Count(RawHistogram(p.iMainPeak));
-    p.dblDipG2Mean = p.iMainPeak * cDataVars.dblG2G1Ratio;
+    p.dblDipG2Mean = (p.iMainPeak - 1) * cDataVars.dblG2G1Ratio;
     cExcludeRegions.iUsedChannels = -1;
     for (int i = std::max<int>(p.iFirstChannel, 1); i <= last; ++i) {
         cExcludeRegions.UsedChannels(i) = static_cast<int16_t>(i);
@@ -505,8 +515,8 @@ void CLOAD_WORK_ARRAYS() {
     const int lastChan = std::clamp<int>(cAnalysisRange.LastChan, 0, kChannels);
     for (int i = 1; i <= lastChan; ++i) {
         const float v = RawHistogram(i);
-        cPeakParams.ChannelPos(i) = static_cast<float>(i);
-        XDATA(i) = static_cast<float>(i);
+        cPeakParams.ChannelPos(i) = static_cast<float>(i - 1);
+        XDATA(i) = static_cast<float>(i - 1);
         YDATA(i) = v;
         cFitWeights.FitWeight(i) = v;
         cCycleStats.TotalCells = AddTruncated(cCycleStats.TotalCells, Count(v));

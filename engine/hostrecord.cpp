@@ -8,6 +8,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/popstats.h"
 
 StatRow cStatRow;
@@ -95,4 +96,17 @@ void CFILL_DDEDATA() {
     dde[14] = static_cast<float>(cCycleStats.Row(poprow::RowIndex(3, poprow::kG1CV)));
 
     FillBounds();
+
+    // A fit that ran away sends no value (every one "not computed") and names itself in the
+    // statistics row's model cell.
+    if (CheckFittedCycles() != FitFault::None) {
+        for (int i = 0; i < 15; ++i) dde[i] = -1.0f;
+        for (int i = 0; i < kStatRowTotalCells; ++i) cStatRow.Cycle[i] = -1.0;
+        for (auto* bounds : {&cStatRow.Intra, &cStatRow.Inter})
+            for (auto& group : *bounds)
+                for (auto& phase : group)
+                    for (double& v : phase) v = -1.0;
+        TextClear(cStatRow.ModelText);
+        TextCopy(cStatRow.ModelText, "Failed fit");
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
 #include "engine/numtext.h"
 
@@ -274,6 +275,16 @@ void CCLEAR_RESULTS() {
 
 void CINTERPRETATION() {
     if (cModelSets.lgConfidenceDue) return;
+
+    // A fit that ran away states no finding.
+    const FitFault fault = CheckFittedCycles();
+    if (fault != FitFault::None) {
+        cResultBlock.InterpLineCount = 0;
+        AddInterpLine(std::string(" The fit failed: ") + FitFaultText(fault) + ".", 4);
+        AddInterpLine(" No phase percentages or findings can be given.", 4);
+        AddInterpLine(" Check the histogram, the range and the model.", 0);
+        return;
+    }
 
     const double d1 = PopValue(1, kPopDI);
     const double d2 = PopValue(2, kPopDI);

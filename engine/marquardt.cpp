@@ -190,7 +190,10 @@ void CFIT_ITERATE(double* lambdaArg, double* chiArg, int16_t* firstArg) {
         SetTrial(fa.ixSLin, 0.0);
         if (fa.cModelLetter == 'T') SetTrial(fa.ixAS1, 0.0);
         if (fa.lgThirdCycle) SetTrial(fa.ixBS1, 0.0);
-    } else if (type >= 2 && type <= 4) {
+    }
+    // A cycle with refitted background (type 3) takes both blocks: its aggregate entries must
+    // start from the accepted values too, or a tied shift would be read stale.
+    if (type >= 2 && type <= 4) {
         SetTrial(fa.ixClumpAmp, Accepted(fa.ixClumpAmp));
         SetTrial(fa.ixClumpShift, Accepted(fa.ixClumpShift));
     }

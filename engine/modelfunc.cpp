@@ -82,7 +82,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
     const char letter = fa.cModelLetter;
 
     double Y = 0.0;
-    const double x = XDATA(i);
+    const double x = XDATA(i);  // the point's channel value, its DNA content
     double frac = 0.0;
 
     if (fa.iModelType != 2 && fa.iModelType != 4) {
@@ -345,7 +345,8 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
 
     if (fa.iModelType >= 2) {
         // ---- Background terms ----
-        const int j = TruncBounded(std::fmax(x + 0.5, 1.0), 1, kChannels);
+        // The element holding the point's channel (element j holds channel j - 1).
+        const int j = TruncBounded(std::fmax(x + 1.5, 1.0), 1, kChannels);
         const int ixDebA = ValidIndex(fa.ixDebrisAmp), ixDebS = ValidIndex(fa.ixDebrisSlope);
         double b = 0.0;
 

@@ -11,6 +11,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/interp.h"
 
 namespace {
@@ -185,6 +186,44 @@ void CPANEL_AVERAGES(const int16_t* rowFlags, double* pctS, double* bad, double*
     CSPHASE_CONFIDENCE(pctS, bad, cells, &intra, &inter, &reduction);
 }
 
+namespace {
+
+// Clears what is left of the panel (the counter ends on the last line used) and goes on at 7900.
+void FinishPanel(int16_t* n) {
+    for (int i = std::max<int>(1, *n); i <= kPanelLines; ++i) {
+        TextClear(cResultBlock.PanelLines(i));
+        cPanelColors.PanelLineColour(i) = 0;
+    }
+    *n = static_cast<int16_t>(std::min<int>(*n - 1, kPanelLines));
+
+    cRegionStats.lgPanelValid = 1;
+    cMenuPermission.Enable[PermissionIndex(702)] = 1;
+    cRunControl[0] = 0;
+    cRunControl[6] = 1;
+    states = 7900;
+    lgContinue = 1;
+}
+
+// The panel of a failed fit: the title, what failed, and the chi-square and cell count that
+// tell how far the fit got; no means, CVs or phases.
+void FailedFitLines(int16_t* n, FitFault fault) {
+    TextClear(cResultBlock.PanelLines(1));
+    cPanelColors.PanelLineColour(1) = 0;
+    *n = 2;
+    PutLine(n, " FIT FAILED", 4);
+    Blank(n);
+    PutLine(n, FitFaultText(fault), 4);
+    PutLine(n, "No results.", 4);
+    Blank(n);
+    const int slot = StatsSlot();
+    Line(n, "Chi Sq.=", slot ? cModelStats.SlotChiSquare(slot) : 0.0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Cell No.=%d", static_cast<int>(cCycleStats.TotalCells));
+    PutLine(n, buf, 0);
+}
+
+}  // namespace
+
 void CRESULT_PANEL() {
     AnalysisVars& av = cAnalysisVars;
     HistStats& hs = cHistStats;
@@ -197,6 +236,14 @@ void CRESULT_PANEL() {
     cMenuPermission.Enable[PermissionIndex(504)] = refPermitted;
     cMenuPermission.Enable[PermissionIndex(505)] = refPermitted;
     hs.iBlankBeforeG2 = (fa.cModelLetter == 'T' && fa.lgThirdCycle && av.errchar == 'Y') ? 0 : 1;
+
+    // A fit that ran away shows what failed and no results.
+    const FitFault fault = CheckFittedCycles();
+    if (fault != FitFault::None) {
+        FailedFitLines(n, fault);
+        FinishPanel(n);
+        return;
+    }
 
     // Title.
     TextClear(cResultBlock.PanelLines(1));
@@ -325,17 +372,5 @@ void CRESULT_PANEL() {
         PutLine(n, buf, 0);
     }
 
-    // Clear what is left of the panel; the counter ends on the last line used.
-    for (int i = std::max<int>(1, *n); i <= kPanelLines; ++i) {
-        TextClear(cResultBlock.PanelLines(i));
-        cPanelColors.PanelLineColour(i) = 0;
-    }
-    *n = static_cast<int16_t>(std::min<int>(*n - 1, kPanelLines));
-
-    cRegionStats.lgPanelValid = 1;
-    cMenuPermission.Enable[PermissionIndex(702)] = 1;
-    cRunControl[0] = 0;
-    cRunControl[6] = 1;
-    states = 7900;
-    lgContinue = 1;
+    FinishPanel(n);
 }

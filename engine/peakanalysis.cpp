@@ -150,10 +150,12 @@ void CPEAK_ANALYSIS(int16_t* arrayType, double* g1Ref, double* g2Ref, double* cv
     const Channels D{type, 1, L};
     const double G21 = cDataVars.dblG2G1Ratio;
 
-    // References and peak channel as they go back to the caller.
-    const double lastPos = std::max(L, 1);
-    const double G1c = Hold(*g1Ref, 1.0, lastPos);
-    const double G2c = Hold(*g2Ref, 1.0, lastPos);
+    // References and peak channel as they go back to the caller. References and results are
+    // channel values (element i holds channel i - 1); the search and the regression below work
+    // on elements, and every ratio and CV is taken on channel values.
+    const double lastPos = std::max(L, 1) - 1.0;
+    const double G1c = Hold(*g1Ref, 0.0, lastPos);
+    const double G2c = Hold(*g2Ref, 0.0, lastPos);
     dblPeakRatio = (G1c > 0.0) ? G2c / G1c : G21;
     const int W = std::min<int>(*peakChannel, L);
     auto writeBack = [&]() {
@@ -254,25 +256,26 @@ void CPEAK_ANALYSIS(int16_t* arrayType, double* g1Ref, double* g2Ref, double* cv
 
     const double w = std::sqrt(q) / (-2.0 * a2);  // full width at half height
     const double vertex = -a1 / (2.0 * a2);
-    const double p = std::max(std::min(vertex, static_cast<double>(L)), 1.0);
-    double newCV = w / (p * 0.0236);
-    dblPeakPos = p;
-    dblPeakSD = p * newCV / 100.0;
+    const double p = std::max(std::min(vertex, static_cast<double>(L)), 1.0);  // element
+    const double pc = p - 1.0;                                                 // channel
+    double newCV = pc > 0.0 ? w / (pc * 0.0236) : kNoPeakCV;
+    dblPeakPos = pc;
+    dblPeakSD = w / 2.36;
     bool valid = true;
-    if (R > p || U < p || D(TruncI(p)) - base < 0.03 * cPeakParams.dblDipG1Height) {
+    if (!(pc > 0.0) || R > p || U < p || D(TruncI(p)) - base < 0.03 * cPeakParams.dblDipG1Height) {
         newCV = kNoPeakCV;
         valid = false;
     }
     *cv = newCV;
-    dblPeakG2Pos = std::min(static_cast<double>(L), p * dblPeakRatio);
+    dblPeakG2Pos = std::min(lastPos, pc * dblPeakRatio);
 
     if (cFitArrays.iRegressionCode != 0 && valid) {
         const double SD = dblPeakSD;
-        double G2 = dblPeakG2Pos;
+        double G2 = dblPeakG2Pos + 1.0;  // element
         const int Rs = std::max(TruncI(p - 4.0 * SD), B);
-        const int Us = std::min(L, TruncI(p * dblPeakRatio + 8.0 * SD));
-        const double lo = p + k * SD;                          // end of the G1 region
-        const double hi = (p - 0.7 * k * SD) * dblPeakRatio;   // start of the G2 region
+        const int Us = std::min(L, TruncI(pc * dblPeakRatio + 1.0 + 8.0 * SD));
+        const double lo = p + k * SD;                                // end of the G1 region
+        const double hi = (pc - 0.7 * k * SD) * dblPeakRatio + 1.0;  // start of the G2 region
         if (hi < lo) {
             lgPeakFitDone = 1;
             writeBack();
@@ -306,9 +309,10 @@ void CPEAK_ANALYSIS(int16_t* arrayType, double* g1Ref, double* g2Ref, double* cv
         if (C0 > 0.0) G2 = C1 / C0;
 
         // The G2 stays near twice the G1.
-        if (G2 < 1.85 * p) G2 = 1.9 * p;
-        else if (G2 > 2.15 * p) G2 = 2.05 * p;
-        dblPeakG2Pos = std::min(G2, static_cast<double>(kChannels));
+        G2 -= 1.0;
+        if (G2 < 1.85 * pc) G2 = 1.9 * pc;
+        else if (G2 > 2.15 * pc) G2 = 2.05 * pc;
+        dblPeakG2Pos = std::min(G2, kChannels - 1.0);
     }
     writeBack();
 }

@@ -46,6 +46,10 @@ int TruncI(double x) {
     return static_cast<int>(x);
 }
 int RoundI(double x) { return TruncI(x + 0.5); }
+// Element i of a channel array holds channel i - 1: positions, ratios and CVs are computed on
+// channel values, arrays are read at elements.
+double Ch(int element) { return element - 1.0; }
+int El(double channel) { return RoundI(channel + 1.0); }
 int16_t ToShort(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 // The analysis range as it may be read: FIRST..LAST within the 513 stored channels.
@@ -141,14 +145,14 @@ void CFIND_VALLEY(double* height, int16_t* notSeparate) {
     const int last = LAST();
 
     double m1 = v;
-    for (int c = std::max(1, RoundI(p1)); c <= std::min(last, RoundI(p1 * R)); ++c) m1 = std::min(m1, S(c));
+    for (int c = std::max(1, El(p1)); c <= std::min(last, El(p1 * R)); ++c) m1 = std::min(m1, S(c));
     double m2 = v;
-    for (int c = std::max(1, RoundI(p2)); c <= std::min(last, RoundI(p2 * R)); ++c) m2 = std::min(m2, S(c));
+    for (int c = std::max(1, El(p2)); c <= std::min(last, El(p2 * R)); ++c) m2 = std::min(m2, S(c));
     const double d1 = v - m1;
     const double d2 = v - m2;
 
-    const double h1 = S(RoundI(p1));
-    const double h2 = S(RoundI(p2));
+    const double h1 = S(El(p1));
+    const double h2 = S(El(p2));
     // A population at position 0 or below has no G2 to be confused with.
     const double q1 = (p1 > 0.0) ? std::fabs(p3 / p1 - R) : HUGE_VAL;
     const double q2 = (p2 > 0.0) ? std::fabs(p3 / p2 - R) : HUGE_VAL;
@@ -167,17 +171,19 @@ void CFIND_VALLEY(double* height, int16_t* notSeparate) {
 }
 
 void CFIND_MAX_NEAR(double cv, double g1, double g2, double* result) {
-    const int lo = TruncI(g1 + g1 * cv * 0.025);
-    const int hi = TruncI(g2 - g2 * cv * 0.025);
-    int best = lo;
-    double bestHeight = Raw(lo);
+    // The region's ends as elements; the peak found is always a channel of the histogram's
+    // range, even when the region lies partly or wholly beyond it.
+    const int lo = TruncI(g1 + g1 * cv * 0.025) + 1;
+    const int hi = TruncI(g2 - g2 * cv * 0.025) + 1;
+    int best = std::clamp(lo, RangeLo(), std::max(RangeLo(), RangeHi()));
+    double bestHeight = Raw(best);
     for (int c = std::max({lo, 1, RangeLo()}); c <= std::min(hi, RangeHi()); ++c) {
         if (Raw(c) > bestHeight) {
             bestHeight = Raw(c);
             best = c;
         }
     }
-    *result = best;
+    *result = Ch(best);
 }
 
 void CDISPLAY_RANGE() {
@@ -208,20 +214,20 @@ void CDISPLAY_RANGE() {
     const double a = noSliced ? 0.25 : 0.1;
     const double b = noSliced ? 0.07 : 0.043;
 
-    double threshold = std::min(4, TruncI(0.02 * Raw(TruncI(gL)) + 1.0));
+    double threshold = std::min(4, TruncI(0.02 * Raw(TruncI(gL) + 1) + 1.0));
     const int n = std::min(6, RoundI(0.1 * gL) + 1);
 
-    int lowLast = RoundI(gL * (1.0 - b * CV1()));
+    int lowLast = El(gL * (1.0 - b * CV1()));
     if (lowLast <= first) lowLast = first + 2;
     cHistStats.iBkgLowLast = ToShort(lowLast);
 
     // Walk up to the first channel whose raw count reaches the threshold (1 past half the
     // lowest G1). When the analysis range ends first, the walk keeps its starting channel.
-    const int start = std::max(RangeLo(), TruncI(first + (gL - first) * a));
+    const int start = std::max(RangeLo(), TruncI(Ch(first) + (gL - Ch(first)) * a) + 1);
     int i = start;
     while (i <= RangeHi() && Raw(i) < threshold) {
         ++i;
-        if (i > gL / 2.0) threshold = 1.0;
+        if (Ch(i) > gL / 2.0) threshold = 1.0;
     }
     if (i > RangeHi()) i = start;
 
@@ -236,7 +242,7 @@ void CDISPLAY_RANGE() {
     cHistStats.iBkgLowFirst = ToShort(lowFirst);
 
     cHistStats.iBkgHighFirst =
-        ToShort(std::min<int>(cHistStats.iBkgHighLast - 2, RoundI(gH * (1.0 + CV1() / 24.0))));
+        ToShort(std::min<int>(cHistStats.iBkgHighLast - 2, El(gH * (1.0 + CV1() / 24.0))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,9 +286,9 @@ void CDETECT_ADDED_PEAK(bool search) {
 
         // The highest smoothed channel outside P1 +- 3 SD.
         int k = iSearchStart;
-        k = MaxSearch(S, iSearchStart, RoundI((1.0 - 0.03 * CV1()) * P1()), k);
-        k = MaxSearch(S, std::max(1, RoundI((1.0 + 0.03 * CV1()) * P1())), LAST() - 5, k);
-        cPeakParams.dblAddedPeakMean = k;
+        k = MaxSearch(S, iSearchStart, El((1.0 - 0.03 * CV1()) * P1()), k);
+        k = MaxSearch(S, std::max(1, El((1.0 + 0.03 * CV1()) * P1())), LAST() - 5, k);
+        cPeakParams.dblAddedPeakMean = Ch(k);
     }
     SetMode("Add");
     cPeakMarks.iPeakMode = 2;
@@ -295,15 +301,15 @@ void CDETECT_SYNC_S() {
     cFitArrays.iSOrder = 2;
     if (!ModeIs("Asy")) {
         // The lowest channel left of the main peak that rises above the line from the origin
-        // to the main peak becomes the G1.
-        const int m0 = std::max<int>(cPeakParams.iMainPeak, 1);
+        // to the main peak becomes the G1 (the origin is channel 0).
+        const int m0 = std::max<int>(cPeakParams.iMainPeak, 2);
         const double h0 = H1();
-        for (int c = m0; c >= std::max(1, (2 * m0) / 3); --c) {
-            if (Raw(c) > c * h0 / m0) {
+        for (int c = m0; c >= std::max(1, (2 * (m0 - 1)) / 3 + 1); --c) {
+            if (Raw(c) > Ch(c) * h0 / Ch(m0)) {
                 H1() = Raw(c);
                 cPeakParams.iMainPeak = ToShort(c);
-                P1() = c;
-                G2_1() = c * Ratio();
+                P1() = Ch(c);
+                G2_1() = Ch(c) * Ratio();
             }
         }
         cFitArrays.iRegressionCode = 0;
@@ -333,7 +339,7 @@ void CSEARCH_MAIN_PEAK() {
         cPeakParams.iMainPeak = iSearchStart;
         cPeakParams.iMainPeak = ToShort(MaxSearch(S, iSearchStart, LAST() / 2, cPeakParams.iMainPeak));
         H1() = S(cPeakParams.iMainPeak);
-        P1() = cPeakParams.iMainPeak;
+        P1() = Ch(cPeakParams.iMainPeak);
         G2_1() = P1() * Ratio();
     }
     CV1() = std::min(CV1(), kInvalidCV);
@@ -349,11 +355,11 @@ bool CSEARCH_SECOND_PEAK() {
     int lo = 0, hi = 0;
     double v = 0.0;
     for (int pass = 0; pass < 10; ++pass) {
-        lo = std::max<int>(iSearchStart, RoundI((1.0 - f * CV1()) * P1()));
-        hi = std::min(last / 2, RoundI((1.0 + f * CV1()) * P1()));
+        lo = std::max<int>(iSearchStart, El((1.0 - f * CV1()) * P1()));
+        hi = std::min(last / 2, El((1.0 + f * CV1()) * P1()));
         const int kL = MaxSearch(S, iSearchStart, lo, iSearchStart);
-        P2() = kL;
-        G2_2() = kL * R;
+        P2() = Ch(kL);
+        G2_2() = Ch(kL) * R;
         const int kR = MaxSearch(S, hi, last / 2, last / 2);
         if (kL != cPeakParams.iMainPeak && kL != iSearchStart && S(kR) < S(kL)) {
             v = S(kL);
@@ -394,29 +400,30 @@ bool CSEARCH_SECOND_PEAK() {
         closeSearch = true;
         cvKept = CV2();
         CV2() = kInvalidCV;
-        const int k = TruncI(P1());
+        const int k = TruncI(P1()) + 1;
 
-        const int r0 = std::min(last / 2, RoundI((1.0 + 0.022 * CV1()) * P1()));
+        const int r0 = std::min(last / 2, El((1.0 + 0.022 * CV1()) * P1()));
         const int kr = MaxSearch(S, r0, hi, r0);
         AnalyseCandidate(CV3(), kr);
         const double pr = dblPeakPos;
         if (pr < (1.0 + 0.018 * CV1()) * P1()) CV3() = kInvalidCV;
 
-        const int l0 = RoundI((1.0 - 0.022 * CV1()) * P1());
+        const int l0 = El((1.0 - 0.022 * CV1()) * P1());
         const int kl = MaxSearch(S, lo, l0, l0);
         double cvl = kNoPeakCV;
         AnalyseCandidate(cvl, kl);
         const double pl = dblPeakPos;
         if (pl > (1.0 - 0.018 * CV1()) * P1()) cvl = kInvalidCV;
 
-        if (CV1() > CV3() && CV1() > cvl && S(kr) > 1.1 * S(k) && kl < 0.97 * k && kr > 1.03 * k &&
+        if (CV1() > CV3() && CV1() > cvl && S(kr) > 1.1 * S(k) && Ch(kl) < 0.97 * Ch(k) &&
+            Ch(kr) > 1.03 * Ch(k) &&
             S(kl) > 1.1 * S(k)) {
             // The main peak sits in a dip between two closer peaks.
-            P1() = kl;
-            G2_1() = kl * R;
+            P1() = Ch(kl);
+            G2_1() = Ch(kl) * R;
             CV1() = std::max(cvl, 2.0);
-            P2() = kr;
-            G2_2() = kr * R;
+            P2() = Ch(kr);
+            G2_2() = Ch(kr) * R;
             CV2() = std::max(CV3(), 2.0);
         } else if (cvl > CV3() && CV3() < 12.0) {
             P2() = pr;
@@ -430,7 +437,7 @@ bool CSEARCH_SECOND_PEAK() {
     }
 
     // No second population: automatic detection settles for one cycle.
-    if (AutoFallbackAllowed() && (0.03 * H1() > S(RoundI(P2())) || !(CV2() < kInvalidCV))) {
+    if (AutoFallbackAllowed() && (0.03 * H1() > S(El(P2())) || !(CV2() < kInvalidCV))) {
         CDETECT_ONE_CYCLE();
         return false;
     }
@@ -449,13 +456,13 @@ void CSEARCH_THIRD_PEAK() {
         const double f = (0.12 * last > P1()) ? 0.065 : 0.045;
 
         // Left of P1.
-        const int k = MaxSearch(S, iSearchStart, RoundI((1.0 - f * CV1()) * P1()), iSearchStart);
+        const int k = MaxSearch(S, iSearchStart, El((1.0 - f * CV1()) * P1()), iSearchStart);
         AnalyseCandidate(CV3(), k);
         P3() = dblPeakPos;
         if (P3() > (1.0 - 0.02 * CV1()) * P1()) CV3() = kInvalidCV;
 
         // Right of P2.
-        const int r = RoundI((1.0 + f * CV2()) * P2());
+        const int r = El((1.0 + f * CV2()) * P2());
         if (r < last / 2) {
             const int kr = MaxSearch(S, r, last / 2, r);
             double cvr = kNoPeakCV;
@@ -469,21 +476,21 @@ void CSEARCH_THIRD_PEAK() {
         }
 
         // Between P1 and P2.
-        const int a = RoundI((1.0 + f * CV1()) * P1());
-        const int b = RoundI((1.0 - 0.045 * CV2()) * P2());
+        const int a = El((1.0 + f * CV1()) * P1());
+        const int b = El((1.0 - 0.045 * CV2()) * P2());
         if (a < b) {
             const int km = MaxSearch(S, a, b, a);
             double cvm = kNoPeakCV;
             AnalyseCandidate(cvm, km);
             const double pm = dblPeakPos;
             if (pm < (1.0 + 0.02 * CV1()) * P1() || pm > (1.0 - 0.02 * CV2()) * P2()) cvm = kInvalidCV;
-            if (!(CV3() < kInvalidCV) || (S(RoundI(P3())) < S(km) && cvm < kInvalidCV)) {
+            if (!(CV3() < kInvalidCV) || (S(El(P3())) < S(km) && cvm < kInvalidCV)) {
                 CV3() = cvm;
                 P3() = pm;
             }
         }
 
-        bool accepted = Separate(S(RoundI(P3())));
+        bool accepted = Separate(S(El(P3())));
         if (!accepted) {
             // Four close regions, in order; the first separate candidate beyond its bound wins.
             auto tryRegion = [&](int from, int to, int candidate, auto beyond) {
@@ -493,9 +500,9 @@ void CSEARCH_THIRD_PEAK() {
                 return Separate(S(kc)) && beyond(P3());
             };
             // 1. right of P1
-            const int a2 = RoundI((1.0 + 0.02 * CV1()) * P1());
+            const int a2 = El((1.0 + 0.02 * CV1()) * P1());
             int region1Channel = a2;
-            if (a < RoundI((1.0 - 0.02 * CV2()) * P2())) {
+            if (a < El((1.0 - 0.02 * CV1()) * P2())) {
                 region1Channel = MaxSearch(S, a2, a, a2);
                 const double bound = (1.0 + 0.02 * CV1()) * P1();
                 accepted = tryRegion(a2, a, a2, [&](double p) { return p > bound; });
@@ -503,19 +510,19 @@ void CSEARCH_THIRD_PEAK() {
             // 2. left of P2
             if (!accepted && b > region1Channel) {
                 const double bound = (1.0 - 0.02 * CV2()) * P2();
-                accepted = tryRegion(b, RoundI(bound), b, [&](double p) { return p < bound; });
+                accepted = tryRegion(b, El(bound), b, [&](double p) { return p < bound; });
             }
             // 3. left of P1
             if (!accepted) {
                 const double bound = (1.0 - 0.02 * CV1()) * P1();
-                const int c = RoundI(bound);
-                const int d = std::max<int>(iSearchStart, RoundI((1.0 - f * CV1()) * P1()));
+                const int c = El(bound);
+                const int d = std::max<int>(iSearchStart, El((1.0 - f * CV1()) * P1()));
                 if (d < c) accepted = tryRegion(d, c, d, [&](double p) { return p < bound; });
             }
             // 4. right of P2
             if (!accepted) {
-                const int e = RoundI((1.0 + 0.02 * CV1()) * P2());
-                const int g = std::min(last / 2, RoundI((1.0 + f * CV2()) * P2()));
+                const int e = El((1.0 + 0.02 * CV1()) * P2());
+                const int g = std::min(last / 2, El((1.0 + f * CV2()) * P2()));
                 const double bound = (1.0 + 0.02 * CV2()) * P2();
                 if (e < g) accepted = tryRegion(e, g, e, [&](double p) { return p > bound; });
             }

@@ -11,6 +11,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/slotstats.h"
 
 namespace {
@@ -42,9 +43,10 @@ double GaussTerm(double height, double d, double sd) {
 bool BadOn() { return cFitOptions.OptDebris == 'Y'; }
 
 // G1 mean of an aneuploid cycle: held inside the background windows and at least channel 1.
+// The windows are elements; element i holds channel i - 1.
 double ClampedG1Mean(double mean) {
-    const double lo = cHistStats.iBkgLowFirst;
-    const double hi = cHistStats.iBkgHighLast;
+    const double lo = cHistStats.iBkgLowFirst - 1.0;
+    const double hi = cHistStats.iBkgHighLast - 1.0;
     return std::max(1.0, std::min(hi, std::max(lo, mean)));
 }
 
@@ -76,7 +78,7 @@ void RebuildBadCurve() {
     const int hi = StatsHi();
 
     int j = std::clamp(static_cast<int>(fa.iNumPoints), 0, kChannels);
-    while (j >= 1 && !(static_cast<double>(XDATA(j)) + 0.5 <= cHistStats.iStatsLast)) --j;
+    while (j >= 1 && !(static_cast<double>(XDATA(j)) + 1.5 <= cHistStats.iStatsLast)) --j;
 
     const char aggOpt = cFitOptions.OptAggregates;
     const double a = P(fa.ixClumpAmp);
@@ -112,7 +114,7 @@ void RebuildBadCurve() {
                 bad(i) += static_cast<float>((frac * ca.SlicedFactor + 1.0 - frac) * ca.SlicedShapeCh(i) * slicedAmp);
             }
         }
-        if (j >= 1 && j <= kChannels && std::floor(static_cast<double>(XDATA(j)) + 0.5) == i) --j;
+        if (j >= 1 && j <= kChannels && std::floor(static_cast<double>(XDATA(j)) + 1.5) == i) --j;
 
         if (aggOpt != 'N') {
             if (aggOpt == 'S') {
@@ -194,6 +196,19 @@ void SetCycleRow(int r, double g1cv, double pg1, double g2cv, double pg2, double
 }
 
 double& RowValue(int r, int v) { return cCycleStats.Row(poprow::RowIndex(r, v)); }
+
+// The cycle figures of a failed fit: not computed.
+void MarkCyclesNotComputed() {
+    auto& av = cAnalysisVars;
+    // The detection CVs (dblDipCV, dblAn1CV, dblAn2CV) stay: the next fit starts from them.
+    for (double* v : {&av.dblDipPctG1, &av.dblDipPctS, &av.dblDipPctG2, &av.dblDipG1CV, &av.dblDipPctTotal,
+                      &av.dblDipG2G1, &av.dblAn1PctG1, &av.dblAn1PctS, &av.dblAn1PctG2, &av.dblAn1PctTotal,
+                      &av.dblAn1G2G1, &av.dblAn2PctG1, &av.dblAn2PctS, &av.dblAn2PctG2, &av.dblAn2PctTotal,
+                      &av.dblAn2G2G1})
+        *v = -1.0;
+    cHistStats.dblDipG2CV = -1.0;
+    for (double& v : dblBadPct) v = -1.0;
+}
 
 // A single peak (added or in the noise) given as a population of its own.
 void SetPeakRow(int r, double cv, double pct, double di) {
@@ -372,8 +387,9 @@ void CSPHASE_AREAS(double* g2CV, double* sMean, double* total, double* syncMomen
 }
 
 void CBAD_PERCENT(double* lo, double* hi, double* pct) {
-    const double a = std::trunc(*lo + 0.5);
-    const double b = std::trunc(*hi + 0.5);
+    // The elements holding the two channel values, rounded.
+    const double a = std::trunc(*lo + 1.5);
+    const double b = std::trunc(*hi + 1.5);
     if (!std::isfinite(a) || !std::isfinite(b) || b < a) return;
     const int first = static_cast<int>(std::clamp(a, 1.0, 514.0));
     const int last = static_cast<int>(std::clamp(b, 0.0, static_cast<double>(kChannels)));
@@ -593,6 +609,15 @@ void CCOMPUTE_STATS() {
     cRegionStats.iFirstPlotPoint = 1;
     hs.iStatsFirst = std::max(cAnalysisRange.FirstChan, hs.iBkgLowFirst);
     hs.iStatsLast = std::min(cAnalysisRange.LastChan, hs.iBkgHighLast);
+
+    // A fit that ran away has no phases: every figure stays "not computed" (the results were
+    // reset at 2919), and the panel, texts and records say the fit failed.
+    if (CheckFittedCycles() != FitFault::None) {
+        MarkCyclesNotComputed();
+        states = 2930;
+        lgContinue = 1;
+        return;
+    }
 
     CCELL_CYCLE_STATS();
     if (cModelSets.lgConfidenceDue) CPEAK_AREAS(static_cast<int16_t>(StatsSlot()));

@@ -8,6 +8,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/fititer.h"
 #include "engine/marquardt.h"
 #include "engine/modelslots.h"
@@ -139,6 +140,11 @@ void CMODEL_SLOTS_FIT() {
         double g2CV = 0, sMean = 0, total = 0, syncMoment = 0, sArea = 0, minG1 = 0, maxG2 = 0;
         CSPHASE_AREAS(&g2CV, &sMean, &total, &syncMoment, &sArea, &minG1, &maxG2);
         CPEAK_AREAS(slot);
+        // A model whose fit ran away has no phases: not computed, and left out of the ranges.
+        if (CheckFittedCycles() != FitFault::None) {
+            for (int p = 0; p < 3; ++p)
+                st.SlotPctS(p, slot) = st.SlotPctG2(p, slot) = st.SlotSErr(p, slot) = st.SlotG2Err(p, slot) = -1.0;
+        }
         const int points = std::clamp(static_cast<int>(cFitArrays.iNumPoints), 0, kChannels);
         for (int i = 1; i <= points; ++i) {
             cFitWeights.FitWeight(i) = 1.0 / std::max(1.0, static_cast<double>(YDATA(i)));

@@ -26,6 +26,10 @@ int Trunc(double v) {
 }
 int Round(double v) { return Trunc(v + 0.5); }
 
+// Element of a channel value (element i holds channel i - 1), rounded or truncated.
+int El(double channel) { return Round(channel + 1.0); }
+int ElT(double channel) { return Trunc(channel) + 1; }
+
 // Raw count and fitted background of channel element c; 0 outside the histogram.
 double Raw(int c) { return (c >= 1 && c <= kChannels) ? static_cast<double>(RawHistogram(c)) : 0.0; }
 double Bad(int c) { return (c >= 1 && c <= kChannels) ? cFitMisc.BadCurveWork(c) : 0.0; }
@@ -191,7 +195,7 @@ void OneCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
     const double a = std::max(FP(2), pk.dblAddedPeakMean);
     const double z = std::min(a, FP(fa.ixG2Mean));
     const double o = (z - FP(2) < FP(fa.ixG2Mean) - z) ? FP(fa.ixG2Mean) : P1;
-    const int W = Trunc((z + o) / 2.0);
+    const int W = ElT((z + o) / 2.0);
 
     const bool reg = PeakModeIs("Reg");
     const bool addOutside =
@@ -202,7 +206,7 @@ void OneCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
             // Only the refined CV is taken from the raw-histogram analysis.
             int16_t arrayType = 1;
             double g1 = P1, g2 = pk.dblDipG2Mean, width = 3.5;
-            int16_t channel = static_cast<int16_t>(std::clamp(Round(P1), -32768, 32767));
+            int16_t channel = static_cast<int16_t>(std::clamp(El(P1), -32768, 32767));
             int16_t first = pk.iFirstChannel, last = pk.iLastChannel;
             CPEAK_ANALYSIS(&arrayType, &g1, &g2, &av.dblDipCV, &channel, &first, &last, &width);
         }
@@ -214,15 +218,15 @@ void OneCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
         if (debris) FP(5) = std::max(0.0, FP(5) - Bad(W));
         FP(fa.ixSQuad) = 0.0;
         FP(fa.ixSLin) = 0.0;
-        FP(1) = Raw(Trunc(P1)) - 0.66 * FP(5);
+        FP(1) = Raw(ElT(P1)) - 0.66 * FP(5);
         FP(fa.ixG2SD) = FP(fa.ixG2Mean) * CV1 / 100.0;
         const double k = letter == 'S' ? 0.2 : 0.66;
-        FP(4) = Raw(Trunc(FP(fa.ixG2Mean))) - k * FP(5);
+        FP(4) = Raw(ElT(FP(fa.ixG2Mean))) - k * FP(5);
     }
 
     if (!slotPass && debris) {
-        FP(1) = std::max(1.0, FP(1) - Bad(Trunc(P1)));
-        FP(4) = std::max(1.0, FP(4) - Bad(Trunc(FP(fa.ixG2Mean))));
+        FP(1) = std::max(1.0, FP(1) - Bad(ElT(P1)));
+        FP(4) = std::max(1.0, FP(4) - Bad(ElT(FP(fa.ixG2Mean))));
     }
 
     if (!slotPass) {
@@ -233,11 +237,11 @@ void OneCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
         } else {
             const double added = pk.dblAddedPeakMean;
             FP(fa.ixOvlMean) = added;
-            FP(fa.ixOvlHeight) = Raw(Round(added));
-            if (debris) FP(fa.ixOvlHeight) = std::max(1.0, FP(fa.ixOvlHeight) - Bad(Trunc(added)));
+            FP(fa.ixOvlHeight) = Raw(El(added));
+            if (debris) FP(fa.ixOvlHeight) = std::max(1.0, FP(fa.ixOvlHeight) - Bad(ElT(added)));
             if (FP(2) < added && added < FP(fa.ixG2Mean)) {
-                const int cEnd = Round(FP(fa.ixG2Mean));
-                for (int c = std::max(1, Round(P1)); c <= cEnd && c <= kChannels; ++c) {
+                const int cEnd = El(FP(fa.ixG2Mean));
+                for (int c = std::max(1, El(P1)); c <= cEnd && c <= kChannels; ++c) {
                     if (Raw(c) < FP(5)) {
                         FP(5) = Raw(c);
                         FP(fa.ixOvlHeight) -= Raw(c);
@@ -293,30 +297,30 @@ void MultiCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
     }
 
     if (sLevels) {
-        const int y1 = LowestChannel(std::max(1, Round(P1)), Round(pk.dblDipG2Mean));
+        const int y1 = LowestChannel(std::max(1, El(P1)), El(pk.dblDipG2Mean));
         FP(5) = SLevel(y1);
         if (debris) FP(5) = std::max(0.0, FP(5) - Bad(y1));
         FP(fa.ixSQuad) = 0.0;
         FP(fa.ixSLin) = 0.0;
-        const int y2 = LowestChannel(std::max(1, Round(P2)), Round(pk.dblAn1G2Mean));
+        const int y2 = LowestChannel(std::max(1, El(P2)), El(pk.dblAn1G2Mean));
         FP(fa.ixAS0) = SLevel(y2);
         if (debris) FP(fa.ixAS0) = std::max(0.0, FP(fa.ixAS0) - Bad(y2));
         FP(fa.ixAS1) = 0.0;
     }
 
     if (!slotPass) {
-        FP(1) = Raw(Round(P1)) - 0.66 * FP(5);
+        FP(1) = Raw(El(P1)) - 0.66 * FP(5);
         FP(fa.ixG2SD) = FP(fa.ixG2Mean) * CV1 / 100.0;
-        FP(4) = Raw(Trunc(FP(fa.ixG2Mean))) - 0.66 * FP(5);
-        FP(fa.ixA1Height) = Raw(Round(P2)) - 0.66 * FP(fa.ixAS0);
+        FP(4) = Raw(ElT(FP(fa.ixG2Mean))) - 0.66 * FP(5);
+        FP(fa.ixA1Height) = Raw(El(P2)) - 0.66 * FP(fa.ixAS0);
         if (std::fabs(P2 - pk.dblDipG2Mean) < 1.2 * FP(fa.ixG2SD))  // aneuploid G1 on the diploid G2
             SplitShared(FP(4), FP(fa.ixA1Height), FP(5));
-        FP(fa.ixA2Height) = Raw(Round(pk.dblAn1G2Mean)) - 0.66 * FP(fa.ixAS0);
+        FP(fa.ixA2Height) = Raw(El(pk.dblAn1G2Mean)) - 0.66 * FP(fa.ixAS0);
         if (debris) {
-            FP(1) = std::max(1.0, FP(1) - Bad(Round(P1)));
-            FP(4) = std::max(1.0, FP(4) - Bad(Trunc(FP(fa.ixG2Mean))));
-            FP(fa.ixA1Height) = std::max(1.0, FP(fa.ixA1Height) - Bad(Round(P2)));
-            FP(fa.ixA2Height) = std::max(1.0, FP(fa.ixA2Height) - Bad(Round(pk.dblAn1G2Mean)));
+            FP(1) = std::max(1.0, FP(1) - Bad(El(P1)));
+            FP(4) = std::max(1.0, FP(4) - Bad(ElT(FP(fa.ixG2Mean))));
+            FP(fa.ixA1Height) = std::max(1.0, FP(fa.ixA1Height) - Bad(El(P2)));
+            FP(fa.ixA2Height) = std::max(1.0, FP(fa.ixA2Height) - Bad(El(pk.dblAn1G2Mean)));
         }
         FP(fa.ixG2Mean) = pk.dblDipG2Mean;
         FP(2) = P1;
@@ -335,13 +339,13 @@ void MultiCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
     if (fa.lgThirdCycle) {
         FP(fa.ixBS1) = 0.0;
         if (sLevels) {
-            const int y3 = LowestChannel(std::max(1, Round(P3)), Round(pk.dblAn2G2Mean));
+            const int y3 = LowestChannel(std::max(1, El(P3)), El(pk.dblAn2G2Mean));
             FP(fa.ixBS0) = SLevel(y3);
-            FP(fa.ixB1Height) = Raw(Round(P3)) - 0.33 * FP(fa.ixBS0);
-            FP(fa.ixB2Height) = Raw(Round(pk.dblAn2G2Mean)) - 0.33 * FP(fa.ixBS0);
+            FP(fa.ixB1Height) = Raw(El(P3)) - 0.33 * FP(fa.ixBS0);
+            FP(fa.ixB2Height) = Raw(El(pk.dblAn2G2Mean)) - 0.33 * FP(fa.ixBS0);
             if (debris) {
-                FP(fa.ixB1Height) = std::max(1.0, FP(fa.ixB1Height) - Bad(Round(P3)));
-                FP(fa.ixB2Height) = std::max(1.0, FP(fa.ixB2Height) - Bad(Round(pk.dblAn2G2Mean)));
+                FP(fa.ixB1Height) = std::max(1.0, FP(fa.ixB1Height) - Bad(El(P3)));
+                FP(fa.ixB2Height) = std::max(1.0, FP(fa.ixB2Height) - Bad(El(pk.dblAn2G2Mean)));
                 FP(fa.ixBS0) = std::max(1.0, FP(fa.ixBS0) - Bad(y3));
             }
             if (std::fabs(P3 - pk.dblAn1G2Mean) < fa.dblA2SD)  // second aneuploid G1 on the first's G2
@@ -366,15 +370,17 @@ void BuildDataPoints(int lo, int hi, int16_t L0, int16_t H0) {
     auto& ca = cCurveArrays;
     const bool refit = o.OptDebris == 'Y' && o.OptBkgRefit == 'Y';
 
-    int first = refit ? L0 : std::max<int>(L0, lo);
-    int last = refit ? H0 : std::min<int>(H0, hi);
+    // lo..hi is the model's window in channel values; L0..H0 and the points' storage are
+    // elements, and each point's x is its channel value.
+    int first = refit ? L0 : std::max<int>(L0, lo + 1);
+    int last = refit ? H0 : std::min<int>(H0, hi + 1);
     first = std::max(first, 1);
     last = std::min(last, kChannels);
 
     int n = 0;
     for (int c = first; c <= last; ++c) {
         ++n;
-        XDATA(n) = static_cast<float>(c);
+        XDATA(n) = static_cast<float>(c - 1);
         double y = Raw(c);
         if (!refit && o.OptDebris == 'Y') y -= Bad(c);
         YDATA(n) = static_cast<float>(y);
@@ -392,8 +398,8 @@ void BuildDataPoints(int lo, int hi, int16_t L0, int16_t H0) {
         }
         const double from = p.NoisePkMean - 3.0 * p.NoisePkSD, to = p.NoisePkMean + 3.0 * p.NoisePkSD;
         if (std::isfinite(from) && std::isfinite(to))
-            CEXCLUDE_CHANNELS(static_cast<int16_t>(std::clamp(Round(from), -32768, 32767)),
-                              static_cast<int16_t>(std::clamp(Round(to), -32768, 32767)));
+            CEXCLUDE_CHANNELS(static_cast<int16_t>(std::clamp(El(from), -32768, 32767)),
+                              static_cast<int16_t>(std::clamp(El(to), -32768, 32767)));
     }
 
     const auto& ex = cExcludeRegions;
@@ -403,7 +409,7 @@ void BuildDataPoints(int lo, int hi, int16_t L0, int16_t H0) {
         const int listCount = std::min<int>(ex.iUsedChannels, kChannels);
         int k = 1, kept = 0;
         for (int i = 1; i <= n; ++i) {
-            const int c = static_cast<int>(XDATA(i));
+            const int c = static_cast<int>(XDATA(i)) + 1;  // element of the point
             while (k <= listCount && ex.UsedChannels(k) < c) ++k;
             if (k <= listCount && ex.UsedChannels(k) == c) {
                 ++kept;
@@ -494,6 +500,7 @@ void CSLOT_MINMAX() {
     for (int s = 1; s <= 6; ++s) {
         for (int p = 0; p < 3; ++p) {
             const double pctS = st.SlotPctS(p, s), pctG2 = st.SlotPctG2(p, s);
+            if (pctS < 0.0 || pctG2 < 0.0) continue;  // a failed fit has no phases
             st.SlotMinMax[2 * p] = std::min(st.SlotMinMax[2 * p], pctS);
             st.SlotMinMax[2 * p + 1] = std::max(st.SlotMinMax[2 * p + 1], pctS);
             st.SlotMinMax[2 * (3 + p)] = std::min(st.SlotMinMax[2 * (3 + p)], pctG2);

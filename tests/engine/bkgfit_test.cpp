@@ -34,7 +34,7 @@ void DebrisModel(int16_t* point, double* p, int16_t) {
     ++gModelCalls;
     const int i = *point;
     const double x = XDATA(i);
-    const int ch = static_cast<int>(x);
+    const int ch = static_cast<int>(x) + 1;  // the element holding channel x
     const auto& ca = cCurveArrays;
     const double e = std::exp(-p[1] * x / ca.DebrisMeanCh(ch));
     double f = p[0] * e * ca.DebrisSum(ch);
@@ -130,10 +130,11 @@ TEST_F(BackgroundFit, ParameterAllocationFollowsTheOptions) {
 TEST_F(BackgroundFit, FitPointsAndBackgroundOutsideTheWindowsCleared) {
     for (int i = 1; i <= kChannels; ++i) BadCurve(i) = 5.0f;
     CRUN_FIT();
-    EXPECT_EQ(XDATA(1), 10.0f);
+    // A point's x is the channel its element holds: element 10 holds channel 9.
+    EXPECT_EQ(XDATA(1), 9.0f);
     EXPECT_EQ(YDATA(1), RawHistogram(10));
-    EXPECT_EQ(XDATA(51), 60.0f);
-    EXPECT_EQ(XDATA(52), 225.0f);
+    EXPECT_EQ(XDATA(51), 59.0f);
+    EXPECT_EQ(XDATA(52), 224.0f);
     EXPECT_EQ(YDATA(77), RawHistogram(250));
     for (int i = 1; i <= 10; ++i) EXPECT_EQ(BadCurve(i), 0.0f) << i;
     for (int i = 250; i <= kChannels; ++i) EXPECT_EQ(BadCurve(i), 0.0f) << i;
@@ -180,8 +181,9 @@ TEST_F(BackgroundFit, NoisePeakSearchInANarrowWindow) {
     cPeakMarks.lgRepeatFit = 1;
     CRUN_FIT();
     EXPECT_EQ(cBkgParams.NoisePeakCh, 34);
-    EXPECT_EQ(cFitParams.FitParam(4), 34.0);
-    EXPECT_DOUBLE_EQ(cFitParams.FitParam(5), 34.0 * 4.0 / 100.0);
+    // The mean is the channel element 34 holds.
+    EXPECT_EQ(cFitParams.FitParam(4), 33.0);
+    EXPECT_DOUBLE_EQ(cFitParams.FitParam(5), 33.0 * 4.0 / 100.0);
 }
 
 TEST_F(BackgroundFit, PickedNoisePeakIsKeptAndAMissingOneIsSearched) {
@@ -252,9 +254,9 @@ TEST_F(BackgroundFit, AggregateShapesAreSelfConvolutions) {
     RawHistogram(3) = 77.0f;  // below the lower window: read as channel 10, then restored
     SetSlotAggregates('Y');
     CRUN_FIT();
-    // Pairs i <= k with i + k = m: m / 2 of them, each 2 x 2.
-    EXPECT_EQ(cCurveArrays.AggDoublet(10), 5 * 4.0f);
-    EXPECT_EQ(cCurveArrays.AggDoublet(101), 50 * 4.0f);
+    // Element m holds channel m - 1: the pairs of channels a <= b with a + b = m - 1, each 2 x 2.
+    EXPECT_EQ(cCurveArrays.AggDoublet(10), 5 * 4.0f);    // channel 9: 0+9 .. 4+5
+    EXPECT_EQ(cCurveArrays.AggDoublet(101), 51 * 4.0f);  // channel 100: 0+100 .. 50+50
     EXPECT_EQ(RawHistogram(3), 77.0f);
     EXPECT_EQ(cFitParams.FitParam(cFitArrays.ixClumpAmp), 1e-6);
     EXPECT_FLOAT_EQ(cCurveArrays.AggCoef(1), 1.66f * 1e-6f * 1e-6f);

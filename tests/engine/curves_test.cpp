@@ -57,8 +57,9 @@ TEST(PlotArrays, PositionsAndAZeroStartWithoutBad) {
     CPLOT_ARRAYS();
     EXPECT_EQ(cCurveSelect.NumPlotPoints, 256);
     EXPECT_DOUBLE_EQ(dblPlotStep, 1.0);
-    EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(1), 10.0);
-    EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(256), 265.0);
+    // Plot points are channel values: element 10 holds channel 9.
+    EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(1), 9.0);
+    EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(256), 264.0);
     EXPECT_EQ(FitCurve(20), 0.0f);
     EXPECT_EQ(cFitMisc.FitCurveWork(41), 0.0);
     EXPECT_EQ(cRegionStats.iFirstPlotPoint, 1);
@@ -145,10 +146,10 @@ TEST(ComponentCurves, WholeFitIsTheSumOfTheComponents) {
         const double sum = cResultBlock.Curve[kDipS](k) + cResultBlock.Curve[kDipG1](k) + cResultBlock.Curve[kDipG2](k);
         EXPECT_NEAR(cFitMisc.FitCurveWork(k), sum, 1e-3 * (1.0 + sum)) << k;
     }
-    // The peaks and the S-phase polynomial between them.
-    EXPECT_NEAR(cResultBlock.Curve[kDipG1](100), 1000.0f, 1e-3);
-    EXPECT_NEAR(cResultBlock.Curve[kDipG2](200), 300.0f, 1e-3);
-    EXPECT_NEAR(cResultBlock.Curve[kDipS](150), 30.0 + 0.05 * 150, 1e-4);
+    // The peaks and the S-phase polynomial between them; plot point k is channel k - 1.
+    EXPECT_NEAR(cResultBlock.Curve[kDipG1](101), 1000.0f, 1e-3);
+    EXPECT_NEAR(cResultBlock.Curve[kDipG2](201), 300.0f, 1e-3);
+    EXPECT_NEAR(cResultBlock.Curve[kDipS](151), 30.0 + 0.05 * 150, 1e-4);
     EXPECT_EQ(cResultBlock.Curve[kDipS](50), 0.0f);   // below G1 - 4 SD
     EXPECT_EQ(cResultBlock.Curve[kDipG1](50), 0.0f);  // beyond the exponent cut
     // Near the G1 peak the S phase is spread by the peak width: about half its level at G1.
@@ -176,13 +177,13 @@ TEST(ComponentCurves, AddedPeakAneuploidCyclesAndNoisePeak) {
     cFitParams.NoisePkMean = 20.0;
     cFitParams.NoisePkSD = 2.0;
     PlotAll();
-    EXPECT_NEAR(cResultBlock.Curve[kAn1G1](130), 400.0f, 1e-3);
-    EXPECT_NEAR(cResultBlock.Curve[kAn2G1](60), 200.0f, 1e-3);
-    EXPECT_NEAR(cResultBlock.Curve[kNoisePeakCurve](20), 70.0f, 1e-3);
+    EXPECT_NEAR(cResultBlock.Curve[kAn1G1](131), 400.0f, 1e-3);
+    EXPECT_NEAR(cResultBlock.Curve[kAn2G1](61), 200.0f, 1e-3);
+    EXPECT_NEAR(cResultBlock.Curve[kNoisePeakCurve](21), 70.0f, 1e-3);
     EXPECT_EQ(cResultBlock.Curve[kAddedPeakCurve](20), 0.0f);  // not an 'O' model
     // Aneuploid #2 has no G2 height and no S phase: nothing but zeros, and no NaN anywhere.
     EXPECT_TRUE(AllFinite());
-    EXPECT_GT(FitCurve(20), 69.0f);
+    EXPECT_GT(FitCurve(21), 69.0f);
 }
 
 TEST(ComponentCurves, DegenerateParametersGiveNoNaN) {

@@ -24,11 +24,11 @@ struct AccuracyCase {
     bool automatic;        // AutoFit road (background fit first) instead of the 1-cycle dialog
 };
 
-// Position of a generated channel on the engine's scale: element 1 is channel 0, and a
-// histogram of 512 channels is halved to 256.
+// Position of a generated channel on the engine's scale: means are channel values, and a
+// histogram of 512 channels is halved to 256 (channels 2k and 2k + 1 become channel k).
 double EngineScale(double channel, int channels) {
     const double factor = channels > 256 ? 2.0 : 1.0;
-    return (channel + 0.5) / factor + 0.5;
+    return (channel + 0.5) / factor - 0.5;
 }
 
 class OneCycleAccuracy : public ::testing::TestWithParam<AccuracyCase> {};
@@ -100,9 +100,9 @@ TEST(TwoCycleAccuracy, AneuploidDnaIndexAndPhases) {
     const double dip = EngineScale(50, 256), an = EngineScale(75, 256);
     EXPECT_NEAR(cPeakParams.dblDipG1Mean, dip, 0.01 * dip);
     EXPECT_NEAR(cPeakParams.dblAn1G1Mean, an, 0.01 * an);
-    // D.I. on the engine's scale: the aneuploid G1 over the diploid G1 as the engine sees them.
+    // D.I.: the ratio of the two DNA contents, 75 / 50.
     const double di = cCycleStats.Row(16);
-    EXPECT_NEAR(di, an / dip, 0.02);
+    EXPECT_NEAR(di, 1.5, 0.005);
     const auto& t0 = h.populations[0];
     const auto& t1 = h.populations[1];
     EXPECT_NEAR(cAnalysisVars.dblDipPctG1, t0.pctG1, 3.0);

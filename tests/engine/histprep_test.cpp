@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ TEST_F(Linearization, MissingFileKeepsEveryCountInItsChannel) {
     EXPECT_STREQ(cResultBlock.FitMessageText, "");
     EXPECT_STREQ(MessageText, "in CALINEAR, old_count=22, new_count=22");
     EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(17), 17.0);  // afterwards the weights hold the channel numbers
+}
+
+// A FIFO or a folder in the file's place is refused by name without being opened (a FIFO would
+// block the program); the histogram stays as it was.
+TEST_F(Linearization, WhatIsNotARegularFileIsRefusedByName) {
+    for (const std::string& path : testsupport::MakeNonRegularFiles(dir)) {
+        SCOPED_TRACE(path);
+        TextCopy(cFitMisc.LinearFileName, path);
+        cDataFileInfo.lgLinearized = 0;
+        PlaceCounts({{30, 8.0f}, {90, 2.0f}});
+        CALINEAR();
+        EXPECT_FLOAT_EQ(RawHistogram(30), 8.0f);
+        EXPECT_FLOAT_EQ(RawHistogram(90), 2.0f);
+        EXPECT_EQ(cDataFileInfo.lgLinearized, 0);
+        EXPECT_NE(std::string(MessageText).find(path + " cannot be used: it is not a regular file"), std::string::npos)
+            << MessageText;
+    }
 }
 
 TEST_F(Linearization, PairsStretchAndSplitBetweenChannels) {
@@ -337,7 +355,7 @@ TEST(DataRange, LastChannelLeadingRunTotalsAndSmoothing) {
     EXPECT_EQ(cFitArrays.iNumPoints, 200);
     EXPECT_EQ(cCycleStats.TotalCells, 20);
     EXPECT_EQ(cFitOptions.iFirstDataChannel, 3);
-    EXPECT_FLOAT_EQ(XDATA(7), 7.0f);
+    EXPECT_FLOAT_EQ(XDATA(7), 6.0f);  // element 7 holds channel 6
     EXPECT_FLOAT_EQ(YDATA(4), 8.0f);
     // 1-2-1: element 4 = (4 + 2*8 + 4) / 4
     EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(4), 6.0);
@@ -374,8 +392,9 @@ TEST(FirstPeak, SearchStartMovesUpWhileTheMaximumSitsAtTheLowerEdge) {
     EXPECT_EQ(cPeakParams.iMainPeak, 60);
     EXPECT_EQ((iSearchStart - 20) % 3, 0);  // 20 = trunc(200 * 0.1), raised in steps of 3
     EXPECT_GT(iSearchStart, 20);
-    EXPECT_DOUBLE_EQ(cPeakParams.dblDipG1Mean, 60.0);
-    EXPECT_DOUBLE_EQ(cPeakParams.dblDipG2Mean, 60 * 1.9);
+    // Element 60 holds channel 59: the G1 and G2 positions are channel values.
+    EXPECT_DOUBLE_EQ(cPeakParams.dblDipG1Mean, 59.0);
+    EXPECT_DOUBLE_EQ(cPeakParams.dblDipG2Mean, 59 * 1.9);
     EXPECT_DOUBLE_EQ(cPeakParams.dblDipG1Height, RawHistogram(60));
     EXPECT_EQ(cExcludeRegions.iUsedChannels, -1);
     EXPECT_EQ(cExcludeRegions.UsedChannels(150), 150);
@@ -445,7 +464,7 @@ TEST(PreparationRoad, HandOverAtLabel110RunsToTheModelChoice) {
     EXPECT_NEAR(iSearchStart, cPeakParams.iLastChannel / 10, 1);
     // Channel 80 of the reduced histogram is element 81.
     EXPECT_NEAR(cPeakParams.iMainPeak, 81, 2);
-    EXPECT_DOUBLE_EQ(cPeakParams.dblDipG1Mean, cPeakParams.iMainPeak);
+    EXPECT_DOUBLE_EQ(cPeakParams.dblDipG1Mean, cPeakParams.iMainPeak - 1);
     EXPECT_EQ(cCycleStats.TotalCells, static_cast<int32_t>(std::lround(h.total)));
     for (int code : {101, 201, 202, 203, 103, 104, 406}) EXPECT_EQ(CMENU_PERMISSION(code), 1) << code;
     EXPECT_EQ(CMENU_PERMISSION(301), 0);

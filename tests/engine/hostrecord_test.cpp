@@ -24,12 +24,13 @@ TEST(HostRecord, FirstCycleAsReferenceFillsElementsTwoToFive) {
 
     CFILL_DDEDATA();
 
-    EXPECT_FLOAT_EQ(Dde()[0], 61.0f);
-    EXPECT_FLOAT_EQ(Dde()[1], 61.0f);
-    EXPECT_FLOAT_EQ(Dde()[2], 61.0f);
-    EXPECT_FLOAT_EQ(Dde()[3], 121.0f);
-    EXPECT_FLOAT_EQ(Dde()[4], 91.0f);
-    EXPECT_FLOAT_EQ(Dde()[5], 181.0f);
+    // Means are channel values: the peaks generated at channels 60 and 90.
+    EXPECT_FLOAT_EQ(Dde()[0], 60.0f);
+    EXPECT_FLOAT_EQ(Dde()[1], 60.0f);
+    EXPECT_FLOAT_EQ(Dde()[2], 60.0f);
+    EXPECT_FLOAT_EQ(Dde()[3], 120.0f);
+    EXPECT_FLOAT_EQ(Dde()[4], 90.0f);
+    EXPECT_FLOAT_EQ(Dde()[5], 180.0f);
     for (int e : {6, 7, 8, 9, 10, 11, 12, 13, 14}) EXPECT_FLOAT_EQ(Dde()[e], -1.0f) << e;
 }
 
@@ -47,17 +48,18 @@ TEST(HostRecord, AddedDiploidPeakAsReferenceShiftsTheCycleMeans) {
     CFILL_DDEDATA();
 
     EXPECT_FLOAT_EQ(Dde()[0], 41.0f);  // refmn
-    EXPECT_FLOAT_EQ(Dde()[1], 61.0f);  // g1mean
+    EXPECT_FLOAT_EQ(Dde()[1], 60.0f);  // g1mean
     EXPECT_FLOAT_EQ(Dde()[2], 41.0f);  // the reference population, from the statistics pass
     EXPECT_FLOAT_EQ(Dde()[3], -1.0f);
-    EXPECT_FLOAT_EQ(Dde()[4], 61.0f);
-    EXPECT_FLOAT_EQ(Dde()[5], 121.0f);
+    EXPECT_FLOAT_EQ(Dde()[4], 60.0f);
+    EXPECT_FLOAT_EQ(Dde()[5], 120.0f);
     for (int e : {6, 7, 8, 9}) EXPECT_FLOAT_EQ(Dde()[e], -1.0f) << e;  // absent cycles
     EXPECT_FLOAT_EQ(Dde()[12], static_cast<float>(cAnalysisVars.dblAddedPkPct));
     EXPECT_GT(Dde()[12], 0.0f);
 }
 
 TEST(HostRecord, SnapshotCopiesNamesAndTheCycleValues) {
+    SetFittedCycles();
     TextCopy(cDataFileInfo.DataFileShortName, "ABCDEFGHIJKLM");
     cModelSets.iStatsSlot = 3;
     TextCopy(cModelSets.SlotCodeText(3), "NYN2AS");
@@ -88,6 +90,7 @@ TEST(HostRecord, SnapshotCopiesNamesAndTheCycleValues) {
 class Bounds : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(Bounds, StayInsideZeroToHundredAndMoveWithTheReference) {
+    SetFittedCycles();
     const int16_t dipAsPeak = GetParam();
     cHistStats.lgDipAsPeak = dipAsPeak;
     cModelSets.iStatsSlot = 2;

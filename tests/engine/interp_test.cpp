@@ -10,6 +10,7 @@
 #include "engine/hostrecord.h"
 #include "engine/interp.h"
 #include "engine/numtext.h"
+#include "statsfixture.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void Prepare() {
     cModelSets.iStatsSlot = 1;
     for (int i = 1; i <= 31; ++i) cCycleStats.Row(i) = -1.0;
     dblBadPct[0] = 5.0;
+    statsfix::SetFittedCycles();
 }
 
 void SetRow(int row, double pctS, double pctG2, double pctTotal, double di) {
@@ -332,8 +334,9 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
     EXPECT_GT(cRegionStats.PanelLineCount, 10);
     EXPECT_STREQ(cResultBlock.PanelLines(2), " CELL  CYCLE");
     EXPECT_EQ(cCurveSelect.NumPlotPoints, 256);
-    EXPECT_NEAR(cResultBlock.Curve[kDipG1](60), 1000.0f, 1e-3);
-    EXPECT_GT(FitCurve(118), 199.0f);
+    // Plot point k is channel k - 1.
+    EXPECT_NEAR(cResultBlock.Curve[kDipG1](61), 1000.0f, 1e-3);
+    EXPECT_GT(FitCurve(119), 199.0f);
 }
 
 }  // namespace

@@ -303,6 +303,19 @@ TEST_F(MarquardtStep, TiedTrialEntriesArePrefilled) {
     CFIT_ITERATE(&lambda, &chi, &first);
     EXPECT_EQ(cFitParams.TrialParam(6), 0.25);
     EXPECT_EQ(cFitParams.TrialParam(7), -2.0);
+
+    // A cycle with refitted background (type 3) takes both blocks: the tied cycle entries and the
+    // aggregate entries, so no trial reads a stale aggregate shift.
+    fa.iModelType = 3;
+    for (int k : {6, 7, 10, 11, 12, 13, 14}) cFitParams.TrialParam(k) = 99.0;
+    cFitParams.FitParam(6) = 0.5;
+    cFitParams.FitParam(7) = 3.0;
+    first = 1;
+    CFIT_ITERATE(&lambda, &chi, &first);
+    EXPECT_EQ(cFitParams.TrialParam(10), 4.5);
+    for (int k = 11; k <= 14; ++k) EXPECT_EQ(cFitParams.TrialParam(k), 0.0) << k;
+    EXPECT_EQ(cFitParams.TrialParam(6), 0.5);
+    EXPECT_EQ(cFitParams.TrialParam(7), 3.0);
 }
 
 TEST_F(MarquardtStep, UpdateFlagOnlyForSlicedNucleiOutsideCycleOnlyModels) {

@@ -613,7 +613,7 @@ TEST_F(ModelBackground, BackgroundOnlyLeavesTheCycleRowsUntouched) {
 TEST_F(ModelBackground, ShiftBelowTheFirstChannelReadsElementOne) {
     cFitOptions.OptAggregates = 'S';
     p[3] = -7.6;  // m = trunc(-7.1) = -7
-    const double x = 10;
+    const double x = 9;  // channel 9, held by element 10
     const int j = 10;
     Value(x);
     const auto& ca = cCurveArrays;

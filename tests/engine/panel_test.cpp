@@ -9,6 +9,7 @@
 #include "engine/enginestate.h"
 #include "engine/interp.h"
 #include "engine/panel.h"
+#include "statsfixture.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void ExpectPanel(const Lines& expected) {
 // The blocks as the statistics and slot passes leave them after a one-cycle fit whose model
 // slots have been fitted.
 void FillDiploidCycle() {
+    statsfix::SetFittedCycles();
     SetDefaultConfidenceLogic(cConfidenceLogic);
     cModelSets.lgConfidenceDue = 0;
     cModelSets.iStatsSlot = 1;

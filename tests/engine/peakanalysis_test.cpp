@@ -85,16 +85,16 @@ TEST_F(PeakAnalysisTest, RegressionWithoutPointsOrSingular) {
 // --- parabola peak fit ----------------------------------------------------------------------
 
 TEST_F(PeakAnalysisTest, ParabolicTopGivesItsVertexAndWidth) {
-    // Counts that are exactly a downward parabola around 80.3: the vertex and the width at half
-    // height come out exactly.
+    // Counts that are exactly a downward parabola around element 80.3 (channel 79.3): the vertex
+    // and the width at half height come out exactly, the position as a channel value.
     SetRaw({});
     for (int c = 71; c <= 89; ++c) RawHistogram(c) = static_cast<float>(1000.0 - 10.0 * (c - 80.3) * (c - 80.3));
     cPeakParams.dblDipG1Height = RawHistogram(80);
     cFitArrays.iRegressionCode = 0;
-    const double cv = Analyse(1, 80, 80, 256);
-    EXPECT_NEAR(dblPeakPos, 80.3, 1e-4);
+    const double cv = Analyse(1, 79, 80, 256);
+    EXPECT_NEAR(dblPeakPos, 79.3, 1e-4);
     const double fwhm = 2.0 * std::sqrt(500.0 / 10.0);  // where the parabola is at half its top
-    EXPECT_NEAR(cv, fwhm / (80.3 * 0.0236), 1e-3);
+    EXPECT_NEAR(cv, fwhm / (79.3 * 0.0236), 1e-3);
 }
 
 // The parabola spans a window of -r..+1.2r channels around the top channel and at least
@@ -119,8 +119,8 @@ TEST_P(ParabolaPeak, NoiselessGaussianGivesMeanAndCv) {
 
     for (int16_t type : {int16_t(1), int16_t(0)}) {
         for (int i = 1; i <= kChannels; ++i) cFitWeights.FitWeight(i) = RawHistogram(i);
-        const double cv = Analyse(type, top, top, 256);
-        EXPECT_NEAR(dblPeakPos, gc.mean + 1.0, 0.2);  // element = channel + 1
+        const double cv = Analyse(type, top - 1, top, 256);
+        EXPECT_NEAR(dblPeakPos, gc.mean, 0.2);  // the channel value, held by element top
         EXPECT_NEAR(cv, gc.cv, 0.3 * gc.cv);
         EXPECT_NEAR(dblPeakSD, dblPeakPos * cv / 100.0, 1e-9);
         EXPECT_NEAR(dblPeakG2Pos, 2.0 * dblPeakPos, 1e-9);
@@ -139,10 +139,10 @@ TEST_F(PeakAnalysisTest, SPhasePartGivesSharesAndG2NearTwiceG1) {
     cPeakParams.dblDipG1Height = RawHistogram(61);
     cFitArrays.iRegressionCode = 4;
 
-    const double cv = Analyse(1, 61, 61, 256);
+    const double cv = Analyse(1, 60, 61, 256);
     EXPECT_LT(cv, 5.0);
-    EXPECT_NEAR(dblPeakPos, 61.0, 0.3);
-    EXPECT_NEAR(dblPeakG2Pos, 121.0, 1.5);
+    EXPECT_NEAR(dblPeakPos, 60.0, 0.3);
+    EXPECT_NEAR(dblPeakG2Pos, 120.0, 1.5);
     EXPECT_NEAR(dblPeakG1Fraction + dblPeakSFraction + dblPeakG2Fraction, 1.0, 0.05);
     EXPECT_GT(dblPeakG1Fraction, dblPeakG2Fraction);
     EXPECT_GT(dblPeakSFraction, 0.05);
@@ -177,13 +177,15 @@ TEST_F(PeakAnalysisTest, ArgumentsComeBackHeldWithinTheRange) {
     int16_t type = 1, ch = 61, first = 1, last = 200;
     double g1 = -5, g2 = 900, cv = 0, k = 4.0;
     CPEAK_ANALYSIS(&type, &g1, &g2, &cv, &ch, &first, &last, &k);
-    EXPECT_EQ(g1, 1.0);
-    EXPECT_EQ(g2, 200.0);
+    // References are channel values: held within channel 0 and the last element's channel 199;
+    // a G1 reference of channel 0 gives the set ratio.
+    EXPECT_EQ(g1, 0.0);
+    EXPECT_EQ(g2, 199.0);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(last, 200);
     EXPECT_EQ(k, 4.0);
     EXPECT_EQ(ch, 61);
-    EXPECT_DOUBLE_EQ(dblPeakRatio, 200.0);
+    EXPECT_DOUBLE_EQ(dblPeakRatio, cDataVars.dblG2G1Ratio);
     EXPECT_LT(cv, 15.0);
 }
 
@@ -218,17 +220,17 @@ TEST_F(PeakAnalysisTest, PlateauUsesRunningMinimumAndStillFindsThePeak) {
     PlaceInEngine(MakeHistogram(shape));
     for (int c = 1; c <= 256; ++c) RawHistogram(c) += 1500.0f;
     cPeakParams.dblDipG1Height = RawHistogram(101);
-    const double cv = Analyse(1, 101, 101, 256);
+    const double cv = Analyse(1, 100, 101, 256);
     EXPECT_LT(cv, 15.0);
-    EXPECT_NEAR(dblPeakPos, 101.0, 0.5);
+    EXPECT_NEAR(dblPeakPos, 100.0, 0.5);
 }
 
 TEST_F(PeakAnalysisTest, LowPeakPutsParabolaLowerEndNextToThePeak) {
     // Counts below 3 move the parabola's lower end up to W - 1: three points, an exact parabola.
     SetRaw({{49, 1.0f}, {50, 2.0f}, {51, 1.0f}});
     cPeakParams.dblDipG1Height = 2.0;
-    Analyse(1, 50, 50, 256);
-    EXPECT_NEAR(dblPeakPos, 50.0, 0.5);
+    Analyse(1, 49, 50, 256);
+    EXPECT_NEAR(dblPeakPos, 49.0, 0.5);  // element 50 holds channel 49
 }
 
 // Peaks at the ends of the histogram: every read stays inside 1..last channel (the bounds

@@ -66,9 +66,9 @@ void PrepareAsLabel200(double searchLo = 0.05) {
     }
     if (main == 0) main = 1;
     cPeakParams.iMainPeak = static_cast<int16_t>(main);
-    cPeakParams.dblDipG1Mean = main;
+    cPeakParams.dblDipG1Mean = main - 1;  // the channel element `main` holds
     cPeakParams.dblDipG1Height = RawHistogram(main);
-    cPeakParams.dblDipG2Mean = main * cDataVars.dblG2G1Ratio;
+    cPeakParams.dblDipG2Mean = (main - 1) * cDataVars.dblG2G1Ratio;
 }
 
 class PeakDetectTest : public ::testing::Test {
@@ -141,7 +141,7 @@ TEST_P(DetectCases, FindsTheModeAndThePeaks) {
     const double* cv[] = {&cAnalysisVars.dblDipCV, &cAnalysisVars.dblAn1CV, &cAnalysisVars.dblAn2CV};
     for (size_t p = 0; p < dc.g1.size(); ++p) {
         SCOPED_TRACE(p);
-        EXPECT_NEAR(*g1[p], dc.g1[p] + 1.0, 1.0);  // 1-based element of the channel
+        EXPECT_NEAR(*g1[p], dc.g1[p], 1.0);  // positions are channel values
         EXPECT_LT(*cv[p], 15.0);
         EXPECT_GE(*cv[p], 1.0);
         EXPECT_NEAR(*g2[p] / *g1[p], 2.0, 0.15);
@@ -359,15 +359,16 @@ TEST_F(PeakDetectTest, DegenerateHistogramsReportNoPeak) {
 
 class ValleyTest : public PeakDetectTest {
 protected:
-    // A diploid G1 at 50 (height 1000) and a flat valley at `valley` up to a candidate at 100.
+    // A diploid G1 at channel 50 (height 1000) and a flat valley at `valley` up to a candidate at
+    // channel 100; element i holds channel i - 1.
     void Build(double valley, double candidate) {
         for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
         cHistData.NumChannels = 256;
         PrepareAsLabel200();
         cPeakParams.iLastChannel = 256;
         for (int c = 1; c <= 256; ++c) cFitWeights.FitWeight(c) = valley;
-        cFitWeights.FitWeight(50) = 1000;
-        cFitWeights.FitWeight(100) = candidate;
+        cFitWeights.FitWeight(51) = 1000;
+        cFitWeights.FitWeight(101) = candidate;
         cPeakParams.dblDipG1Mean = 50;
         cPeakParams.dblAn1G1Mean = 50;
         cPeakParams.dblAn2G1Mean = 100;  // exactly at P1 x R
@@ -406,19 +407,22 @@ TEST_F(PeakDetectTest, MaxNearSearchesInsideTheSPhase) {
     HistogramSpec shape;
     Load(shape);
     for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
-    RawHistogram(70) = 10;
-    RawHistogram(80) = 30;
-    RawHistogram(81) = 30;  // equal heights keep the first
-    RawHistogram(118) = 90;  // inside the G2 (2.5 SD)
+    // Element i holds channel i - 1; the result is a channel.
+    RawHistogram(71) = 10;
+    RawHistogram(81) = 30;
+    RawHistogram(82) = 30;  // equal heights keep the first
+    RawHistogram(119) = 90;  // inside the G2 (2.5 SD)
     double r = 0;
-    CFIND_MAX_NEAR(4.0, 60.0, 120.0, &r);  // lo = 66, hi = 108
+    CFIND_MAX_NEAR(4.0, 60.0, 120.0, &r);  // channels 66 to 108
     EXPECT_EQ(r, 80.0);
     for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
     CFIND_MAX_NEAR(4.0, 60.0, 120.0, &r);
     EXPECT_EQ(r, 66.0);
-    // A region beyond the range reads nothing outside it.
+    // A region beyond the range reads nothing outside it, and the peak stays inside the
+    // histogram: its last channel.
     CFIND_MAX_NEAR(8.0, 500.0, 513.0, &r);
-    EXPECT_EQ(r, 600.0);
+    EXPECT_EQ(r, cPeakParams.iLastChannel - 1.0);
+    EXPECT_LT(r, 512.0);
 }
 
 TEST_F(PeakDetectTest, BackgroundWindowsAtTheLowEnd) {
@@ -427,8 +431,8 @@ TEST_F(PeakDetectTest, BackgroundWindowsAtTheLowEnd) {
     Load(shape);
     cFitArrays.cModelLetter = 'N';
     cAnalysisVars.dblDipCV = 4;
-    cPeakParams.dblDipG1Mean = 1;  // lowest G1 at FIRST
-    cPeakParams.dblDipG2Mean = 2;
+    cPeakParams.dblDipG1Mean = 0;  // lowest G1 at FIRST (element 1 holds channel 0)
+    cPeakParams.dblDipG2Mean = 1;
     CDISPLAY_RANGE();
     EXPECT_EQ(cHistStats.iBkgLowLast, 3);
     EXPECT_LE(cHistStats.iBkgLowFirst, 1);
@@ -436,13 +440,48 @@ TEST_F(PeakDetectTest, BackgroundWindowsAtTheLowEnd) {
     // Apoptotic added peak: the lower window starts at the first data channel.
     cFitOptions.iAddPeakType = 2;
     cFitOptions.iFirstDataChannel = 7;
-    cPeakParams.dblDipG1Mean = 61;
-    cPeakParams.dblDipG2Mean = 121;
+    cPeakParams.dblDipG1Mean = 60;
+    cPeakParams.dblDipG2Mean = 120;
     CDISPLAY_RANGE();
     EXPECT_EQ(cHistStats.iBkgLowFirst, 7);
-    EXPECT_EQ(cHistStats.iBkgLowLast, static_cast<int>(61 * (1 - 0.07 * 4) + 0.5));
-    EXPECT_EQ(cHistStats.iBkgHighFirst, static_cast<int>(121 * (1 + 4.0 / 24) + 0.5));
+    // The windows are elements: the element of a channel c is c + 1.
+    EXPECT_EQ(cHistStats.iBkgLowLast, static_cast<int>(60 * (1 - 0.07 * 4) + 1.5));
+    EXPECT_EQ(cHistStats.iBkgHighFirst, static_cast<int>(120 * (1 + 4.0 / 24) + 1.5));
     EXPECT_EQ(cHistStats.iBkgHighLast, std::min<int>(cAnalysisRange.LastChan, cPeakParams.iLastChannel - 4));
+}
+
+}  // namespace
+
+namespace {
+
+// The close region right of the first population is searched when it lies below the second
+// population by that population's distance in the first population's CV: a second population
+// with a wide CV does not shut the region.
+TEST_F(PeakDetectTest, CloseRegionRightOfTheFirstPopulationUsesItsCv) {
+    HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 60000;
+    shape.populations = {Population{.g1Mean = 50, .cv = 3, .pctG1 = 100, .pctS = 0, .pctG2 = 0, .share = 2},
+                         Population{.g1Mean = 56, .cv = 2, .pctG1 = 100, .pctS = 0, .pctG2 = 0, .share = 1},
+                         Population{.g1Mean = 64, .cv = 3, .pctG1 = 100, .pctS = 0, .pctG2 = 0, .share = 2}};
+    Load(shape);
+    cPeakParams.iLastChannel = 256;
+    cPeakParams.dblDipG1Mean = 50;
+    cPeakParams.dblDipG2Mean = 100;
+    cPeakParams.dblAn1G1Mean = 64;
+    cPeakParams.dblAn1G2Mean = 128;
+    cPeakParams.dblDipG1Height = cFitWeights.FitWeight(51);
+    cAnalysisVars.dblDipCV = 3;
+    cAnalysisVars.dblAn1CV = 12;  // wide enough to shut the region if it were the test's CV
+    TextCopy(cPeakParams.PeakMode, "");
+    cPeakMarks.lgNewAnalysis = 0;
+
+    CSEARCH_THIRD_PEAK();
+
+    EXPECT_EQ(Mode(), "Thr");
+    EXPECT_NEAR(cPeakParams.dblDipG1Mean, 50.0, 1.0);
+    EXPECT_NEAR(cPeakParams.dblAn1G1Mean, 56.0, 1.0);
+    EXPECT_NEAR(cPeakParams.dblAn2G1Mean, 64.0, 1.0);
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ using testsupport::Population;
 double FP(int k) { return cFitParams.FitParam(k); }
 double Raw(int c) { return RawHistogram(c); }
 
-// What peak detection leaves for a population at a channel (element index = channel + 1).
+// What peak detection leaves for a population at a channel: positions are channel values, the
+// channel c is held by element c + 1.
 void SetDetectedPeaks(double g1Channel, double g2Channel, double cv) {
-    cPeakParams.dblDipG1Mean = g1Channel + 1;
-    cPeakParams.dblDipG2Mean = g2Channel + 1;
+    cPeakParams.dblDipG1Mean = g1Channel;
+    cPeakParams.dblDipG2Mean = g2Channel;
     cAnalysisVars.dblDipCV = cv;
 }
 
@@ -76,10 +77,10 @@ TEST_F(StartEstimates, OneCycleRegularPeakLayoutValuesAndPoints) {
     EXPECT_EQ(fa.ixOvlSD, 24);
     EXPECT_EQ(fa.iNumFree, 7);
 
-    EXPECT_DOUBLE_EQ(FP(2), 101);
-    EXPECT_DOUBLE_EQ(FP(3), 101 * 0.04);
-    EXPECT_DOUBLE_EQ(FP(7), 201);
-    EXPECT_DOUBLE_EQ(FP(6), 201 * 0.04);
+    EXPECT_DOUBLE_EQ(FP(2), 100);
+    EXPECT_DOUBLE_EQ(FP(3), 100 * 0.04);
+    EXPECT_DOUBLE_EQ(FP(7), 200);
+    EXPECT_DOUBLE_EQ(FP(6), 200 * 0.04);
     const double s0 = 0.33 * (Raw(149) + Raw(151) + Raw(153));  // W = 151, midway
     EXPECT_DOUBLE_EQ(FP(5), s0);
     EXPECT_DOUBLE_EQ(FP(1), Raw(101) - 0.66 * s0);
@@ -90,12 +91,12 @@ TEST_F(StartEstimates, OneCycleRegularPeakLayoutValuesAndPoints) {
     EXPECT_DOUBLE_EQ(FP(26), 0.0);
     EXPECT_DOUBLE_EQ(FP(24), 1.0);
 
-    // Window: G1 - round(2.75 SD) - 1 = 89 to G2 + round(2.25 SD) = 219, inside the
-    // background windows 40..250.
+    // Window: G1 - round(2.75 SD) - 1 = channel 88 to G2 + round(2.25 SD) = channel 218 (elements
+    // 89 to 219), inside the background windows 40..250.
     EXPECT_EQ(fa.iNumPoints, 219 - 89 + 1);
-    EXPECT_FLOAT_EQ(XDATA(1), 89.0f);
+    EXPECT_FLOAT_EQ(XDATA(1), 88.0f);
     EXPECT_FLOAT_EQ(YDATA(1), RawHistogram(89));
-    EXPECT_FLOAT_EQ(XDATA(fa.iNumPoints), 219.0f);
+    EXPECT_FLOAT_EQ(XDATA(fa.iNumPoints), 218.0f);
     for (int k = 1; k <= 28; ++k) EXPECT_EQ(cFitParams.FitParamError(k), 0.0);
 }
 
@@ -107,8 +108,8 @@ TEST_F(StartEstimates, TwoCyclesLayoutAndHeights) {
     shape.populations = {dip, an};
     Place(shape);
     SetDetectedPeaks(100, 195, 4.0);
-    cPeakParams.dblAn1G1Mean = 151;
-    cPeakParams.dblAn1G2Mean = 296;
+    cPeakParams.dblAn1G1Mean = 150;
+    cPeakParams.dblAn1G2Mean = 295;
     cAnalysisVars.dblAn1CV = 4.0;
     TextCopy(cPeakParams.PeakMode, "Two");
     cFitArrays.cModelLetter = 'T';
@@ -127,22 +128,23 @@ TEST_F(StartEstimates, TwoCyclesLayoutAndHeights) {
     EXPECT_EQ(fa.ixSQuad, 27);
     EXPECT_EQ(fa.iNumFree, 13);
 
-    EXPECT_DOUBLE_EQ(FP(fa.ixA1Mean), 151);
-    EXPECT_DOUBLE_EQ(FP(fa.ixA2Mean), 296);
-    EXPECT_DOUBLE_EQ(FP(fa.ixA1SD), 151 * 0.04);
-    EXPECT_DOUBLE_EQ(fa.dblA2SD, 296 * 0.04);
+    EXPECT_DOUBLE_EQ(FP(fa.ixA1Mean), 150);
+    EXPECT_DOUBLE_EQ(FP(fa.ixA2Mean), 295);
+    EXPECT_DOUBLE_EQ(FP(fa.ixA1SD), 150 * 0.04);
+    EXPECT_DOUBLE_EQ(fa.dblA2SD, 295 * 0.04);
     EXPECT_DOUBLE_EQ(FP(fa.ixAS1), 0.0);
     EXPECT_DOUBLE_EQ(FP(fa.ixSLin), 0.0);
-    // The S level of each cycle comes from its lowest channel between G1 and G2.
+    // The S level of each cycle comes from its lowest channel between G1 and G2 (elements 101
+    // to 196).
     int y1 = 101;
-    for (int c = 102; c <= 195; ++c)
+    for (int c = 102; c <= 196; ++c)
         if (Raw(c) < Raw(y1)) y1 = c;
     EXPECT_DOUBLE_EQ(FP(5), 0.3333 * (Raw(y1 - 1) + Raw(y1) + Raw(y1 + 1)));
     EXPECT_DOUBLE_EQ(FP(1), Raw(101) - 0.66 * FP(5));
     EXPECT_DOUBLE_EQ(FP(fa.ixA1Height), Raw(151) - 0.66 * FP(fa.ixAS0));
     // Window: diploid G1 - 2.75 SD - 1 to aneuploid G2 + 2.25 SD.
-    EXPECT_FLOAT_EQ(XDATA(1), static_cast<float>(std::trunc(101 - 2.75 * 4.04 - 1)));
-    EXPECT_FLOAT_EQ(XDATA(fa.iNumPoints), static_cast<float>(std::trunc(296 + 2.25 * 296 * 0.04 + 0.5)));
+    EXPECT_FLOAT_EQ(XDATA(1), static_cast<float>(std::trunc(100 - 2.75 * 4.0 - 1)));
+    EXPECT_FLOAT_EQ(XDATA(fa.iNumPoints), static_cast<float>(std::trunc(295 + 2.25 * 295 * 0.04 + 0.5)));
 }
 
 TEST_F(StartEstimates, ThreeCyclesWithBackgroundRefitUseAtMost24FreeParameters) {
@@ -156,10 +158,10 @@ TEST_F(StartEstimates, ThreeCyclesWithBackgroundRefitUseAtMost24FreeParameters) 
     shape.debrisFraction = 0.1;
     Place(shape);
     SetDetectedPeaks(100, 195, 4.0);
-    cPeakParams.dblAn1G1Mean = 141;
-    cPeakParams.dblAn1G2Mean = 275;
-    cPeakParams.dblAn2G1Mean = 171;
-    cPeakParams.dblAn2G2Mean = 333;
+    cPeakParams.dblAn1G1Mean = 140;
+    cPeakParams.dblAn1G2Mean = 274;
+    cPeakParams.dblAn2G1Mean = 170;
+    cPeakParams.dblAn2G2Mean = 332;
     cAnalysisVars.dblAn1CV = 4.0;
     TextCopy(cPeakParams.PeakMode, "Thr");
     auto& fa = cFitArrays;
@@ -199,12 +201,13 @@ TEST_F(StartEstimates, ThreeCyclesWithBackgroundRefitUseAtMost24FreeParameters) 
     EXPECT_DOUBLE_EQ(FP(23), 0.2);
     EXPECT_DOUBLE_EQ(FP(24), 2 * 4 / (3.0 + 1));
     EXPECT_DOUBLE_EQ(FP(26), 1.5);
-    EXPECT_DOUBLE_EQ(FP(fa.ixB1Mean), 171);
-    EXPECT_DOUBLE_EQ(FP(fa.ixB2Mean), 333);
-    EXPECT_DOUBLE_EQ(fa.dblB1SD, 171 * 0.04);
-    // With the background refitted, the points are the whole background span.
+    EXPECT_DOUBLE_EQ(FP(fa.ixB1Mean), 170);
+    EXPECT_DOUBLE_EQ(FP(fa.ixB2Mean), 332);
+    EXPECT_DOUBLE_EQ(fa.dblB1SD, 170 * 0.04);
+    // With the background refitted, the points are the whole background span (element 10 holds
+    // channel 9).
     EXPECT_EQ(fa.iNumPoints, 380 - 10 + 1);
-    EXPECT_FLOAT_EQ(XDATA(1), 10.0f);
+    EXPECT_FLOAT_EQ(XDATA(1), 9.0f);
     EXPECT_FLOAT_EQ(YDATA(5), RawHistogram(14));
     EXPECT_FLOAT_EQ(SlicedShape(5), 14.0f);
     EXPECT_EQ(cAnalysisVars.lgOverlapG2, 0);
@@ -283,7 +286,7 @@ TEST_F(StartEstimates, BackgroundIsSubtractedFromTheCountsWhenItIsNotFitted) {
     EXPECT_EQ(fa.iModelType, 1);
     EXPECT_EQ(fa.ixDebrisAmp, 23);  // the next fixed position after the S terms and the overlap peak
     for (int i = 1; i <= fa.iNumPoints; i += 17) {
-        const int c = static_cast<int>(XDATA(i));
+        const int c = static_cast<int>(XDATA(i)) + 1;  // the element of the point's channel
         EXPECT_FLOAT_EQ(YDATA(i), static_cast<float>(Raw(c) - (5.0 + 0.01 * c)));
     }
     EXPECT_DOUBLE_EQ(FP(1), std::max(1.0, Raw(101) - 0.66 * FP(5) - (5.0 + 0.01 * 101)));
@@ -293,10 +296,10 @@ TEST_F(StartEstimates, ExcludedChannelsAreDroppedFromThePoints) {
     Place(HistogramSpec{});
     SetDetectedPeaks(100, 200, 4.0);
     CSTART_ESTIMATES();
-    const int all = cFitArrays.iNumPoints;  // 89..219 with no list
+    const int all = cFitArrays.iNumPoints;  // elements 89..219 with no list
     ASSERT_EQ(all, 131);
 
-    // The used channels 2..256 without 120..129.
+    // The used elements 2..256 without 120..129 (channels 119..128).
     auto& ex = cExcludeRegions;
     int n = 0;
     for (int c = 2; c <= 256; ++c) {
@@ -306,8 +309,8 @@ TEST_F(StartEstimates, ExcludedChannelsAreDroppedFromThePoints) {
     CSTART_ESTIMATES();
     EXPECT_EQ(cFitArrays.iNumPoints, all - 10);
     for (int i = 1; i <= cFitArrays.iNumPoints; ++i) {
-        EXPECT_TRUE(XDATA(i) < 120 || XDATA(i) > 129) << i;
-        EXPECT_FLOAT_EQ(YDATA(i), RawHistogram(static_cast<int>(XDATA(i))));
+        EXPECT_TRUE(XDATA(i) < 119 || XDATA(i) > 128) << i;
+        EXPECT_FLOAT_EQ(YDATA(i), RawHistogram(static_cast<int>(XDATA(i)) + 1));
         if (i > 1) {
             EXPECT_GT(XDATA(i), XDATA(i - 1));
         }
@@ -319,7 +322,7 @@ TEST_F(StartEstimates, ExcludedChannelsAreDroppedFromThePoints) {
     ex.iUsedChannels = static_cast<int16_t>(n);
     CSTART_ESTIMATES();
     EXPECT_EQ(cFitArrays.iNumPoints, 200 - 89 + 1);
-    EXPECT_FLOAT_EQ(XDATA(cFitArrays.iNumPoints), 200.0f);
+    EXPECT_FLOAT_EQ(XDATA(cFitArrays.iNumPoints), 199.0f);
 }
 
 TEST_F(StartEstimates, NoisePeakIsTakenOutOfTheCountsButNotBelowZero) {
@@ -339,12 +342,13 @@ TEST_F(StartEstimates, NoisePeakIsTakenOutOfTheCountsButNotBelowZero) {
         EXPECT_GE(YDATA(i), 0.0f) << i;
     }
     // Beyond about 6.3 SD the counts stay.
-    EXPECT_FLOAT_EQ(XDATA(1), 30.0f);
+    EXPECT_FLOAT_EQ(XDATA(1), 29.0f);  // element 30
     EXPECT_FLOAT_EQ(YDATA(1), RawHistogram(30));
 }
 
 TEST_F(StartEstimates, AneuploidG1OnTheDiploidG2SharesTheHeightBySquares) {
-    // A hand-made histogram: flat 10 counts, low points at 70 and 150, peaks at 51, 101, 102.
+    // A hand-made histogram: flat 10 counts, low points at elements 70 and 150, peaks at elements
+    // 51, 101, 102 (channels 50, 100, 101).
     for (int c = 1; c <= kChannels; ++c) RawHistogram(c) = 10.0f;
     RawHistogram(70) = 1.0f;
     RawHistogram(150) = 1.0f;
@@ -352,10 +356,10 @@ TEST_F(StartEstimates, AneuploidG1OnTheDiploidG2SharesTheHeightBySquares) {
     const double s = 0.3333 * (10 + 1 + 10);
     RawHistogram(101) = static_cast<float>(300 + 0.66 * s);
     RawHistogram(102) = static_cast<float>(100 + 0.66 * s);
-    cPeakParams.dblDipG1Mean = 51;
-    cPeakParams.dblDipG2Mean = 101;
-    cPeakParams.dblAn1G1Mean = 102;
-    cPeakParams.dblAn1G2Mean = 203;
+    cPeakParams.dblDipG1Mean = 50;
+    cPeakParams.dblDipG2Mean = 100;
+    cPeakParams.dblAn1G1Mean = 101;
+    cPeakParams.dblAn1G2Mean = 202;
     cAnalysisVars.dblDipCV = 4;
     cAnalysisVars.dblAn1CV = 4;
     TextCopy(cPeakParams.PeakMode, "Two");
@@ -449,6 +453,16 @@ TEST(SlotMinMax, LowsAndHighsOverTheSixSlots) {
         EXPECT_DOUBLE_EQ(st.SlotMinMax[6 + 2 * p], 50 + 10 * p - 6);
         EXPECT_DOUBLE_EQ(st.SlotMinMax[6 + 2 * p + 1], 50 + 10 * p - 1);
     }
+    // A model whose fit failed (its phases -1, not computed) stays out of the ranges.
+    st.SlotPctS(0, 1) = -1.0;
+    st.SlotPctG2(0, 1) = -1.0;
+    st.SlotPctS(0, 6) = 90.0;
+    st.SlotPctG2(0, 6) = -1.0;
+    CSLOT_MINMAX();
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[0], 2.0);
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[1], 5.0);
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[6], 50 - 5);
+    EXPECT_DOUBLE_EQ(st.SlotMinMax[7], 50 - 2);
     // Slots never fitted (all zero) give low 0 and high 0; the bounds start at 100 and 0.
     ResetEngineGlobals();
     CSLOT_MINMAX();

@@ -16,7 +16,7 @@ namespace statsfix {
 
 constexpr double kRootTwoPi = 2.5066282746310002;
 
-// One cycle on the engine's 1-based channel scale (element i is file channel i - 1).
+// One cycle in channel values (element i of a channel array holds channel i - 1).
 struct Cycle {
     double g1Mean = 0, g1SD = 0, g2Mean = 0, g2SD = 0;
     double h1 = 0, h2 = 0, s0 = 0;
@@ -32,14 +32,47 @@ inline Cycle FromSpec(const testsupport::HistogramSpec& shape, size_t index) {
     const double phaseSum = p.pctG1 + p.pctS + p.pctG2;
     Cycle c;
     const double g2File = p.g1Mean * p.g2g1;
-    c.g1Mean = p.g1Mean + 1.0;
-    c.g2Mean = g2File + 1.0;
+    c.g1Mean = p.g1Mean;
+    c.g2Mean = g2File;
     c.g1SD = p.g1Mean * p.cv / 100.0;
     c.g2SD = g2File * (p.g2cv > 0 ? p.g2cv : p.cv) / 100.0;
     c.h1 = cells * p.pctG1 / phaseSum / (c.g1SD * kRootTwoPi);
     c.h2 = cells * p.pctG2 / phaseSum / (c.g2SD * kRootTwoPi);
     c.s0 = cells * p.pctS / phaseSum / (c.g2Mean - c.g1Mean);
     return c;
+}
+
+// Fit parameters of a fit that did not run away, for tests that fill the results by hand: three
+// cycles at channels 50, 75 and 90 with 4 % CVs, in the whole range of 256 channels.
+inline void SetFittedCycles() {
+    auto& fa = cFitArrays;
+    auto& p = cFitParams.FitParam;
+    fa.iModelType = 1;
+    fa.iNumFree = 7;
+    fa.ixG2Mean = 6;
+    fa.ixG2SD = 7;
+    fa.ixA1Mean = 8;
+    fa.ixA1SD = 9;
+    fa.ixA2Mean = 10;
+    fa.ixB1Mean = 11;
+    fa.ixB2Mean = 12;
+    p(1) = 1000.0;
+    p(2) = 50.0;
+    p(3) = 2.0;
+    p(4) = 200.0;
+    p(5) = 20.0;
+    p(6) = 100.0;
+    p(7) = 4.0;
+    p(8) = 75.0;
+    p(9) = 3.0;
+    p(10) = 150.0;
+    p(11) = 90.0;
+    p(12) = 180.0;
+    fa.dblA2SD = 6.0;
+    fa.dblB1SD = 3.6;
+    fa.dblB2SD = 7.2;
+    cAnalysisRange.FirstChan = 1;
+    cAnalysisRange.LastChan = 256;
 }
 
 // What label 2919 does before every statistics pass.
@@ -58,7 +91,7 @@ inline void ResetResults() {
 // B.A.D. off and slot 1 shown.
 inline void PrepareEngine(int channels = 256) {
     CINIT_TABLES();
-    for (int i = 1; i <= kChannels; ++i) cPeakParams.ChannelPos(i) = static_cast<float>(i);
+    for (int i = 1; i <= kChannels; ++i) cPeakParams.ChannelPos(i) = static_cast<float>(i - 1);
     cAnalysisRange.FirstChan = 1;
     cAnalysisRange.LastChan = static_cast<int16_t>(channels);
     cHistStats.iBkgLowFirst = 2;

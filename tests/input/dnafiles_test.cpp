@@ -1,6 +1,7 @@
 // The DNA files of the shared instrument collection, read and histogrammed through the input
-// engine and analysed by the compute engine's AutoFit: every file ends at a result with finite
-// percentages, or with the engine's own failure text.
+// engine and analysed by the compute engine as a user would: each file's outcome is pinned to
+// values checked against its histogram (peak centroids, the counts of the G1 and G2 regions, an
+// independent fit where there is one), so a change of outcome fails here.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,21 +9,56 @@
 #include <string>
 
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "input/eventstore.h"
 #include "inputtest.h"
 #include "support/engineroad.h"
 
 namespace {
 
+enum class Road { AutoFit, OneCycle, TwoCycles };
+
+struct Phases {
+    double g1, s, g2;
+};
+
 struct DnaFile {
     const char* file;
     const char* parameter;  // the DNA parameter named in the collection's notes
+    Road road;
+    bool failed;            // the fit runs away and is reported as failed
+    const char* mode;       // detected peak mode of a result
+    double g1;              // diploid G1 mean (channel value), within 1 channel
+    Phases dip;             // within 3 points
+    double an1;             // aneuploid G1 mean, 0 without; within 1 channel
+    double di;              // its D.I., within 0.01
 };
 
+// What was checked, file by file (channels of the 256-channel histogram):
+// - 08.328: debris falling from channel 20 with no peak standing out; every fit runs away.
+// - 188-15.LMD: sample G1 at 98.5 (centroid; an independent fitter: 99.0) with a small G2 near
+//   196, a standard at 135.5 (independent: 136.1); D.I. 1.375.
+// - 222.LMD, 350.LMD: G1 at 120.7 and 123.5 (centroids); a second population near 164-165 lies
+//   above half the range, where detection does not search, so it counts as S phase.
+// - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138; the second is taken as a near-
+//   tetraploid population.
+// - A01-A01, A01-A02 (yeast, 1 Cycle): G1 at 47.9 and 44 with CVs near 15 %, G2 near 96 and 91;
+//   the G2 regions hold 17 to 21 % of the cells.
+// - brdu-Data.001: a broad G1 at 105.5 and a broad G2 near 200 with S between.
+// - vac: heavy debris under a G1 at 95.4; AutoFit detects a second population that runs wide.
 const DnaFile kDnaFiles[] = {
-    {"08.328", "FL2-A"},      {"188-15.LMD", "FL3 INT LIN"}, {"222.LMD", "FL3 INT LIN"},
-    {"350.LMD", "FL3 INT LIN"}, {"734.LMD", "FL3 INT LIN"},  {"A01-A01", "FITC-A"},
-    {"A01-A02", "FITC-A"},    {"brdu-Data.001", "FL3-A"},    {"vac", "FL2-A"},
+    {"08.328", "FL2-A", Road::AutoFit, true, "", 0, {}, 0, 0},
+    {"08.328", "FL2-A", Road::OneCycle, true, "", 0, {}, 0, 0},
+    {"08.328", "FL2-A", Road::TwoCycles, true, "", 0, {}, 0, 0},
+    {"188-15.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 98.4, {96.0, 1.3, 2.7}, 135.5, 1.377},
+    {"188-15.LMD", "FL3 INT LIN", Road::TwoCycles, false, "Two", 98.0, {63.4, 25.7, 10.9}, 135.2, 1.379},
+    {"222.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 120.8, {82.2, 17.3, 0.5}, 0, 0},
+    {"350.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 123.8, {91.3, 8.7, 0.0}, 0, 0},
+    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 50.5, {100.0, 0.0, 0.0}, 98.9, 1.959},
+    {"A01-A01", "FITC-A", Road::OneCycle, false, "Reg", 48.7, {73.8, 9.4, 16.8}, 0, 0},
+    {"A01-A02", "FITC-A", Road::OneCycle, false, "Reg", 44.6, {72.2, 10.2, 17.6}, 0, 0},
+    {"brdu-Data.001", "FL3-A", Road::AutoFit, false, "Reg", 105.8, {52.4, 18.9, 28.7}, 0, 0},
+    {"vac", "FL2-A", Road::AutoFit, true, "", 0, {}, 0, 0},
 };
 
 // Slot of the parameter whose name is the given one, or begins with it; -1 when none.
@@ -35,9 +71,21 @@ int FindParameter(const char* name) {
     return -1;
 }
 
+const char* RoadName(Road r) {
+    return r == Road::AutoFit ? "AutoFit" : (r == Road::OneCycle ? "1 Cycle" : "2 Cycles");
+}
+
+// Panel or interpretation lines joined with "|".
+template <typename LineAt>
+std::string Lines(int count, LineAt line) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) out += std::string(line(i)) + "|";
+    return out;
+}
+
 class DnaFiles : public inputtest::InputTest, public ::testing::WithParamInterface<DnaFile> {};
 
-TEST_P(DnaFiles, AutoFitOfTheDnaHistogramEndsAtAResultOrTheEnginesOwnFailure) {
+TEST_P(DnaFiles, OutcomeIsTheCheckedOne) {
     const DnaFile& f = GetParam();
     testsupport::StartEngineWithDefaultSettings();
     Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
@@ -49,21 +97,45 @@ TEST_P(DnaFiles, AutoFitOfTheDnaHistogramEndsAtAResultOrTheEnginesOwnFailure) {
     Histogram(slot);
     ASSERT_STREQ(ReadStatus, "NoError");
     EXPECT_EQ(cHistData.HistTotal, cInputDescriptor.EventCount);
-    EXPECT_EQ(states, 639);
+    ASSERT_EQ(states, 639);
 
-    const testsupport::FitRun run = testsupport::AutoFit();
+    const testsupport::FitRun run = f.road == Road::AutoFit   ? testsupport::AutoFit()
+                                    : f.road == Road::OneCycle ? testsupport::FitModel(1)
+                                                               : testsupport::FitModel(2);
+    ASSERT_TRUE(run.converged) << "stopped at " << run.finalState;
     const AnalysisVars& a = cAnalysisVars;
-    if (run.converged) {
-        EXPECT_TRUE(std::isfinite(a.dblDipPctG1) && std::isfinite(a.dblDipPctS) && std::isfinite(a.dblDipPctG2));
-        EXPECT_TRUE(std::isfinite(cPeakParams.dblDipG1Mean) && std::isfinite(a.dblDipG1CV));
-        std::printf("[ %-13s ] %-11s G1 mean %7.2f  CV %5.2f  G1/S/G2 %6.2f/%6.2f/%6.2f  chi %.3f  steps %d\n", f.file,
-                    f.parameter, cPeakParams.dblDipG1Mean, a.dblDipG1CV, a.dblDipPctG1, a.dblDipPctS, a.dblDipPctG2,
-                    dblChiSquare, run.steps);
-    } else {
-        const std::string text = std::string(TextView(cResultBlock.FitMessageTitle)) + " " +
-                                 std::string(TextView(cResultBlock.FitMessageText));
-        EXPECT_GT(text.size(), 1u) << "stopped at " << run.finalState << " without a text";
-        std::printf("[ %-13s ] %-11s no result (state %d): %s\n", f.file, f.parameter, run.finalState, text.c_str());
+    const PeakParams& p = cPeakParams;
+    const std::string panel = Lines(cRegionStats.PanelLineCount, [](int i) { return TextView(cResultBlock.PanelLines(i)); });
+    const std::string interp = Lines(cResultBlock.InterpLineCount, [](int i) { return TextView(cResultBlock.InterpLines(i)); });
+    std::printf("[ %-13s ] %-8s %.4s G1 %7.2f CV %6.2f  %6.2f/%6.2f/%6.2f  An1 %7.2f D.I. %6.3f  chi %.3f\n", f.file,
+                RoadName(f.road), p.PeakMode, p.dblDipG1Mean, a.dblDipG1CV, a.dblDipPctG1, a.dblDipPctS, a.dblDipPctG2,
+                p.dblAn1G1Mean, cCycleStats.Row(16), dblChiSquare);
+
+    if (f.failed) {
+        EXPECT_NE(CheckFittedCycles(), FitFault::None);
+        EXPECT_EQ(a.dblDipPctG1, -1.0);
+        EXPECT_EQ(a.dblDipPctS, -1.0);
+        EXPECT_EQ(a.dblDipPctG2, -1.0);
+        EXPECT_NE(panel.find("FIT FAILED"), std::string::npos) << panel;
+        // The texts come after the model fits of AutoFit; before them the interpretation is empty.
+        if (f.road == Road::AutoFit) {
+            EXPECT_NE(interp.find("The fit failed"), std::string::npos) << interp;
+        }
+        EXPECT_EQ(interp.find("observed"), std::string::npos) << interp;
+        for (int e = 0; e < 15; ++e) EXPECT_EQ(cResultBlock.cDdeData[e], -1.0f) << e;
+        return;
+    }
+
+    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+    EXPECT_STREQ(p.PeakMode, f.mode);
+    EXPECT_NEAR(p.dblDipG1Mean, f.g1, 1.0);
+    EXPECT_NEAR(a.dblDipPctG1, f.dip.g1, 3.0);
+    EXPECT_NEAR(a.dblDipPctS, f.dip.s, 3.0);
+    EXPECT_NEAR(a.dblDipPctG2, f.dip.g2, 3.0);
+    EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
+    if (f.an1 > 0.0) {
+        EXPECT_NEAR(p.dblAn1G1Mean, f.an1, 1.0);
+        EXPECT_NEAR(cCycleStats.Row(16), f.di, 0.01);
     }
 }
 
@@ -72,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(SharedCollection, DnaFiles, ::testing::ValuesIn(kDnaFil
                              std::string name;
                              for (const char* c = i.param.file; *c; ++c)
                                  name += (std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+                             name += i.param.road == Road::AutoFit ? "_AutoFit" : (i.param.road == Road::OneCycle ? "_OneCycle" : "_TwoCycles");
                              return name;
                          });
 

@@ -1,0 +1,28 @@
+// The check that tells a fit which ran away from a result: a cycle whose G1 mean left the
+// analysis range, whose G1 or G2 peak is wider than any real peak, whose G2 lies below its G1,
+// or any fitted value that is not a number. Such a fit is reported as failed everywhere (panel,
+// interpretation, statistics row, host record); no phase percentages or findings are stated.
+#pragma once
+
+#include <cstdint>
+
+// No real G0/G1 or G2/M peak of a DNA histogram is wider than this CV (percent): the widest
+// usable peaks (fixed tissue, poor staining) stay below 15 to 20 %, and a fitted peak wider
+// than a quarter of its mean cannot be told apart from the S phase and the debris under it.
+constexpr double kMaxPeakCV = 25.0;
+
+enum class FitFault : int16_t {
+    None = 0,
+    NotFinite,        // a fitted value is not a number or infinite
+    G1OutsideRange,   // a G1 mean below channel 1 or beyond the analysis range
+    PeakTooWide,      // a G1 or G2 CV above kMaxPeakCV, or an SD that is not positive
+    G2BelowG1,        // a G2 mean at or below its own G1 mean
+};
+
+// Checks the cycles of the current fit (work blocks: `FitParam` with the indexes of
+// `cFitArrays`, the analysis range). Background-only fits (model types 2 and 4) have no cycle
+// and pass.
+FitFault CheckFittedCycles();
+
+// A short text for the panel, the interpretation and the statistics row ("" for None).
+const char* FitFaultText(FitFault fault);
