@@ -189,13 +189,17 @@ TEST_F(FileOpen, ADnaParameterClosedWithGatingBecomesTheInputEnginesHistogramAnd
         ASSERT_FLOAT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](c + 1), ref.histogram[c]) << c;
     EXPECT_EQ(doc->m_pStates->states, 639);
 
-    // AutoFit gives the phases the engine alone gives (G1 95.87 %, S 1.32 %, G2 2.81 %).
+    // AutoFit gives the phases the engine alone gives, the ones the engine's real-file test pins
+    // (G1 96.0 %, S 1.3 %, G2 2.7 %, G1 at channel 98.4).
     doc->AutoFit();
     EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, ref.g1, 1e-6);
     EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctS, ref.s, 1e-6);
     EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG2, ref.g2, 1e-6);
     EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, ref.g1Mean, 1e-6);
-    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, 95.87, 0.01);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, 96.0, 0.05);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctS, 1.3, 0.05);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG2, 2.7, 0.05);
+    EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, 98.4, 0.05);
     std::printf("[ 188-15.LMD ] G1 %.2f%%  S %.2f%%  G2 %.2f%%  G1 mean %.2f\n", doc->m_pAnalysisVars->dblDipPctG1,
                 doc->m_pAnalysisVars->dblDipPctS, doc->m_pAnalysisVars->dblDipPctG2, doc->m_pPeakParams->dblDipG1Mean);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
