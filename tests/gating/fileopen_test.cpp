@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QMdiArea>
 #include <QTimer>
 
 #include <cmath>
@@ -203,6 +204,43 @@ TEST_F(FileOpen, ADnaParameterClosedWithGatingBecomesTheInputEnginesHistogramAnd
     std::printf("[ 188-15.LMD ] G1 %.2f%%  S %.2f%%  G2 %.2f%%  G1 mean %.2f\n", doc->m_pAnalysisVars->dblDipPctG1,
                 doc->m_pAnalysisVars->dblDipPctS, doc->m_pAnalysisVars->dblDipPctG2, doc->m_pPeakParams->dblDipG1Mean);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+TEST_F(FileOpen, EveryDnaFileOfTheCollectionReachesAnAnalysisDocumentThroughTheSelection) {
+    struct DnaFile {
+        const char* file;
+        const char* parameter;  // the DNA parameter named in the collection's notes
+    };
+    const DnaFile files[] = {
+        {"08.328", "FL2-A"},        {"188-15.LMD", "FL3 INT LIN"}, {"222.LMD", "FL3 INT LIN"},
+        {"350.LMD", "FL3 INT LIN"}, {"734.LMD", "FL3 INT LIN"},    {"A01-A01", "FITC-A"},
+        {"A01-A02", "FITC-A"},      {"brdu-Data.001", "FL3-A"},    {"vac", "FL2-A"},
+    };
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    for (const DnaFile& f : files) {
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        Open(kData + "dna/" + f.file);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << f.file << ": " << boxes.last();
+        int slot = Slot(f.parameter);
+        for (int p = 0; slot < 0 && p < cInputFlags_Saved.NumParameters; ++p)
+            if (std::strncmp(cInputDescriptor_Saved.ParameterName[p], f.parameter, std::strlen(f.parameter)) == 0) slot = p;
+        ASSERT_GE(slot, 0) << f.file;
+        const int32_t events = cInputDescriptor_Saved.EventCount;
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot)) << f.file;
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK)) << f.file;
+        Settle();
+        ASSERT_EQ(g_pParamSelDlg, nullptr) << f.file;
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr) << f.file;
+        EXPECT_EQ(doc->m_nMode, kModeDnaHistogram) << f.file;
+        // No gate: every event with a channel is in the histogram, ready for a fit.
+        EXPECT_GT(doc->m_pHistData->HistTotal, events * 9 / 10) << f.file;
+        EXPECT_LE(doc->m_pHistData->HistTotal, events) << f.file;
+        EXPECT_EQ(doc->m_pStates->states, 639) << f.file;
+    }
+    for (const auto& m : boxes.messages()) EXPECT_EQ(m.text, "ListMode Type Mismatch!.  Protocol will be reset.");
 }
 
 }  // namespace

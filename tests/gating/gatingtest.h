@@ -61,6 +61,9 @@ protected:
         WriteFileBytes(tmp.file("user") + "/Tarlon.ini", site);
         ResetGatingGlobals();
         ResetLoaderGlobals();
+        ResetAppGlobals();
+        g_bCloseAllPrevAsked = 0;
+        g_bPlaceholderPending = 0;
         cFreeDynamic_Ydat();
         RecreateTarlonApp();
         Shell() = ShellHooks{};

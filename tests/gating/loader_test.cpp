@@ -137,4 +137,19 @@ TEST_F(FileOpen, AListModeFileOfAnotherParameterCountStartsFromEmptyGating) {
     EXPECT_EQ(cGateCounters_Saved.DnaCount, 0);
 }
 
+TEST_F(FileOpen, ACorrelatedTwoParameterFileBecomesAMapDocumentWithItsAxes) {
+    testsupport::FcsSpec spec;
+    spec.mode = 'C';
+    spec.params = {{"FL1-H", 16, 64}, {"FL3-A", 16, 64}};
+    spec.map.assign(64 * 64, 1);
+    spec.map[20 * 64 + 30] = 50;
+    Open(testsupport::WriteFcs(tmp.file("map.fcs"), spec));
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CTarlonDoc* doc = Active();
+    EXPECT_EQ(doc->m_nMode, kMode2PGate);
+    EXPECT_STREQ(doc->m_szXAxisTitle, "FL1-H");
+    EXPECT_STREQ(doc->m_szYAxisTitle, "FL3-A");
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+}
+
 }  // namespace
