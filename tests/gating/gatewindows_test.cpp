@@ -89,8 +89,8 @@ TEST_F(GateWindows, GateWindowsAreTitledByTheirGateAndLinkToTheCheckedOnes) {
     EXPECT_EQ(gate0->GetTitle(), "Gate#1::188-15.LMD:FS INT LIN");
     EXPECT_GT(gate0->m_pHistData->HistTotal, 10000);
     // A 2P window opened while gate 0 is checked (no range drawn yet) is gated by it, passing all.
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kXParam + 2, 0));
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kYParam + 2, fl3));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kXParam + 2, 0));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kYParam + 2, fl3));
     ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P + 2));
     ASSERT_NE(g_Gate2PFrames[2], nullptr) << boxes.last();
     auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[2]->GetActiveDocument());
@@ -128,8 +128,8 @@ TEST_F(GateWindows, ASoftwareParameterIsDefinedGatedAndSentToDnaAsParameter36) {
     const int fl3 = Slot("FL3 INT LIN");
     ASSERT_GE(fl3, 0);
     // TERM1 alone: 1 * FL3 (linear).
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kTerm1Param, fl3));
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kOperator, 4));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param, fl3));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator, 4));
     EXPECT_FALSE(Dlg().GetDlgItem(psel::kTerm2Const)->isEnabled());
     EXPECT_FALSE(Dlg().GetDlgItem(psel::kGate1P + 12)->isEnabled());
     ASSERT_TRUE(Dlg().ClickButton(psel::kDefine));
@@ -148,14 +148,14 @@ TEST_F(GateWindows, ASoftwareParameterIsDefinedGatedAndSentToDnaAsParameter36) {
 
 TEST_F(GateWindows, OperatorChoicesSuggestAConstantAndCancelIsRefusedInABatch) {
     // An operator with the TERM1 constant at 1 makes it 150 without a word.
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kOperator + 1, 0));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator + 1, 0));
     EXPECT_EQ(Dlg().m_fTerm1Const[1], 150.0f);
     EXPECT_EQ(boxes.count(), 0u);
     qobject_cast<QLineEdit*>(Dlg().GetDlgItem(psel::kTerm1Const + 1))->setText(QStringLiteral("5"));
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kOperator + 1, 2));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator + 1, 2));
     EXPECT_EQ(boxes.last(), "Warning: The x_constant of (5) might be too small for this operation! (150 is suggested)");
     // A definition without its TERM2 parameter says so and checks nothing.
-    ASSERT_TRUE(Dlg().ChooseItem(psel::kTerm1Param + 1, 1));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param + 1, 1));
     ASSERT_TRUE(Dlg().ClickButton(psel::kDefine + 1));
     EXPECT_EQ(boxes.last(), "Please define proper Term1 and Term2 software parameters.");
     EXPECT_EQ(cSoftParams_Saved.Defined[1], 0);
