@@ -22,6 +22,7 @@
 #include "app/shellhooks.h"
 #include "engine/driver.h"
 #include "engine/modelslots.h"
+#include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/classfactory.h"
@@ -322,6 +323,8 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // 3. The list-mode events.
     if (Shell().freeEventArrays) Shell().freeEventArrays();
     cFreeDynamic_Ydat();
+    // A Parameter Selection still open goes with the program (its windows go with the frame).
+    delete g_pParamSelDlg;
 
     // 4.
     RevokeDataObjectFactory();

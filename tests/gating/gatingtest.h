@@ -75,11 +75,9 @@ protected:
 
     void TearDown() override {
         CTarlonApp& app = TarlonApp();
-        if (g_pParamSelDlg) {
-            delete g_pParamSelDlg;
-            g_pParamSelDlg = nullptr;
-        }
+        // Shut-down takes a Parameter Selection that is still open with it.
         if (app.m_pMainWnd) app.ExitInstance();
+        EXPECT_EQ(g_pParamSelDlg, nullptr);
         Settle();
         cFreeDynamic_Ydat();
         for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
