@@ -20,6 +20,7 @@
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/dialogtable.h"
+#include "platform/displaytext.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ int CTarlonApp::ProcessBatchFile() {
         TextCopy(doc->m_szShortName, TextView(cDataFileInfo_Saved.DataFileShortName));
         MakeUniqueDocumentName(std::string(TextView(cSampleTexts_Saved.SampleDescription)).c_str());
         doc->SetTitle(m_strCurrentFile);
-        if (doc->m_pChildFrame) doc->m_pChildFrame->setWindowTitle(QString::fromLocal8Bit(m_strCurrentFile.c_str()));
+        if (doc->m_pChildFrame) doc->m_pChildFrame->setWindowTitle(platform::DisplayText(m_strCurrentFile));
         doc->m_strAnalysisFile = m_strCurrentFile;
         doc->UpdateScales(true);
         g_bDeferAutoAnalysis = (k + 1 < count || g_bWatchMode) ? 1 : 0;

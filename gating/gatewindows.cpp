@@ -16,6 +16,7 @@
 #include "engine/enginestate.h"
 #include "gating/paramseldlg.h"
 #include "input/inputblocks.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -470,7 +471,7 @@ void CMDIDialog::SetGateWindowTitle(CTarlonDoc* doc) {
         return;
     }
     doc->SetTitle(title);
-    if (doc->m_pChildFrame) doc->m_pChildFrame->setWindowTitle(QString::fromLocal8Bit(title));
+    if (doc->m_pChildFrame) doc->m_pChildFrame->setWindowTitle(platform::DisplayText(title));
 }
 
 void CMDIDialog::RefreshGate2PWindows(CTarlonDoc* changed) {

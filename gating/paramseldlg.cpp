@@ -21,6 +21,7 @@
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "input/softparams.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 
 using platform::Ctl;
@@ -223,9 +224,9 @@ void CMDIDialog::FillParameterList(int id) {
     const int selected = combo->currentIndex();
     combo->clear();
     const int n = std::clamp<int>(cInputFlags_Saved.NumParameters, 0, kMaxFileSlots);
-    for (int p = 0; p < n; ++p) combo->addItem(QString::fromLocal8Bit(ParameterNameOf(p).c_str()));
+    for (int p = 0; p < n; ++p) combo->addItem(platform::DisplayText(ParameterNameOf(p)));
     for (int k = 0; k < kSoftRows; ++k)
-        combo->addItem(cSoftParams_Saved.Defined[k] ? QString::fromLocal8Bit(ParameterNameOf(kSoftSlotBase + k).c_str())
+        combo->addItem(cSoftParams_Saved.Defined[k] ? platform::DisplayText(ParameterNameOf(kSoftSlotBase + k))
                                                     : QString());
     combo->setCurrentIndex(selected < combo->count() ? selected : -1);
 }
@@ -243,7 +244,7 @@ bool CMDIDialog::OnInitDialog() {
     cGateCounters_Saved.DnaCount = cGateCounters_Saved.MultiStarted = 0;
     cGateCounters_Saved.DnaRun = cGateCounters_Saved.DnaRunEnd = 0;
     // 4.
-    setWindowTitle(QString::fromLocal8Bit(g_strParamSelCaption.c_str()));
+    setWindowTitle(platform::DisplayText(g_strParamSelCaption));
 
     // 5. Which rows can be used.
     const int numParameters = cInputFlags_Saved.NumParameters;
@@ -271,7 +272,7 @@ bool CMDIDialog::OnInitDialog() {
     for (int i = 0; i < 12; ++i) {
         auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSlotParam + i));
         if (numParameters > 12) combo->setPlaceholderText(QStringLiteral("Click dropdown to select"));
-        else combo->setPlaceholderText(i < numParameters ? QString::fromLocal8Bit(ParameterNameOf(i).c_str()) : QString());
+        else combo->setPlaceholderText(i < numParameters ? platform::DisplayText(ParameterNameOf(i)) : QString());
         if (numParameters >= 12) FillParameterList(kSlotParam + i);
         if (i >= n) {
             EnableControl(kToDna + i, false);
@@ -476,7 +477,7 @@ void CMDIDialog::DefineSoftParameter(int k, float c1, int f1, int p1, int op, fl
     if (op == -1) op = kSoftAlone;
     const bool wasDefined = cSoftParams_Saved.Defined[k] != 0;
     if (CreateSoftParameter(k, c1, f1, p1, op, c2, f2, p2, flag) > 0) {
-        const QString text = QString::fromLocal8Bit(ParameterNameOf(kSoftSlotBase + k).c_str());
+        const QString text = platform::DisplayText(ParameterNameOf(kSoftSlotBase + k));
         const int position = cInputFlags_Saved.NumParameters + k;
         std::vector<int> lists;
         for (int r = 0; r < kSoftRows; ++r) {
