@@ -358,6 +358,18 @@ public:
     int m_n2PGateIndex = -1;
     int m_n1PGateIndex = -1;
     int m_nGateParam = -1;
+    // A gate or DNA window of the Parameter Selection window: its links ([0..16] one-parameter
+    // gate s gates it, [17..33] that gate passes every event, [34..38] two-parameter gate g
+    // passes every event, [39..43] it gates this window), slot, parameters and frame.
+    int m_nGateLinks[44] = {};
+    int m_nDnaSlot = -1;
+    int m_n1PParam = -1, m_n2PXParam = -1, m_n2PYParam = -1;
+    int16_t m_nReadParam = 0, m_nReadSlot = 0;  // parameter and slot of the last input run
+    platform::CChildFrame* m_pGateFrame = nullptr;
+    int m_nTotalEvents = 0;
+    float m_f2PPeakX = 0.0f, m_f2PPeakY = 0.0f;
+    char m_szShortName[14] = {};  // the data file's short name
+    std::string m_strAnalysisFile;
 
     // ---- Regions -------------------------------------------------------------------------------
     int m_nRegionTool = 0;

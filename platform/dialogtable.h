@@ -3,7 +3,7 @@
 // Each dialog template of the program is a table of controls, each with its numeric id, kind,
 // text and place in dialog units. CTableDialog builds the widgets from the table once, finds
 // every control by its id, turns the widgets' signals into the notifications the dialog's
-// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS), and takes the private messages either
+// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS, CBN_SELCHANGE), and takes the private messages either
 // sent (SendMessage, a direct call) or posted (a PostedMessageEvent).
 //
 // A modeless dialog object outlives its window: CreateWindowFromTable shows it and runs

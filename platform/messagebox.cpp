@@ -36,7 +36,14 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
 
 MessageBoxService* CurrentMessageBoxService() { return Current(); }
 
+namespace {
+std::size_t g_messagesShown = 0;
+}  // namespace
+
+std::size_t MessagesShown() { return g_messagesShown; }
+
 int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) {
+    ++g_messagesShown;
     if (MessageBoxService* service = Current()) return service->Show(text, caption, flags);
     return Fallback(text, caption, flags);
 }
