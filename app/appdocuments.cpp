@@ -191,6 +191,7 @@ void CTarlonApp::ConnectShell() {
     doc.closeAllWindows = [this] {
         if (m_pMainWnd) m_pMainWnd->MdiArea()->closeAllSubWindows();
     };
+    doc.showDisplayDialog = [this] { RunDisplayDialog(); };
     doc.activeView = [this]() -> CTarlonView* {
         if (m_pMainWnd == nullptr) return nullptr;
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();

@@ -9,6 +9,7 @@
 #include "app/settingslines.h"
 #include "app/tarlonapp.h"
 #include "engine/arrays.h"
+#include "document/tarlondoc.h"
 #include "platform/profile.h"
 
 namespace {
@@ -126,4 +127,39 @@ void CTarlonApp::WriteDefaultModelSection(std::string& out) {
         out += "Model" + std::to_string(n) + "=" + std::string(TextView(m_szModelText)) + "\r\n";
     }
     out += "AutoModel=" + settingsfmt::Int(cModelSelect_Saved.iAutoSlot) + "\r\n";
+}
+
+void CTarlonApp::ApplyModel1ToActiveDoc() {
+    // 1.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr || m_nAnalysisDocs <= 0) return;
+    ModelSets& own = *doc->m_pModelSets;
+    // 2. Slot 1 of the document's model sets becomes the current model.
+    for (int option = 0; option < 7; ++option) cModelSets_Saved.shellChars[option] = own.SlotOption(option, 1);
+    cModelSets_Saved.shellShort = own.SlotSOrder(1);
+    // 3. The fit options follow it.
+    const char* letters = cModelSets_Saved.shellChars;
+    cFitOptions_Saved.OptG2CV = letters[0];
+    cFitOptions_Saved.OptAnCV = letters[1];
+    cFitOptions_Saved.OptG2G1 = letters[2];
+    cFitOptions_Saved.OptAddedCV = letters[3];
+    cFitOptions_Saved.OptBkgRefit = letters[4];
+    cFitOptions_Saved.OptAggregates = letters[5];
+    cFitArrays_Saved.cSlicedNuclei = letters[6];
+    cFitArrays_Saved.iSOrder = cModelSets_Saved.shellShort;
+    // 4.
+    cShowFlags.Flag10 = cAnalysisVars_Saved.interpchar == 'Y' ? 1 : 0;
+    cShowFlags.Flag[8] = 1;
+    cShowFlags.ToShowData = 1;
+    cModelSets_Saved.iConfidenceCommand = -1;
+    // 5.
+    *doc->m_pShowFlags = cShowFlags;
+    *doc->m_pScaleFlags = cScaleFlags_Saved;
+    *doc->m_pFitOptions = cFitOptions_Saved;
+    *doc->m_pFitArrays = cFitArrays_Saved;
+    *doc->m_pModelSets = cModelSets_Saved;
+    // 6.
+    for (int option = 0; option < 7; ++option) doc->m_pModelSets->SlotOption(option, 1) = cModelSets_Saved.shellChars[option];
+    doc->m_pModelSets->SlotSOrder(1) = cModelSets_Saved.shellShort;
+    doc->m_pModelSets->iConfidenceCommand = -1;
 }
