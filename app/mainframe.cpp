@@ -193,6 +193,8 @@ CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The MDI area outlives this object's own part: it must not call back while it goes.
+    QObject::disconnect(mdi_, nullptr, this, nullptr);
     OnDestroy();
     if (app_.m_pMainWnd == this) app_.m_pMainWnd = nullptr;
 }

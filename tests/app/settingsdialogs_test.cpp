@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <array>
 #include <QClipboard>
 #include <QFrame>
 #include <QKeyEvent>
@@ -123,6 +124,8 @@ protected:
         EXPECT_TRUE(Frame().RunCommand(cmd::ID_EDIT_PASTE));
         auto* doc = dynamic_cast<CTarlonDoc*>(Frame().MDIGetActive()->GetActiveDocument());
         if (doc == nullptr) throw std::runtime_error("no document");
+        // The new view takes the focus and its display type.
+        QCoreApplication::processEvents();
         boxes.clear();
         return *doc;
     }
@@ -141,7 +144,7 @@ protected:
 
 TEST_F(SettingsDialogs, WithoutAPasswordSupervisorTasksAreRefusedWithHowToSetOne) {
     ASSERT_FALSE(std::filesystem::exists(PasswordFile()));
-    EXPECT_TRUE(Frame().QueryCommand(cmd::ID_SUPERVISORY_SETTINGS).enabled);
+    EXPECT_TRUE(Frame().QueryCommandState(cmd::ID_SUPERVISORY_SETTINGS).enabled);
     EXPECT_TRUE(Frame().RunCommand(cmd::ID_SUPERVISORY_SETTINGS));  // no dialog opens
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_NE(boxes.last().find("scripts/set-supervisor-password"), std::string::npos);
@@ -243,6 +246,190 @@ TEST(SupervisorPassword, TheSettingCommandWritesOnlyASaltedDigest) {
     EXPECT_FALSE(platform::WritePasswordFile(file, "", error));
     EXPECT_FALSE(platform::WritePasswordFile(file, std::string(21, 'x'), error));
     EXPECT_EQ(ReadFileBytes(file), records[1]);  // a refused password keeps the old one
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+// ---------------------------------------------------------------------------------------------
+
+// A page box (Top, Bottom, Left, Right) of the current globals and of a display set's table.
+std::array<float, 4> Box(const float* box) { return {box[0], box[1], box[2], box[3]}; }
+std::array<float, 4> TableBox(int box, int set) {
+    const CTarlonApp& app = TarlonApp();
+    return {app.m_fDisplayBox[box * 16 + 0 + set], app.m_fDisplayBox[box * 16 + 4 + set],
+            app.m_fDisplayBox[box * 16 + 8 + set], app.m_fDisplayBox[box * 16 + 12 + set]};
+}
+
+TEST_F(SettingsDialogs, AlternativeLayoutMovesOnlyItsOwnBoxesOnOk) {
+    PasteDocument();
+    CTarlonApp& app = TarlonApp();
+    app.m_nCurrentDisplay = 2;
+    const auto graph = Box(g_GraphBox), data = Box(g_DataBox), noterrData = Box(g_NoterrDataBox);
+    const auto set1 = TableBox(1, 0);
+    int canvasW = 0, canvasH = 0;
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<LayoutDialog>(w);
+        canvasW = dlg.CanvasWidth();
+        canvasH = dlg.CanvasHeight();
+        // Neither summary nor interpretation in the alternative layout.
+        EXPECT_TRUE(dlg.PaneWindow(LayoutDialog::kGraph)->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.PaneWindow(LayoutDialog::kSummary)->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.PaneWindow(LayoutDialog::kInterp)->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.GetDlgItem(LayoutDialog::IDC_FRONT_SUMMARY)->isEnabled());
+        EXPECT_FALSE(dlg.GetDlgItem(LayoutDialog::IDC_FRONT_INTERP)->isEnabled());
+        // The user drags the graph pane to the right half, upper half.
+        dlg.PaneWindow(LayoutDialog::kGraph)->setGeometry(canvasW / 2, 0, canvasW - canvasW / 2, canvasH / 2);
+        dlg.ClickButton(platform::IDOK);
+    }});
+    ASSERT_TRUE(Frame().RunCommand(cmd::ID_ALT_CONFIDENCE_LAYOUT));
+    const float half = static_cast<float>(canvasW / 2) / static_cast<float>(canvasW);
+    const float halfH = static_cast<float>(canvasH / 2) / static_cast<float>(canvasH);
+    const std::array<float, 4> moved = {0.0f, halfH, half, 1.0f};
+    EXPECT_EQ(Box(g_NoterrGraphBox), moved);
+    EXPECT_EQ(TableBox(1, 1), moved);  // display type 2's table
+    EXPECT_EQ(TableBox(1, 0), set1);   // other display types keep theirs
+    EXPECT_EQ(Box(g_GraphBox), graph);
+    EXPECT_EQ(Box(g_DataBox), data);
+    // The data pane came back where it was, up to the cut to whole pixels.
+    for (int e = 0; e < 4; ++e) EXPECT_NEAR(g_NoterrDataBox[e], noterrData[static_cast<std::size_t>(e)], 1.0 / 300) << e;
+}
+
+TEST_F(SettingsDialogs, LayoutPanesFollowTheBoxesAndCancelAsksFirst) {
+    PasteDocument();
+    cAnalysisVars_Saved.summaryerr = 0;
+    cAnalysisVars_Saved.interpchar = 'Y';
+    // A box off the page and turned inside out still gives a pane on the canvas.
+    const float interp[4] = {1.2f, -0.1f, 0.9f, 0.3f};
+    std::copy(interp, interp + 4, g_InterpBox);
+    const float graph[4] = {0.0f, 0.25f, 0.5f, 1.0f};  // Top, Bottom, Left, Right
+    std::copy(graph, graph + 4, g_GraphBox);
+    const auto before = TableBox(0, 0);
+    DriveModals({[&](QWidget* w) {
+                     auto& dlg = As<LayoutDialog>(w);
+                     const int cw = dlg.CanvasWidth(), ch = dlg.CanvasHeight();
+                     EXPECT_EQ(dlg.PaneWindow(LayoutDialog::kGraph)->geometry(),
+                               QRect(static_cast<int>(cw * 0.5f), 0, cw - static_cast<int>(cw * 0.5f),
+                                     static_cast<int>(ch * 0.25f)));
+                     EXPECT_FALSE(dlg.PaneWindow(LayoutDialog::kSummary)->isVisibleTo(&dlg));
+                     EXPECT_TRUE(dlg.PaneWindow(LayoutDialog::kInterp)->isVisibleTo(&dlg));
+                     EXPECT_EQ(dlg.PaneWindow(LayoutDialog::kInterp)->geometry(),
+                               QRect(static_cast<int>(cw * 0.3f), 0,
+                                     static_cast<int>(cw * 0.9f) - static_cast<int>(cw * 0.3f), ch));
+                     dlg.PaneWindow(LayoutDialog::kGraph)->move(0, 0);
+                     boxes.Answer(kAnswerNo);
+                     dlg.ClickButton(platform::IDCANCEL);  // "No" keeps the dialog open
+                     EXPECT_TRUE(dlg.HasWindow());
+                     EXPECT_EQ(dlg.PaneWindow(LayoutDialog::kGraph)->pos(), QPoint(0, 0));
+                     dlg.ClickButton(platform::IDCANCEL);  // "Yes" closes it
+                 }});
+    Frame().RunCommand(cmd::ID_POST_CONFIDENCE_LAYOUT);
+    EXPECT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(boxes.last(), "Exit without change?");
+    EXPECT_EQ(Box(g_GraphBox), (std::array<float, 4>{0.0f, 0.25f, 0.5f, 1.0f}));
+    EXPECT_EQ(TableBox(0, 0), before);
+
+    // OK stores the clamped, ordered interpretation box.
+    DriveModals({[](QWidget* w) { As<LayoutDialog>(w).ClickButton(platform::IDOK); }});
+    Frame().RunCommand(cmd::ID_POST_CONFIDENCE_LAYOUT);
+    const std::array<float, 4> interpStored = {0.0f, 1.0f, 0.3f, 0.9f};
+    for (int e = 0; e < 4; ++e) EXPECT_NEAR(g_InterpBox[e], interpStored[static_cast<std::size_t>(e)], 1.0 / 300) << e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Labels
+// ---------------------------------------------------------------------------------------------
+
+platform::ScriptedCommonDialogs::FontAnswer Courier(int height, platform::ColorRef color) {
+    platform::ScriptedCommonDialogs::FontAnswer a;
+    a.font.lfHeight = height;
+    a.font.lfWeight = 700;
+    TextCopy(a.font.lfFaceName, "Courier");
+    a.color = color;
+    return a;
+}
+
+TEST_F(SettingsDialogs, LabelFontsApplyAtOnceAndEscDropsTheTexts) {
+    CTarlonDoc& doc = PasteDocument();
+    CTarlonApp& app = TarlonApp();
+    const std::string title(TextView(doc.m_pSampleTexts->SampleDescription));
+    const platform::LogFont axisFont = app.m_pFont[8];
+    const int set = g_nDisplayIndex;
+    choosers.AnswerFont(Courier(-25, 255));
+    choosers.AnswerFont(Courier(-11, 65280));
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<LabelsDialog>(w);
+        EXPECT_EQ(dlg.GetDlgItemText(LabelsDialog::IDC_TITLE).toStdString(), title);
+        EXPECT_EQ(dlg.GetDlgItemText(LabelsDialog::IDC_DELIMITER), "/");
+        dlg.TypeInto(LabelsDialog::IDC_TITLE, "Typed but not kept");
+        dlg.ClickButton(LabelsDialog::IDC_Y_FONT);
+        dlg.ClickButton(LabelsDialog::IDC_TIC_FONT);  // "Axis Font" edits the axis numbers
+    }});
+    Frame().RunCommand(cmd::ID_LABELS_FONTS);
+    EXPECT_EQ(choosers.fontCalls, 2);
+    // The Y label keeps its turn; the fonts are in force and in the display type's table.
+    EXPECT_EQ(app.m_pFont[1].lfEscapement, 2700);
+    EXPECT_EQ(app.m_pFont[1].lfHeight, -25);
+    EXPECT_STREQ(app.m_pFont[1].lfFaceName, "Courier");
+    EXPECT_EQ(app.m_pFontColor[1], 255u);
+    EXPECT_EQ(app.m_pDisplayFont[1 * kDisplaySets + set].lfHeight, -25);
+    EXPECT_EQ(app.m_pFont[2].lfHeight, -11);
+    EXPECT_EQ(app.m_pDisplayFontColor[2 * kDisplaySets + set], 65280u);
+    EXPECT_EQ(app.m_pFont[8].lfHeight, axisFont.lfHeight);  // "Axis Font=" is not offered
+    EXPECT_EQ(std::string(TextView(doc.m_pSampleTexts->SampleDescription)), title);
+}
+
+TEST_F(SettingsDialogs, LabelTextsAndANewDelimiterAreTakenOnOk) {
+    CTarlonDoc& other = PasteDocument();
+    TextCopy(other.m_szGateString, "P1/P2");
+    CTarlonDoc& doc = PasteDocument();
+    ASSERT_NE(&doc, &other);
+    const platform::LogFont yFont = TarlonApp().m_pFont[1];
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<LabelsDialog>(w);
+        dlg.TypeInto(LabelsDialog::IDC_TITLE, "Biopsy 12");
+        dlg.TypeInto(LabelsDialog::IDC_X_LABEL, "DNA");
+        dlg.TypeInto(LabelsDialog::IDC_Y_LABEL, "Cells counted in the gate");  // 25 characters
+        dlg.TypeInto(LabelsDialog::IDC_GATE_STRING, "CD45/FSC/SSC");
+        dlg.TypeInto(LabelsDialog::IDC_DELIMITER, "");
+        dlg.ClickButton(platform::IDOK);  // an empty delimiter is refused
+        EXPECT_TRUE(dlg.HasWindow());
+        dlg.TypeInto(LabelsDialog::IDC_DELIMITER, "|+");  // the edit takes one character
+        dlg.ClickButton(platform::IDOK);
+    }});
+    Frame().RunCommand(cmd::ID_LABELS_FONTS);
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_STREQ(doc.m_pSampleTexts->SampleDescription, "Biopsy 12");
+    EXPECT_STREQ(doc.m_pSampleTexts->XAxisLabel, "DNA");
+    EXPECT_STREQ(doc.m_pFitWeights->CountAxisLabel, "Cells counted in th");
+    EXPECT_STREQ(doc.m_szGateString, "CD45|FSC|SSC");
+    EXPECT_STREQ(doc.m_szGateDelimiter, "|");
+    EXPECT_STREQ(TarlonApp().m_szGateDelimiter, "|");
+    EXPECT_STREQ(other.m_szGateString, "P1/P2");  // another document keeps its gate string
+    EXPECT_STREQ(other.m_szGateDelimiter, "/");
+    EXPECT_EQ(TarlonApp().m_pFont[1].lfHeight, yFont.lfHeight);
+
+    // The same delimiter again leaves the gate string as typed.
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<LabelsDialog>(w);
+        dlg.TypeInto(LabelsDialog::IDC_GATE_STRING, "A/B|C");
+        dlg.ClickButton(platform::IDOK);
+    }});
+    Frame().RunCommand(cmd::ID_LABELS_FONTS);
+    EXPECT_STREQ(doc.m_szGateString, "A/B|C");
+}
+
+TEST_F(SettingsDialogs, LabelsAndLayoutNeedAnAnalysisDocument) {
+    for (int id : {cmd::ID_LABELS_FONTS, cmd::ID_POST_CONFIDENCE_LAYOUT, cmd::ID_ALT_CONFIDENCE_LAYOUT})
+        EXPECT_FALSE(Frame().QueryCommandState(id).enabled) << id;
+    PasteDocument();
+    for (int id : {cmd::ID_LABELS_FONTS, cmd::ID_POST_CONFIDENCE_LAYOUT, cmd::ID_ALT_CONFIDENCE_LAYOUT, cmd::ID_DISPLAY})
+        EXPECT_TRUE(Frame().QueryCommandState(id).enabled) << id;
+    // Features not built yet stay disabled.
+    for (int id : {cmd::ID_REVISE_MODEL_1, cmd::ID_CONFIDENCE_LOGIC}) EXPECT_FALSE(Frame().QueryCommandState(id).enabled) << id;
 }
 
 }  // namespace
