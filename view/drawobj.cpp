@@ -119,12 +119,15 @@ void CDrawRect::Serialize(CArchive& ar) {
     m_nHighChannel = ar.ReadI32();
     m_fTopLevel = ar.ReadF32();
     m_fBottomLevel = ar.ReadF32();
+    m_bRegionPending = !TarlonApp().m_bRestoringRegions && m_nRegion >= 0 && m_nRegion < kRegionSlots;
+}
 
-    if (!TarlonApp().m_bRestoringRegions && m_nRegion >= 0 && m_nRegion < kRegionSlots) {
-        DrawObjectLoadHooks& hooks = DrawObjectLoad();
-        if (hooks.activeView) m_pOwnerView = hooks.activeView();
-        if (hooks.setDocRectRegion) hooks.setDocRectRegion(m_rcPosition, m_nRegion, doc, m_pOwnerView);
-    }
+void CDrawRect::ApplyLoaded() {
+    if (!m_bRegionPending) return;
+    m_bRegionPending = false;
+    DrawObjectLoadHooks& hooks = DrawObjectLoad();
+    if (hooks.activeView) m_pOwnerView = hooks.activeView();
+    if (hooks.setDocRectRegion) hooks.setDocRectRegion(m_rcPosition, m_nRegion, m_pOwnerDoc, m_pOwnerView);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,18 +211,31 @@ void CDrawPoly::Serialize(CArchive& ar) {
     m_nPointCapacity = capacity;
     const int16_t k = ar.ReadI16();
     if (k < 0 || k > kMaxRecordVertices) throw ArchiveError("polygon vertex count out of range");
-    VtxStr vtx{};
-    vtx.K_Vtxs = k;
-    for (int i = 1; i <= k; ++i) {
-        vtx.X(i) = ar.ReadI16();
-        vtx.Y(i) = ar.ReadI16();
+    std::vector<QPoint> vertices(static_cast<std::size_t>(k));
+    for (QPoint& v : vertices) {
+        const int16_t x = ar.ReadI16();
+        const int16_t y = ar.ReadI16();
+        v = QPoint(x, y);
     }
-
+    m_loadedVertices = std::move(vertices);
+    m_nUsedRegions = used;
     // A pasted polygon gets its slot from the window it is pasted into; its record's slot
     // number belongs to the window it came from and must not overwrite a region here.
-    if (TarlonApp().m_bRestoringRegions || !doc || m_nRegion < 0 || m_nRegion >= kRegionSlots) return;
+    m_bRegionPending = !TarlonApp().m_bRestoringRegions && m_nRegion >= 0 && m_nRegion < kRegionSlots;
+}
 
+void CDrawPoly::ApplyLoaded() {
+    CTarlonDoc* doc = m_pOwnerDoc;
+    if (!m_bRegionPending || !doc) return;
+    m_bRegionPending = false;
     const int slot = m_nRegion;
+    const int n = m_nPointCount;
+    VtxStr vtx{};
+    vtx.K_Vtxs = static_cast<int16_t>(m_loadedVertices.size());
+    for (int i = 1; i <= vtx.K_Vtxs; ++i) {
+        vtx.X(i) = static_cast<int16_t>(m_loadedVertices[static_cast<std::size_t>(i - 1)].x());
+        vtx.Y(i) = static_cast<int16_t>(m_loadedVertices[static_cast<std::size_t>(i - 1)].y());
+    }
     doc->Current_P2Region = slot;
     doc->m_vtxP2Regions[slot] = vtx;
     if (QPoint* copy = doc->EnsureVertexCopy(slot, n)) {
@@ -230,7 +246,7 @@ void CDrawPoly::Serialize(CArchive& ar) {
     if (hooks.activeView) m_pOwnerView = hooks.activeView();
     if (hooks.applyQuickGate) hooks.applyQuickGate(*this, doc);
     if (hooks.setupRegionDocument) {
-        hooks.setupRegionDocument(m_nPointCapacity, m_pPoints, m_nPointCount, slot, doc, m_pOwnerView, used);
+        hooks.setupRegionDocument(m_nPointCapacity, m_pPoints, m_nPointCount, slot, doc, m_pOwnerView, m_nUsedRegions);
     }
 }
 

@@ -49,6 +49,10 @@ public:
     virtual void Draw(platform::DeviceContext& dc, CTarlonDoc* doc, int region, CTarlonView* view);
     // Destroys the object (the document has already taken it out of its list).
     virtual void Remove() { delete this; }
+    // Puts what a record read from a document file says about the document's regions into the
+    // document. Reading only stages it: the file calls this once the whole file has been read
+    // and checked, so a refused file changes no region.
+    virtual void ApplyLoaded() {}
 
     platform::CRect m_rcPosition;
     CTarlonDoc* m_pOwnerDoc = nullptr;
@@ -75,8 +79,11 @@ public:
     int GetShapeKind() const override { return 1; }
     int GetPointCapacity() const override { return GetHandleCount(); }
 
+    void ApplyLoaded() override;
+
     int m_nRectShape = 0;  // 0 range marker, 1 round rectangle, 2 ellipse, 3 line
     QPoint m_ptRoundness{16, 16};
+    bool m_bRegionPending = false;  // read from a file, its region not yet set in the document
 };
 
 class CDrawPoly : public CDrawObj {
@@ -98,11 +105,16 @@ public:
     void SetPoints(const std::vector<QPoint>& points);
     // A new array of count points plus the one more the records carry.
     static QPoint* NewPoints(int count);
+    void ApplyLoaded() override;
 
     int m_nPointCount = 0;
     int m_nPointCapacity = 0;
     QPoint* m_pPoints = nullptr;  // room for capacity + 1 points
     int m_nQuickGateMark = 0;     // as last read from a record
+    // The region vertices of the record read last, until ApplyLoaded puts them into the document.
+    bool m_bRegionPending = false;
+    int m_nUsedRegions = 0;
+    std::vector<QPoint> m_loadedVertices;
 };
 
 // Largest polygon a record may carry, and the most objects one region clipboard block holds.
