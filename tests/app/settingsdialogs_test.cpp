@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -31,6 +32,7 @@
 #include "platform/messagebox.h"
 #include "platform/supervisorpassword.h"
 #include "res/commands.h"
+#include "res/patterns.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 
@@ -430,6 +432,147 @@ TEST_F(SettingsDialogs, LabelsAndLayoutNeedAnAnalysisDocument) {
         EXPECT_TRUE(Frame().QueryCommandState(id).enabled) << id;
     // Features not built yet stay disabled.
     for (int id : {cmd::ID_REVISE_MODEL_1, cmd::ID_CONFIDENCE_LOGIC}) EXPECT_FALSE(Frame().QueryCommandState(id).enabled) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Display
+// ---------------------------------------------------------------------------------------------
+
+bool SameFlags(const DisplayFlagSet& a, const DisplayFlagSet& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(SettingsDialogs, DisplayClosedAtOnceChangesNoSettingButLoadsTheDocument) {
+    CTarlonDoc& doc = PasteDocument();
+    CTarlonApp& app = TarlonApp();
+    app.m_nDisplayCurveFlags[0].X10_onscreen = 1;
+    app.m_nDisplayCurveFlags[0].errchar[0] = 'N';
+    doc.m_pTicFlags->X10_onscreen = 0;
+    doc.m_pAnalysisVars->errchar = 'Y';
+    DisplayFlagSet flags[kDisplaySets];
+    std::copy(std::begin(app.m_nDisplayCurveFlags), std::end(app.m_nDisplayCurveFlags), flags);
+    const auto patterns = std::to_array(app.m_nDisplayCurvePattern[0]);
+    const auto colours = std::to_array(app.m_crDisplayCurveColor[0]);
+    const std::string userFile = ReadFileBytes(g_SettingsFile);
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<CDisplayDialog>(w);
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CDisplayDialog::IDC_DISPLAY_1));
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CDisplayDialog::IDC_X10));
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(CDisplayDialog::IDC_CONFIDENCE));
+        EXPECT_EQ(dlg.GetCurSel(CDisplayDialog::IDC_CURVES), g_nDisplayDlgCurve);
+        EXPECT_FALSE(dlg.GetDlgItem(CDisplayDialog::IDC_DASHED)->isEnabled());
+        PressEscape(&dlg);
+    }});
+    ASSERT_TRUE(Frame().RunCommand(cmd::ID_DISPLAY));
+    for (int set = 0; set < kDisplaySets; ++set) EXPECT_TRUE(SameFlags(app.m_nDisplayCurveFlags[set], flags[set])) << set;
+    EXPECT_EQ(std::to_array(app.m_nDisplayCurvePattern[0]), patterns);
+    EXPECT_EQ(std::to_array(app.m_crDisplayCurveColor[0]), colours);
+    // The document now holds the display type's switches.
+    EXPECT_EQ(doc.m_pTicFlags->X10_onscreen, 1);
+    EXPECT_EQ(doc.m_pAnalysisVars->errchar, 'N');
+    EXPECT_EQ(ReadFileBytes(g_SettingsFile), userFile);  // settings reach the file at exit only
+}
+
+TEST_F(SettingsDialogs, DisplayCheckBoxChangesExactlyItsSetting) {
+    PasteDocument();
+    CTarlonApp& app = TarlonApp();
+    const DisplayFlagSet before = app.m_nDisplayCurveFlags[0];
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<CDisplayDialog>(w);
+        dlg.ClickButton(CDisplayDialog::IDC_DATE);
+        dlg.ClickButton(CDisplayDialog::IDC_MINIMAL);
+        PressEscape(&dlg);
+    }});
+    Frame().RunCommand(cmd::ID_DISPLAY);
+    DisplayFlagSet expected = before;
+    expected.ShowDate = !before.ShowDate;
+    expected.NFormat[0] = 'M';
+    EXPECT_TRUE(SameFlags(app.m_nDisplayCurveFlags[0], expected));
+    EXPECT_EQ(app.m_bShowDate, expected.ShowDate);
+    EXPECT_EQ(cFlagChars_Saved.NFormat, 'M');
+    EXPECT_EQ(TarlonApp().ActiveDocument()->m_pFlagChars->NFormat, 'M');
+}
+
+TEST_F(SettingsDialogs, DisplayTypeSwitchStoresTheEditedTypeFirstAndStaysCurrent) {
+    PasteDocument();
+    CTarlonApp& app = TarlonApp();
+    const DisplayFlagSet second = app.m_nDisplayCurveFlags[1];
+    app.m_nDisplayCurveFlags[2].ShowModelName = 0;
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<CDisplayDialog>(w);
+        const bool data = dlg.IsDlgButtonChecked(CDisplayDialog::IDC_DATA);
+        dlg.ClickButton(CDisplayDialog::IDC_GATE);  // display type 1 loses its gate string
+        dlg.ClickButton(CDisplayDialog::IDC_DISPLAY_1 + 1);
+        dlg.ClickButton(CDisplayDialog::IDC_DISPLAY_1 + 2);
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(CDisplayDialog::IDC_MODEL_NAME));
+        EXPECT_EQ(dlg.IsDlgButtonChecked(CDisplayDialog::IDC_DATA), data);  // kept across a switch
+        PressEscape(&dlg);
+    }});
+    Frame().RunCommand(cmd::ID_DISPLAY);
+    EXPECT_EQ(app.m_nDisplayCurveFlags[0].ShowGate, 0);
+    EXPECT_TRUE(SameFlags(app.m_nDisplayCurveFlags[1], second));
+    EXPECT_EQ(app.m_nCurrentDisplay, 3);
+    EXPECT_EQ(cFlagChars_Saved.CurrentDisplay, 3);
+    EXPECT_EQ(g_nDisplayIndex, 2);
+}
+
+TEST_F(SettingsDialogs, DisplayPatternsAndColoursOfTheSelectedCurve) {
+    PasteDocument();
+    CTarlonApp& app = TarlonApp();
+    app.m_nDisplayCurvePattern[0][4] = 99;  // a stored id outside the patterns
+    const auto colours = std::to_array(app.m_crDisplayCurveColor[0]);
+    choosers.AnswerColor(std::nullopt);
+    choosers.AnswerColor(0x123456);
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<CDisplayDialog>(w);
+        // "Total Fit": the dashed line may be chosen until a fill pattern is picked.
+        ASSERT_TRUE(dlg.SelectListItem(CDisplayDialog::IDC_CURVES, 1));
+        EXPECT_TRUE(dlg.GetDlgItem(CDisplayDialog::IDC_DASHED)->isEnabled());
+        dlg.CheckDlgButton(CDisplayDialog::IDC_DASHED, true);
+        ASSERT_TRUE(dlg.SelectListItem(CDisplayDialog::IDC_PATTERNS, 1));  // "Solid"
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(CDisplayDialog::IDC_DASHED));
+        EXPECT_TRUE(dlg.SamplePainted());
+        dlg.ClickButton(CDisplayDialog::IDC_COLOR);  // cancelled
+        dlg.ClickButton(CDisplayDialog::IDC_COLOR);
+        // A curve whose pattern is unknown selects no pattern and paints no sample.
+        ASSERT_TRUE(dlg.SelectListItem(CDisplayDialog::IDC_CURVES, 4));
+        EXPECT_EQ(dlg.GetCurSel(CDisplayDialog::IDC_PATTERNS), -1);
+        EXPECT_FALSE(dlg.SamplePainted());
+        EXPECT_FALSE(dlg.GetDlgItem(CDisplayDialog::IDC_DASHED)->isEnabled());
+        dlg.ClickButton(platform::IDOK);
+    }});
+    Frame().RunCommand(cmd::ID_DISPLAY);
+    EXPECT_EQ(choosers.colorCalls, 2);
+    EXPECT_EQ(choosers.lastColorShown, colours[1]);
+    EXPECT_EQ(app.m_nDisplayCurvePattern[0][1], 101);
+    EXPECT_EQ(app.m_nCurvePattern[1], 101);
+    EXPECT_EQ(app.m_crDisplayCurveColor[0][1], 0x123456u);
+    EXPECT_EQ(app.m_crCurveColor[1], 0x123456u);
+    EXPECT_EQ(app.m_nDisplayCurvePattern[0][4], 99);  // untouched
+    auto others = std::to_array(app.m_crDisplayCurveColor[0]);
+    others[1] = colours[1];
+    EXPECT_EQ(others, colours);
+    EXPECT_EQ(g_nDisplayDlgCurve, 4);  // kept for the next opening
+    g_nDisplayDlgCurve = 2;
+    g_nDisplayDlgLastPattern = 0;
+}
+
+TEST(DisplayPatterns, BrushesOnlyForTheSixteenPatterns) {
+    for (int id : {99, 116, 1100, -1}) EXPECT_FALSE(CDisplayDialog::MakePatternBrush(id, 0).has_value()) << id;
+    for (int id = 100; id <= 115; ++id) {
+        const std::optional<QBrush> brush = CDisplayDialog::MakePatternBrush(id, 0x0000FF);
+        ASSERT_TRUE(brush.has_value()) << id;
+        EXPECT_EQ(brush->color(), QColor(255, 0, 0));
+        // The brush's ink is where the pattern's bits are 0.
+        const QImage ink = brush->texture().toImage().convertToFormat(QImage::Format_Mono);
+        const res::PatternRows& rows = *res::LoadPatternBitmap(id);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(ink.pixelIndex(x, y) != 0, ((rows[static_cast<std::size_t>(y)] >> (7 - x)) & 1) == 0)
+                    << id << " " << x << "," << y;
+    }
 }
 
 }  // namespace
