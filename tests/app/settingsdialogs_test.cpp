@@ -30,6 +30,7 @@
 #include "engine/arrays.h"
 #include "platform/commondialogs.h"
 #include "platform/messagebox.h"
+#include "platform/profile.h"
 #include "platform/supervisorpassword.h"
 #include "res/commands.h"
 #include "res/patterns.h"
@@ -573,6 +574,66 @@ TEST(DisplayPatterns, BrushesOnlyForTheSixteenPatterns) {
                 EXPECT_EQ(ink.pixelIndex(x, y) != 0, ((rows[static_cast<std::size_t>(y)] >> (7 - x)) & 1) == 0)
                     << id << " " << x << "," << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Linearization file, drawn-model selector, model 1
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(SettingsDialogs, LinearizationFileChosenCancelledOrRefused) {
+    const std::string before(TextView(g_LinearizationFile));
+    ASSERT_TRUE(platform::WritePrivateProfileString("DataVars", "SearchLo", "0.05", g_SettingsFile));
+    choosers.AnswerFile(std::nullopt);
+    choosers.AnswerFile("/site/" + std::string(300, 'l') + ".txt");
+    choosers.AnswerFile("/site/lin/dvlinear2.txt");
+    Frame().RunCommand(cmd::ID_CHOOSE_LINEARIZATION_FILE);  // cancelled
+    EXPECT_EQ(std::string(TextView(g_LinearizationFile)), before);
+    EXPECT_EQ(choosers.lastFileRequest.pattern, "*.txt");
+    EXPECT_EQ(choosers.lastFileRequest.folder, std::string(TextView(g_CnfDir)));
+    EXPECT_EQ(choosers.lastFileRequest.proposed, before);
+    boxes.clear();
+    Frame().RunCommand(cmd::ID_CHOOSE_LINEARIZATION_FILE);  // a path over 259 characters
+    EXPECT_EQ(boxes.count(), 2u);
+    EXPECT_NE(boxes.last().find("longer than 259"), std::string::npos);
+    EXPECT_EQ(std::string(TextView(g_LinearizationFile)), before);
+    Frame().RunCommand(cmd::ID_CHOOSE_LINEARIZATION_FILE);
+    EXPECT_STREQ(g_LinearizationFile, "/site/lin/dvlinear2.txt");
+    EXPECT_STREQ(cFitMisc_Saved.LinearFileName, "/site/lin/dvlinear2.txt");
+    EXPECT_EQ(cDataVars_Saved.SearchLo, double(0.05f));  // the per-user file read again
+}
+
+TEST_F(SettingsDialogs, DrawnModelSelectorAndModelOne) {
+    CTarlonApp& app = TarlonApp();
+    cModelSelect_Saved.iDrawnSlot = 3;
+    app.ToggleAutoLevel();  // no analysis document
+    EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 3);
+    const FitOptions options = cFitOptions_Saved;
+    app.ApplyModel1ToActiveDoc();
+    EXPECT_EQ(std::memcmp(&options, &cFitOptions_Saved, sizeof options), 0);
+
+    CTarlonDoc& doc = PasteDocument();
+    app.ToggleAutoLevel();
+    EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 7);
+    app.ToggleAutoLevel();
+    EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
+
+    const char letters[] = "YYBYNSN";
+    for (int option = 0; option < 7; ++option) doc.m_pModelSets->SlotOption(option, 1) = letters[option];
+    doc.m_pModelSets->SlotSOrder(1) = 2;
+    cAnalysisVars_Saved.interpchar = 'N';
+    app.ApplyModel1ToActiveDoc();
+    const FitOptions& o = *doc.m_pFitOptions;
+    EXPECT_EQ(std::string({o.OptG2CV, o.OptAnCV, o.OptG2G1, o.OptAddedCV, o.OptBkgRefit, o.OptAggregates}), "YYBYNS");
+    EXPECT_EQ(doc.m_pFitArrays->cSlicedNuclei, 'N');
+    EXPECT_EQ(doc.m_pFitArrays->iSOrder, 2);
+    EXPECT_EQ(doc.m_pShowFlags->Flag10, 0);
+    EXPECT_EQ(doc.m_pShowFlags->ToShowData, 1);
+    EXPECT_EQ(doc.m_pModelSets->iConfidenceCommand, -1);
+    EXPECT_EQ(doc.m_pModelSets->SlotOption(kSlotOptG2G1, 1), 'B');
 }
 
 }  // namespace
