@@ -101,7 +101,7 @@ void CTarlonApp::WriteDefaultModels() {
             value[option] = letter != '\0' ? letter : 'N';
             cModelSets_Saved.SlotOption(option, n) = value[option];
         }
-        value[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 9));
+        value[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 2));
         std::memcpy(value + 8, t.Name[i], 16);  // the value ends at the name's terminator
         cModelSets_Saved.SlotSOrder(n) = static_cast<int16_t>(std::clamp<int>(t.SOrder[i], 0, 2));
         std::memcpy(cModelSets_Saved.SlotCodeText(n), t.Name[i], 16);
@@ -122,7 +122,7 @@ void CTarlonApp::WriteDefaultModelSection(std::string& out) {
             const char letter = LetterTable(option)[i];
             m_szModelText[option] = letter != '\0' ? letter : 'N';
         }
-        m_szModelText[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 9));
+        m_szModelText[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 2));
         std::memcpy(m_szModelText + 8, t.Name[i], 16);
         out += "Model" + std::to_string(n) + "=" + std::string(TextView(m_szModelText)) + "\r\n";
     }

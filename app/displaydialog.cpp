@@ -163,6 +163,8 @@ bool CDisplayDialog::OnInitDialog() {
     for (int c = 0; c < kCurves; ++c) AddString(IDC_CURVES, QString::fromLatin1(res::CurveName(res::kFirstCurveId + c)));
     for (int p = res::kFirstPatternId; p <= res::kLastPatternId; ++p)
         AddString(IDC_PATTERNS, QString::fromLatin1(res::PatternName(p)));
+    // Without the program's help there is nothing for Help to open.
+    EnableDlgItem(ID_DISPLAY_HELP, static_cast<bool>(platform::DialogHelp()));
     InitControls();
     return true;
 }

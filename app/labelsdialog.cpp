@@ -80,6 +80,8 @@ bool LabelsDialog::OnInitDialog() {
     }
     for (int id : {IDC_TITLE, IDC_X_LABEL, IDC_Y_LABEL, IDC_GATE_STRING}) LimitText(id, kTextLimit);
     LimitText(IDC_DELIMITER, 1);
+    // Without the program's help there is nothing for Help to open.
+    EnableDlgItem(ID_LABELS_HELP, static_cast<bool>(platform::DialogHelp()));
     SetDlgItemText(IDC_TITLE, m_strTitle);
     SetDlgItemText(IDC_X_LABEL, m_strXLabel);
     SetDlgItemText(IDC_Y_LABEL, m_strYLabel);
