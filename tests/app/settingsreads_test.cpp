@@ -7,6 +7,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "engine/arrays.h"
+#include "platform/devicecontext.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/terminate.h"
@@ -38,14 +39,8 @@ protected:
 };
 
 platform::LogFont Font(int height, int escapement, int weight, uint8_t italic, const char* face) {
-    platform::LogFont f;
-    f.lfHeight = height;
-    f.lfEscapement = escapement;
-    f.lfWeight = weight;
+    platform::LogFont f = platform::MakeLogFont(height, face, weight, escapement);
     f.lfItalic = italic;
-    f.lfOutPrecision = 3;
-    f.lfPitchAndFamily = 34;
-    TextCopy(f.lfFaceName, face);
     return f;
 }
 
