@@ -177,8 +177,16 @@ bool CTarlonApp::AskSupervisorPassword() {
     m_bSupervisor = 0;
     const std::string file = SupervisorPasswordFile();
     const platform::PasswordCheck state = platform::CheckPassword(file, std::string());
-    if (state == platform::PasswordCheck::NotSet || state == platform::PasswordCheck::Unreadable) {
+    if (state == platform::PasswordCheck::NotSet) {
         platform::ShowMessage(kNoSupervisorPasswordMessage, "Supervisor", kMsgOk | kMsgIconExclamation);
+        return false;
+    }
+    if (state == platform::PasswordCheck::Unreadable) {
+        // A damaged record opens nothing: it counts as no password.
+        platform::ShowMessage(file + " holds no valid supervisor password, so supervisor tasks are not available.\n\n"
+                                     "An administrator sets the password again with the command "
+                                     "scripts/set-supervisor-password (see the README).",
+                              "Supervisor", kMsgOk | kMsgIconExclamation);
         return false;
     }
     PasswordDlg dlg(file, m_pMainWnd);

@@ -158,7 +158,9 @@ TEST_F(SettingsDialogs, WithoutAPasswordSupervisorTasksAreRefusedWithHowToSetOne
         WriteFileBytes(PasswordFile(), bad);
         boxes.clear();
         Frame().RunCommand(cmd::ID_SUPERVISORY_SETTINGS);
-        EXPECT_NE(boxes.last().find("No supervisor password"), std::string::npos) << bad;
+        EXPECT_NE(boxes.last().find("holds no valid supervisor password"), std::string::npos) << bad;
+        EXPECT_NE(boxes.last().find("scripts/set-supervisor-password"), std::string::npos) << bad;
+        EXPECT_EQ(TarlonApp().m_bSupervisor, 0);
     }
 }
 
