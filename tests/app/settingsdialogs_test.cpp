@@ -639,3 +639,31 @@ TEST_F(SettingsDialogs, DrawnModelSelectorAndModelOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsDialogs, DisplayRebuildsTheTextsOfAFinishedAnalysisOnly) {
+    CTarlonDoc& doc = PasteDocument();
+    const auto panel = [&doc] {
+        std::string text;
+        for (int line = 1; line <= 66; ++line) text += std::string(TextView(doc.m_pResultBlock->PanelLines(line))) + "\n";
+        return text;
+    };
+    // Before a fit only the switches change.
+    const std::string empty = panel();
+    DriveModals({[](QWidget* w) { As<CDisplayDialog>(w).ClickButton(CDisplayDialog::IDC_MINIMAL); }});
+    Frame().RunCommand(cmd::ID_DISPLAY);
+    EXPECT_EQ(panel(), empty);
+    EXPECT_EQ(doc.m_pFlagChars->NFormat, 'M');
+
+    ASSERT_TRUE(Frame().RunCommand(cmd::ID_AUTOFIT));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(states_Saved == 8001 || states_Saved == 6004) << states_Saved;
+    const std::string minimal = panel();
+    DriveModals({[](QWidget* w) { As<CDisplayDialog>(w).ClickButton(CDisplayDialog::IDC_FULL); }});
+    Frame().RunCommand(cmd::ID_DISPLAY);
+    EXPECT_EQ(doc.m_pFlagChars->NFormat, 'D');
+    EXPECT_NE(panel(), minimal);  // the full panel has been written
+}
+
+}  // namespace
