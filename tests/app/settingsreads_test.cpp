@@ -232,3 +232,37 @@ TEST_F(SettingsReads, AnEmptyGateDelimiterKeepsTheSlash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsReads, TheCurrentDisplaySetFillsTheCurrentCopies) {
+    CTarlonApp a;
+    WriteFileBytes(g_SettingsFile, "\r\n");
+    a.ReadSettingsFile(g_SettingsFile);
+    a.m_nCurrentDisplay = 3;
+    a.m_nDisplayCurvePattern[2][3] = 113;
+    a.m_crDisplayCurveColor[2][3] = 4242;
+    a.m_nDisplayCurveFlags[2].NFormat[0] = 'M';
+    a.m_nDisplayCurveFlags[2].ShowDate = 0;
+    a.m_nDisplayCurveFlags[2].X10_onscreen = 1;
+    a.m_nDisplayCurveFlags[1].NFormat[0] = 'Q';  // any other letter is written as "R"
+    a.m_pDisplayFont[7 * kDisplaySets + 2].lfHeight = -31;
+    a.m_fDisplayBox[0 * 16 + 1 * 4 + 2] = 0.55f;  // graph box, Bottom, set 3
+    CTarlonApp b;
+    RoundTrip(a, b);
+    EXPECT_EQ(b.m_nCurrentDisplay, 3);
+    EXPECT_EQ(b.m_nCurvePattern[3], 113);
+    EXPECT_EQ(b.m_crCurveColor[3], 4242u);
+    EXPECT_EQ(cFlagChars_Saved.NFormat, 'M');
+    EXPECT_EQ(b.m_nDisplayCurveFlags[2].NFormat[0], 'M');
+    EXPECT_EQ(b.m_nDisplayCurveFlags[1].NFormat[0], 'R');
+    EXPECT_EQ(b.m_bShowDate, 0);
+    EXPECT_EQ(cTicFlags_Saved.X10_onscreen, 1);
+    EXPECT_EQ(cScaleFlags_Saved.X10Copy, 1);
+    EXPECT_EQ(b.m_pFont[7].lfHeight, -31);
+    EXPECT_EQ(g_GraphBox[1], 0.55f);
+    // Set 1 is only stored.
+    EXPECT_EQ(b.m_nDisplayCurvePattern[0][3], 100 + 4);  // "For. Diagonal", the default
+}
+
+}  // namespace
