@@ -64,7 +64,8 @@ void CTarlonApp::ToggleAutoLevel() {
     int16_t& selector = cModelSelect_Saved.iDrawnSlot;
     selector = selector == 7 ? 0 : 7;
     if (selector != 7) return;
-    if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && doc->CurrentModelCode() != 0) doc->AutoFit2();
+    // The document's current model slot, as the view reads it (its copy of the model sets).
+    if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && doc->m_pModelSets->lgConfidenceDue != 0) doc->AutoFit2();
 }
 
 // ---------------------------------------------------------------------------------------------

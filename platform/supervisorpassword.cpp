@@ -74,8 +74,9 @@ std::string SupervisorPasswordPath() {
 
 std::string MakePasswordRecord(const std::string& password, int iterations) {
     if (password.empty() || iterations < kPasswordMinIterations) return {};
-    QByteArray salt(kSaltBytes, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    quint32 words[kSaltBytes / 4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray salt(reinterpret_cast<const char*>(words), kSaltBytes);
     const QByteArray digest = Digest(password, salt, iterations);
     std::string record(kScheme);
     record += '$' + std::to_string(iterations) + '$' + salt.toBase64().toStdString() + '$' +

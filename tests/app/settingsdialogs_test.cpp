@@ -618,10 +618,18 @@ TEST_F(SettingsDialogs, DrawnModelSelectorAndModelOne) {
     EXPECT_EQ(std::memcmp(&options, &cFitOptions_Saved, sizeof options), 0);
 
     CTarlonDoc& doc = PasteDocument();
+    doc.m_pModelSets->lgConfidenceDue = 0;
+    doc.m_bAutoFitDone = 0;
+    cModelSelect_Saved.iDrawnSlot = 3;
     app.ToggleAutoLevel();
     EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 7);
+    EXPECT_EQ(doc.m_bAutoFitDone, 0);  // no current model slot: no AutoFit
     app.ToggleAutoLevel();
     EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
+    // Back to automatic with a current model slot: the document's AutoFit runs.
+    doc.m_pModelSets->lgConfidenceDue = 1;
+    app.ToggleAutoLevel();
+    EXPECT_EQ(doc.m_bAutoFitDone, 1);
 
     const char letters[] = "YYBYNSN";
     for (int option = 0; option < 7; ++option) doc.m_pModelSets->SlotOption(option, 1) = letters[option];
