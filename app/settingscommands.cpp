@@ -42,6 +42,8 @@ void CTarlonApp::MapSettingsCommands() {
         const CTarlonDoc* doc = ActiveDocument();
         ui.Enable(doc != nullptr && doc->m_nMode == kModeDnaHistogram && m_nAnalysisDocs >= 1);
     };
+    // The Display dialog edits what an analysis document shows.
+    MapCommand(cmd::ID_DISPLAY, [this] { RunDisplayDialog(); }, analysisDoc);
     MapCommand(cmd::ID_LABELS_FONTS, [this] { OnLabelsFonts(); }, analysisDoc);
     MapCommand(
         cmd::ID_POST_CONFIDENCE_LAYOUT,

@@ -114,7 +114,7 @@ public:
     // boxes of the alternative layout.
     void RunLayoutDialog(int summary, int interpretation, int standard);
     void OnChooseLinearizationFile();
-    // The Display dialog of the active document (its Display command).
+    // The Display dialog of the active analysis document.
     void RunDisplayDialog();
     // Asks for the supervisor password and sets m_bSupervisor; false when no password is set
     // for this installation (the user has been told how one is set).
