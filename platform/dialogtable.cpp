@@ -39,8 +39,10 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
         const QString text = QString::fromLatin1(c.text ? c.text : "");
         switch (c.kind) {
             case Ctl::Static: w = new QLabel(text, this); break;
-            case Ctl::Edit: {
+            case Ctl::Edit:
+            case Ctl::Password: {
                 auto* e = new QLineEdit(this);
+                if (c.kind == Ctl::Password) e->setEchoMode(QLineEdit::Password);
                 QObject::connect(e, &QLineEdit::textEdited, this, [this, id = c.id] { OnCommand(id, EN_UPDATE); });
                 e->installEventFilter(this);
                 w = e;
@@ -80,13 +82,6 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                     OnCommand(id, CBN_SELENDOK);
                 });
                 w = b;
-                break;
-            }
-            case Ctl::Password: {
-                auto* e = new QLineEdit(this);
-                e->setEchoMode(QLineEdit::Password);
-                QObject::connect(e, &QLineEdit::textEdited, this, [this, id = c.id] { OnCommand(id, EN_UPDATE); });
-                w = e;
                 break;
             }
             case Ctl::List: {
