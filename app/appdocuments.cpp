@@ -19,6 +19,7 @@
 #include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
 
@@ -39,12 +40,19 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
     ++m_nDocSerial;
     doc->m_nDocNumber = m_nDocSerial;
     doc->SetTitle(title ? title : "");
-    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(platform::DisplayText(title ? title : ""));
     m_bLayoutDone = 0;
     ++m_nDocuments;
 
     // 4. A fresh result panel.
     doc->m_pRegionStats->PanelLineCount = 0;
+    // The axes belong to their document: the scale a user set on the last document (which the
+    // shared blocks still hold) is not the new one's. The new document takes the shared blocks
+    // after this, so both start from the default linear axis at scale 1.
+    YScaleFactor(cPeakParams_Saved) = 1.0;
+    LogYScale(cFitWeights_Saved) = 0;
+    YScaleFactor(*doc->m_pPeakParams) = 1.0;
+    LogYScale(*doc->m_pFitWeights) = 0;
 
     // 6.
     doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/displaytext.h"
+
 namespace platform {
 namespace {
 
@@ -51,8 +53,8 @@ int QtMessageBoxService::Show(const std::string& text, const std::string& captio
         return Fallback(text, caption, flags);
 
     QMessageBox box;
-    box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
-    box.setText(QString::fromLocal8Bit(text.c_str()));
+    box.setWindowTitle(DisplayText(caption));
+    box.setText(DisplayText(text));
     switch (flags & kMsgIconMask) {
     case kMsgIconStop: box.setIcon(QMessageBox::Critical); break;
     case kMsgIconQuestion: box.setIcon(QMessageBox::Question); break;
