@@ -849,13 +849,16 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
     m->loadedObjectsOnly = m->objectsOnly;
     Settle(*m);
 
-    // Everything is read: only now does anything change.
+    // Everything is read: only now does anything change. The header goes in first; then each
+    // object's region, as the region set-up of the window expects; then the objects join the
+    // list.
     const int code = m->currentModel[1];
     Apply(*m, *this, app);
     for (auto& obj : m->objects) {
         obj->m_pOwnerDoc = this;
-        m_objects.push_back(obj.release());
+        obj->ApplyLoaded();
     }
+    for (auto& obj : m->objects) m_objects.push_back(obj.release());
     if (m->objectsOnly == 0 && !m->dialogValues.empty()) {
         ModelDialogHooks& dialogs = ModelDialogs();
         const bool open = code != MODEL_TWO_CYCLES || !(dialogs.hasWindow && dialogs.hasWindow(*this, code));

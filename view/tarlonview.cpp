@@ -13,6 +13,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
+#include "view/drawtool.h"
 
 using platform::CRect;
 using platform::DeviceContext;
@@ -81,6 +82,7 @@ CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
 }
 
 CTarlonView::~CTarlonView() {
+    OnDestroy();
     // A document that came from the host resumes the host once, however many views it had.
     CTarlonDoc* doc = GetDocument();
     if (doc && doc->m_bHostDocument && !doc->m_bHostResumed) {
@@ -382,10 +384,8 @@ void CTarlonView::OnEditCut() {
 }
 
 void CTarlonView::OnEditProperties() {
-    if (m_selection.items.size() != 1) return;
-    ViewHooks& hooks = TheViewHooks();
-    if (hooks.selectToolCurrent && !hooks.selectToolCurrent()) return;
-    if (hooks.openProperties) hooks.openProperties(*this, m_selection.items.front());
+    if (m_selection.items.size() != 1 || CDrawTool::c_nCurrentShape != kShapeSelect) return;
+    CDrawTool::FindTool(kShapeSelect)->OnLButtonDblClk(this, 0, QPoint(0, 0));
 }
 
 bool CTarlonView::ClipboardHasRegionObjects() const {
@@ -499,7 +499,6 @@ void CTarlonView::MapViewCommands() {
     MapCommand(
         ID_OLE_EDIT_PROPERTIES, [this] { OnEditProperties(); },
         [this](CCmdUI& ui) {
-            const bool tool = !TheViewHooks().selectToolCurrent || TheViewHooks().selectToolCurrent();
-            ui.Enable(m_selection.items.size() == 1 && tool);
+            ui.Enable(m_selection.items.size() == 1 && CDrawTool::c_nCurrentShape == kShapeSelect);
         });
 }

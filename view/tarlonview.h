@@ -19,6 +19,7 @@
 
 class CTarlonDoc;
 class QStatusBar;
+class QMouseEvent;
 
 // Update hints.
 enum UpdateHint : long {
@@ -99,9 +100,6 @@ struct ViewHooks {
     // The exclusion dialog of a document: whether it has a window, and its WM_VALIDATE_PICK.
     std::function<bool(CTarlonDoc*)> excludeDialogOpen;
     std::function<void(CTarlonDoc*)> validateExcludePick;
-    // The select tool: whether it is the current tool, and its double-click (properties).
-    std::function<bool()> selectToolCurrent;
-    std::function<void(class CTarlonView&, CDrawObj*)> openProperties;
 };
 ViewHooks& TheViewHooks();
 
@@ -210,6 +208,42 @@ public:
     int m_n1PBandHeight = 0;
     float m_f1PXMargin = 0.0f, m_f1PYMargin = 0.0f;
     float m_f1PXScale = 0.0f, m_f1PYScale = 0.0f;
+    // The band under a two-parameter plot (set by its renderer).
+    int m_n2PBandHeight = 0;
+
+    // ---- Mouse (view/viewmouse.cpp) ------------------------------------------------------------
+    // The handlers of the left button and the pointer: the current draw tool gets each event.
+    // flags: MK_LBUTTON, MK_SHIFT, MK_CONTROL; the point in client pixels.
+    void OnLButtonDown(unsigned flags, const QPoint& point);
+    void OnLButtonUp(unsigned flags, const QPoint& point);
+    void OnLButtonDblClk(unsigned flags, const QPoint& point);
+    void OnMouseMove(unsigned flags, const QPoint& point);
+    // The mouse stays with this view from a tool's press until its release.
+    void SetCapture() { m_bCapture = true; }
+    void ReleaseCapture() { m_bCapture = false; }
+    bool HasCapture() const { return m_bCapture; }
+    void SetToolCursor(Qt::CursorShape shape);
+    void SetHandleCursor(HandleCursor cursor);
+    // Shows or hides (a second call with the same rectangle) the dotted net of a net selection.
+    void DrawFocusRect(const platform::CRect& client);
+    const platform::CRect* NetRectShown() const { return m_bNetShown ? &m_rcNet : nullptr; }
+    // Copies of the selected objects into the document; the copies become the selection.
+    void CloneSelection();
+    // Slot 0 while a gate is drawn, else the first free two-parameter slot 1..15, else -1.
+    int FindFree2PRegionSlot(CTarlonDoc* doc);
+    // Whether a logical point may be the next vertex of the polygon being drawn: in a
+    // two-parameter window it must lie two map channels or more from the last vertex.
+    bool PointTo2PChannels(int x, int y, CTarlonDoc* doc);
+    // Records the first vertex of a new polygon (never refused).
+    void RecordFirstVertex(int x, int y, CTarlonDoc* doc);
+
+    // ---- Life of the view (view/viewlife.cpp) --------------------------------------------------
+    // The window goes: the document forgets it is active and modified, and the gating window is
+    // told that a gate or region window closed.
+    void OnDestroy();
+    // After a file is loaded: the objects are tiled or cascaded and every view redrawn.
+    void TileViewObjects();
+    void CascadeViewObjects();
 
     // ---- Selection --------------------------------------------------------------------------
     bool IsSelected(const CDrawObj* obj) const;
@@ -236,6 +270,7 @@ public:
     void OnEditClear();
     void OnEditCut();
     void OnEditPaste();
+    // The Properties command: the select tool's double-click for the one selected object.
     void OnEditProperties();
     // Reads a region clipboard block into the document (the Paste of region objects). Objects
     // the document refuses are deleted; a damaged block is refused whole with a message.
@@ -259,4 +294,25 @@ private:
     void CreateGdiTable();
     void MapViewCommands();
     bool ClipboardHasRegionObjects() const;
+    // Channels of a logical point of the two-parameter plot, limited to the map.
+    QPoint MapChannels(int x, int y, const CTarlonDoc* doc) const;
+    void CascadeOrTileRedraw();
+    // The region definition after a tool's release or double-click.
+    void ApplyDrawnRegions(CTarlonDoc* doc);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool m_bCapture = false;
+    bool m_bNetShown = false;
+    platform::CRect m_rcNet;
+    QPoint m_ptLastVertex{-1, -1};  // map channels of the last accepted vertex
 };
+
+// The client point of the last left-button press in any view, and whether the button is down.
+extern QPoint g_ptLastClick;
+extern int g_bButtonDown;
