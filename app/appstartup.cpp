@@ -386,6 +386,7 @@ void CTarlonApp::CreateTempFolder() {
     }
     TempParent() = pattern;
     TextCopy(g_TempFolder, folder.string());
+    platform::SetPrivateTempFolder(g_TempFolder);
 }
 
 void CTarlonApp::DeleteTempFolder() {
@@ -404,4 +405,5 @@ void CTarlonApp::DeleteTempFolder() {
     if (!TempParent().empty()) std::filesystem::remove(TempParent(), ec);
     TempParent().clear();
     g_TempFolder[0] = '\0';
+    platform::SetPrivateTempFolder({});
 }

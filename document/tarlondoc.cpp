@@ -192,8 +192,16 @@ CTarlonDoc::CTarlonDoc() {
     RegisterAnalysisCommands();
 }
 
+void CTarlonDoc::RemoveTemporaryCopy() {
+    if (m_strTemporaryCopy.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(m_strTemporaryCopy, ec);
+    m_strTemporaryCopy.clear();
+}
+
 CTarlonDoc::~CTarlonDoc() {
     CTarlonApp& app = TarlonApp();
+    RemoveTemporaryCopy();
     // 1. Vertex copies and draw objects.
     for (int r = 0; r < kRegionSlots; ++r) {
         delete[] m_pP2Vertices[r];
@@ -506,21 +514,16 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         m_strDocFileName = app.m_strCurrentFile;
         // 3d.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
-        // 3e. The file is read from a copy in the temporary folder; the user's file is never
-        // opened for writing. Reading is deterministic, so a refused file is refused once (one
-        // message naming the user's file), not read a second time.
+        // 3e. The file is read from a copy in the program's private temporary folder (a new
+        // file of its own, removed when the document closes); the user's file is never opened
+        // for writing. Reading is deterministic, so a refused file is refused once (one message
+        // naming the user's file), not read a second time.
         bool loaded = false;
         m_strOpeningPath = path;
         if (shell.loadDocumentFile) {
-            const std::string tmpDir = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::Program), "tmp_trln_dir");
-            std::string source = path;
-            if (platform::EnsureFolder(tmpDir)) {
-                const std::string copy = platform::JoinPath(tmpDir, m_strDocFileName);
-                std::error_code ec;
-                std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
-                if (!ec) source = copy;
-            }
-            loaded = shell.loadDocumentFile(*this, source);
+            RemoveTemporaryCopy();
+            m_strTemporaryCopy = platform::CopyIntoPrivateTempFolder(path, ".trln");
+            loaded = shell.loadDocumentFile(*this, m_strTemporaryCopy.empty() ? path : m_strTemporaryCopy);
         }
         m_strOpeningPath.clear();
         if (!loaded) return false;

@@ -272,6 +272,10 @@ public:
     void Serialize(platform::CArchive& ar);
     // The file the user chose while it is being opened from its temporary copy (messages name it).
     std::string m_strOpeningPath;
+    // The copy of the document file this document was read from, in the private temporary
+    // folder; removed when the document closes.
+    std::string m_strTemporaryCopy;
+    void RemoveTemporaryCopy();
 
     // ---- Framework overrides ----------------------------------------------------------------
     bool OnNewDocument() override;

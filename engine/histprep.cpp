@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -255,6 +256,14 @@ void CALINEAR() {
     // The name comes from the saved blocks; read it bounded by its field.
     const std::string pathText(TextView(cFitMisc.LinearFileName));
     const char* path = pathText.c_str();
+    // Only a regular file is read: a FIFO or a device there would block the program.
+    std::error_code ec;
+    const auto kind = std::filesystem::status(path, ec).type();
+    if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular &&
+        kind != std::filesystem::file_type::none) {
+        ReportUnusableLinearFile(path, "it is not a regular file");
+        return;
+    }
     if (!ReadLinearFile(path, bytes) || bytes.empty()) {
         DefaultLinearTable(table);  // no file: every channel stays where it is
     } else {

@@ -410,7 +410,9 @@ void cFillDynamic_Ydat() {
         const int width = std::max(bits, 0) / 8;
         const int offset = byteOffset;
         byteOffset += width;
-        if (d.ParameterRange[p] <= 0) continue;
+        // A parameter that occupies no byte of an event has nothing to decode: an array for it
+        // would cost memory no byte of the file backs.
+        if (d.ParameterRange[p] <= 0 || width < 1) continue;
         // Every value is written by the decode below, so the arrays need no clearing first.
         int32_t* values = Allocate(Dynamic_Ydat[p], YdatAllocated[p], YdatLength[p], YdatCount, events, false);
         if (!values) {
@@ -521,7 +523,8 @@ void Copy_from_Dynamic_Ydat_to_DdeData() {
         return;
     }
     for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
-    cHistData.HistTotal = 0;
+    // The total is summed wide and held at the int range: large counts must not overflow it.
+    int64_t total = 0;
     const int32_t range = cInputDescriptor.ParameterRange[k - 1];
     const int32_t* v = Dynamic_Ydat[k - 1];
     const int32_t held = v ? YdatLength[k - 1] : 0;
@@ -529,7 +532,7 @@ void Copy_from_Dynamic_Ydat_to_DdeData() {
     if (range < 514) {
         for (int j = 0; j < std::max(range, 0); ++j) {
             RawHistogram(j + 1) = static_cast<float>(at(j));
-            cHistData.HistTotal += at(j);
+            total += at(j);
         }
         cHistData.NumChannels = static_cast<int16_t>(std::max(range, 0));
     } else {
@@ -538,8 +541,9 @@ void Copy_from_Dynamic_Ydat_to_DdeData() {
             int64_t sum = 0;
             for (int64_t q = 0; q < g; ++q) sum += at(g * i + q);
             RawHistogram(i + 1) = static_cast<float>(sum);
-            cHistData.HistTotal += static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+            total += sum;
         }
         cHistData.NumChannels = 512;
     }
+    cHistData.HistTotal = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }

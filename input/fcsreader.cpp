@@ -165,6 +165,12 @@ void cReadText() {
         d.DataBegin = cHeaderField(buf, have, h + 26, 8);
         d.DataEnd = cHeaderField(buf, have, h + 34, 8);
         d.DataLength = static_cast<int>(std::clamp<int64_t>(int64_t(d.DataEnd) - d.DataBegin + 1, INT_MIN, INT_MAX));
+        // A DATA segment that ends before it begins holds nothing: an event count made from its
+        // length would be negative.
+        if (d.DataEnd < d.DataBegin) {
+            Fail("Error in the DATA segment's offsets in cReadText of ");
+            return;
+        }
         // The TEXT must begin inside the bytes read and, when its end is given, end inside the file.
         if (textStart < 1 || textStart > 32767 || h + textStart >= have ||
             (textEnd >= textStart && DataFilePosition(textEnd) >= FileSize)) {
@@ -236,6 +242,11 @@ void cReadText() {
         else d.BigEndian = (d.SysIsHP || cStrEqualN(sys, "CHRONYS", 7)) ? 1 : 0;
 
         d.EventCount = tv.Int("$TOT");
+        // A count below zero is no count (an empty value reads as -1 and counts as missing).
+        if (KeywordPos && d.EventCount < -1) {
+            Fail("Error in the $TOT value in cReadText of ");
+            return;
+        }
         d.NextData = cStrEqualN(CytText, "Velantis TN 730", 15) ? 0 : tv.Int("$NEXTDATA");
 
         char key[16];
@@ -267,7 +278,7 @@ void cReadText() {
         cInputFlags.NumParameters = static_cast<int16_t>(n);
 
         cDataFileInfo.DataDims = 0;
-        TotalBits = 0;
+        int64_t bitsTotal = 0;
         for (int i = 0; i < n; ++i) {
             TextFormat(key, "$P%dR", i + 1);
             int32_t range = tv.Int(key);
@@ -280,12 +291,18 @@ void cReadText() {
             }
             TextFormat(key, "$P%dB", i + 1);
             int32_t bits = tv.Int(key);
+            // No value is wider than 64 bits; a wider one is refused before it joins the sum.
+            if (bits > 64) {
+                Fail("error in N_Bits value while reading file ", "NotSupp");
+                return;
+            }
             if (bits >= 9 && bits <= 15) bits = 16;
             d.N_Bits[i] = bits;
-            TotalBits += bits;
+            bitsTotal += bits;
             if (range < 1) range = (bits > 0 && bits <= 31) ? bits * bits : 0;
             d.ParameterRange[i] = range;
         }
+        TotalBits = static_cast<int>(std::clamp<int64_t>(bitsTotal, INT_MIN, INT_MAX));
         if (TotalBits < 1) {
             const int64_t per = (d.EventCount > 0) ? int64_t(d.DataLength) / n / d.EventCount * 8 : 0;
             for (int i = 0; i < n; ++i) d.N_Bits[i] = static_cast<int32_t>(std::clamp<int64_t>(per, 0, 64));
@@ -297,6 +314,13 @@ void cReadText() {
                 Fail("error in N_Bits value while reading file ", "NotSupp");
                 return;
             }
+        // A listed parameter of width 0 occupies no byte of an event: list mode cannot place it.
+        if (mode == 'L')
+            for (int i = 0; i < n; ++i)
+                if (d.N_Bits[i] == 0) {
+                    Fail("A parameter of width 0 is listed in ", "NotSupp");
+                    return;
+                }
 
         for (auto& name : d.ParameterName) TextClear(name);
         if (!d.OldStyleType) {

@@ -506,6 +506,9 @@ void cSkatron() {
         return;
     }
     NumberStream numbers(text, data, "_\t\n\r");
+    // Every list is read and checked before the store takes any of it, and each array is sized
+    // by the numbers the file holds, never by a range it only declares.
+    std::vector<std::vector<int32_t>> lists(static_cast<std::size_t>(k));
     for (int b = 0; b < k; ++b) {
         if (SkatronMode[b] != 'U') continue;
         const int32_t range = d.ParameterRange[b];
@@ -514,7 +517,25 @@ void cSkatron() {
             Fail("Abort", "A count list is longer than can be read in ");
             return;
         }
-        int32_t* counts = EventStoreAllocate(b, range);
+        std::vector<int32_t>& list = lists[static_cast<std::size_t>(b)];
+        int64_t v = 0;
+        while (static_cast<int32_t>(list.size()) < range && numbers.Next(v)) {
+            // A channel holds no negative count, and none the int range saturates.
+            if (v < 0 || v >= INT_MAX) {
+                Fail("Abort", "A count out of range is found in ");
+                return;
+            }
+            list.push_back(static_cast<int32_t>(v));
+        }
+        if (static_cast<int32_t>(list.size()) < range) {
+            Fail("Abort", "The count lists end before every block is complete in ");
+            return;
+        }
+    }
+    for (int b = 0; b < k; ++b) {
+        const std::vector<int32_t>& list = lists[static_cast<std::size_t>(b)];
+        if (list.empty()) continue;
+        int32_t* counts = EventStoreAllocate(b, static_cast<int32_t>(list.size()));
         if (!counts) {
             SetReadStatus("Abort");
             TextFormat(MessageText, "Error allocate Dynamic_Ydat[%d] in cSkatron of %s", b, DataFileName);
@@ -523,9 +544,7 @@ void cSkatron() {
         }
         TextFormat(MessageText, "Allocate Dynamic_Ydat[%d] in cSkatron of %s", b, DataFileName);
         cTraceInfo();
-        int64_t v = 0;
-        for (int32_t i = 0; i < range && numbers.Next(v); ++i)
-            counts[i] = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        std::copy(list.begin(), list.end(), counts);
     }
     // The blocks are one-parameter count lists; a file of one block gives its histogram now
     // (several wait for the parameter choice and are built by the re-gate above).

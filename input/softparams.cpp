@@ -134,8 +134,9 @@ int SoftParameterSlot(int parameterNumber) {
     const int n = cInputFlags.NumParameters;
     if (parameterNumber < 0) return -1;
     if (parameterNumber < n) return parameterNumber < kMaxParameters ? parameterNumber : -1;
-    const int slot = parameterNumber - n + kSoftSlotBase;
-    return slot < kMaxParameters ? slot : -1;
+    // Wide arithmetic: a number near the int range must not overflow on its way to the check.
+    const int64_t slot = int64_t(parameterNumber) - n + kSoftSlotBase;
+    return slot < kMaxParameters ? static_cast<int>(slot) : -1;
 }
 
 void SoftParameterName(char (&name)[260], float a, int f1, const char* name1, int op, float c, int f2,

@@ -1,11 +1,23 @@
 #include "platform/folders.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/atomicfile.h"
+
 namespace platform {
+
 namespace {
+
+std::string& PrivateTempFolderRef() {
+    static std::string folder;
+    return folder;
+}
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -81,6 +93,50 @@ std::string EnsureKnownFolder(KnownFolder which) {
     std::string path = KnownFolderPath(which);
     EnsureFolder(path);
     return path;
+}
+
+const std::string& PrivateTempFolder() { return PrivateTempFolderRef(); }
+
+void SetPrivateTempFolder(const std::string& path) { PrivateTempFolderRef() = path; }
+
+std::string CopyIntoPrivateTempFolder(const std::string& source, const std::string& suffix) {
+    const std::string& folder = PrivateTempFolder();
+    if (folder.empty()) return {};
+    const int in = OpenRegularFileForReading(source);
+    if (in < 0) return {};
+    // mkstemps creates the file exclusively with owner-only access under a name nobody can
+    // guess: nothing placed in the folder beforehand can redirect the write.
+    std::string copy = JoinPath(folder, "document-XXXXXX" + suffix);
+    const int out = ::mkstemps(copy.data(), static_cast<int>(suffix.size()));
+    if (out < 0) {
+        ::close(in);
+        return {};
+    }
+    bool ok = true;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, chunk + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ok = false;
+            else done += put;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (!ok) {
+        ::unlink(copy.c_str());
+        return {};
+    }
+    return copy;
 }
 
 }  // namespace platform

@@ -35,4 +35,14 @@ std::string JoinPath(const std::string& a, const std::string& b);
 // Drops trailing '/' (and '\') separators, keeping a lone root "/".
 std::string StripTrailingSeparator(std::string path);
 
+// The program's private temporary folder: made owner-only at start-up (the application sets it
+// here), empty when there is none.
+const std::string& PrivateTempFolder();
+void SetPrivateTempFolder(const std::string& path);
+
+// Copies a file into the private temporary folder under a new name of its own (created
+// exclusively, owner-only, ending in `suffix`). The copy's path, or empty when there is no
+// folder or the copy cannot be made (then nothing is left behind).
+std::string CopyIntoPrivateTempFolder(const std::string& source, const std::string& suffix);
+
 }  // namespace platform

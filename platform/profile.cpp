@@ -165,6 +165,8 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file) {
     if (section == nullptr) return false;
+    // Only a regular file is rewritten: a FIFO or a device standing there is left alone.
+    if (IsNonRegularFile(file)) return false;
     std::string bytes;
     ReadWholeFile(file, bytes);  // a missing file is written new
     ProfileText p = Parse(bytes);

@@ -164,8 +164,14 @@ TEST_F(Settings, AnEmptyFileHalts) {
                                 " is bad.  \nContact Supervisor or Quillon for assistance");
     EXPECT_EQ(boxes.messages()[0].caption, "Warning!");
     EXPECT_EQ(boxes.messages()[0].flags, unsigned(kMsgOk | kMsgIconExclamation));
-    // A file that cannot be read halts the same way.
+    // A file that cannot be read halts the same way, and so does a FIFO or a folder standing in
+    // the file's place: without blocking on it.
     EXPECT_THROW(app.ReadSettingsFile(tmp.file("missing.ini").c_str()), platform::TerminateRequest);
+    for (const std::string& path : testsupport::MakeNonRegularFiles(tmp)) {
+        boxes.clear();
+        EXPECT_THROW(app.ReadSettingsFile(path.c_str()), platform::TerminateRequest);
+        EXPECT_NE(boxes.last().find(path + " is bad."), std::string::npos) << boxes.last();
+    }
 }
 
 TEST_F(Settings, OlderGeneralFlagsLayout) {

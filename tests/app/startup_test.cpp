@@ -23,6 +23,7 @@
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
+#include "platform/folders.h"
 #include "platform/classfactory.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -128,6 +129,11 @@ TEST_F(StartUp, WithTheSiteFileReachesTheMainWindow) {
     EXPECT_EQ(std::string(g_LinearizationFile), common + "/dvlinear.ini");
     EXPECT_EQ(std::string(g_CnfDir), common);
     EXPECT_TRUE(std::filesystem::is_directory(g_TempFolder));
+    // The private temporary folder is the documents' too, and only its owner may enter it.
+    EXPECT_EQ(platform::PrivateTempFolder(), std::string(g_TempFolder));
+    EXPECT_EQ(std::filesystem::status(std::filesystem::path(g_TempFolder).parent_path()).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
     EXPECT_EQ(platform::RegisteredClassObjects(), 2u);
     EXPECT_EQ(cDataFileInfo_Saved.DataMode, 'U');
     EXPECT_EQ(app.m_bFinePrint, 0);
@@ -137,6 +143,7 @@ TEST_F(StartUp, WithTheSiteFileReachesTheMainWindow) {
     WriteFileBytes(temp + "/copy.Trln", "x");
     app.ExitInstance();
     EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(platform::PrivateTempFolder().empty());
     EXPECT_EQ(platform::RegisteredClassObjects(), 0u);
 }
 

@@ -480,6 +480,61 @@ TEST_F(DocFileTest, ObjectsOnlyFormCarriesTheDrawObjects) {
     EXPECT_EQ(p->m_pPoints[2], QPoint(20, 30));
 }
 
+// A polygon record says which two-parameter region it is: the region and its vertices change
+// only once the whole file has been read. A file cut short (found by fuzzing: it once moved the
+// current region from 0 to 3 before it was refused) leaves them as they were.
+TEST_F(DocFileTest, PolygonRegionsChangeOnlyWhenTheWholeFileIsRead) {
+    auto d = std::make_unique<CTarlonDoc>();
+    d->m_bAutoDelete = false;
+    d->Current_P2Region = 0;
+    const auto vertices = d->m_vtxP2Regions;
+    const std::string cut = TARLON_SHARED_DATA_DIR "/fuzz/region-file-half-applied.trln";
+    boxes.clear();
+    EXPECT_FALSE(ReadDocumentFile(*d, cut));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find(cut), std::string::npos) << boxes.last();
+    EXPECT_EQ(d->Current_P2Region, 0);
+    EXPECT_EQ(std::memcmp(&d->m_vtxP2Regions, &vertices, sizeof vertices), 0);
+    EXPECT_EQ(d->PolyObject_Vertex_Count[3], 0);
+    EXPECT_TRUE(d->m_objects.empty());
+
+    // The same records read whole: a polygon of region 3 then a damaged second object. The first
+    // one's region must not survive the refusal either.
+    auto a = std::make_unique<CTarlonDoc>();
+    a->m_bAutoDelete = false;
+    auto* poly = new CDrawPoly(platform::CRect(0, 0, 10, 10));
+    poly->SetPoints({QPoint(1, 1), QPoint(40, 5), QPoint(20, 30), QPoint(1, 1)});
+    poly->m_pOwnerDoc = a.get();
+    a->m_objects = {poly};
+    g_bSaveObjectsOnly = 1;
+    const auto one = StoreDocumentBytes(*a);
+    g_bSaveObjectsOnly = 0;
+    const std::string whole(one.begin(), one.end());
+    // The region slot of the record, after the object header: found, then set to 3.
+    const std::size_t slotAt = whole.find(std::string("CDrawPoly")) + 9 + 4 * 4 + 2 + 4 + 8 + 4 + 2 + 4 + 4 + 4 + 2 + 2 + 4;
+    std::string three = whole;
+    const int32_t slot = 3;
+    std::memcpy(three.data() + slotAt, &slot, 4);
+    const std::string path = dir.file("regions.trln");
+    WriteFileBytes(path, three);
+    ASSERT_TRUE(ReadDocumentFile(*d, path));
+    EXPECT_EQ(d->Current_P2Region, 3);
+    EXPECT_EQ(d->PolyObject_Vertex_Count[3], 4);
+
+    d->Current_P2Region = 1;
+    const auto held = d->m_vtxP2Regions;
+    std::string two = three;  // the count says two objects; the second is cut off
+    two[kHeaderBytes + 4] = 2;
+    WriteFileBytes(path, two.substr(0, two.size() - 4) + std::string("\xFF\xFF", 2));
+    boxes.clear();
+    EXPECT_FALSE(ReadDocumentFile(*d, path));
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(d->Current_P2Region, 1);
+    EXPECT_EQ(std::memcmp(&d->m_vtxP2Regions, &held, sizeof held), 0);
+    for (CDrawObj* o : d->m_objects) o->Remove();
+    d->m_objects.clear();
+}
+
 // Opening through the document's own open path: the file is read from its temporary copy, and a
 // refused file gives one message that names the file the user chose, not the copy.
 TEST_F(DocFileTest, OpenDocumentReadsTheCopyAndNamesTheChosenFileOnRefusal) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/appglobals.h"
 #include "app/enginecalls.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "platform/folders.h"
 #include "support/synthhist.h"
 #include "platform/messagebox.h"
 #include "tests/support/tempdir.h"
@@ -225,8 +227,10 @@ TEST_F(DocumentTest, OpeningRefusedWhileParameterSelectionRuns) {
 }
 
 TEST_F(DocumentTest, DocumentFileNameIsTestedWithoutRegardToCase) {
-    testsupport::TempDir program;  // the temporary copy is made beside the program
+    testsupport::TempDir program;  // nothing is ever written beside the program
     setenv("TARLON_PROGRAM_DIR", program.path().c_str(), 1);
+    testsupport::TempDir privateTemp;  // the application's private temporary folder
+    platform::SetPrivateTempFolder(privateTemp.path().string());
     std::string loaded;
     DocumentShell().loadDocumentFile = [&](CTarlonDoc&, const std::string& p) { loaded = p; return true; };
     std::string openedData;
@@ -235,11 +239,35 @@ TEST_F(DocumentTest, DocumentFileNameIsTestedWithoutRegardToCase) {
     testsupport::WriteFileBytes(data.file("SAMPLE.TRLN"), "archive");
     auto d = std::make_unique<CTarlonDoc>();
     EXPECT_TRUE(d->OnOpenDocument(data.file("SAMPLE.TRLN")));
-    EXPECT_EQ(loaded.rfind(program.path().string() + "/tmp_trln_dir/", 0), 0u) << loaded;
+    EXPECT_EQ(loaded.rfind(privateTemp.path().string() + "/", 0), 0u) << loaded;
     EXPECT_EQ(testsupport::ReadFileBytes(loaded), "archive");
+    EXPECT_EQ(std::filesystem::status(loaded).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(testsupport::ReadFileBytes(data.file("SAMPLE.TRLN")), "archive");
+    EXPECT_TRUE(std::filesystem::is_empty(program.path()));
     EXPECT_EQ(d->m_bOpenedFromFile, 1);
     EXPECT_EQ(std::string(d->m_pDataFileInfo->DataFolder), data.path().string() + "/");
+    // A second document of the same file gets a copy of its own; each goes when its document closes.
+    std::string second;
+    {
+        auto twin = std::make_unique<CTarlonDoc>();
+        EXPECT_TRUE(twin->OnOpenDocument(data.file("SAMPLE.TRLN")));
+        second = loaded;
+        EXPECT_NE(second, d->m_strTemporaryCopy);
+        EXPECT_TRUE(std::filesystem::exists(second));
+    }
+    EXPECT_FALSE(std::filesystem::exists(second));
+    const std::string first = d->m_strTemporaryCopy;
+    EXPECT_TRUE(std::filesystem::exists(first));
+    d.reset();
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::is_empty(privateTemp.path()));
+    // Without a private folder the user's file is read where it is (read-only), never copied.
+    platform::SetPrivateTempFolder({});
+    auto direct = std::make_unique<CTarlonDoc>();
+    EXPECT_TRUE(direct->OnOpenDocument(data.file("SAMPLE.TRLN")));
+    EXPECT_EQ(loaded, data.file("SAMPLE.TRLN"));
+    EXPECT_TRUE(std::filesystem::is_empty(program.path()));
     auto e = std::make_unique<CTarlonDoc>();
     EXPECT_TRUE(e->OnOpenDocument("/data/run/sample.trl"));
     EXPECT_EQ(openedData, "sample.trl");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ TEST_F(Linearization, MissingFileKeepsEveryCountInItsChannel) {
     EXPECT_STREQ(cResultBlock.FitMessageText, "");
     EXPECT_STREQ(MessageText, "in CALINEAR, old_count=22, new_count=22");
     EXPECT_DOUBLE_EQ(cFitWeights.FitWeight(17), 17.0);  // afterwards the weights hold the channel numbers
+}
+
+// A FIFO or a folder in the file's place is refused by name without being opened (a FIFO would
+// block the program); the histogram stays as it was.
+TEST_F(Linearization, WhatIsNotARegularFileIsRefusedByName) {
+    for (const std::string& path : testsupport::MakeNonRegularFiles(dir)) {
+        SCOPED_TRACE(path);
+        TextCopy(cFitMisc.LinearFileName, path);
+        cDataFileInfo.lgLinearized = 0;
+        PlaceCounts({{30, 8.0f}, {90, 2.0f}});
+        CALINEAR();
+        EXPECT_FLOAT_EQ(RawHistogram(30), 8.0f);
+        EXPECT_FLOAT_EQ(RawHistogram(90), 2.0f);
+        EXPECT_EQ(cDataFileInfo.lgLinearized, 0);
+        EXPECT_NE(std::string(MessageText).find(path + " cannot be used: it is not a regular file"), std::string::npos)
+            << MessageText;
+    }
 }
 
 TEST_F(Linearization, PairsStretchAndSplitBetweenChannels) {

@@ -142,6 +142,21 @@ TEST_F(FcsReader, BrokenFilesEndWithTheirStatusAndMessage) {
     add("no mode", [](FcsSpec& s) { s.omit = {"$MODE"}; }, "Abort", "Error finding Mode Type in cReadText of ");
     add("no bit information", [](FcsSpec& s) { s.omit = {"$P1B", "$P1R"}; }, "Abort", "Error finding Bit information in cReadText of ");
     add("negative width", [](FcsSpec& s) { s.keywords = {}; s.params[1].bits = -8; }, "NotSupp", "error in N_Bits value while reading file ");
+    // A standard keyword written with a value of the test's choosing.
+    const auto keyword = [&](const char* what, const char* key, const char* value, const char* status,
+                             const char* message) {
+        FcsSpec s = Sample();
+        s.omit = {key};
+        s.keywords = {{key, value}};
+        table.push_back({what, s, status, message});
+    };
+    keyword("width near the int range", "$P2B", "2147483600", "NotSupp", "error in N_Bits value while reading file ");
+    keyword("width 0 beside a listed width", "$P3B", "0", "NotSupp", "A parameter of width 0 is listed in ");
+    keyword("negative $TOT", "$TOT", "-5", "Abort", "Error in the $TOT value in cReadText of ");
+    add("DATA end before its begin, no $TOT", [](FcsSpec& s) {
+        s.omit = {"$TOT"};
+        s.dataEndShift = -100;
+    }, "Abort", "Error in the DATA segment's offsets in cReadText of ");
     add("1P range above 4096", [](FcsSpec& s) {
         s.mode = 'U';
         s.params = {{"DNA", 16, 5000}};

@@ -11,6 +11,7 @@
 #include "input/inputblocks.h"
 #include "input/inputdriver.h"
 #include "support/fcswriter.h"
+#include "support/inputroad.h"
 #include "support/tempdir.h"
 
 namespace inputtest {
@@ -43,24 +44,14 @@ protected:
     std::string Write(const std::string& name, const testsupport::FcsSpec& shape) {
         return testsupport::WriteFcs(dir.file(name), shape);
     }
-    static void Pair(int16_t mode, int16_t event) {
-        int16_t done = 0;
-        cInputDriver(&mode, &event, &done);
-    }
+    static void Pair(int16_t mode, int16_t event) { testsupport::InputPair(mode, event); }
     // Reads a file with (1, 1).
     void Load(const std::string& path, const char* type = "FCS") {
         UseFile(path, type);
         Pair(1, 1);
     }
     // Builds the one-parameter DNA histogram of a 0-based slot from the events in memory.
-    static void Histogram(int slot) {
-        cGateCounters.Regate = 1;
-        cGateCounters.DnaRun = cGateCounters.DnaRunEnd = 0;
-        cInputDescriptor.HistKind = 1;
-        cInputDescriptor.HistParameter = static_cast<int16_t>(slot);
-        cInputDescriptor.CurrentParameter = static_cast<int16_t>(slot + 1);
-        Pair(1, 6);
-    }
+    static void Histogram(int slot) { testsupport::RegateHistogram(slot); }
     bool AnyMessageContains(const std::string& part) const {
         for (const auto& m : messages)
             if (m.find(part) != std::string::npos) return true;

@@ -1,5 +1,6 @@
 // Software parameters: values, range bounds, clips, 128-scaling, formula names, checks of
 // definitions restored from outside, and their numbering next to FlowRate on recompute.
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,6 +92,13 @@ TEST_F(SoftParamsTest, ParameterNumbersBeyondTheFileNameSoftwareSlots) {
     EXPECT_EQ(SoftParameterSlot(6), 39);
     EXPECT_EQ(SoftParameterSlot(7), -1);
     EXPECT_EQ(SoftParameterSlot(-1), -1);
+    // Numbers near the int range name no slot (and must not overflow on the way).
+    for (int16_t n : {int16_t(2), int16_t(0), int16_t(-32768)}) {
+        cInputFlags.NumParameters = n;
+        EXPECT_EQ(SoftParameterSlot(INT_MAX), -1) << n;
+        EXPECT_EQ(SoftParameterSlot(INT_MAX - 36), -1) << n;
+    }
+    cInputFlags.NumParameters = 2;
     ASSERT_EQ(cCreate_Software_Parameter(0, 1.0f, 4, 1, 4, 1.0f, 4, 0, 0), 1);
     // Parameter number 2 (= NumParameters) is software parameter 1 in slot 35.
     ASSERT_EQ(cCreate_Software_Parameter(1, 1.0f, 4, 2, 2, 2.0f, 4, 0, 0), 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/tempdir.h"
 
 using namespace platform;
@@ -84,4 +86,18 @@ TEST_F(Profile, WriteCreatesAMissingFileAndRemovesKeysAndSections) {
 
 TEST_F(Profile, FailedWriteLeavesTheFileWhole) {
     EXPECT_FALSE(WritePrivateProfileString("S", "a", "1", tmp.file("no/such/folder/x.ini")));
+}
+
+// Only a regular file is an initialization file: a FIFO (which would block a plain open) or a
+// folder in its place reads as missing and is never replaced by a write.
+TEST_F(Profile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    const std::vector<std::string> paths = testsupport::MakeNonRegularFiles(tmp);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(GetPrivateProfileString("Paths", "DataDir", "dflt", path), "dflt");
+        EXPECT_EQ(GetPrivateProfileInt("Paths", "DataDir", 7, path), 7);
+        EXPECT_FALSE(WritePrivateProfileString("Paths", "DataDir", "/x", path));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(paths[0]));
+    EXPECT_TRUE(std::filesystem::is_directory(paths[1]));
 }

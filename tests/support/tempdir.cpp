@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -36,6 +37,14 @@ std::string ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> MakeNonRegularFiles(const TempDir& dir) {
+    const std::string fifo = dir.file("fifo.ini");
+    const std::string folder = dir.file("folder.ini");
+    ::mkfifo(fifo.c_str(), 0600);
+    std::filesystem::create_directory(folder);
+    return {fifo, folder};
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,5 +26,9 @@ private:
 std::string ReadFileBytes(const std::string& path);
 // Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Makes what may stand where a file is expected but is no regular file, inside the folder: a
+// FIFO (a plain open of it waits for a writer) and a folder. Returns their paths.
+std::vector<std::string> MakeNonRegularFiles(const TempDir& dir);
 
 }  // namespace testsupport
