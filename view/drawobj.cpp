@@ -493,7 +493,7 @@ void CDrawPoly::AddPoint(QPoint p, CTarlonView* view) {
     CTarlonDoc* doc = m_pOwnerDoc ? m_pOwnerDoc : (view ? view->GetDocument() : nullptr);
     if (view) {
         if (m_nPointCount == 0) {
-            view->RecordFirstVertex(p.x(), p.y(), doc);
+            view->StartPolygonVertices();
         } else if (!view->PointTo2PChannels(p.x(), p.y(), doc)) {
             return;  // too close to the previous vertex, or no gate window
         }

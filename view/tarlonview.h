@@ -234,8 +234,8 @@ public:
     // Whether a logical point may be the next vertex of the polygon being drawn: in a
     // two-parameter window it must lie two map channels or more from the last vertex.
     bool PointTo2PChannels(int x, int y, CTarlonDoc* doc);
-    // Records the first vertex of a new polygon (never refused).
-    void RecordFirstVertex(int x, int y, CTarlonDoc* doc);
+    // A new polygon starts: no vertex is recorded yet, so its next point is never refused.
+    void StartPolygonVertices();
 
     // ---- Life of the view (view/viewlife.cpp) --------------------------------------------------
     // The window goes: the document forgets it is active and modified, and the gating window is

@@ -225,7 +225,7 @@ QPoint CTarlonView::MapChannels(int x, int y, const CTarlonDoc* doc) const {
     return {std::clamp(cx, 0, n), std::clamp(cy, 0, n)};
 }
 
-void CTarlonView::RecordFirstVertex(int x, int y, CTarlonDoc* doc) { m_ptLastVertex = MapChannels(x, y, doc); }
+void CTarlonView::StartPolygonVertices() { m_ptLastVertex = QPoint(-100, -100); }
 
 bool CTarlonView::PointTo2PChannels(int x, int y, CTarlonDoc* doc) {
     if (!doc || !IsTwoParameterWindow(doc->m_nMode)) return true;
