@@ -175,20 +175,30 @@ void CDrawObj::MoveTo(const CRect& position, CTarlonView* view) {
     if (FrozenInDnaWindow(doc) || position == m_rcPosition) return;
 
     InvalidateIn(view);
+    // A move keeps the size; a handle drag changes it.
+    const bool shifted = position.Width() == m_rcPosition.Width() && position.Height() == m_rcPosition.Height();
     m_rcPosition = position;
     if (doc && (IsOneParameterWindow(doc->m_nMode) || (doc->m_nMode == kModeDnaHistogram && doc->m_bQuadMode))) {
         // A range marker stays inside the plot area of its window: the edge that would leave it
-        // stops at the plot's border.
+        // stops at the plot's border. A marker being moved keeps its size there (the other edge
+        // stops with it), so that dragging on past the border never turns it over.
         const double w = g_fPageWidth;
         const double h = g_fPageHeight;
         const double m = view ? view->m_n1PBandHeight : 0;
         const double xmin = w / 120 * 10, xmax = w / 120 * 110;
         const double ymin = (h - m) / 120 * 10 + m, ymax = h / 120 * 110;
-        const auto clampPair = [](int& a, int& b, double lo, double hi) {
+        const auto clampPair = [shifted](int& a, int& b, double lo, double hi) {
             int& low = a <= b ? a : b;
             int& high = a <= b ? b : a;
-            if (low < lo) low = static_cast<int>(lo);
-            if (high > hi) high = static_cast<int>(hi);
+            const int span = high - low;
+            if (low < lo) {
+                low = static_cast<int>(lo);
+                if (shifted) high = std::min(low + span, static_cast<int>(hi));
+            }
+            if (high > hi) {
+                high = static_cast<int>(hi);
+                if (shifted) low = std::max(high - span, static_cast<int>(lo));
+            }
         };
         clampPair(m_rcPosition.left, m_rcPosition.right, xmin, xmax);
         clampPair(m_rcPosition.top, m_rcPosition.bottom, ymin, ymax);

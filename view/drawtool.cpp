@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
@@ -253,6 +254,14 @@ void CRectTool::OnLButtonUp(CTarlonView* view, unsigned flags, const QPoint& poi
             obj->Remove();
         }
         SelectTool().OnLButtonDown(view, flags, point);
+    } else if (c_nSelectMode == kSelectSize && !view->Selection().empty()) {
+        // The marker is kept well-formed (left of right, top above bottom) whichever way it was
+        // drawn, so its edges mean what they say when it is moved against the plot border.
+        CDrawObj* obj = view->Selection().back();
+        CRect& r = obj->m_rcPosition;
+        if (r.left > r.right) std::swap(r.left, r.right);
+        if (r.top < r.bottom) std::swap(r.top, r.bottom);
+        view->InvalidateDrawObject(obj);
     }
     g_bResync1PRegions = 1;
     SelectTool().OnLButtonUp(view, flags, point);
@@ -268,6 +277,11 @@ void CRectTool::OnMouseMove(CTarlonView* view, unsigned flags, const QPoint& poi
 // ---------------------------------------------------------------------------------------------
 
 CPolyTool::CPolyTool() : CDrawTool(kShapePoly) {}
+
+void CPolyTool::Forget(const void* obj) {
+    auto* tool = static_cast<CPolyTool*>(FindTool(kShapePoly));
+    if (tool && (obj == nullptr || tool->m_pNewPolygon == obj)) tool->m_pNewPolygon = nullptr;
+}
 
 void CPolyTool::OnLButtonDown(CTarlonView* view, unsigned flags, const QPoint& point) {
     CDrawTool::OnLButtonDown(view, flags, point);

@@ -88,5 +88,9 @@ public:
     void OnLButtonUp(CTarlonView* view, unsigned flags, const QPoint& point) override;
     void OnMouseMove(CTarlonView* view, unsigned flags, const QPoint& point) override;
 
+    // An object leaves its document (or the document goes): a polygon being drawn is dropped
+    // from the tool, so the next press starts a new one.
+    static void Forget(const void* obj);
+
     CDrawPoly* m_pNewPolygon = nullptr;
 };

@@ -347,18 +347,21 @@ TEST_F(DrawObjTest, RangeMarkerMovesStopAtThePlotBorder) {
     CRect right = r->m_rcPosition;
     right.OffsetRect(10000, 0);
     r->MoveTo(right, view.get());
-    EXPECT_EQ(r->m_rcPosition, CRect(12000, 5000, 13200, 3000));
+    EXPECT_EQ(r->m_rcPosition, CRect(11200, 5000, 13200, 3000));  // moved whole: it keeps its width
     EXPECT_EQ(doc->m_bRegionChanged, 1);
-    CRect left(500, 5000, 2500, 3000);
+    CRect left(-500, 5000, 1500, 3000);
     r->MoveTo(left, view.get());
-    EXPECT_EQ(r->m_rcPosition, CRect(1200, 5000, 2500, 3000));
-    CRect high(3000, 10500, 5000, 8000);
+    EXPECT_EQ(r->m_rcPosition, CRect(1200, 5000, 3200, 3000));
+    CRect high(3000, 10500, 5000, 8500);
     r->MoveTo(high, view.get());
-    EXPECT_EQ(r->m_rcPosition.top, 9900);
+    EXPECT_EQ(r->m_rcPosition, CRect(3000, 9900, 5000, 7900));
+    // A resize that reaches past the border stops that edge only.
+    r->MoveTo(CRect(500, 9000, 5000, 7900), view.get());
+    EXPECT_EQ(r->m_rcPosition, CRect(1200, 9000, 5000, 7900));
 
     TarlonApp().m_bRegionDrawing = 0;
     r->MoveTo(CRect(6000, 5000, 7000, 3000), view.get());
-    EXPECT_EQ(r->m_rcPosition.left, 3000);
+    EXPECT_EQ(r->m_rcPosition.left, 1200);
     // Resizing by a handle goes through the same move.
     TarlonApp().m_bRegionDrawing = 1;
     r->MoveHandleTo(4, QPoint(20000, 0), view.get(), false);
