@@ -148,7 +148,10 @@ void CTarlonDoc::RegisterAnalysisCommands() {
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonDoc::StartModel(int16_t state, int16_t choice, int ownCode, int addPeakType) {
-    // Another open peak-setting dialog is cancelled first; the model's own stays open.
+    // An open background dialog is cancelled first (it hands back to its model dialog), then
+    // another open peak-setting dialog; the model's own stays open.
+    if (CurrentModelCode() == MODEL_BACKGROUND && DialogHasWindow(*this, MODEL_BACKGROUND))
+        CloseDialog(*this, MODEL_BACKGROUND);
     const int current = CurrentModelCode();
     if (IsPeakSettingCode(current) && current != ownCode && DialogHasWindow(*this, current)) CloseDialog(*this, current);
     if (addPeakType != 0) m_pFitOptions->iAddPeakType = static_cast<int16_t>(addPeakType);

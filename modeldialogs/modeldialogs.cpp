@@ -7,6 +7,7 @@
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/3cycledialog.h"
+#include "modeldialogs/bkgdialog.h"
 #include "view/tarlonview.h"
 
 std::function<void(int context)>& ModelDialogHelp() { return platform::DialogHelp(); }
@@ -16,6 +17,7 @@ platform::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code) {
         case MODEL_ONE_CYCLE: return doc.m_pDlg1Cycle;
         case MODEL_TWO_CYCLES: return doc.m_pDlg2Cycle;
         case MODEL_THREE_CYCLES: return doc.m_pDlg3Cycle;
+        case MODEL_BACKGROUND: return doc.m_pDlgBkg;
         default: return nullptr;
     }
 }
@@ -55,6 +57,14 @@ std::vector<FileMember> FileMembers(CTarlonDoc& doc, int code) {
                     I(d->m_bG2G1Fixed),    F(d->m_fG2G1Ratio),  F(d->m_fG2Mean),    I(d->m_bGCVEqACV),
                     I(d->m_nOrderOfS)};
         }
+        case MODEL_BACKGROUND: {
+            CBkgDialog* d = doc.m_pDlgBkg;
+            if (!d) return {};
+            return {I(d->m_nParentModelCode), I(d->m_nDiameterCorrection), I(d->m_nRightRegionLow),
+                    I(d->m_nRightRegionHigh),  I(d->m_nLeftRegionLow),      I(d->m_nLeftRegionHigh),
+                    I(d->m_nPeakInNoiseType),  I(d->m_bRefitWithCycle),     I(d->m_bSlicedNuclei),
+                    I(d->m_nClumping),         I(d->m_nPeakInNoiseChannel)};
+        }
         default:
             return {};
     }
@@ -68,6 +78,7 @@ void InstallModelDialogs() {
         doc.m_pDlg1Cycle = new C1CycleDialog(&doc);
         doc.m_pDlg2Cycle = new C2CycleDialog(&doc);
         doc.m_pDlg3Cycle = new C3CycleDialog(&doc);
+        doc.m_pDlgBkg = new CBkgDialog(&doc);
     };
     hooks.destroy = [](CTarlonDoc& doc) {
         delete doc.m_pDlg1Cycle;
@@ -76,6 +87,8 @@ void InstallModelDialogs() {
         doc.m_pDlg2Cycle = nullptr;
         delete doc.m_pDlg3Cycle;
         doc.m_pDlg3Cycle = nullptr;
+        delete doc.m_pDlgBkg;
+        doc.m_pDlgBkg = nullptr;
     };
     hooks.hasWindow = [](CTarlonDoc& doc, int code) {
         const platform::CTableDialog* dlg = ModelDialogOf(doc, code);
@@ -87,6 +100,7 @@ void InstallModelDialogs() {
     };
     hooks.open = [](CTarlonDoc& doc, int code) {
         if (CModelDialog* dlg = PeakDialogOf(doc, code)) dlg->CreateModeless();
+        else if (code == MODEL_BACKGROUND && doc.m_pDlgBkg) doc.m_pDlgBkg->CreateModeless();
     };
 
     // The document file keeps the values of the document's model dialog.
@@ -107,6 +121,7 @@ void InstallModelDialogs() {
             else *members[k].i = values[k].i;
         }
         if (CModelDialog* dlg = PeakDialogOf(doc, code); dlg && dlg->HasWindow()) dlg->ShowMembers();
+        else if (code == MODEL_BACKGROUND && doc.m_pDlgBkg && doc.m_pDlgBkg->HasWindow()) doc.m_pDlgBkg->ShowMembers();
     };
 
     ViewHooks& view = TheViewHooks();
@@ -116,6 +131,11 @@ void InstallModelDialogs() {
         if (!dlg || !dlg->HasWindow()) return false;
         dlg->show();
         return true;
+    };
+    view.validatePick = [](CTarlonDoc* doc, int code) {
+        if (!doc) return;
+        if (platform::CTableDialog* dlg = ModelDialogOf(*doc, code); dlg && dlg->HasWindow())
+            dlg->SendMessage(platform::WM_VALIDATE_PICK);
     };
     view.hideModelDialog = [](CTarlonDoc* doc, int code) {
         if (!doc) return;

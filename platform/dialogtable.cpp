@@ -67,6 +67,10 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                     for (const char* item : it->second) b->addItem(QString::fromLatin1(item));
                 }
                 b->setCurrentIndex(-1);
+                QObject::connect(b, &QComboBox::activated, this, [this, id = c.id] {
+                    OnCommand(id, CBN_SELCHANGE);
+                    OnCommand(id, CBN_SELENDOK);
+                });
                 w = b;
                 break;
             }
@@ -225,6 +229,14 @@ bool CTableDialog::Scroll(int id, int code) {
     auto* b = qobject_cast<QScrollBar*>(GetDlgItem(id));
     if (!b || !b->isEnabled()) return false;
     OnVScroll(id, code);
+    return true;
+}
+
+bool CTableDialog::ChooseListItem(int id, int index) {
+    auto* b = qobject_cast<QComboBox*>(GetDlgItem(id));
+    if (!b || !b->isEnabled() || index < 0 || index >= b->count()) return false;
+    b->setCurrentIndex(index);
+    emit b->activated(index);
     return true;
 }
 

@@ -29,6 +29,10 @@ namespace platform {
 constexpr int BN_CLICKED = 0;
 constexpr int EN_KILLFOCUS = 0x0200;
 constexpr int EN_UPDATE = 0x0400;
+// A drop-down list's choice: the selection changed (CBN_SELCHANGE) and the choice was taken
+// (CBN_SELENDOK); a user's choice reports both, in this order.
+constexpr int CBN_SELCHANGE = 1;
+constexpr int CBN_SELENDOK = 9;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -85,6 +89,8 @@ public:
     bool ClickButton(int id);
     // A scroll bar's arrow or page area (SB_LINEUP, SB_LINEDOWN, ...).
     bool Scroll(int id, int code);
+    // Choosing an item of a drop-down list, as the user does (CBN_SELCHANGE, CBN_SELENDOK).
+    bool ChooseListItem(int id, int index);
 
     // ---- Messages ----------------------------------------------------------------------------
     // A sent message: handled before the call returns; the handler's result.

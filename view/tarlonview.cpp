@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -208,6 +209,30 @@ void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
     if (!doc || !doc->m_pCurrentModel) return;
     const int code = doc->m_pCurrentModel[1];
     if (code != 0 && TheViewHooks().hideModelDialog) TheViewHooks().hideModelDialog(doc, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+// ---------------------------------------------------------------------------------------------
+
+bool CTarlonView::OnLButtonDown(QPoint client) {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc || doc->m_nMode != kModeDnaHistogram || doc->m_nEditedParam <= 0) return false;
+    doc->m_fEditedValue = ClientXToChannel(client.x(), client.y(), doc);
+    doc->m_bEditMarkOnCurve = 1;
+    // The region drawing codes keep the value for the region tools.
+    if (doc->m_nEditedParam == 51 || doc->m_nEditedParam == 52) return true;
+    doc->m_nEditedParam = -doc->m_nEditedParam;
+    doc->ApplyPeakParameter();
+    doc->m_bPickMarkOnCurve = 0;
+    doc->m_fPickMarkValue = doc->m_fEditedValue;
+    if (TheViewHooks().validatePick) TheViewHooks().validatePick(doc, doc->CurrentModelCode());
+    return true;
+}
+
+void CTarlonView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && OnLButtonDown(event->position().toPoint())) return;
+    platform::CView::mousePressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -86,6 +86,8 @@ struct ViewHooks {
     // whether the dialog has a window.
     std::function<bool(CTarlonDoc*, int code)> showModelDialog;
     std::function<void(CTarlonDoc*, int code)> hideModelDialog;
+    // Sends WM_VALIDATE_PICK to a document's model dialog of a ModelCode when it has a window.
+    std::function<void(CTarlonDoc*, int code)> validatePick;
     std::function<void()> applyDisplay;                         // CTarlonApp::ApplyDisplay
     std::function<void()> resumeHostProcess;                     // CTarlonApp::ResumeHostProcess
     std::function<void(class CTarlonView&)> editCopy;            // the view's Copy command
@@ -118,6 +120,12 @@ public:
     void OnActivateView(bool activate, platform::CView* activated, platform::CView* deactivated) override;
     void OnSetFocus() override;
     void OnSize(int cx, int cy) override;
+
+    // ---- Mouse --------------------------------------------------------------------------------
+    // A left press at a client point: while a model dialog waits for a picked value in a DNA
+    // histogram window, the point's channel is that value (applied to the document and sent to
+    // the dialog to check); true when the press was taken as a pick.
+    bool OnLButtonDown(QPoint client);
 
     // ---- The logical page ---------------------------------------------------------------------
     // Screen renders (and pictures and clipboard bitmaps, which draw the screen's page) use the
@@ -283,6 +291,9 @@ public:
 
     CDrawObjList m_selection;
     int m_bActive = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // The graph and data boxes in force: the "noterr" boxes while the confidence fits are due.

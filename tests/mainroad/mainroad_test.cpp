@@ -12,9 +12,10 @@
 #include <QPixmap>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
+#include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/devicecontext.h"
@@ -35,6 +37,7 @@
 #include "res/commands.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
+#include "view/tarlonview.h"
 
 using testsupport::HistogramSpec;
 using testsupport::Population;
@@ -119,6 +122,17 @@ protected:
         return doc;
     }
 
+    // One cycle at channel 80 with debris and the generator's doublets and triplets.
+    static HistogramSpec OneCycleSample() {
+        HistogramSpec shape;
+        shape.totalEvents = 20000;
+        shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
+        shape.debrisFraction = 0.12;
+        shape.aggregateFraction = 0.05;
+        shape.seed = 7;
+        return shape;
+    }
+
     // Presses a key on the main window, as the user does; the key must be the accelerator of
     // `expectedCommand`.
     static bool PressKey(CMainFrame& frame, Qt::Key key, int expectedCommand, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -159,33 +173,91 @@ protected:
         EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG")) << path;
     }
 
-    // The panel line that starts with `label`, the n-th of them (1 first); empty when none.
-    static std::string PanelLine(const CTarlonDoc& doc, const char* label, int nth = 1) {
+    // One line of the result panel as the test expects it: its label (alternatives split by '|'),
+    // and the value after its '=' within a tolerance; a text line has no value, and a range line
+    // "( low- high)" must hold the value of the line above it.
+    struct Row {
+        const char* labels;
+        double value = 0.0;
+        double tolerance = kText;
+    };
+    static constexpr double kText = -1.0;
+    static constexpr double kRange = -2.0;
+    static Row Text(const char* label) { return {label, 0.0, kText}; }
+    static Row Range() { return {"(", 0.0, kRange}; }
+
+    // The panel lines, top to bottom, without the empty ones.
+    static std::vector<std::string> PanelLines(const CTarlonDoc& doc) {
+        std::vector<std::string> lines;
         for (int i = 1; i <= 66; ++i) {
-            const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-            if (line.rfind(label, 0) == 0 && --nth == 0) return line;
+            std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
+            if (!line.empty()) lines.push_back(std::move(line));
         }
-        return {};
+        return lines;
     }
 
-    // The values of the panel lines that start with one of `labels`, top to bottom (the number
-    // after the '=').
-    static std::vector<double> PanelValues(const CTarlonDoc& doc, std::initializer_list<const char*> labels) {
-        std::vector<double> values;
-        for (int i = 1; i <= 66; ++i) {
-            const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-            for (const char* label : labels) {
-                if (line.rfind(label, 0) == 0 && line.find('=') != std::string::npos) {
-                    values.push_back(std::atof(line.substr(line.find('=') + 1).c_str()));
-                    break;
-                }
+    // The whole panel, line by line.
+    static void ExpectPanel(const CTarlonDoc& doc, const std::vector<Row>& rows) {
+        const std::vector<std::string> lines = PanelLines(doc);
+        const std::string panel = Panel(doc);
+        EXPECT_EQ(lines.size(), rows.size()) << panel;
+        double above = 0.0;
+        for (std::size_t k = 0; k < std::min(lines.size(), rows.size()); ++k) {
+            const std::string& line = lines[k];
+            const Row& row = rows[k];
+            bool labelled = false;
+            std::stringstream alternatives(row.labels);
+            for (std::string label; std::getline(alternatives, label, '|');) labelled = labelled || line.rfind(label, 0) == 0;
+            EXPECT_TRUE(labelled) << "line " << k + 1 << " \"" << line << "\" is not \"" << row.labels << "\"\n" << panel;
+            if (row.tolerance == kRange) {
+                double low = 0.0, high = 0.0;
+                EXPECT_EQ(std::sscanf(line.c_str(), "( %lf- %lf)", &low, &high), 2) << line;
+                EXPECT_LE(low, above + 0.0015) << line << "\n" << panel;
+                EXPECT_GE(high, above - 0.0015) << line << "\n" << panel;
+            } else if (row.tolerance >= 0.0) {
+                const std::size_t eq = line.find('=');
+                EXPECT_NE(eq, std::string::npos) << line;
+                if (eq == std::string::npos) continue;
+                above = std::atof(line.substr(eq + 1).c_str());
+                EXPECT_NEAR(above, row.value, row.tolerance) << line << "\n" << panel;
             }
         }
-        return values;
     }
-    static std::vector<double> PanelG1(const CTarlonDoc& doc) { return PanelValues(doc, {"% G1 ="}); }
-    static std::vector<double> PanelS(const CTarlonDoc& doc) { return PanelValues(doc, {"% S  =", "? %S ? ="}); }
-    static std::vector<double> PanelG2(const CTarlonDoc& doc) { return PanelValues(doc, {"% G2 ="}); }
+
+    // The cycle's lines: means, CVs and phases against the generated truth, with the two ranges
+    // after each of % G2 and % S. The G1 mean is read within half a channel of the generated
+    // peak, the G2 mean within 3 channels (the fitted G2/G1 ratio within 0.05 of 2), the G1 CV
+    // within 0.4 points and the G2 CV within 0.75 (the G2 peak shares its channels with the
+    // doublets of G1), phases within 3 points.
+    static std::vector<Row> CycleRows(const testsupport::PopulationTruth& t) {
+        return {{"Mean G1=", t.g1Mean, 0.5},      {"CV G1 =", t.cv, 0.4},
+                {"% G1 =", t.pctG1, 3.0},         {"Mean G2=", t.g2Mean, 3.0},
+                {"CV G2 =", t.cv, 0.75},           {"% G2 =|? %G2 ?=", t.pctG2, 3.0},
+                Range(),                          Range(),
+                {"% S  =|? %S ? =", t.pctS, 3.0}, Range(),
+                Range(),                          {"G2/G1 =", t.g2Mean / t.g1Mean, 0.05}};
+    }
+
+    // The background lines after the fit with its background fit: B.A.D. (the lowest G1 to the
+    // highest G2 of the cycles), aggregates and debris (the statistics range) against the
+    // generated debris and aggregates within 2 points, a reduced chi-square between 0.5 and 2.5
+    // (the models without aggregates stay at about 2.5 on these samples), and every event of the
+    // histogram counted.
+    std::vector<Row> BackgroundRows(const CTarlonDoc& doc) const {
+        using testsupport::SharePercent;
+        const int first = doc.m_pHistStats->iStatsFirst - 1, last = doc.m_pHistStats->iStatsLast - 1;
+        double g1 = 1e9, g2 = 0.0;
+        for (const testsupport::PopulationTruth& t : truth.populations) {
+            g1 = std::min(g1, t.g1Mean);
+            g2 = std::max(g2, t.g2Mean);
+        }
+        const int lo = static_cast<int>(g1), hi = static_cast<int>(g2);
+        return {{"%B.A.D.=", SharePercent(truth, truth.debris, lo, hi) + SharePercent(truth, truth.aggregates, lo, hi), 2.0},
+                {"% Agg. =", SharePercent(truth, truth.aggregates, first, last), 2.0},
+                {"Chi Sq.=", 1.5, 1.0},
+                {"Cell No.=", truth.total, 0.5},
+                {"% Debris=", SharePercent(truth, truth.debris, first, last), 2.0}};
+    }
 
     static std::string Panel(const CTarlonDoc& doc) {
         std::string all;
@@ -209,11 +281,7 @@ protected:
 
 TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     CMainFrame& frame = Start();
-    HistogramSpec shape;
-    shape.totalEvents = 20000;
-    shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-    shape.seed = 7;
-    CTarlonDoc* doc = Paste(frame, "One cycle sample", shape);
+    CTarlonDoc* doc = Paste(frame, "One cycle sample", OneCycleSample());
     ASSERT_NE(doc, nullptr);
 
     // F9: 1 Cycle.
@@ -222,6 +290,11 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_ONE_CYCLE);
+    // "Background Fit" is ticked by the default settings: the background fit ran as the dialog
+    // opened, and the background dialog handed back.
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(505));
+    EXPECT_FALSE(doc->m_pDlgBkg->HasWindow());
+    EXPECT_EQ(BackgroundApplied(*doc->m_pFitOptions), 'Y');
 
     ASSERT_TRUE(dlg->ClickButton(850));
     QApplication::processEvents();
@@ -237,18 +310,17 @@ TEST_F(MainRoad, OneCycleFromPasteToPicture) {
     EXPECT_NEAR(a.dblDipPctG1, t.pctG1, 3.0);
     EXPECT_NEAR(a.dblDipPctS, t.pctS, 3.0);
     EXPECT_NEAR(a.dblDipPctG2, t.pctG2, 3.0);
-    // The panel shows the same.
+    // The whole panel shows the same, with the B.A.D., aggregate and debris figures of the
+    // background fit the dialog ran first.
     EXPECT_GT(doc->m_pRegionStats->PanelLineCount, 0);
+    std::vector<Row> rows = {Text(" CELL  CYCLE"), Text("     DATA")};
+    for (const Row& row : CycleRows(t)) rows.push_back(row);
+    for (const Row& row : BackgroundRows(*doc)) rows.push_back(row);
+    ExpectPanel(*doc, rows);
     const std::string panel = Panel(*doc);
-    const std::vector<double> g1 = PanelG1(*doc), sp = PanelS(*doc), g2 = PanelG2(*doc);
-    ASSERT_EQ(g1.size(), 1u) << panel;
-    ASSERT_EQ(sp.size(), 1u) << panel;
-    ASSERT_EQ(g2.size(), 1u) << panel;
-    EXPECT_NEAR(g1[0], t.pctG1, 3.0) << panel;
-    EXPECT_NEAR(sp[0], t.pctS, 3.0) << panel;
-    EXPECT_NEAR(g2[0], t.pctG2, 3.0) << panel;
     std::printf("one cycle: G1 %.2f (truth %.2f)  S %.2f (%.2f)  G2 %.2f (%.2f), %d steps\n%s", a.dblDipPctG1, t.pctG1,
                 a.dblDipPctS, t.pctS, a.dblDipPctG2, t.pctG2, dlg->LastRunSteps(), panel.c_str());
+    for (const Row& row : BackgroundRows(*doc)) std::printf("expected %s %.3f\n", row.labels, row.value);
 
     Render(frame, "mainroad_one_cycle.png");
 }
@@ -259,6 +331,8 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     shape.totalEvents = 20000;
     shape.populations = {Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
                          Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
+    shape.debrisFraction = 0.12;
+    shape.aggregateFraction = 0.05;
     shape.seed = 11;
     CTarlonDoc* doc = Paste(frame, "Aneuploid sample", shape);
     ASSERT_NE(doc, nullptr);
@@ -269,6 +343,11 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_TWO_CYCLES);
+    // "Background Fit" is ticked by the default settings: the background fit ran as the dialog
+    // opened, and the background dialog handed back.
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(505));
+    EXPECT_FALSE(doc->m_pDlgBkg->HasWindow());
+    EXPECT_EQ(BackgroundApplied(*doc->m_pFitOptions), 'Y');
 
     ASSERT_TRUE(dlg->ClickButton(850));
     QApplication::processEvents();
@@ -286,31 +365,93 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     EXPECT_NEAR(a.dblAn1PctG1, an.pctG1, 3.0);
     EXPECT_NEAR(a.dblAn1PctS, an.pctS, 3.0);
     EXPECT_NEAR(a.dblAn1PctG2, an.pctG2, 3.0);
-    // The panel: the diploid cycle first, then the aneuploid one, and the aneuploid's D.I.
-    const std::string panel = Panel(*doc);
-    const std::vector<double> g1 = PanelG1(*doc), sp = PanelS(*doc), g2 = PanelG2(*doc);
-    ASSERT_EQ(g1.size(), 2u) << panel;
-    ASSERT_EQ(sp.size(), 2u) << panel;
-    ASSERT_EQ(g2.size(), 2u) << panel;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const testsupport::PopulationTruth& t = truth.populations[k];
-        EXPECT_NEAR(g1[k], t.pctG1, 3.0) << k << "\n" << panel;
-        EXPECT_NEAR(sp[k], t.pctS, 3.0) << k << "\n" << panel;
-        EXPECT_NEAR(g2[k], t.pctG2, 3.0) << k << "\n" << panel;
-    }
-    const std::string di = PanelLine(*doc, "D.I.");
-    ASSERT_FALSE(di.empty()) << panel;
-    const double shownDi = std::atof(di.substr(di.find('=') + 1).c_str());
-    EXPECT_NEAR(shownDi, an.dnaIndex, 0.03) << di;
+    // The whole panel: the diploid cycle, then the aneuploid one with its share and D.I., the
+    // average S phase, and the background fit's figures.
     EXPECT_NEAR(an.dnaIndex, 1.4, 1e-9);
+    std::vector<Row> rows = {Text("DIPLOID  CYCLE")};
+    for (const Row& row : CycleRows(dip)) rows.push_back(row);
+    rows.push_back({"% Tot =", 50.0, 2.0});
+    rows.push_back(Text("ANEUPL. CYCLE"));
+    for (const Row& row : CycleRows(an)) rows.push_back(row);
+    rows.push_back({"% Tot =", 50.0, 2.0});
+    rows.push_back({"D.I.   =", an.dnaIndex, 0.005});
+    rows.push_back({"Ave. %S=", (dip.pctS + an.pctS) / 2.0, 3.0});
+    for (const Row& row : BackgroundRows(*doc)) rows.push_back(row);
+    ExpectPanel(*doc, rows);
+    const std::string panel = Panel(*doc);
     // The fitted means give the same index.
     const PeakParams& peaks = *doc->m_pPeakParams;
     ASSERT_GT(peaks.dblDipG1Mean, 0.0);
     EXPECT_NEAR(peaks.dblAn1G1Mean / peaks.dblDipG1Mean, 1.4, 0.03);
     std::printf("two cycles: dip G1 %.2f (%.2f) S %.2f (%.2f) G2 %.2f (%.2f); an G1 %.2f (%.2f) S %.2f (%.2f) G2 %.2f "
-                "(%.2f); %s; %d steps\n%s",
+                "(%.2f); %d steps\n%s",
                 a.dblDipPctG1, dip.pctG1, a.dblDipPctS, dip.pctS, a.dblDipPctG2, dip.pctG2, a.dblAn1PctG1, an.pctG1,
-                a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, di.c_str(), dlg->LastRunSteps(), panel.c_str());
+                a.dblAn1PctS, an.pctS, a.dblAn1PctG2, an.pctG2, dlg->LastRunSteps(), panel.c_str());
+    for (const Row& row : BackgroundRows(*doc)) std::printf("expected %s %.3f\n", row.labels, row.value);
 
     Render(frame, "mainroad_two_cycles.png");
+}
+
+// The background fit set up by hand: "Background Fit" opens the dialog over the one-cycle
+// dialog, a noise limit is picked with the mouse on the histogram, a limit picked outside the
+// data is refused and undone, and OK fits the background before the cycle's OK fits the cycle.
+TEST_F(MainRoad, BackgroundLimitPickedOnTheHistogram) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = Paste(frame, "Picked background", OneCycleSample());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
+    C1CycleDialog* dlg = doc->m_pDlg1Cycle;
+    ASSERT_TRUE(dlg->HasWindow());
+    platform::CChildFrame* child = frame.MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    child->showMaximized();
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CTarlonView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    // The view has drawn the histogram, so its channel scale is known.
+    view->repaint();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(dlg->ClickButton(505));
+    CBkgDialog* bkg = doc->m_pDlgBkg;
+    ASSERT_TRUE(bkg->HasWindow());
+    EXPECT_FALSE(dlg->isVisible());
+
+    // The client x of the first pixel at or beyond a channel.
+    const auto clientX = [&](float channel) {
+        for (int x = 0; x < view->width(); ++x)
+            if (view->ClientXToChannel(x, 0, doc) >= channel) return x;
+        return view->width() - 1;
+    };
+    const int oldHigh = bkg->GetDlgItemText(CBkgDialog::IDC_LEFT_HIGH).toInt();
+    ASSERT_TRUE(bkg->ClickButton(CBkgDialog::IDC_PICK_LEFT_HIGH));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(clientX(24.0f), view->height() / 2));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(doc->m_nEditedParam, 0);
+    const int picked = bkg->GetDlgItemText(CBkgDialog::IDC_LEFT_HIGH).toInt();
+    EXPECT_NEAR(picked, 24, 1);
+    EXPECT_NE(picked, oldHigh);
+    EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), picked);
+
+    // Far right of the data: refused, and the document keeps the limit shown.
+    const int oldRightLow = bkg->GetDlgItemText(CBkgDialog::IDC_RIGHT_LOW).toInt();
+    ASSERT_TRUE(bkg->ClickButton(CBkgDialog::IDC_PICK_RIGHT_LOW));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 2, view->height() / 2));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), "Noise Limit Can Not be Out of Data range!");
+    EXPECT_EQ(bkg->GetDlgItemText(CBkgDialog::IDC_RIGHT_LOW).toInt(), oldRightLow);
+    EXPECT_EQ(NoiseRightLow(*doc->m_pHistStats), oldRightLow);
+    boxes.clear();
+
+    ASSERT_TRUE(bkg->ClickButton(platform::IDOK));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_FALSE(bkg->HasWindow());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(505));
+    EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), picked);
+    ASSERT_TRUE(dlg->ClickButton(850));
+    EXPECT_EQ(doc->m_pStates->states, 8001);
+    const std::vector<std::string> lines = PanelLines(*doc);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("%B.A.D.=", 0) == 0; }))
+        << Panel(*doc);
 }

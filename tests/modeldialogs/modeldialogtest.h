@@ -13,6 +13,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "modeldialogs/modeldialogs.h"
+#include "platform/dialogtable.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -47,6 +48,17 @@ protected:
         CTarlonApp::StoreWorkBlocks();
         doc->StoreCoreState();
         return doc;
+    }
+
+    // What the view does after a click on the histogram while a pick is pending: the channel
+    // is applied to the document and the waiting dialog checks it.
+    static void ClickAt(CTarlonDoc& doc, platform::CTableDialog& dialog, float channel) {
+        doc.m_fEditedValue = channel;
+        doc.m_nEditedParam = -doc.m_nEditedParam;
+        doc.ApplyPeakParameter();
+        doc.m_bPickMarkOnCurve = 0;
+        doc.m_fPickMarkValue = channel;
+        dialog.SendMessage(platform::WM_VALIDATE_PICK);
     }
 };
 

@@ -39,15 +39,7 @@ protected:
     }
     void TearDown() override { doc.reset(); }
 
-    // What the view does after a click on the histogram while a pick is pending.
-    void ClickAt(float channel) {
-        doc->m_fEditedValue = channel;
-        doc->m_nEditedParam = -doc->m_nEditedParam;
-        doc->ApplyPeakParameter();
-        doc->m_bPickMarkOnCurve = 0;
-        doc->m_fPickMarkValue = channel;
-        dlg->SendMessage(platform::WM_VALIDATE_PICK);
-    }
+    void ClickAt(float channel) { ModelDialogTest::ClickAt(*doc, *dlg, channel); }
 
     platform::ScriptedMessageBoxes boxes;
     std::unique_ptr<CTarlonDoc> doc;

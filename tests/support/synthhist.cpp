@@ -112,6 +112,7 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
         for (int c = 0; c < wide; ++c)
             agg[c] = aggEvents * ((1.0 - shape.tripletShare) * doublets[c] + shape.tripletShare * triplets[c]);
         out.aggregateArea = SumRange(agg, channels);
+        out.aggregates.assign(agg.begin(), agg.begin() + channels);
         for (int c = 0; c < wide; ++c) counts[c] += agg[c];
     }
 
@@ -123,6 +124,7 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
         for (int c = 0; c < wide; ++c) norm += std::exp(-c / shape.debrisDecay);
         for (int c = 0; c < wide; ++c) deb[c] = events * std::exp(-c / shape.debrisDecay) / norm;
         out.debrisArea = SumRange(deb, channels);
+        out.debris.assign(deb.begin(), deb.begin() + channels);
         for (int c = 0; c < wide; ++c) counts[c] += deb[c];
     }
 
@@ -146,6 +148,16 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
     out.counts = counts;
     out.total = SumRange(counts, channels);
     return out;
+}
+
+double SharePercent(const SyntheticHistogram& h, const std::vector<double>& component, int first, int last) {
+    double part = 0.0, all = 0.0;
+    const int end = std::min<int>(last, static_cast<int>(std::min(h.counts.size(), component.size())) - 1);
+    for (int c = std::max(first, 0); c <= end; ++c) {
+        part += component[c];
+        all += h.counts[c];
+    }
+    return all > 0.0 ? 100.0 * part / all : 0.0;
 }
 
 void PlaceInEngine(const SyntheticHistogram& h) {

@@ -52,12 +52,17 @@ struct PopulationTruth {
 
 struct SyntheticHistogram {
     std::vector<double> counts;                // channel 0 first
+    std::vector<double> debris, aggregates;    // expected counts of those components, channel 0 first
     std::vector<PopulationTruth> populations;
     double debrisArea = 0, aggregateArea = 0, addedArea = 0;
     double total = 0;                          // sum of counts
 };
 
 SyntheticHistogram MakeHistogram(const HistogramSpec& shape);
+
+// The share of a component (h.debris, h.aggregates) in the counts of channels first..last
+// (clipped to the histogram), percent; 0 without counts.
+double SharePercent(const SyntheticHistogram& h, const std::vector<double>& component, int first, int last);
 
 // Hands a histogram to the compute engine the way the input engine does before label 110:
 // the raw curve and the input histogram (element 1 = channel 0), channel counts and total.

@@ -276,3 +276,45 @@ TEST_F(ViewTest, CommandsRouteFromViewToDocumentAndUpdateHandlersAnswer) {
     v.OnCmdMsg(ID_EDIT_SELECT_ALL);
     EXPECT_TRUE(v.Selection().empty());
 }
+
+// A left press is a pick only in a DNA histogram window with a pick armed: the channel under
+// the pointer is applied to the document (the code negated) and the dialog of the document's
+// ModelCode is told; the region-drawing codes keep the channel and stay armed; otherwise the
+// press is not a pick.
+TEST_F(ViewTest, LeftPressDeliversAnArmedPick) {
+    g_nNewDocMode = kModeDnaHistogram;
+    std::vector<std::unique_ptr<CTarlonView>> views;
+    auto doc = MakeDoc(views, 1);
+    CTarlonView& view = *views[0];
+    std::vector<int> told;
+    TheViewHooks().validatePick = [&](CTarlonDoc*, int code) { told.push_back(code); };
+    struct Case {
+        int mode, code;
+        bool pick;
+        int codeAfter;
+    };
+    const Case cases[] = {
+        {kModeDnaHistogram, PARAM_NOISE_LEFT_HIGH, true, -PARAM_NOISE_LEFT_HIGH},
+        {kModeDnaHistogram, 51, true, 51},
+        {kModeDnaHistogram, 0, false, 0},
+        {kModeDnaHistogram, -PARAM_G1_MEAN, false, -PARAM_G1_MEAN},
+        {kMode1PRegion, PARAM_NOISE_LEFT_HIGH, false, PARAM_NOISE_LEFT_HIGH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " code " << c.code);
+        told.clear();
+        doc->m_nMode = c.mode;
+        doc->m_nEditedParam = c.code;
+        doc->SetCurrentModelCode(MODEL_BACKGROUND);
+        NoiseLeftHigh(*doc->m_pHistStats) = -5;
+        const float channel = view.ClientXToChannel(300, 200, doc.get());
+        EXPECT_EQ(view.OnLButtonDown(QPoint(300, 200)), c.pick);
+        EXPECT_EQ(doc->m_nEditedParam, c.codeAfter);
+        const bool applied = c.pick && c.code != 51;
+        EXPECT_EQ(told, applied ? std::vector<int>{MODEL_BACKGROUND} : std::vector<int>{});
+        if (applied) {
+            EXPECT_EQ(doc->m_fPickMarkValue, channel);
+            EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), static_cast<int16_t>(channel + 0.5f));
+        }
+    }
+}
