@@ -215,7 +215,7 @@ void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
 // Mouse
 // ---------------------------------------------------------------------------------------------
 
-bool CTarlonView::OnLButtonDown(QPoint client) {
+bool CTarlonView::PickPeak(QPoint client) {
     CTarlonDoc* doc = GetDocument();
     if (!doc || doc->m_nMode != kModeDnaHistogram || doc->m_nEditedParam <= 0) return false;
     doc->m_fEditedValue = ClientXToChannel(client.x(), client.y(), doc);
@@ -230,10 +230,6 @@ bool CTarlonView::OnLButtonDown(QPoint client) {
     return true;
 }
 
-void CTarlonView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && OnLButtonDown(event->position().toPoint())) return;
-    platform::CView::mousePressEvent(event);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Coordinates

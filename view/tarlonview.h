@@ -122,10 +122,10 @@ public:
     void OnSize(int cx, int cy) override;
 
     // ---- Mouse --------------------------------------------------------------------------------
-    // A left press at a client point: while a model dialog waits for a picked value in a DNA
-    // histogram window, the point's channel is that value (applied to the document and sent to
-    // the dialog to check); true when the press was taken as a pick.
-    bool OnLButtonDown(QPoint client);
+    // A left press at a client point in a DNA histogram window: while a model dialog waits for a
+    // picked value, the point's channel is that value (applied to the document and sent to the
+    // dialog to check); true when the press was taken as a pick.
+    bool PickPeak(QPoint client);
 
     // ---- The logical page ---------------------------------------------------------------------
     // Screen renders (and pictures and clipboard bitmaps, which draw the screen's page) use the
@@ -291,9 +291,6 @@ public:
 
     CDrawObjList m_selection;
     int m_bActive = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // The graph and data boxes in force: the "noterr" boxes while the confidence fits are due.

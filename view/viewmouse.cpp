@@ -45,7 +45,11 @@ CDrawTool* CurrentTool() { return CDrawTool::FindTool(CDrawTool::c_nCurrentShape
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) OnLButtonDown(FlagsOf(*event), event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown(FlagsOf(*event), event->position().toPoint());
+        return;
+    }
+    platform::CView::mousePressEvent(event);
 }
 
 void CTarlonView::mouseReleaseEvent(QMouseEvent* event) {
@@ -83,7 +87,9 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& point) {
         app.m_bRegionDrawing = 1;
         doc->m_nEditedParam = 51;
     } else if (!(doc->m_nMode == kModeDnaHistogram && doc->m_bQuadMode && app.m_bRegionDrawing)) {
-        return;  // the DNA window's picks are the model dialogs' business
+        // A DNA histogram window: a press delivers a value a model dialog waits for.
+        PickPeak(point);
+        return;
     }
     if (g_bQuickGateMode) return;
     if (CDrawTool* tool = CurrentTool()) tool->OnLButtonDown(this, flags | MK_LBUTTON, point);
