@@ -80,6 +80,7 @@ CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     g_bResync1PRegions = 0;
     g_bResync2PRegions = 0;
     MapViewCommands();
+    MapDrawingCommands();
 }
 
 CTarlonView::~CTarlonView() {

@@ -237,8 +237,15 @@ public:
     const platform::CRect* NetRectShown() const { return m_bNetShown ? &m_rcNet : nullptr; }
     // Copies of the selected objects into the document; the copies become the selection.
     void CloneSelection();
-    // Slot 0 while a gate is drawn, else the first free two-parameter slot 1..15, else -1.
+    // Slot 0 while a gate is drawn, else the first free slot 1..15, else -1.
+    int FindFree1PRegionSlot(CTarlonDoc* doc);
     int FindFree2PRegionSlot(CTarlonDoc* doc);
+    // The drawing commands: a new two-parameter region or gate (polygon tool), a new
+    // one-parameter region or gate (rectangle tool).
+    void OnAdd2PRegion();
+    void OnDraw2PGate();
+    void OnSetRegionOn1P();
+    void OnSetGateOn1P();
     // Whether a logical point may be the next vertex of the polygon being drawn: in a
     // two-parameter window it must lie two map channels or more from the last vertex.
     bool PointTo2PChannels(int x, int y, CTarlonDoc* doc);
@@ -305,6 +312,8 @@ private:
     // Channels of a logical point of the two-parameter plot, limited to the map.
     QPoint MapChannels(int x, int y, const CTarlonDoc* doc) const;
     void CascadeOrTileRedraw();
+    void MapDrawingCommands();
+    void Begin1PRegionMode(CTarlonDoc* doc);
     // The region definition after a tool's release or double-click.
     void ApplyDrawnRegions(CTarlonDoc* doc);
 

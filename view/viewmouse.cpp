@@ -7,6 +7,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
@@ -146,8 +147,12 @@ void CTarlonView::ApplyDrawnRegions(CTarlonDoc* doc) {
                 if (doc->m_pP1Regions[k] == obj) slot = k;
             }
             if (slot < 0) {
-                slot = FindFreeP1RegionSlot(doc);
-                if (slot < 0) continue;  // all sixteen slots are in use: it stays a plain marker
+                // The slot the drawing command chose, when it is still free; else the next one.
+                slot = doc->m_nCurrentP1Region;
+                if (slot < 0 || slot >= kRegionSlots || doc->m_pRegionStats->R1Count[slot] != -1 || doc->m_pP1Regions[slot]) {
+                    slot = FindFree1PRegionSlot(doc);
+                }
+                if (slot < 0) continue;  // every slot is in use: it stays a plain marker
                 doc->m_pP1Regions[slot] = obj;
                 doc->m_pRegionStats->R1Count[slot] = 0;
             } else if (!doc->m_bRegionChanged) {
@@ -219,6 +224,92 @@ void CTarlonView::CloneSelection() {
 }
 
 int CTarlonView::FindFree2PRegionSlot(CTarlonDoc* doc) { return ::FindFreeP2RegionSlot(doc); }
+
+int CTarlonView::FindFree1PRegionSlot(CTarlonDoc* doc) {
+    if (g_bDrawingGate) return 0;
+    if (!doc) return -1;
+    for (int r = 1; r < kRegionSlots; ++r) {
+        if (doc->m_pRegionStats->R1Count[r] == -1 && !doc->m_pP1Regions[r]) return r;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The drawing commands
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonView::OnAdd2PRegion() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    CTarlonApp& app = TarlonApp();
+    doc->m_pStates->states = -998;
+    doc->m_nMode = kMode2PRegion;
+    app.m_bGateRegionChanged = 0;
+    g_bDrawingGate = 0;
+    app.m_nCurrent2PRegion = doc->Current_P2Region;
+    app.m_bRegionDrawing = 1;
+    CDrawTool::c_nCurrentShape = kShapePoly;
+    doc->m_nEditedParam = 81;
+    doc->m_nRegionTool = -4;
+}
+
+void CTarlonView::OnDraw2PGate() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc || doc->m_n2PGateIndex < 0) return;
+    // The gate is drawn alone: the regions leave the selection.
+    for (int r = 1; r < kRegionSlots; ++r) {
+        if (doc->m_pP2Regions[r]) DeselectDrawObject(doc->m_pP2Regions[r]);
+    }
+    OnAdd2PRegion();
+    g_bDrawingGate = 1;
+    TarlonApp().m_nCurrent2PRegion = 0;
+}
+
+void CTarlonView::Begin1PRegionMode(CTarlonDoc* doc) {
+    doc->m_pStates->states = -998;
+    TarlonApp().m_bRegionDrawing = 1;
+    CDrawTool::c_nCurrentShape = kShapeRect;
+    doc->m_nEditedParam = 51;
+    doc->m_nRegionTool = -2;
+}
+
+void CTarlonView::OnSetRegionOn1P() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->m_nMode = kMode1PRegion;
+    g_bDrawingGate = 0;
+    doc->m_nCurrentP1Region = FindFree1PRegionSlot(doc);
+    Begin1PRegionMode(doc);
+}
+
+void CTarlonView::OnSetGateOn1P() {
+    CTarlonDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->m_nMode = kMode1PRegion;
+    doc->m_nCurrentP1Region = 0;
+    g_bDrawingGate = 1;
+    Begin1PRegionMode(doc);
+}
+
+void CTarlonView::MapDrawingCommands() {
+    using platform::CCmdUI;
+    const auto twoP = [this] { return GetDocument() && IsTwoParameterWindow(GetDocument()->m_nMode); };
+    const auto oneP = [this] { return GetDocument() && IsOneParameterWindow(GetDocument()->m_nMode); };
+    // A gate is drawn only for a gating window in use, and only while the window has none.
+    const auto gating = [] { return TarlonApp().m_nGatingDialogState == 0 || TarlonApp().m_nGatingDialogState == 1; };
+    MapCommand(cmd::ID_ADD_2P_REGION, [this] { OnAdd2PRegion(); }, [twoP](CCmdUI& ui) { ui.Enable(twoP()); });
+    MapCommand(cmd::ID_SET_1P_REGION, [this] { OnSetRegionOn1P(); }, [oneP](CCmdUI& ui) { ui.Enable(oneP()); });
+    MapCommand(
+        cmd::ID_DRAW_2P_GATE, [this] { OnDraw2PGate(); },
+        [this, twoP, gating](CCmdUI& ui) {
+            ui.Enable(twoP() && gating() && GetDocument()->m_pRegionStats->R2Count[0] < 0);
+        });
+    MapCommand(
+        cmd::ID_SET_1P_GATE, [this] { OnSetGateOn1P(); },
+        [this, oneP, gating](CCmdUI& ui) {
+            ui.Enable(oneP() && gating() && GetDocument()->m_pRegionStats->R1Count[0] < 0);
+        });
+}
 
 QPoint CTarlonView::MapChannels(int x, int y, const CTarlonDoc* doc) const {
     const int n = (doc && doc->m_pHistData->Hist2DSize > 0) ? std::min<int>(doc->m_pHistData->Hist2DSize, 128) : 128;

@@ -12,6 +12,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
@@ -312,4 +313,37 @@ TEST_F(DrawToolTest, PolygonToolInAOneParameterWindowOnlyPicksTheSelectTool) {
     Click(QPoint(300, 300));
     EXPECT_TRUE(doc->m_objects.empty());
     EXPECT_EQ(CDrawTool::c_nCurrentShape, kShapeSelect);
+}
+
+// The drawing commands choose the tool; the first region takes slot 1 (slot 0 is the window's
+// gate), a gate slot 0. A gate is offered only while a gating window is in use and the window
+// has none.
+TEST_F(DrawToolTest, DrawingCommandsChooseToolAndSlot) {
+    Make(kMode1PGate);
+    EXPECT_TRUE(view->QueryCommand(cmd::ID_SET_1P_REGION).enabled);
+    EXPECT_FALSE(view->QueryCommand(cmd::ID_ADD_2P_REGION).enabled);
+    TarlonApp().m_nGatingDialogState = -1;
+    EXPECT_FALSE(view->QueryCommand(cmd::ID_SET_1P_GATE).enabled);
+    TarlonApp().m_nGatingDialogState = 1;
+    EXPECT_TRUE(view->QueryCommand(cmd::ID_SET_1P_GATE).enabled);
+
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_SET_1P_REGION));
+    EXPECT_EQ(CDrawTool::c_nCurrentShape, kShapeRect);
+    EXPECT_EQ(doc->m_nMode, kMode1PRegion);
+    Drag(QPoint(200, 200), QPoint(300, 300));
+    EXPECT_EQ(doc->m_pP1Regions[1], doc->m_objects.front());
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_SET_1P_GATE));
+    Drag(QPoint(400, 200), QPoint(500, 300));
+    EXPECT_EQ(doc->m_pP1Regions[0], doc->m_objects.back());
+    EXPECT_FALSE(view->QueryCommand(cmd::ID_SET_1P_GATE).enabled);  // the window has its gate
+    TarlonApp().m_nGatingDialogState = -1;
+    g_bDrawingGate = 0;
+
+    Make(kMode2PGate);
+    EXPECT_TRUE(view->QueryCommand(cmd::ID_ADD_2P_REGION).enabled);
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_ADD_2P_REGION));
+    EXPECT_EQ(CDrawTool::c_nCurrentShape, kShapePoly);
+    DrawPolygon({QPoint(300, 300), QPoint(500, 300), QPoint(400, 150)});
+    EXPECT_EQ(doc->m_pP2Regions[1], doc->m_objects.front());
+    EXPECT_EQ(doc->m_pStates->states, -998);
 }
