@@ -21,11 +21,6 @@ int g_nQuickGateLevel = 0;
 int g_bQuickGateLevelSet = 0;
 int g_bQuickGateMode = 0;
 
-DrawObjectLoadHooks& DrawObjectLoad() {
-    static DrawObjectLoadHooks hooks;
-    return hooks;
-}
-
 const platform::ClassRegistry& DrawObjectClasses() {
     static const platform::ClassRegistry registry = [] {
         platform::ClassRegistry r;
@@ -443,10 +438,7 @@ void CDrawRect::ApplyLoaded() {
     st.R1HighChan[slot] = doc->m_nXFullScale > 0 ? std::min(m_nHighChannel, doc->m_nXFullScale - 1) : m_nHighChannel;
     if (st.R1Count[slot] < 0) st.R1Count[slot] = 0;
     doc->Get_P1Region_Stats(slot);
-
-    DrawObjectLoadHooks& hooks = DrawObjectLoad();
-    if (hooks.activeView) m_pOwnerView = hooks.activeView();
-    if (hooks.setDocRectRegion) hooks.setDocRectRegion(m_rcPosition, slot, doc, m_pOwnerView);
+    m_pOwnerView = DocumentShell().activeView ? DocumentShell().activeView() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -723,8 +715,7 @@ void CDrawPoly::ApplyLoaded() {
     doc->m_pP2Regions[slot] = this;
     if (doc->m_pRegionStats->R2Count[slot] < 0) doc->m_pRegionStats->R2Count[slot] = 0;
 
-    DrawObjectLoadHooks& hooks = DrawObjectLoad();
-    if (hooks.activeView) m_pOwnerView = hooks.activeView();
+    m_pOwnerView = DocumentShell().activeView ? DocumentShell().activeView() : nullptr;
     // A quick gate keeps its level: point 4 (the box's inner corner) and vertex 4 follow it.
     const int gate = doc->m_n2PGateIndex;
     if (slot == 0 && gate >= 0 && gate < 5 && g_bQuickGate2P[gate] > 0 && n >= 5) {
@@ -732,13 +723,9 @@ void CDrawPoly::ApplyLoaded() {
         const int span = (m_pPoints[3].y() - m_pPoints[0].y()) / 128;
         m_pPoints[4].setY(static_cast<int>(level * span + m_pPoints[0].y()));
         if (vtx.K_Vtxs >= 5) doc->m_vtxP2Regions[slot].Y(5) = static_cast<int16_t>(g_nQuickGateLevel);
-        if (hooks.applyQuickGate) hooks.applyQuickGate(*this, doc);
         g_bQuickGateLevelSet = 1;
     } else {
         g_bQuickGateLevelSet = 0;
-    }
-    if (hooks.setupRegionDocument) {
-        hooks.setupRegionDocument(m_nPointCapacity, m_pPoints, m_nPointCount, slot, doc, m_pOwnerView, m_nUsedRegions);
     }
 }
 

@@ -242,20 +242,6 @@ std::vector<uint8_t> StoreDrawObjects(const std::list<CDrawObj*>& objects, CTarl
 // so far is deleted; the ArchiveError goes on to the caller.
 std::vector<CDrawObj*> LoadDrawObjects(const std::vector<uint8_t>& bytes, CTarlonDoc* doc);
 
-// What loading a record asks of the region set-up of the gating windows, which sit above the
-// draw objects (empty entries: no gating window takes part). Called only while regions are not
-// being pasted.
-struct DrawObjectLoadHooks {
-    std::function<void(const platform::CRect&, int slot, CTarlonDoc*, CTarlonView*)> setDocRectRegion;
-    std::function<void(int capacity, const QPoint* points, int count, int slot, CTarlonDoc*, CTarlonView*,
-                       int usedRegions)>
-        setupRegionDocument;
-    // A loaded quick gate's level also goes into the gate window's stored gate polygon.
-    std::function<void(CDrawPoly&, CTarlonDoc*)> applyQuickGate;
-    std::function<CTarlonView*()> activeView;
-};
-DrawObjectLoadHooks& DrawObjectLoad();
-
 // The quick gate of the two-parameter gate windows (by gate index 0..4): set while a window's
 // gate polygon is the quick-gate box; the level applied to vertex 4 of a loaded quick gate.
 extern int g_bQuickGate2P[5];

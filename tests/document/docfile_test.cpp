@@ -57,7 +57,6 @@ protected:
         TarlonApp().m_bSupervisor = 0;
         DocFileDialogs() = DocFileDialogHooks{};
         ModelDialogs() = ModelDialogHooks{};
-        DrawObjectLoad() = DrawObjectLoadHooks{};
     }
     void TearDown() override {
         DocumentFileWriteStep() = [](const std::string& p, const std::string& b, std::string* e) {
