@@ -753,10 +753,9 @@ void OleItemList(Io& io) {
     }
     const uint32_t count = ar.ReadU32();
     if (count > kMaxFileObjects) throw ArchiveError("item count out of range");
-    for (uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<platform::CSerializable> item(ar.ReadObject());
-        if (item) throw ArchiveError("embedded items are not supported");
-    }
+    // An item's record starts with the container's own data, which no reader here knows, so the
+    // file cannot be read past it: the whole file is refused and nothing changes.
+    if (count > 0) throw ArchiveError("the document holds embedded objects, which this program does not read");
 }
 
 void Layout(Io& io, Image& m, CTarlonDoc& doc) {

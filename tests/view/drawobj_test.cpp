@@ -498,4 +498,47 @@ TEST_F(DrawObjTest, ItemExtentSizesItsObject) {
     EXPECT_TRUE(obj->m_pOleItem->UpdateExtent(QSize(10160, 2540), false));
     EXPECT_EQ(obj->m_rcPosition.right, 1200);
     EXPECT_FALSE(obj->m_pOleItem->UpdateExtent(QSize(), false));
+    // An item made while region drawing was off has no object: nothing to size.
+    TarlonApp().m_bRegionDrawing = 0;
+    CDrawItem loose(nullptr, obj.get());
+    TarlonApp().m_bRegionDrawing = 1;
+    EXPECT_EQ(loose.m_pOwnerObj, nullptr);
+    EXPECT_FALSE(loose.UpdateExtent(QSize(2540, 2540), false));
+}
+
+// A gate polygon made by the quick gate gets its level back at point 4; a record with fewer
+// than five points is read without that step.
+TEST_F(DrawObjTest, QuickGateLevelNeedsFivePoints) {
+    for (int n : {3, 6}) {
+        SCOPED_TRACE(n);
+        Make(kMode2PGate);
+        doc->m_n2PGateIndex = 1;
+        std::vector<QPoint> pts;
+        for (int i = 0; i < n; ++i) pts.emplace_back(1000 + 500 * i, i == 3 ? 1000 + 128 * 20 : 1000);
+        CDrawPoly* p = Polygon(pts);
+        p->m_pOwnerDoc = doc.get();
+        doc->m_objects.push_back(p);
+        doc->m_pRegionStats->R2Count[0] = 1;
+        std::copy(pts.begin(), pts.end(), doc->EnsureVertexCopy(0, n));
+        g_bSaveObjectsOnly = 1;
+        const std::vector<uint8_t> file = StoreDocumentBytes(*doc);
+        g_bSaveObjectsOnly = 0;
+
+        g_nNewDocMode = kMode2PGate;
+        auto d = std::make_unique<CTarlonDoc>();
+        d->m_bAutoDelete = false;
+        d->m_n2PGateIndex = 1;
+        g_bQuickGate2P[1] = 1;
+        g_nQuickGateLevel = 7;
+        g_bQuickGateLevelSet = -1;
+        LoadDocumentBytes(*d, file);
+        g_bQuickGate2P[1] = 0;
+        ASSERT_EQ(d->m_objects.size(), 1u);
+        auto* back = static_cast<CDrawPoly*>(d->m_objects.front());
+        EXPECT_EQ(back->m_nPointCount, n);
+        EXPECT_EQ(g_bQuickGateLevelSet, n >= 5 ? 1 : 0);
+        if (n >= 5) {
+            EXPECT_EQ(back->m_pPoints[4].y(), 7 * 20 + 1000);
+        }
+    }
 }
