@@ -16,6 +16,7 @@
 #include "view/cntritem.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
+#include "view/regionviewtest.h"
 
 using platform::CRect;
 
@@ -38,42 +39,19 @@ int16_t I16(const std::vector<uint8_t>& b, std::size_t at) {
 void PutI16(std::vector<uint8_t>& b, std::size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); }
 void PutI32(std::vector<uint8_t>& b, std::size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
-class DrawObjTest : public ::testing::Test {
+class DrawObjTest : public RegionViewTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_view";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        g_bSuppressSavePrompt = 0;
-        g_bDrawingGate = 0;
-        TarlonApp().m_bRestoringRegions = 0;
+        RegionViewTest::SetUp();
         TarlonApp().m_bRegionDrawing = 1;
-        CTarlonView::SetScreenPage(14400, 10800);
-    }
-    void TearDown() override {
-        TarlonApp().m_bRegionDrawing = 0;
-        CTarlonView::SetScreenPage(0, 0);
     }
 
-    // A document of a window kind with one active 800 x 600 view (the logical page is 18 units
-    // per pixel both ways, y upwards).
-    void Make(int mode) {
-        g_nNewDocMode = mode;
-        doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
-        view = std::make_unique<CTarlonView>();
-        view->resize(800, 600);
-        view->AttachDocument(doc.get());
-        view->OnActivateView(true, view.get(), nullptr);
-        QPoint probe(0, 0);
-        view->ClientToLogical(probe);  // prepares the logical page
-    }
-    void TearDownDoc() {
-        view.reset();
-        doc.reset();
+    // The document's region file (the objects-only form of the document file).
+    static std::vector<uint8_t> RegionFileBytes(CTarlonDoc& d) {
+        g_bSaveObjectsOnly = 1;
+        std::vector<uint8_t> bytes = StoreDocumentBytes(d);
+        g_bSaveObjectsOnly = 0;
+        return bytes;
     }
 
     static CDrawPoly* Polygon(const std::vector<QPoint>& pts) {
@@ -81,10 +59,6 @@ protected:
         p->SetPoints(pts);
         return p;
     }
-
-    platform::ScriptedMessageBoxes boxes;
-    std::unique_ptr<CTarlonDoc> doc;
-    std::unique_ptr<CTarlonView> view;
 };
 
 }  // namespace
@@ -196,9 +170,7 @@ TEST_F(DrawObjTest, VertexCountAbove150RefusedAndSlotMinusOneLoadsUnslotted) {
     PutI32(b, kRecord + 56, -1);
     doc->m_objects.clear();
     delete poly;
-    g_bSaveObjectsOnly = 1;
-    std::vector<uint8_t> file = StoreDocumentBytes(*doc);
-    g_bSaveObjectsOnly = 0;
+    std::vector<uint8_t> file = RegionFileBytes(*doc);
     // The file's object list is empty; put the edited list in its place.
     const std::size_t list = file.size() - 4 - 2;
     file.erase(file.begin() + static_cast<long>(list), file.end() - 4);
@@ -228,9 +200,7 @@ TEST_F(DrawObjTest, RegionsSurviveASaveAndReopen) {
     doc->m_pRegionStats->R1LowChan[slot] = 30;
     doc->m_pRegionStats->R1HighChan[slot] = 400;  // beyond the plotted range
     doc->m_pRegionStats->R1Count[slot] = 12;
-    g_bSaveObjectsOnly = 1;
-    const std::vector<uint8_t> file = StoreDocumentBytes(*doc);
-    g_bSaveObjectsOnly = 0;
+    const std::vector<uint8_t> file = RegionFileBytes(*doc);
     EXPECT_TRUE(boxes.count() == 0);
 
     g_nNewDocMode = kMode1PRegion;
@@ -257,9 +227,7 @@ TEST_F(DrawObjTest, RegionsSurviveASaveAndReopen) {
     std::copy(poly->m_pPoints, poly->m_pPoints + 3, copy);
     doc->PolyObject_Vertex_Count[p2] = 3;
     doc->m_pRegionStats->R2Count[p2] = 9;
-    g_bSaveObjectsOnly = 1;
-    const std::vector<uint8_t> polyFile = StoreDocumentBytes(*doc);
-    g_bSaveObjectsOnly = 0;
+    const std::vector<uint8_t> polyFile = RegionFileBytes(*doc);
     g_nNewDocMode = kMode2PRegion;
     auto e = std::make_unique<CTarlonDoc>();
     e->m_bAutoDelete = false;
@@ -520,9 +488,7 @@ TEST_F(DrawObjTest, QuickGateLevelNeedsFivePoints) {
         doc->m_objects.push_back(p);
         doc->m_pRegionStats->R2Count[0] = 1;
         std::copy(pts.begin(), pts.end(), doc->EnsureVertexCopy(0, n));
-        g_bSaveObjectsOnly = 1;
-        const std::vector<uint8_t> file = StoreDocumentBytes(*doc);
-        g_bSaveObjectsOnly = 0;
+        const std::vector<uint8_t> file = RegionFileBytes(*doc);
 
         g_nNewDocMode = kMode2PGate;
         auto d = std::make_unique<CTarlonDoc>();

@@ -16,47 +16,28 @@
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
+#include "view/regionviewtest.h"
 
 using platform::CRect;
 
 namespace {
 
-class DrawToolTest : public ::testing::Test {
+class DrawToolTest : public RegionViewTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_view";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        g_bSuppressSavePrompt = 0;
-        g_bDrawingGate = 0;
+        RegionViewTest::SetUp();
         g_bQuickGateMode = 0;
         g_ptLastClick = QPoint(-1, -1);
-        TarlonApp().m_bRestoringRegions = 0;
         TarlonApp().m_bRegionDrawing = 0;
         CDrawTool::c_nCurrentShape = kShapeSelect;
-        CTarlonView::SetScreenPage(14400, 10800);
     }
     void TearDown() override {
-        view.reset();
-        doc.reset();
-        TarlonApp().m_bRegionDrawing = 0;
+        RegionViewTest::TearDown();
         CDrawTool::c_nCurrentShape = kShapeSelect;
-        CTarlonView::SetScreenPage(0, 0);
     }
-
-    // A window of a kind with one active 800 x 600 view (18 logical units per pixel, y up).
     void Make(int mode) {
-        g_nNewDocMode = mode;
-        doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
+        RegionViewTest::Make(mode);
         doc->m_n2PGateIndex = 0;
-        view = std::make_unique<CTarlonView>();
-        view->resize(800, 600);
-        view->AttachDocument(doc.get());
-        view->OnActivateView(true, view.get(), nullptr);
     }
 
     void Send(QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -94,11 +75,6 @@ protected:
         }
         DoubleClick(pts.back());
     }
-    static QPoint Logical(int x, int y) { return {x * 18, (600 - y) * 18}; }
-
-    platform::ScriptedMessageBoxes boxes;
-    std::unique_ptr<CTarlonDoc> doc;
-    std::unique_ptr<CTarlonView> view;
 };
 
 }  // namespace

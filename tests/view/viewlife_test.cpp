@@ -11,33 +11,20 @@
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
+#include "view/regionviewtest.h"
 
 namespace {
 
-class ViewLifeTest : public ::testing::Test {
+class ViewLifeTest : public RegionViewTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_view";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        g_nNewDocMode = kModeDnaHistogram;
-        g_bSuppressSavePrompt = 0;
-        doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
-        view = std::make_unique<CTarlonView>();
-        view->AttachDocument(doc.get());
+        RegionViewTest::SetUp();
+        Make(kModeDnaHistogram);
     }
     void TearDown() override {
         TarlonApp().m_nBatchMode = 0;
-        view.reset();
-        doc.reset();
+        RegionViewTest::TearDown();
     }
-    platform::ScriptedMessageBoxes boxes;
-    std::unique_ptr<CTarlonDoc> doc;
-    std::unique_ptr<CTarlonView> view;
 };
 
 }  // namespace
