@@ -8,11 +8,6 @@
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
 
-namespace {
-bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
-bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
-}  // namespace
-
 void CTarlonDoc::Draw(platform::DeviceContext& dc, CTarlonView* view) {
     for (CDrawObj* obj : m_objects) {
         int region = -1;

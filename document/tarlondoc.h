@@ -51,6 +51,10 @@ enum DocMode : int {
     kModeLoading = -999,
 };
 
+// One-parameter gate and region windows draw range markers; two-parameter ones polygons.
+inline bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
+inline bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
+
 constexpr int kRegionSlots = 16;
 constexpr int kLabels = 32;
 constexpr int kVertexCopyPoints = 150;

@@ -33,7 +33,6 @@ const platform::ClassRegistry& DrawObjectClasses() {
 
 namespace {
 
-bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kRegionSlots; }
 
 // A cell-cycle document shows no editable objects unless the four-region mode is on.

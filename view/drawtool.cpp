@@ -27,7 +27,6 @@ std::vector<CDrawTool*>& Registry() {
     return tools;
 }
 
-bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
 
 CSelectTool& SelectTool() { return *static_cast<CSelectTool*>(CDrawTool::FindTool(kShapeSelect)); }
 

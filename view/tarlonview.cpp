@@ -43,8 +43,6 @@ ViewHooks& TheViewHooks() {
 
 namespace {
 
-bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
-bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
 
 constexpr platform::ColorRef kRegionColors[16] = {
     platform::RGB(0, 0, 255),     platform::RGB(0, 128, 255),   platform::RGB(0, 128, 128),

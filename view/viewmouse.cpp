@@ -19,9 +19,6 @@ int g_bButtonDown = 0;
 
 namespace {
 
-bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
-bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
-
 unsigned FlagsOf(const QMouseEvent& e) {
     unsigned flags = 0;
     if (e.buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
