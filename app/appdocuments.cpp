@@ -83,6 +83,13 @@ void CTarlonApp::AfterFileLoaded() {
 // The display switch
 // ---------------------------------------------------------------------------------------------
 
+void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
+    if (!suppress || !m_pMainWnd) return;
+    for (platform::CChildFrame* child : m_pMainWnd->Children()) {
+        if (platform::CDocument* doc = child->GetActiveDocument()) doc->SetModifiedFlag(false);
+    }
+}
+
 void CTarlonApp::ApplyDisplay() { ApplyDisplayToActiveDoc(); }
 
 void CTarlonApp::ApplyDisplayToActiveDoc() {

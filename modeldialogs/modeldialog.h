@@ -64,10 +64,15 @@ protected:
         bool readFirst;
         const char* name;
         const Mean* first;
+        // The message when this second peak is not above its first (null: the usual wording).
+        const char* orderMessage = nullptr;
     };
 
     virtual std::span<const platform::ControlSpec> Template() const = 0;
     virtual const char* Caption() const = 0;
+    // The template's size in dialog units.
+    virtual int TemplateWidth() const { return 162; }
+    virtual int TemplateHeight() const { return 222; }
     virtual int HelpContext() const = 0;
     virtual int HelpButtonId() const = 0;
     virtual std::vector<const char*> OrderOfSItems() const = 0;

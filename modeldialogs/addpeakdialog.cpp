@@ -1,0 +1,85 @@
+#include "modeldialogs/addpeakdialog.h"
+
+#include <algorithm>
+
+#include "document/tarlondoc.h"
+
+namespace {
+constexpr int kPeakMeanEdit = 753;
+constexpr int kPeakPick = 755;
+constexpr int kPeakCVCheck = 754;
+}  // namespace
+
+CAddPeakDialog::CAddPeakDialog(CTarlonDoc* doc, const AddPeakKind& kind) : CModelDialog(doc), m_kind(kind) {
+    m_means = {
+        {502, 519, PARAM_G1_MEAN, &m_fG1Mean, true, "G1", nullptr},
+        {503, 520, PARAM_G2_MEAN, &m_fG2Mean, false, "G2", nullptr, kind.g2OrderMessage},
+        // Checked against the analysis range only: "Added Peak Mean Can Not be Out of Data range!".
+        {kPeakMeanEdit, kPeakPick, PARAM_PEAK_MEAN, &m_fPeakMean, false, kAddedPeakRangeName, nullptr},
+    };
+    m_means[1].first = &m_means[0];
+}
+
+bool CAddPeakDialog::DoDataExchange(bool save) {
+    if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;
+    DDX_Check(save, 854, m_bG2CVEqG1CV);
+    if (!DDX_Float(save, 502, m_fG1Mean, 1.0f, 1024.0f)) return false;
+    if (!DDX_Float(save, 503, m_fG2Mean, 1.0f, 1024.0f)) return false;
+    DDX_Check(save, 518, m_bG2G1Fixed);
+    if (!DDX_Float(save, 504, m_fG2G1Ratio, 1.0f, 10.0f)) return false;
+    if (!DDX_Float(save, kPeakMeanEdit, m_fPeakMean, 1.0f, 1024.0f)) return false;
+    if (m_kind.peakCVTie) DDX_Check(save, kPeakCVCheck, m_bPeakCVEqG1CV);
+    DDX_Check(save, 505, m_bBackgroundFit);
+    DDX_CBIndex(save, 506, m_nOrderOfS);
+    return true;
+}
+
+void CAddPeakDialog::WriteOwnValues(CTarlonDoc& doc) {
+    doc.m_pFitOptions->OptG2CV = FlagChar(m_bG2CVEqG1CV);
+    doc.m_pPeakParams->dblAddedPeakMean = m_fPeakMean;
+    // The synchronous S-phase model has no CV tie of its own: an earlier added-peak fit's stays.
+    if (m_kind.peakCVTie) doc.m_pFitOptions->OptAddedCV = FlagChar(m_bPeakCVEqG1CV);
+}
+
+void CAddPeakDialog::StoreDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    s.F(0) = m_fCVEstimate;
+    s.F(3) = m_fG1Mean;
+    s.F(6) = m_fG2Mean;
+    s.I(9) = m_bG2G1Fixed;
+    s.F(10) = m_fG2G1Ratio;
+    s.I(11) = m_nOrderOfS;
+    s.F(13) = m_fPeakMean;
+    s.I(14) = m_bBackgroundFit;
+}
+
+void CAddPeakDialog::LoadDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    m_fCVEstimate = s.F(0);
+    m_fG1Mean = s.F(3);
+    m_fG2Mean = s.F(6);
+    m_bG2G1Fixed = s.I(9);
+    m_fG2G1Ratio = s.F(10);
+    // The list offers orders 0 to 2; a stored order outside them shows as the nearest.
+    m_nOrderOfS = std::clamp<int32_t>(s.I(11), 0, 2);
+    m_fPeakMean = s.F(13);
+    m_bBackgroundFit = s.I(14);
+}
+
+void CAddPeakDialog::StoreFitRecord() {
+    CTarlonDoc* doc = Document();
+    if (!doc || !doc->m_bFitAllConfidenceModels) return;
+    float* r = BeginFitRecord(m_kind.recordType);
+    int slot = 1;
+    r[slot++] = m_fCVEstimate;
+    r[slot++] = FlagLetter(m_bG2CVEqG1CV);
+    r[slot++] = m_fG1Mean;
+    r[slot++] = m_fG2Mean;
+    r[slot++] = FlagLetter(m_bG2G1Fixed);
+    r[slot++] = m_fG2G1Ratio;
+    r[slot++] = m_fPeakMean;
+    if (m_kind.peakCVTie) r[slot++] = FlagLetter(m_bPeakCVEqG1CV);
+    r[slot++] = FlagLetter(m_bBackgroundFit);
+    r[slot++] = static_cast<float>(m_nOrderOfS);
+    doc->StoreBackgroundFitRecord();
+}
