@@ -49,7 +49,11 @@ char Letter(int flag) { return flag ? 'Y' : 'N'; }
 CDefModelDialog::CDefModelDialog(QWidget* parent) : CTableDialog(parent) {}
 
 int CDefModelDialog::DoModal() {
-    return DoModalFromTable(kTemplate, "Model Characteristics", 218, 223);
+    return DoModalFromTable(kTemplate, "Model Characteristics", 218, 223,
+                            {{IDC_ORDER_OF_S, {"0", "1", "2"}},
+                             {IDC_G2G1,
+                              {"No Constraint", "All Constrained to default", "All Constrained to model1 A2/A1 or G2/G1",
+                               "Constrain to model1 A2/A1 (3 or 2 cycles) or default (1 cycle)"}}});
 }
 
 bool CDefModelDialog::OnInitDialog() {
