@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/fitrecord.h"
 #include "document/tarlondoc.h"
 
 namespace {
@@ -69,17 +70,17 @@ void CAddPeakDialog::LoadDefaultFitSummary() {
 void CAddPeakDialog::StoreFitRecord() {
     CTarlonDoc* doc = Document();
     if (!doc || !doc->m_bFitAllConfidenceModels) return;
-    float* r = BeginFitRecord(m_kind.recordType);
-    int slot = 1;
-    r[slot++] = m_fCVEstimate;
-    r[slot++] = FlagLetter(m_bG2CVEqG1CV);
-    r[slot++] = m_fG1Mean;
-    r[slot++] = m_fG2Mean;
-    r[slot++] = FlagLetter(m_bG2G1Fixed);
-    r[slot++] = m_fG2G1Ratio;
-    r[slot++] = m_fPeakMean;
-    if (m_kind.peakCVTie) r[slot++] = FlagLetter(m_bPeakCVEqG1CV);
-    r[slot++] = FlagLetter(m_bBackgroundFit);
-    r[slot++] = static_cast<float>(m_nOrderOfS);
+    ModelFitValues v;
+    v.templateId = m_kind.recordType;
+    v.cv = m_fCVEstimate;
+    v.cvTie = FlagChar(m_bG2CVEqG1CV);
+    v.means = {m_fG1Mean, m_fG2Mean};
+    v.g2g1Fixed = FlagChar(m_bG2G1Fixed);
+    v.g2g1Ratio = m_fG2G1Ratio;
+    v.addedPeakMean = m_fPeakMean;
+    if (m_kind.peakCVTie) v.addedPeakCvTie = FlagChar(m_bPeakCVEqG1CV);
+    v.backgroundFit = FlagChar(m_bBackgroundFit);
+    v.orderOfS = static_cast<float>(m_nOrderOfS);
+    WriteModelFitRecord(*doc->m_pResultBlock, v);
     doc->StoreBackgroundFitRecord();
 }

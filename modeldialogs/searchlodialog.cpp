@@ -44,6 +44,11 @@ bool CSearchLoDialog::CreateModeless() {
     return true;
 }
 
+void CSearchLoDialog::ShowMembers() {
+    if (m_pDoc) m_pDoc->m_fPickMarkValue = m_fG1SearchChannel;
+    DoDataExchange(false);
+}
+
 bool CSearchLoDialog::DoDataExchange(bool save) {
     // The edit follows the document's pick value: the limit on opening, a picked channel after.
     if (m_pDoc) m_fG1SearchChannel = m_pDoc->m_fPickMarkValue;

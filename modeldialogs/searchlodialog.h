@@ -20,7 +20,9 @@ public:
 
     int ModelCode() const { return 3100; }
     CTarlonDoc* Document() const { return m_pDoc; }
-    void ShowMembers() { DoDataExchange(false); }
+    // Shows the member (set from a document file): it becomes the document's pick value, which
+    // the edit follows.
+    void ShowMembers();
 
     float m_fG1SearchChannel = 0.0f;
 

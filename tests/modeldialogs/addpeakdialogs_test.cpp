@@ -23,6 +23,7 @@
 #include "modeldialogs/dnaadddialog.h"
 #include "modeldialogs/synsdialog.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 
 #include "modeldialogtest.h"
 
@@ -67,7 +68,7 @@ std::string Panel(const CTarlonDoc& doc) {
 // the generated extra peak (mean, CV, share) and what the dialog's table gives.
 struct Kind {
     const char* name;
-    void (CTarlonDoc::*command)();
+    int command;
     int code;
     CAddPeakDialog* (*dialog)(CTarlonDoc&);
     double peakMean;
@@ -100,7 +101,9 @@ protected:
     }
 
     CAddPeakDialog* Start(const Kind& k) {
-        (doc.get()->*k.command)();
+        // The command is enabled on a histogram waiting for its model, and opens the dialog.
+        EXPECT_TRUE(doc->QueryCommand(k.command).enabled);
+        EXPECT_TRUE(doc->OnCmdMsg(k.command));
         CAddPeakDialog* dlg = k.dialog(*doc);
         EXPECT_NE(dlg, nullptr);
         return dlg;
@@ -113,15 +116,15 @@ protected:
 };
 
 const Kind kKinds[] = {
-    {"standard DNA", &CTarlonDoc::OnStandardDna, MODEL_STANDARD_DNA, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgDnaAdd; }, 50.0, 24000.0f,
+    {"standard DNA", cmd::ID_STANDARD_DNA, MODEL_STANDARD_DNA, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgDnaAdd; }, 50.0, 24000.0f,
      "G2 Mean cannot be less than G1 Mean!", true, "STANDARD PEAK"},
-    {"apoptotic", &CTarlonDoc::OnApoptotic, MODEL_APOPTOTIC, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgApopAdd; }, 45.0, 25000.0f,
+    {"apoptotic", cmd::ID_APOPTOTIC, MODEL_APOPTOTIC, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgApopAdd; }, 45.0, 25000.0f,
      "G2 Mean Can Not be Less than G1 Mean!", true, "APOPTOT. PEAK"},
-    {"aneuploid", &CTarlonDoc::OnAneuploid, MODEL_ANEUPLOID, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgAneuAdd; }, 112.0, 26000.0f,
+    {"aneuploid", cmd::ID_ANEUPLOID, MODEL_ANEUPLOID, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgAneuAdd; }, 112.0, 26000.0f,
      "G2 Mean cannot be less than G1 Mean!", true, "ANEUPLOID  PK"},
-    {"diploid", &CTarlonDoc::OnDiploid, MODEL_DIPLOID, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgDipAdd; }, 60.0, 27000.0f,
+    {"diploid", cmd::ID_DIPLOID, MODEL_DIPLOID, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgDipAdd; }, 60.0, 27000.0f,
      "G2 Mean cannot be less than G1 Mean!", true, "DIPLOID  PEAK"},
-    {"synchronous S", &CTarlonDoc::OnSynchronousSPhase, MODEL_SYNCHRONOUS_S, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgSynS; }, 120.0,
+    {"synchronous S", cmd::ID_SYNCHRONOUS_S, MODEL_SYNCHRONOUS_S, [](CTarlonDoc& d) -> CAddPeakDialog* { return d.m_pDlgSynS; }, 120.0,
      28000.0f, "G2 Mean cannot be less than G1 Mean!", false, "MN Xtra"},
 };
 

@@ -14,6 +14,7 @@
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/exclude9.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
 
@@ -117,8 +118,8 @@ TEST_F(ExcludeDialogTest, ExcludedChannelsLeaveTheFit) {
     doc->On1Cycle();
     C1CycleDialog* one = doc->m_pDlg1Cycle;
     one->CheckDlgButton(505, false);
-    ASSERT_TRUE(doc->QueryCommand(ID_ANALYSIS_EXCLUDE_REGION).enabled);
-    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_EXCLUDE_REGION));
+    ASSERT_TRUE(doc->QueryCommand(cmd::ID_EXCLUDE_REGION).enabled);
+    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_EXCLUDE_REGION));
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_EXCLUDE);
     EXPECT_FALSE(one->isVisible());

@@ -10,6 +10,7 @@
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/searchlodialog.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 
 #include "modeldialogtest.h"
 
@@ -42,7 +43,7 @@ protected:
 
     void OpenWithFraction(double fraction) {
         doc->m_pDataVars->SearchLo = fraction;
-        doc->OnSearchG1();
+        ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_SEARCH_G1));
         ASSERT_TRUE(dlg->HasWindow());
     }
     float Last() const { return static_cast<float>(doc->m_pPeakParams->iLastChannel); }
