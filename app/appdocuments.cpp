@@ -227,8 +227,7 @@ std::vector<std::string> MissingStartupHooks() {
          "Engine calls");
     need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");
     for (int code : {MODEL_ONE_CYCLE, MODEL_TWO_CYCLES, MODEL_THREE_CYCLES, MODEL_STANDARD_DNA, MODEL_APOPTOTIC,
-                     MODEL_ANEUPLOID, MODEL_DIPLOID, MODEL_SYNCHRONOUS_S, MODEL_BACKGROUND, MODEL_G1_SEARCH,
-                     MODEL_EXCLUDE}) {
+                     MODEL_ANEUPLOID, MODEL_DIPLOID, MODEL_SYNCHRONOUS_S, MODEL_BACKGROUND, MODEL_G1_SEARCH}) {
         if (!FindModelDialogKind(code)) missing.push_back("model dialog " + std::to_string(code));
     }
     return missing;

@@ -110,15 +110,18 @@ void InstallModelDialogs() {
     RegisterModelDialog(MODEL_DIPLOID, DialogKind(&CTarlonDoc::m_pDlgDipAdd));
     RegisterModelDialog(MODEL_SYNCHRONOUS_S, DialogKind(&CTarlonDoc::m_pDlgSynS));
     RegisterModelDialog(MODEL_G1_SEARCH, DialogKind(&CTarlonDoc::m_pDlgSearchLo));
-    // The exclusion dialog keeps nothing in the document file.
-    ModelDialogKind exclude;
-    exclude.make = [](CTarlonDoc& doc) { return doc.m_pDlgExclude = new CEXCLUDE9(&doc); };
-    exclude.open = [](platform::CTableDialog& dlg) { static_cast<CEXCLUDE9&>(dlg).CreateModeless(); };
-    RegisterModelDialog(MODEL_EXCLUDE, std::move(exclude));
 
     // The question asked when a file opens beside open analyses.
     DocumentShell().askCloseAllPrevWindows = [] {
         CCloseAllPrevWindows dlg;
         dlg.DoModal();
     };
+}
+
+void RegisterExcludeRegionDialog() {
+    // The exclusion dialog keeps nothing in the document file.
+    ModelDialogKind exclude;
+    exclude.make = [](CTarlonDoc& doc) { return doc.m_pDlgExclude = new CEXCLUDE9(&doc); };
+    exclude.open = [](platform::CTableDialog& dlg) { static_cast<CEXCLUDE9&>(dlg).CreateModeless(); };
+    RegisterModelDialog(MODEL_EXCLUDE, std::move(exclude));
 }

@@ -35,7 +35,7 @@ constexpr Command kCommands[] = {
     {ID_SYNCHRONOUS_S, "ID_SYNCHRONOUS_S", "&Synchronous S-Phase...", "F12", 16, nullptr, "Synchronous S Fit...F12", kDocument, "SS"},
     {ID_SEARCH_G1, "ID_SEARCH_G1", "Search &G1 > #", nullptr, -1, "Set the Low limit for G1 Search", nullptr, kDocument, nullptr},
     {ID_G2G1_RATIO, "ID_G2G1_RATIO", "G2/G1 =", nullptr, -1, nullptr, nullptr, kFrame, nullptr},
-    {ID_EXCLUDE_REGION, "ID_EXCLUDE_REGION", "&Exclude Region", nullptr, -1, nullptr, nullptr, kDocument, nullptr},
+    {ID_EXCLUDE_REGION, "ID_EXCLUDE_REGION", "&Exclude Region", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_DATA_RANGE_32, "ID_DATA_RANGE_32", "32", nullptr, -1, "Set Range to 32 channels", nullptr, kDocument, nullptr},
     {ID_DATA_RANGE_64, "ID_DATA_RANGE_64", "64", nullptr, -1, nullptr, nullptr, kDocument, nullptr},
     {ID_DATA_RANGE_128, "ID_DATA_RANGE_128", "128", nullptr, -1, nullptr, nullptr, kDocument, nullptr},

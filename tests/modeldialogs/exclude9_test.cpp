@@ -8,13 +8,14 @@
 #include <string>
 
 #include "app/tarlonapp.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/exclude9.h"
+#include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
-#include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
 
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         ModelDialogTest::SetUp();
         CChisPlotDialog::SetTestBackend(&plot);
+        RegisterExcludeRegionDialog();
         HistogramSpec shape;
         shape.totalEvents = 30000;
         shape.populations = {Population{100.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
@@ -56,6 +58,9 @@ protected:
         doc.reset();
         CTarlonView::SetScreenPage(0, 0);
         CChisPlotDialog::SetTestBackend(nullptr);
+        // The other tests see the registry start-up makes.
+        ClearModelDialogRegistry();
+        InstallModelDialogs();
     }
 
     // "Add Region", then the rectangle the user drags from channel `low` to `high`, as the view
@@ -118,8 +123,7 @@ TEST_F(ExcludeDialogTest, ExcludedChannelsLeaveTheFit) {
     doc->On1Cycle();
     C1CycleDialog* one = doc->m_pDlg1Cycle;
     one->CheckDlgButton(505, false);
-    ASSERT_TRUE(doc->QueryCommand(cmd::ID_EXCLUDE_REGION).enabled);
-    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_EXCLUDE_REGION));
+    doc->OnExcludeRegion();
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_EXCLUDE);
     EXPECT_FALSE(one->isVisible());
