@@ -43,28 +43,15 @@ void CAddPeakDialog::WriteOwnValues(CTarlonDoc& doc) {
 }
 
 void CAddPeakDialog::StoreDefaultFitSummary() {
-    LastPeakSettings& s = g_LastPeakSettings;
-    s.F(0) = m_fCVEstimate;
-    s.F(3) = m_fG1Mean;
-    s.F(6) = m_fG2Mean;
-    s.I(9) = m_bG2G1Fixed;
-    s.F(10) = m_fG2G1Ratio;
-    s.I(11) = m_nOrderOfS;
-    s.F(13) = m_fPeakMean;
-    s.I(14) = m_bBackgroundFit;
+    CModelDialog::StoreDefaultFitSummary();
+    g_LastPeakSettings.F(13) = m_fPeakMean;
 }
 
 void CAddPeakDialog::LoadDefaultFitSummary() {
-    LastPeakSettings& s = g_LastPeakSettings;
-    m_fCVEstimate = s.F(0);
-    m_fG1Mean = s.F(3);
-    m_fG2Mean = s.F(6);
-    m_bG2G1Fixed = s.I(9);
-    m_fG2G1Ratio = s.F(10);
+    CModelDialog::LoadDefaultFitSummary();
     // The list offers orders 0 to 2; a stored order outside them shows as the nearest.
-    m_nOrderOfS = std::clamp<int32_t>(s.I(11), 0, 2);
-    m_fPeakMean = s.F(13);
-    m_bBackgroundFit = s.I(14);
+    m_nOrderOfS = std::clamp(m_nOrderOfS, 0, 2);
+    m_fPeakMean = g_LastPeakSettings.F(13);
 }
 
 void CAddPeakDialog::StoreFitRecord() {

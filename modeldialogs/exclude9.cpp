@@ -39,20 +39,6 @@ const platform::ControlSpec kTemplate[] = {
     {platform::IDOK, Ctl::Button, "Done", 122, 193, 70, 14},
 };
 
-bool IsModelCode(int code) {
-    switch (code) {
-        case MODEL_ONE_CYCLE:
-        case MODEL_TWO_CYCLES:
-        case MODEL_THREE_CYCLES:
-        case MODEL_STANDARD_DNA:
-        case MODEL_APOPTOTIC:
-        case MODEL_ANEUPLOID:
-        case MODEL_DIPLOID:
-        case MODEL_SYNCHRONOUS_S: return true;
-        default: return false;
-    }
-}
-
 void ShowControl(platform::CTableDialog& dlg, int id, bool visible) {
     if (QWidget* w = dlg.GetDlgItem(id)) w->setVisible(visible);
 }
@@ -259,7 +245,7 @@ void CEXCLUDE9::OnOK() {
     doc->m_bQuadMode = 0;
     doc->SetCurrentModelCode(m_nParentModelCode);
     DestroyWindow();
-    if (IsModelCode(m_nParentModelCode)) {
+    if (IsPeakSettingCode(m_nParentModelCode)) {
         if (platform::CTableDialog* parent = ModelDialogOf(*doc, m_nParentModelCode); parent && parent->HasWindow())
             parent->show();
     }

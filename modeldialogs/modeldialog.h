@@ -29,8 +29,10 @@ public:
     void DoFit() { OnFit(); }
     // Reloads the means, the CVs and the G2/G1 ratio from the document.
     virtual void FillFromDoc();
-    virtual void StoreDefaultFitSummary() = 0;
-    virtual void LoadDefaultFitSummary() = 0;
+    // The values every model dialog keeps in the shared last peak settings (slots 0, 3, 6, 9, 10,
+    // 11 and 14); dialogs with more values add theirs.
+    virtual void StoreDefaultFitSummary();
+    virtual void LoadDefaultFitSummary();
     virtual void StoreFitRecord() = 0;
 
     virtual int ModelCode() const = 0;

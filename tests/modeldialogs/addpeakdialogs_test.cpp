@@ -30,6 +30,8 @@
 namespace {
 
 using testsupport::HistogramSpec;
+using testsupport::Panel;
+using testsupport::PanelValue;
 using testsupport::Population;
 
 constexpr int kOk = 850;
@@ -37,31 +39,12 @@ constexpr int kPeakEdit = 753;
 constexpr int kPeakPick = 755;
 constexpr int kPeakCVCheck = 754;
 
-// The number after the '=' of the first panel line at or after `from` that starts with `label`.
-std::optional<double> PanelValue(const CTarlonDoc& doc, const char* label, int from = 1) {
-    for (int i = from; i <= 66; ++i) {
-        const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-        if (line.rfind(label, 0) == 0 && line.find('=') != std::string::npos)
-            return std::atof(line.substr(line.find('=') + 1).c_str());
-    }
-    return std::nullopt;
-}
-
 // The panel line number that starts with `label`, or 0.
 int PanelLine(const CTarlonDoc& doc, const char* label) {
     for (int i = 1; i <= 66; ++i) {
         if (std::string(TextView(doc.m_pResultBlock->PanelLines(i))).rfind(label, 0) == 0) return i;
     }
     return 0;
-}
-
-std::string Panel(const CTarlonDoc& doc) {
-    std::string all;
-    for (int i = 1; i <= 66; ++i) {
-        const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-        if (!line.empty()) all += line + "\n";
-    }
-    return all;
 }
 
 // One dialog of the family: the command that opens it, its ModelCode, the document's dialog,
@@ -129,7 +112,6 @@ const Kind kKinds[] = {
 };
 
 }  // namespace
-
 
 // Each dialog opens from its command with the engine's start values, and OK fits the model: the
 // panel names the extra peak at the generated mean, and the cycle keeps its generated phases.
