@@ -98,13 +98,6 @@ void CTarlonApp::AfterFileLoaded() {
 // The display switch
 // ---------------------------------------------------------------------------------------------
 
-void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
-    if (!suppress || !m_pMainWnd) return;
-    for (platform::CChildFrame* child : m_pMainWnd->Children()) {
-        if (platform::CDocument* doc = child->GetActiveDocument()) doc->SetModifiedFlag(false);
-    }
-}
-
 void CTarlonApp::ApplyDisplay() { ApplyDisplayToActiveDoc(); }
 
 void CTarlonApp::ApplyDisplayToActiveDoc() {
@@ -264,7 +257,6 @@ std::vector<std::string> MissingStartupHooks() {
     need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
              e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,
          "Engine calls");
-    need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");
     for (int code : {MODEL_ONE_CYCLE, MODEL_TWO_CYCLES, MODEL_THREE_CYCLES, MODEL_STANDARD_DNA, MODEL_APOPTOTIC,
                      MODEL_ANEUPLOID, MODEL_DIPLOID, MODEL_SYNCHRONOUS_S, MODEL_BACKGROUND, MODEL_G1_SEARCH}) {
         if (!FindModelDialogKind(code)) missing.push_back("model dialog " + std::to_string(code));

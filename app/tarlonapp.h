@@ -86,9 +86,6 @@ public:
     // Brings the active document to the current display type (when its view gains the focus).
     virtual void ApplyDisplay();
     void ApplyDisplayToActiveDoc();
-    // Applies the "Suppress File Save Prompt" choice to every open document: with it, none of
-    // them counts as changed any more, so none asks to be saved when it closes.
-    void SetSaveFlagsAllDocs(int suppress);
     void SwitchDisplay();
     void OnFileNew();
     void AfterFileLoaded();

@@ -11,7 +11,6 @@
 #include "modeldialogs/aneuadddialog.h"
 #include "modeldialogs/apopadddialog.h"
 #include "modeldialogs/bkgdialog.h"
-#include "modeldialogs/closeallprevwindows.h"
 #include "modeldialogs/dipadddialog.h"
 #include "modeldialogs/dnaadddialog.h"
 #include "modeldialogs/exclude9.h"
@@ -110,12 +109,6 @@ void InstallModelDialogs() {
     RegisterModelDialog(MODEL_DIPLOID, DialogKind(&CTarlonDoc::m_pDlgDipAdd));
     RegisterModelDialog(MODEL_SYNCHRONOUS_S, DialogKind(&CTarlonDoc::m_pDlgSynS));
     RegisterModelDialog(MODEL_G1_SEARCH, DialogKind(&CTarlonDoc::m_pDlgSearchLo));
-
-    // The question asked when a file opens beside open analyses.
-    DocumentShell().askCloseAllPrevWindows = [] {
-        CCloseAllPrevWindows dlg;
-        dlg.DoModal();
-    };
 }
 
 void RegisterExcludeRegionDialog() {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/closeallprevwindows.h"
 #include "app/tarlonapp.h"
 #include "engine/blocks.h"
-#include "modeldialogs/closeallprevwindows.h"
 #include "modeldialogs/confidence.h"
 #include "modeldialogs/defmodeldialog.h"
 #include "platform/messagebox.h"

@@ -1,4 +1,4 @@
-#include "modeldialogs/closeallprevwindows.h"
+#include "app/closeallprevwindows.h"
 
 #include <QWidget>
 
