@@ -92,6 +92,10 @@ enum ModelCode : int {
     MODEL_EXCLUDE = 4100,
 };
 
+// Whether a ModelCode is one of the eight model dialogs that set up a fit (not the background,
+// G1 search or exclusion dialogs).
+bool IsPeakSettingCode(int code);
+
 // The value being set on the histogram (m_nEditedParam; negated while it is applied).
 enum EditedParamCode : int {
     PARAM_NONE = 0,
