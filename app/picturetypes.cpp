@@ -30,9 +30,9 @@ void CTarlonApp::GetPictureTypeCode() {
     g_nCurrentExportType = m_nPictureType;
 }
 
-void CTarlonApp::GetPictureTypeCode1P() { m_nPictureType1P = TypeFromField(m_szPictureExt1P, false); }
+void CTarlonApp::GetPictureTypeCode1P() { m_nPictureType1P = TypeFromField(m_sz1PPictureExt, false); }
 
-void CTarlonApp::GetPictureTypeCode2P() { m_nPictureType2P = TypeFromField(m_szPictureExt2P, false); }
+void CTarlonApp::GetPictureTypeCode2P() { m_nPictureType2P = TypeFromField(m_sz2PPictureExt, false); }
 
 void CTarlonApp::ConnectPictureServices() {
     ViewHooks& hooks = TheViewHooks();

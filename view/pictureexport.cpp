@@ -172,7 +172,7 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     if (!doc) return;
     char* folderField = kind == 0 ? g_ExportPictureDir : kind == 1 ? g_Export1PPictureDir : g_Export2PPictureDir;
     int& type = kind == 0 ? app.m_nPictureType : kind == 1 ? app.m_nPictureType1P : app.m_nPictureType2P;
-    char* typeText = kind == 0 ? app.m_szPictureExt : kind == 1 ? app.m_szPictureExt1P : app.m_szPictureExt2P;
+    char* typeText = kind == 0 ? app.m_szPictureExt : kind == 1 ? app.m_sz1PPictureExt : app.m_sz2PPictureExt;
 
     // The base comes from the data file's title: cleaned before it joins the folder.
     std::string analysis = fs::path(doc->m_strDocFileName).filename().string();
@@ -284,7 +284,7 @@ void CTarlonView::OnExportPictureOfCurrentFile() {
         const int kind = (mode == kMode2PGate || mode == kMode2PRegion) ? 2 : 1;
         if (report) {
             g_rcExportPicture.right = 640;
-            std::snprintf(kind == 1 ? app.m_szPictureExt1P : app.m_szPictureExt2P, 11, "%s", "PCX");
+            std::snprintf(kind == 1 ? app.m_sz1PPictureExt : app.m_sz2PPictureExt, 11, "%s", "PCX");
             (kind == 1 ? app.m_nPictureType1P : app.m_nPictureType2P) = kPictureReport;
         } else if (kind == 1) {
             app.GetPictureTypeCode1P();
