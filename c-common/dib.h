@@ -15,6 +15,16 @@
 namespace ccommon {
 
 using PackedDib = std::vector<uint8_t>;
+
+// Little-endian values appended to a byte block (file headers and records).
+inline void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, static_cast<uint16_t>(v & 0xFFFF));
+    Put16(b, static_cast<uint16_t>(v >> 16));
+}
 // A palette: colours as 0xAARRGGBB.
 using Palette = std::vector<QRgb>;
 

@@ -28,15 +28,6 @@ constexpr PictureTypeInfo kTypes[] = {
     {kPictureReport, "DREPORTPCX", "PCX", ".PCX", 0},
 };
 
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, static_cast<uint16_t>(v & 0xFFFF));
-    Put16(b, static_cast<uint16_t>(v >> 16));
-}
-
 std::optional<std::vector<uint8_t>> QtEncode(const QImage& image, const char* format, std::string* error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
