@@ -124,6 +124,16 @@ uint8_t* ReadBuffer() {
     return buffer.get();
 }
 
+// The words of a run of events taken out of the read buffer, one run per word of every parameter,
+// small enough to stay in the cache. Kept like the read buffer: fresh pages for it on every file
+// would cost more than the decode of a small file.
+constexpr int32_t kWordRun = 512;
+uint16_t* WordRunBuffer() {
+    static std::unique_ptr<uint16_t[]> buffer;
+    if (!buffer) buffer.reset(new (std::nothrow) uint16_t[static_cast<std::size_t>(kMaxParameters) * kWordRun]);
+    return buffer.get();
+}
+
 // Frees one array: into its block, or the array allocated on its own.
 void FreeArray(int32_t* p) {
     if (g_block.Holds(p)) g_block.Release();
@@ -552,7 +562,7 @@ void cFillDynamic_Ydat() {
     // small enough to stay in the cache while every parameter of the chunk is decoded from it.
     const int32_t chunkEvents = static_cast<int32_t>(std::max<int64_t>(1, kReadBufferBytes / EventBytes));
     uint8_t* const buffer = ReadBuffer();
-    if (!buffer) {
+    if (!buffer || !WordRunBuffer()) {
         SetReadStatus("Abort");
         TraceWithPath("Error allocate pbuffstring in cFillDynamic_Ydat of ");
         cCloseDataFile(handle);
@@ -609,9 +619,7 @@ void cFillDynamic_Ydat() {
     std::vector<int> words;
     for (const Plan& pl : plans)
         if (pl.word >= 0) words.push_back(pl.word);
-    // The words of a run of events, one run per word, small enough to stay in the cache.
-    constexpr int32_t kWordRun = 512;
-    std::vector<uint16_t> wordRuns(words.size() * kWordRun);
+    uint16_t* const wordRuns = WordRunBuffer();
     // A large store takes both arrays of every decoded parameter from one block.
     bool failed = false;
     const bool fromBlock = DecodeBlock::Worth(2 * plans.size() * DecodeBlock::ArrayBytes(events));
@@ -665,8 +673,8 @@ void cFillDynamic_Ydat() {
             for (int32_t first = 0; first < n && !words.empty(); first += kWordRun) {
                 const int32_t run = std::min(kWordRun, n - first);
                 ExtractWordColumns(buffer + static_cast<std::size_t>(first) * EventBytes, EventBytes, run, d.BigEndian != 0,
-                                   words.data(), static_cast<int>(words.size()), wordRuns.data(), kWordRun);
-                const uint16_t* column = wordRuns.data();
+                                   words.data(), static_cast<int>(words.size()), wordRuns, kWordRun);
+                const uint16_t* column = wordRuns;
                 for (const Plan& pl : plans) {
                     if (pl.word < 0) continue;
                     const int32_t at = chunk + first;
