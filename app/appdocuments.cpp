@@ -179,7 +179,6 @@ void CTarlonApp::ConnectShell() {
     ShellHooks& shell = Shell();
     shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };
     shell.storeDefaultModels = [this] { StoreDefaultModels(); };
-    shell.autoFit = [](CTarlonDoc& d) { d.AutoFit(); };
     doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
         OpenDataFile(folder, name, shortName);
     };

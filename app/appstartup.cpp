@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "app/appglobals.h"
+#include "app/dataobject.h"
 #include "app/doctemplate.h"
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
@@ -24,12 +25,13 @@
 #include "engine/modelslots.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
-#include "platform/classfactory.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/terminate.h"
 #include "document/tarlondoc.h"
+#include "platform/postedmessage.h"
+#include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
 ShellHooks& Shell() {
@@ -38,34 +40,6 @@ ShellHooks& Shell() {
 }
 
 namespace {
-
-// The two class ids the host creates the data object by.
-constexpr const char* kDataObjectClassId1 = "{6A0E2F31-7C4B-4D1E-9B52-3F1C8D2A7E10}";
-constexpr const char* kDataObjectClassId2 = "{6A0E2F31-7C4B-4D1E-9B52-3F1C8D2A7E11}";
-
-std::uint32_t g_dwFactoryCookie1 = 0;
-std::uint32_t g_dwFactoryCookie2 = 0;
-
-// Registers the data object's factory under both class ids. The data object itself joins with
-// the host link; until then the factory makes nothing.
-bool RegisterDataObjectFactory() {
-    platform::ClassFactory factory = [] { return std::shared_ptr<void>(); };
-    g_dwFactoryCookie1 = platform::RegisterClassObject(kDataObjectClassId1, factory);
-    if (g_dwFactoryCookie1 == 0) return false;
-    g_dwFactoryCookie2 = platform::RegisterClassObject(kDataObjectClassId2, factory);
-    if (g_dwFactoryCookie2 == 0) {
-        platform::RevokeClassObject(g_dwFactoryCookie1);
-        g_dwFactoryCookie1 = 0;
-        return false;
-    }
-    return true;
-}
-
-void RevokeDataObjectFactory() {
-    if (g_dwFactoryCookie1 != 0) platform::RevokeClassObject(g_dwFactoryCookie1);
-    if (g_dwFactoryCookie2 != 0) platform::RevokeClassObject(g_dwFactoryCookie2);
-    g_dwFactoryCookie1 = g_dwFactoryCookie2 = 0;
-}
 
 bool CanOpen(const char* path, const char* mode) {
     std::FILE* f = std::fopen(path, mode);
@@ -76,6 +50,8 @@ bool CanOpen(const char* path, const char* mode) {
 
 // The idle timer of the main window: one pass of the idle work every tick.
 constexpr int kIdleIntervalMs = 100;
+// How often the protocol folder is looked at for the host's data file.
+constexpr int kHostFileIntervalMs = 500;
 
 }  // namespace
 
@@ -129,10 +105,17 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     // 10. The main window with its bars and menus; it takes dropped files.
     if (!frame->LoadFrame()) return false;
     m_pMainWnd = frame.release();
+    // Every repaint of fitted results tells the host's advise loop.
+    TheRenderHooks().postDdeAdvise = [this] {
+        if (m_pMainWnd) platform::PostMessage(m_pMainWnd, WM_DDE_POST_ADVISE);
+    };
 
     // 11. The command line opens nothing.
     // 12. The data object's class factory.
-    if (!RegisterDataObjectFactory()) {
+    // A program the host started closes when the host has released everything it took.
+    if (!RegisterDataObjectFactory([this] {
+            if (m_pMainWnd) m_pMainWnd->PostClose();
+        })) {
         delete m_pMainWnd;
         m_pMainWnd = nullptr;
         return false;
@@ -158,6 +141,10 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
         if (m_pMainWnd) m_pMainWnd->UpdateCommandUI();
     });
     idle->start(kIdleIntervalMs);
+    // The host data file is looked for on a timer of its own, not on every idle pass.
+    auto* hostFile = new QTimer(m_pMainWnd);
+    QObject::connect(hostFile, &QTimer::timeout, m_pMainWnd, [this] { PollHostDataFile(); });
+    hostFile->start(kHostFileIntervalMs);
 
     // 17.-18. The DDE server and the caption handler.
     m_pMainWnd->UpdateCommandUI();
@@ -354,8 +341,8 @@ bool CTarlonApp::OnIdle(long) {
             }
         }
     }
-    if (Shell().pollHostDataFile) Shell().pollHostDataFile();
-    if (g_bWatchMode && Shell().watchModeNextFile) Shell().watchModeNextFile();
+    // Watch mode goes on with its list while no host is there to hand over data.
+    if (g_bWatchMode && Shell().watchModeNextFile && !FindHostProcess()) Shell().watchModeNextFile();
     return false;
 }
 

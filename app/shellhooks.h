@@ -1,5 +1,5 @@
 // What the shell calls in parts of the program that join it later (the Parameter Selection
-// window, the batch pipeline, the host link, the model dialogs). An empty entry is a part that
+// window, the batch pipeline, the model dialogs). An empty entry is a part that
 // is not there yet: the step does nothing, and a command that needs it stays disabled.
 #pragma once
 
@@ -9,13 +9,8 @@ class CTarlonDoc;
 
 struct ShellHooks {
     // ---- Main frame messages -----------------------------------------------------------------
-    std::function<void()> ddeConnectHost;           // registers the DDE service, connects to the host
-    std::function<void()> hostDataReady;            // answers the host and imports its histogram
-    std::function<void()> ddePostAdvise;
     std::function<void()> openNextFileFromMessage;  // the batch's next file
     std::function<void()> startBatch;               // the selected batch (other processes ask)
-    std::function<void()> pokeSaveFile;             // pokes "SaveFile" to the host
-    std::function<void(CTarlonDoc&)> autoFit;       // AutoFit of a document
     // The batch continues after the Parameter Selection window.
     std::function<void()> onParameterSelectionDone;
     // The Parameter Selection window: whether it exists, its OK action, and bringing it back.
@@ -32,7 +27,6 @@ struct ShellHooks {
     std::function<void()> storeDefaultModels;
 
     // ---- Idle work and automation ----------------------------------------------------------------
-    std::function<void()> pollHostDataFile;
     std::function<void()> watchModeNextFile;
     std::function<void()> runAutoAnalysis;
 };

@@ -424,15 +424,13 @@ TEST_F(StartUp, AggregateTypeAndG2G1Ratio) {
 TEST_F(StartUp, PostedMessagesReachTheirHandlers) {
     CTarlonApp& app = Start();
     CMainFrame& frame = *app.m_pMainWnd;
-    int autoFits = 0, gatingOk = 0;
-    Shell().autoFit = [&autoFits](CTarlonDoc&) { ++autoFits; };
+    int gatingOk = 0;
     Shell().paramSelExists = [] { return true; };
     Shell().paramSelCallOnOK = [&gatingOk] { ++gatingOk; };
     platform::PostMessage(&frame, WM_HOST_AUTOFIT);   // no document: nothing
     platform::PostMessage(&frame, WM_GATING_DONE);
     platform::PostMessage(&frame, WM_OPEN_NEXT_FILE); // no batch code yet: nothing
     QApplication::processEvents();
-    EXPECT_EQ(autoFits, 0);
     EXPECT_EQ(gatingOk, 1);
 
     // The host record road makes a document from the import buffer.
@@ -443,9 +441,12 @@ TEST_F(StartUp, PostedMessagesReachTheirHandlers) {
     QApplication::processEvents();
     ASSERT_EQ(frame.Children().size(), 1u);
     EXPECT_EQ(cDataVars_Saved.DataRange, 128);
+    auto* doc = dynamic_cast<CTarlonDoc*>(frame.Children().front()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_bAutoFitDone, 0);
     platform::PostMessage(&frame, WM_HOST_AUTOFIT);
     QApplication::processEvents();
-    EXPECT_EQ(autoFits, 1);
+    EXPECT_EQ(doc->m_bAutoFitDone, 1);  // the host's AutoFit ran on the active document
 }
 
 TEST(StringHelpers, CutInsteadOfEnding) {
