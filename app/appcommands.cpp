@@ -24,8 +24,6 @@ void CTarlonApp::MapAppCommands() {
     using platform::CCmdUI;
     MapCommand(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
     MapCommand(cmd::ID_FILE_NEW, [this] { OnFileNew(); });
-    // Paste of histogram text is the main frame's; the application only keeps it enabled.
-    MapUpdate(cmd::ID_EDIT_PASTE, [](CCmdUI& ui) { ui.Enable(true); });
     for (int n = 1; n <= kDisplaySets; ++n) {
         MapCommand(
             cmd::ID_DISPLAY_1 + n - 1,
@@ -56,10 +54,9 @@ void CTarlonApp::MapAppCommands() {
                 ui.Enable(true);
             });
     }
-    // The data ranges are the document's; without one the items are enabled and do nothing.
-    for (int id = cmd::ID_DATA_RANGE_32; id <= cmd::ID_DATA_RANGE_512; ++id) MapCommand(id, [] {});
-    MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0 && HandlesOwn(cmd::ID_FILE_PRINT_SETUP)); });
-    MapUpdate(cmd::ID_OLE_INSERT_NEW, [](CCmdUI& ui) { ui.Enable(false); });
+    // The data ranges are the document's: without one they are disabled, as nothing could take
+    // them. Print set-up keeps its page rule for when it is built.
+    MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
 }
 
 void CTarlonApp::SetAutofitShowModel(int n) {

@@ -17,8 +17,10 @@
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/docfile.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
+#include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
 CTarlonDoc* CTarlonApp::ActiveDocument() const {
@@ -140,7 +142,7 @@ void CTarlonApp::SwitchDisplay() {
 
 std::string DocumentNameFromTitle(const std::string& title) {
     // The data file's title comes from outside: a blank becomes "_", "*" becomes "x" and "/"
-    // becomes "div" (as document names were always made), and whatever else could change the
+    // becomes "div" (the names saved analyses already carry), and whatever else could change the
     // folder the name lands in ('\\', NUL, control characters) becomes "_".
     std::string out;
     for (unsigned char c : title) {
@@ -178,7 +180,6 @@ void CTarlonApp::ConnectShell() {
 
     ShellHooks& shell = Shell();
     shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };
-    shell.storeDefaultModels = [this] { StoreDefaultModels(); };
     doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
         OpenDataFile(folder, name, shortName);
     };
@@ -195,14 +196,32 @@ void CTarlonApp::ConnectShell() {
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
         return child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
     };
+}
 
-    ViewHooks& view = TheViewHooks();
-    view.applyDisplay = [this] { ApplyDisplay(); };
-    view.resumeHostProcess = [this] {
-        if (FindHostProcess()) ResumeHostProcess(g_szHostPid);
+std::vector<std::string> MissingStartupHooks() {
+    std::vector<std::string> missing;
+    const auto need = [&missing](bool set, const char* name) {
+        if (!set) missing.emplace_back(name);
     };
-    view.pasteHistogramText = [this](const char* keyword) {
-        if (m_pMainWnd) m_pMainWnd->PasteHistogramText(keyword);
-    };
-    view.clipboardKeyword = [this] { return m_pMainWnd ? m_pMainWnd->GetClipboardKeyword() : 0; };
+    const DocumentShellHooks& doc = DocumentShell();
+    need(static_cast<bool>(doc.saveAnalysisFile), "DocumentShell.saveAnalysisFile");
+    need(static_cast<bool>(doc.chooseDocumentFile), "DocumentShell.chooseDocumentFile");
+    need(static_cast<bool>(doc.loadDocumentFile), "DocumentShell.loadDocumentFile");
+    need(static_cast<bool>(doc.openDataFile), "DocumentShell.openDataFile");
+    need(static_cast<bool>(doc.hasActiveChild), "DocumentShell.hasActiveChild");
+    need(static_cast<bool>(doc.maximizeActiveChild), "DocumentShell.maximizeActiveChild");
+    need(static_cast<bool>(doc.closeAllWindows), "DocumentShell.closeAllWindows");
+    need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
+    need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
+    need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
+    need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
+    need(static_cast<bool>(TheRenderHooks().postDdeAdvise), "RenderHooks.postDdeAdvise");
+    const EngineCalls& e = Engine();
+    need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
+             e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,
+         "Engine calls");
+    for (int code : {MODEL_ONE_CYCLE, MODEL_TWO_CYCLES, MODEL_THREE_CYCLES, MODEL_BACKGROUND}) {
+        if (!FindModelDialogKind(code)) missing.push_back("model dialog " + std::to_string(code));
+    }
+    return missing;
 }

@@ -38,6 +38,7 @@
 #include "engine/driver.h"
 #include "platform/atomicfile.h"
 #include "platform/folders.h"
+#include "engine/hooks.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "res/resources.h"
@@ -47,52 +48,6 @@ using platform::CCmdTarget;
 using platform::CCmdUI;
 
 namespace {
-
-// A short mark painted on a toolbar button, by command.
-const char* ButtonGlyph(int id) {
-    switch (id) {
-    case cmd::ID_FILE_OPEN_BATCH: return "Op";
-    case cmd::ID_EDIT_COPY: return "Cp";
-    case cmd::ID_PRINT_ALL_WINDOWS: return "PA";
-    case cmd::ID_FILE_NEXT: return "Nx";
-    case cmd::ID_EXPORT_PICTURE_CURRENT: return "Pi";
-    case cmd::ID_EXPORT_CYCLE_STAT_CURRENT: return "St";
-    case cmd::ID_EXPORT_CYCLE_STATS_ALL: return "SA";
-    case cmd::ID_PRINT_CURRENT_WINDOW: return "Pr";
-    case cmd::ID_PRINT_WITH_GATE_WINDOWS: return "PG";
-    case cmd::ID_AUTOFIT: return "AF";
-    case cmd::ID_AUTO_DETECT: return "AD";
-    case cmd::ID_1CYCLE: return "1C";
-    case cmd::ID_2CYCLE: return "2C";
-    case cmd::ID_3CYCLE: return "3C";
-    case cmd::ID_SYNCHRONOUS_S: return "SS";
-    case cmd::ID_REFIT: return "RF";
-    case cmd::ID_RELIST: return "RL";
-    case cmd::ID_NEXT_DISPLAY: return "ND";
-    case cmd::ID_NEXT_WINDOW: return "NW";
-    case cmd::ID_RESCALE_XY: return "XY";
-    case cmd::ID_LABELS_FONTS: return "Lb";
-    case cmd::ID_ADD_2P_REGION: return "R2";
-    case cmd::ID_DRAW_2P_GATE: return "G2";
-    case cmd::ID_EXPORT_2P_REGION_STAT_CURRENT: return "E2";
-    case cmd::ID_EXPORT_2P_REGION_STATS_ALL: return "A2";
-    case cmd::ID_SET_1P_REGION: return "R1";
-    case cmd::ID_SET_1P_GATE: return "G1";
-    case cmd::ID_EXPORT_1P_REGION_STAT_CURRENT: return "E1";
-    case cmd::ID_EXPORT_1P_REGION_STATS_ALL: return "A1";
-    case cmd::ID_MOVE_YSCALE_UP: return "Y+";
-    case cmd::ID_MOVE_YSCALE_DOWN: return "Y-";
-    case cmd::ID_SHIFTING_2P: return "Sh";
-    case cmd::ID_X_PROJECTION: return "XP";
-    case cmd::ID_SUBTRACT_NEG: return "Sb";
-    default: break;
-    }
-    if (id >= cmd::ID_CONFIDENCE_1 && id < cmd::ID_CONFIDENCE_1 + 6) {
-        static const char* const kConf[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
-        return kConf[id - cmd::ID_CONFIDENCE_1];
-    }
-    return "?";
-}
 
 QIcon GlyphIcon(const char* glyph) {
     QPixmap pix(24, 24);
@@ -248,7 +203,8 @@ void CMainFrame::CreateActions() {
         make(b.id);
         QAction* a = actions_[b.id];
         if (a->text().isEmpty()) a->setText(QString::fromLatin1(b.tooltip));
-        a->setIcon(GlyphIcon(ButtonGlyph(b.id)));
+        const cmd::Command* c = cmd::Find(b.id);
+        a->setIcon(GlyphIcon(c && c->glyph ? c->glyph : "?"));
         a->setToolTip(QString::fromLatin1(b.tooltip));
         if (a->statusTip().isEmpty()) a->setStatusTip(QString::fromLatin1(b.tooltip));
     }
@@ -366,22 +322,11 @@ std::vector<CCmdTarget*> CMainFrame::Route() {
     return route;
 }
 
-CCmdUI CMainFrame::QueryCommandState(int id) {
-    const std::vector<CCmdTarget*> route = Route();
-    CCmdUI ui(id);
-    for (CCmdTarget* t : route) {
-        if (t->UpdateOwn(ui)) return ui;
-    }
-    ui.enabled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
-    return ui;
-}
+CCmdUI CMainFrame::QueryCommandState(int id) { return platform::QueryRoute(Route(), id); }
 
 bool CMainFrame::RunCommand(int id) {
     if (!QueryCommandState(id).enabled) return false;
-    for (CCmdTarget* t : Route()) {
-        if (t->RunOwn(id)) return true;
-    }
-    return false;
+    return platform::RunOnRoute(Route(), id);
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -412,14 +357,8 @@ void CMainFrame::UpdateCommandUI() {
 }
 
 void CMainFrame::MapFrameCommands() {
-    // Whether some target on the route has a handler (a text-only state handler keeps it so).
-    auto handled = [this](int id) {
-        for (CCmdTarget* t : Route()) {
-            if (t != this && t->HandlesOwn(id)) return true;
-        }
-        return false;
-    };
-    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    // Without an active view Paste imports histogram text, when the clipboard holds some.
+    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); }, [this](CCmdUI& ui) { ui.Enable(GetClipboardKeyword() == 2); });
     MapCommand(cmd::ID_G2G1_RATIO, [this] { OnG2G1Ratio(); }, [this](CCmdUI& ui) {
         char text[40];
         std::snprintf(text, sizeof text, "G2/G1 = %7.3f", static_cast<double>(g_fDefaultG2G1Ratio));
@@ -436,25 +375,28 @@ void CMainFrame::MapFrameCommands() {
                [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); ui.Enable(true); });
     MapCommand(cmd::ID_VIEW_TOOLBAR, [this] { OnViewToolBar(); },
                [this](CCmdUI& ui) { ui.SetCheck(toolBar_->isVisible() ? 1 : 0); ui.Enable(true); });
-    MapUpdate(cmd::ID_EJECT_PRINTOUT, [this, handled](CCmdUI& ui) {
+    MapUpdate(cmd::ID_EJECT_PRINTOUT, [this](CCmdUI& ui) {
         char text[80];
-        std::snprintf(text, sizeof text, "&Eject printout in queue [%.2s/%.2s] .\tCtrl+E",
+        std::snprintf(text, sizeof text, "&Eject printout in queue [%.2s/%.2s] .",
                       std::to_string(app_.m_nGraphsOnPage).c_str(), std::to_string(app_.m_nGraphPerPage).c_str());
         SetMenuText(cmd::ID_EJECT_PRINTOUT, QString::fromLatin1(text));
-        ui.Enable(app_.m_nGraphsOnPage > 0 && handled(cmd::ID_EJECT_PRINTOUT));
+        ui.Enable(app_.m_nGraphsOnPage > 0);
     });
-    MapUpdate(cmd::ID_SEARCH_G1, [this, handled](CCmdUI& ui) {
+    MapUpdate(cmd::ID_SEARCH_G1, [this](CCmdUI& ui) {
         const double limit = cDataVars_Saved.SearchLo * static_cast<double>(cPeakParams_Saved.iLastChannel);
         const unsigned value = std::isfinite(limit) && limit > 0.0 && limit < 4.0e9 ? static_cast<unsigned>(limit) : 0u;
         char number[8];
         std::snprintf(number, sizeof number, "%.4s", std::to_string(value).c_str());
         SetMenuText(cmd::ID_SEARCH_G1, QStringLiteral("Search G1 > #") + QString::fromLatin1(number));
-        ui.Enable(handled(cmd::ID_SEARCH_G1));
+        ui.Enable(true);
     });
-    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); });
-    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); });
+    // Tiling and closing need child windows to act on.
+    const auto hasChildren = [this](CCmdUI& ui) { ui.Enable(!Children().empty()); };
+    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); }, hasChildren);
+    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); }, hasChildren);
+    // Next Window needs a window to go to besides the active one.
     MapCommand(cmd::ID_NEXT_WINDOW, [this] { mdi_->activateNextSubWindow(); },
-               [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr); });
+               [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr && Children().size() > 1); });
     MapCommand(cmd::ID_APP_EXIT, [this] { close(); });
 }
 
@@ -752,7 +694,7 @@ void CMainFrame::OnAggregateFitType() {
         letter = g_cAggregateType;
         g_ModelCharacteristics.Aggregates[slot - 1] = g_cAggregateType;
     }
-    if (Shell().storeDefaultModels) Shell().storeDefaultModels();
+    app_.StoreDefaultModels();
 }
 
 void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
@@ -780,17 +722,24 @@ void CMainFrame::OnHostAutoFit() {
 }
 
 void CMainFrame::HandlePostedMessage(unsigned message) {
-    auto call = [](const std::function<void()>& f) {
-        if (f) f();
+    // A message for a part not built yet leaves a trace line instead of vanishing unseen.
+    auto call = [message](const std::function<void()>& f, const char* part) {
+        if (f) {
+            f();
+            return;
+        }
+        char text[120];
+        std::snprintf(text, sizeof text, "Message 0x%x ignored: %s is not available.", message, part);
+        EngineTrace(text);
     };
     switch (message) {
     case WM_DDE_CONNECT_HOST: OnDdeConnectHost(); break;
     case WM_HOST_DATA_READY: OnHostDataReady(); break;
     case WM_DDE_POST_ADVISE: OnDdePostAdvise(); break;
     case WM_IMPORT_HOST_RECORD: OnImportHostRecord(); break;
-    case WM_OPEN_NEXT_FILE: call(Shell().openNextFileFromMessage); break;
+    case WM_OPEN_NEXT_FILE: call(Shell().openNextFileFromMessage, "the batch"); break;
     case WM_GATING_DONE: OnGatingDone(); break;
-    case WM_OPEN_HOST_FILES: call(Shell().startBatch); break;
+    case WM_OPEN_HOST_FILES: call(Shell().startBatch, "the batch"); break;
     case WM_POKE_SAVE_FILE: OnPokeSaveFile(); break;
     case WM_TILE_WINDOWS: OnTileWindows(); break;
     case WM_HOST_AUTOFIT: OnHostAutoFit(); break;

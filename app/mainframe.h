@@ -127,7 +127,12 @@ private:
     void BuildStatusBar();
     void MapFrameCommands();
     void UpdateActions(const std::vector<QAction*>& actions);
+
+public:
+    // The targets a command visits: active view, document, child frame, this frame, application.
     std::vector<CCmdTarget*> Route();
+
+private:
     void OnActiveChildChanged();
     void HandlePostedMessage(unsigned message);
 

@@ -1,9 +1,13 @@
 // What the shell calls in parts of the program that join it later (the Parameter Selection
-// window, the batch pipeline, the model dialogs). An empty entry is a part that
-// is not there yet: the step does nothing, and a command that needs it stays disabled.
+// window, the batch pipeline, idle and automatic analysis). An empty entry is a part that is
+// not there yet: the message or idle step that would reach it does nothing, and no menu command
+// depends on one. The hooks the program does need are listed by MissingStartupHooks, which a
+// test runs after start-up.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class CTarlonDoc;
 
@@ -23,8 +27,6 @@ struct ShellHooks {
     // ---- Dialogs -------------------------------------------------------------------------------
     // The modal G2/G1 ratio dialog on g_fDefaultG2G1Ratio; true after OK.
     std::function<bool()> editG2G1Ratio;
-    // Writes the default models into the settings.
-    std::function<void()> storeDefaultModels;
 
     // ---- Idle work and automation ----------------------------------------------------------------
     std::function<void()> watchModeNextFile;
@@ -32,3 +34,7 @@ struct ShellHooks {
 };
 
 ShellHooks& Shell();
+
+// The names of the hooks, across every hook table, that start-up must have set and has not;
+// empty when the wiring is complete. The model dialog kinds the menus need count too.
+std::vector<std::string> MissingStartupHooks();

@@ -13,12 +13,16 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
+#include "document/fitrecord.h"
+#include "document/modeldialogkinds.h"
 #include "document/scaledialog.h"
 #include "document/tarlondoc.h"
 #include "engine/hooks.h"
 #include "engine/statfiles.h"
 #include "platform/messagebox.h"
 #include "platform/waitcursor.h"
+#include "res/commands.h"
 
 LastPeakSettings g_LastPeakSettings{};
 ResultBlock ModelResultBlocks[kModelResultBlocks]{};
@@ -35,19 +39,6 @@ bool IsPeakSettingCode(int code) {
     for (int c : kPeakSettingCodes)
         if (c == code) return true;
     return false;
-}
-
-bool DialogHasWindow(CTarlonDoc& doc, int code) {
-    const ModelDialogHooks& hooks = ModelDialogs();
-    return hooks.hasWindow && hooks.hasWindow(doc, code);
-}
-
-void CloseDialog(CTarlonDoc& doc, int code) {
-    if (ModelDialogs().close) ModelDialogs().close(doc, code);
-}
-
-void OpenDialog(CTarlonDoc& doc, int code) {
-    if (ModelDialogs().open) ModelDialogs().open(doc, code);
 }
 
 using platform::WaitCursor;
@@ -85,62 +76,66 @@ void CTarlonDoc::RegisterAnalysisCommands() {
     const auto fit = permitted(201);
     const auto mode1 = [this](platform::CCmdUI& ui) { ui.Enable(m_nMode == kModeDnaHistogram); };
 
-    MapCommand(ID_ANALYSIS_1CYCLE, [this] { On1Cycle(); }, fit);
-    MapCommand(ID_ANALYSIS_2CYCLE, [this] { On2Cycle(); }, fit);
-    MapCommand(ID_ANALYSIS_3CYCLE, [this] { On3Cycle(); }, fit);
-    MapCommand(ID_ANALYSIS_STANDARD_DNA, [this] { OnStandardDna(); }, fit);
-    MapCommand(ID_ANALYSIS_APOPTOTIC, [this] { OnApoptotic(); }, fit);
-    MapCommand(ID_ANALYSIS_ANEUPLOID, [this] { OnAneuploid(); }, fit);
-    MapCommand(ID_ANALYSIS_DIPLOID, [this] { OnDiploid(); }, fit);
-    MapCommand(ID_ANALYSIS_SYNCHRONOUS_S, [this] { OnSynchronousSPhase(); }, fit);
-    MapCommand(ID_ANALYSIS_AUTOFIT, [this] { OnAutoFit(); }, fit);
-    MapCommand(ID_ANALYSIS_ALWAYS_AUTOFIT, [this] { OnAlwaysAutoFit(); }, [this](platform::CCmdUI& ui) {
+    // A model command exists only when its dialog kind does: the dialog takes the analysis on,
+    // so without it the command would move the engine and then leave the user nowhere.
+    const auto model = [this, &fit](int id, int code, void (CTarlonDoc::*handler)()) {
+        if (FindModelDialogKind(code)) MapCommand(id, [this, handler] { (this->*handler)(); }, fit);
+    };
+    model(cmd::ID_1CYCLE, MODEL_ONE_CYCLE, &CTarlonDoc::On1Cycle);
+    model(cmd::ID_2CYCLE, MODEL_TWO_CYCLES, &CTarlonDoc::On2Cycle);
+    model(cmd::ID_3CYCLE, MODEL_THREE_CYCLES, &CTarlonDoc::On3Cycle);
+    model(cmd::ID_STANDARD_DNA, MODEL_STANDARD_DNA, &CTarlonDoc::OnStandardDna);
+    model(cmd::ID_APOPTOTIC, MODEL_APOPTOTIC, &CTarlonDoc::OnApoptotic);
+    model(cmd::ID_ANEUPLOID, MODEL_ANEUPLOID, &CTarlonDoc::OnAneuploid);
+    model(cmd::ID_DIPLOID, MODEL_DIPLOID, &CTarlonDoc::OnDiploid);
+    model(cmd::ID_SYNCHRONOUS_S, MODEL_SYNCHRONOUS_S, &CTarlonDoc::OnSynchronousSPhase);
+    model(cmd::ID_EXCLUDE_REGION, MODEL_EXCLUDE, &CTarlonDoc::OnExcludeRegion);
+    // Search G1 has no update rule of its own: the main frame's rule writes the limit into the
+    // item's text.
+    if (FindModelDialogKind(MODEL_G1_SEARCH)) MapCommand(cmd::ID_SEARCH_G1, [this] { OnSearchG1(); });
+    MapCommand(cmd::ID_AUTOFIT, [this] { OnAutoFit(); }, fit);
+    MapCommand(cmd::ID_ALWAYS_AUTOFIT, [this] { OnAlwaysAutoFit(); }, [this](platform::CCmdUI& ui) {
         const CTarlonApp& app = TarlonApp();
         const bool dna = m_nMode == kModeDnaHistogram;
         ui.Enable(dna && app.m_nGatingDialogState == -1 && app.m_nBatchMode < 1);
         ui.SetCheck(app.m_bAlwaysAutoFit != 0 && dna && app.m_nGatingDialogState == -1 ? 1 : 0);
     });
-    MapCommand(ID_ANALYSIS_AUTO_DETECT, [this] { OnAutoDetectCycles(); }, [this](platform::CCmdUI& ui) {
+    MapCommand(cmd::ID_AUTO_DETECT, [this] { OnAutoDetectCycles(); }, [this](platform::CCmdUI& ui) {
         ui.Enable(IsCommandPermitted(201));
         ui.SetCheck(cFlagChars_Saved.AutoDetectCycle == 'Y' ? 1 : 0);
     });
-    MapCommand(ID_ANALYSIS_SEARCH_G1, [this] { OnSearchG1(); });
-    MapCommand(ID_ANALYSIS_EXCLUDE_REGION, [this] { OnExcludeRegion(); }, fit);
 
     const auto range = [this](platform::CCmdUI& ui) {
         ui.Enable(states_Saved == 639 || (states_Saved == 0 && m_nMode == kModeDnaHistogram));
     };
-    MapCommand(ID_DATA_RANGE_32, [this] { OnDataRange32(); }, range);
-    MapCommand(ID_DATA_RANGE_64, [this] { OnDataRange64(); }, range);
-    MapCommand(ID_DATA_RANGE_128, [this] { OnDataRange128(); }, range);
-    MapCommand(ID_DATA_RANGE_256, [this] { OnDataRange256(); }, range);
-    MapCommand(ID_DATA_RANGE_512, [this] { OnDataRange512(); }, [this](platform::CCmdUI& ui) {
+    MapCommand(cmd::ID_DATA_RANGE_32, [this] { OnDataRange32(); }, range);
+    MapCommand(cmd::ID_DATA_RANGE_64, [this] { OnDataRange64(); }, range);
+    MapCommand(cmd::ID_DATA_RANGE_128, [this] { OnDataRange128(); }, range);
+    MapCommand(cmd::ID_DATA_RANGE_256, [this] { OnDataRange256(); }, range);
+    MapCommand(cmd::ID_DATA_RANGE_512, [this] { OnDataRange512(); }, [this](platform::CCmdUI& ui) {
         ui.Enable(m_pHistData->NumChannelsUsed > 256 && m_nMode == kModeDnaHistogram);
     });
 
-    MapCommand(ID_ANALYSIS_REFIT, [this] { OnRefitHistogram(); }, permitted(702));
-    MapCommand(ID_ANALYSIS_REFIT_DEFAULT_MODELS, [this] { OnRefitWithDefaultModels(); }, permitted(702));
+    MapCommand(cmd::ID_REFIT, [this] { OnRefitHistogram(); }, permitted(702));
+    MapCommand(cmd::ID_REFIT_DEFAULT_MODELS, [this] { OnRefitWithDefaultModels(); }, permitted(702));
     for (int k = 1; k <= 6; ++k) {
-        MapCommand(ID_CONFIDENCE_SL_S0 + k - 1, [this, k] { RunConfidenceCommand(k); },
+        MapCommand(cmd::ID_CONFIDENCE_1 + k - 1, [this, k] { RunConfidenceCommand(k); },
                    [this, k](platform::CCmdUI& ui) {
                        ui.Enable(IsCommandPermitted(702));
                        ui.SetCheck(m_pModelSets->lgConfidenceDue == 0 && m_pModelSets->iStatsSlot == k ? 1 : 0);
                    });
     }
-    MapCommand(ID_ANALYSIS_SMOOTH, [this] { OnSmooth(); }, fit);
-    MapCommand(ID_ANALYSIS_DISPLAY, [this] { OnDisplay(); }, mode1);
-    MapCommand(ID_ANALYSIS_RESCALE_XY, [this] { OnRescaleXY(); }, mode1);
-    MapCommand(ID_SHIFTING_2P, [this] { OnShifting2P(); });
-    MapCommand(ID_FILE_SAVE_DOC, [this] { OnFileSave(); }, permitted(702));
+    MapCommand(cmd::ID_SMOOTH, [this] { OnSmooth(); }, fit);
+    MapCommand(cmd::ID_RESCALE_XY, [this] { OnRescaleXY(); }, mode1);
+    MapCommand(cmd::ID_FILE_SAVE, [this] { OnFileSave(); }, permitted(702));
 
-    // Commands the application or the view handles; the document only gives their state.
-    MapUpdate(ID_FILE_SAVE_ALL_DOCS, permitted(702));
-    MapUpdate(ID_RELIST, [this](platform::CCmdUI& ui) { ui.Enable(IsCommandPermitted(702) && m_bOpenedFromFile == 0); });
-    MapUpdate(ID_POST_CONFIDENCE_LAYOUT, mode1);
-    MapUpdate(ID_FILE_PRINT_DOC, [](platform::CCmdUI& ui) { ui.Enable(TarlonApp().m_nGatingDialogState < 0); });
-    for (int id : {ID_KEY_UP, ID_KEY_DOWN, ID_KEY_LEFT, ID_KEY_RIGHT}) {
-        MapUpdate(id, [](platform::CCmdUI& ui) { ui.Enable(true); });
-    }
+    // Commands the application, the frame or the view handles: the document gives their state,
+    // which counts once a handler exists (until then they stay disabled). The Display dialog,
+    // the two-parameter shift and the arrow-key scale moves have no handler yet.
+    MapUpdate(cmd::ID_SAVE_ALL_DOCUMENTS, permitted(702));
+    MapUpdate(cmd::ID_RELIST, [this](platform::CCmdUI& ui) { ui.Enable(IsCommandPermitted(702) && m_bOpenedFromFile == 0); });
+    MapUpdate(cmd::ID_POST_CONFIDENCE_LAYOUT, mode1);
+    MapUpdate(cmd::ID_FILE_PRINT, [](platform::CCmdUI& ui) { ui.Enable(TarlonApp().m_nGatingDialogState < 0); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,22 +143,24 @@ void CTarlonDoc::RegisterAnalysisCommands() {
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonDoc::StartModel(int16_t state, int16_t choice, int ownCode, int addPeakType) {
+    // Without the model's dialog nothing could take the analysis on: the engine is left as it is.
+    if (!FindModelDialogKind(ownCode)) return;
     // An open background dialog is cancelled first (it hands back to its model dialog), then
     // another open peak-setting dialog; the model's own stays open.
-    if (CurrentModelCode() == MODEL_BACKGROUND && DialogHasWindow(*this, MODEL_BACKGROUND))
-        CloseDialog(*this, MODEL_BACKGROUND);
+    if (CurrentModelCode() == MODEL_BACKGROUND && ModelDialogHasWindow(MODEL_BACKGROUND))
+        CloseModelDialog(MODEL_BACKGROUND);
     const int current = CurrentModelCode();
-    if (IsPeakSettingCode(current) && current != ownCode && DialogHasWindow(*this, current)) CloseDialog(*this, current);
+    if (IsPeakSettingCode(current) && current != ownCode && ModelDialogHasWindow(current)) CloseModelDialog(current);
     if (addPeakType != 0) m_pFitOptions->iAddPeakType = static_cast<int16_t>(addPeakType);
     m_pStates->states = state;
     RunFitCore(99, choice);
     if (ownCode == MODEL_APOPTOTIC || ownCode == MODEL_DIPLOID) m_pCurrentModel[0] = 1;
     m_bFitted = 1;
     UpdateScales(false);
-    if (!DialogHasWindow(*this, ownCode)) {
+    if (!ModelDialogHasWindow(ownCode)) {
         StoreLastPeakSettings();
         TarlonApp().m_bModelDialogRequested = 1;
-        OpenDialog(*this, ownCode);
+        OpenModelDialog(ownCode);
     }
 }
 
@@ -177,24 +174,16 @@ void CTarlonDoc::OnDiploid() { StartModel(800, 4, MODEL_DIPLOID, 4); }
 void CTarlonDoc::OnSynchronousSPhase() { StartModel(639, 5, MODEL_SYNCHRONOUS_S, 0); }
 
 void CTarlonDoc::OnSearchG1() {
-    if (!DialogHasWindow(*this, MODEL_G1_SEARCH)) OpenDialog(*this, MODEL_G1_SEARCH);
+    if (!ModelDialogHasWindow(MODEL_G1_SEARCH)) OpenModelDialog(MODEL_G1_SEARCH);
 }
 
 void CTarlonDoc::OnExcludeRegion() {
-    if (!DialogHasWindow(*this, MODEL_EXCLUDE)) OpenDialog(*this, MODEL_EXCLUDE);
+    if (!ModelDialogHasWindow(MODEL_EXCLUDE)) OpenModelDialog(MODEL_EXCLUDE);
 }
 
 void CTarlonDoc::OnSmooth() {
     RunFitCore(3, 2);
     UpdateScales(false);
-}
-
-void CTarlonDoc::OnDisplay() {
-    if (m_nMode == kModeDnaHistogram && DocumentShell().showDisplayDialog) DocumentShell().showDisplayDialog();
-}
-
-void CTarlonDoc::OnShifting2P() {
-    if (DocumentShell().showShifting2P) DocumentShell().showShifting2P();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,7 +220,7 @@ void CTarlonDoc::OpenDialogOfFittedModel() {
             default: break;
         }
     }
-    if (code != MODEL_NONE && !DialogHasWindow(*this, code)) OpenDialog(*this, code);
+    if (code != MODEL_NONE && !ModelDialogHasWindow(code)) OpenModelDialog(code);
 }
 
 void CTarlonDoc::OnRefitHistogram() {
@@ -267,7 +256,7 @@ void CTarlonDoc::OnAutoDetectCycles() { AutoDetectCycles(); }
 void CTarlonDoc::AutoDetectCycles() {
     CTarlonApp& app = TarlonApp();
     const int current = CurrentModelCode();
-    if (IsPeakSettingCode(current) && DialogHasWindow(*this, current)) CloseDialog(*this, current);
+    if (IsPeakSettingCode(current) && ModelDialogHasWindow(current)) CloseModelDialog(current);
     char& letter = m_pFlagChars->AutoDetectCycle;
     const int16_t state = m_pStates->states;
     if (app.m_bAutoDetectPending || ((state == 639 || state == 4950) && letter == 'N')) {
@@ -294,8 +283,8 @@ void CTarlonDoc::OnAutoFit() {
     bool found = false;
     for (int code : kPeakSettingCodes) {
         if (code == current) found = true;
-        if (found && DialogHasWindow(*this, code)) {
-            CloseDialog(*this, code);
+        if (found && ModelDialogHasWindow(code)) {
+            CloseModelDialog(code);
             break;
         }
     }
@@ -455,38 +444,45 @@ void CTarlonDoc::StoreLastPeakSettings() {
 
 void CTarlonDoc::StoreFitRecord() {
     if (!m_bFitAllConfidenceModels) return;
-    float* r = m_pResultBlock->FitRecord[0];
-    std::memset(r, 0, sizeof m_pResultBlock->FitRecord[0]);
     const PeakParams& p = *m_pPeakParams;
     const AnalysisVars& a = *m_pAnalysisVars;
     const FitOptions& o = *m_pFitOptions;
-    const float ratio = static_cast<float>(cModelSets_Saved.dblDefaultG21);
-    const float order = static_cast<float>(m_pFitArrays->iSOrder);
     const auto f = [](double v) { return static_cast<float>(v); };
+    ModelFitValues v;
+    v.cv = f(a.dblDipCV);
+    v.cvTie = o.OptG2CV;
+    v.g2g1Fixed = o.OptG2G1;
+    v.g2g1Ratio = f(cModelSets_Saved.dblDefaultG21);
+    v.backgroundFit = o.OptDebris;
+    v.orderOfS = static_cast<float>(m_pFitArrays->iSOrder);
+    bool known = true;
     if (ModelNameIs(p, "Reg")) {
-        const float v[] = {21000.0f, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean), f(p.dblDipG2Mean),
-                           Letter(o.OptG2G1), ratio, Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 21000.0f;
+        v.means = {f(p.dblDipG1Mean), f(p.dblDipG2Mean)};
     } else if (ModelNameIs(p, "Two")) {
-        const float v[] = {22000.0f, f(a.dblDipCV), f(a.dblAn1CV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
-                           f(p.dblAn1G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean), Letter(o.OptG2G1), ratio,
-                           Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 22000.0f;
+        v.aneuploidCV = f(a.dblAn1CV);
+        v.cvTie = o.OptAnCV;  // the two-cycle model's tie is "G CV = A CV"
+        v.means = {f(p.dblDipG1Mean), f(p.dblAn1G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean)};
     } else if (ModelNameIs(p, "Thr")) {
-        const float v[] = {23000.0f, f(a.dblDipCV), f(a.dblAn1CV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
-                           f(p.dblAn1G1Mean), f(p.dblAn2G1Mean), f(p.dblDipG2Mean), f(p.dblAn1G2Mean),
-                           f(p.dblAn2G2Mean), Letter(o.OptG2G1), ratio, Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 23000.0f;
+        v.aneuploidCV = f(a.dblAn1CV);
+        v.cvTie = o.OptAnCV;
+        v.means = {f(p.dblDipG1Mean), f(p.dblAn1G1Mean), f(p.dblAn2G1Mean),
+                   f(p.dblDipG2Mean), f(p.dblAn1G2Mean), f(p.dblAn2G2Mean)};
     } else if (ModelNameIs(p, "Add") && o.iAddPeakType >= 1 && o.iAddPeakType <= 4) {
-        const float v[] = {23000.0f + 1000.0f * o.iAddPeakType, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean),
-                           f(p.dblDipG2Mean), Letter(o.OptG2G1), ratio, f(p.dblAddedPeakMean), Letter(o.OptAddedCV),
-                           Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 23000.0f + 1000.0f * o.iAddPeakType;
+        v.means = {f(p.dblDipG1Mean), f(p.dblDipG2Mean)};
+        v.addedPeakMean = f(p.dblAddedPeakMean);
+        v.addedPeakCvTie = o.OptAddedCV;
     } else if (ModelNameIs(p, "Asy")) {
-        const float v[] = {28000.0f, f(a.dblDipCV), Letter(o.OptG2CV), f(p.dblDipG1Mean), f(p.dblDipG2Mean),
-                           Letter(o.OptG2G1), ratio, f(p.dblAddedPeakMean), Letter(o.OptDebris), order};
-        std::memcpy(r, v, sizeof v);
+        v.templateId = 28000.0f;
+        v.means = {f(p.dblDipG1Mean), f(p.dblDipG2Mean)};
+        v.addedPeakMean = f(p.dblAddedPeakMean);
+    } else {
+        known = false;  // no model record, only the background record
     }
+    if (known) WriteModelFitRecord(*m_pResultBlock, v);
     StoreBackgroundFitRecord();
 }
 
@@ -525,7 +521,7 @@ void CTarlonDoc::OnRescaleXY() {
     }
 }
 
-void CTarlonDoc::OnFileSave() {
+bool CTarlonDoc::OnFileSave() {
     CTarlonApp& app = TarlonApp();
     const DocumentShellHooks& shell = DocumentShell();
     // 1. A document-file name not used yet.
@@ -533,19 +529,13 @@ void CTarlonDoc::OnFileSave() {
     app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + ".Trln";
     // 2. The name dialog, in the document's own folder when it came from a document file.
     const std::string folder = m_bOpenedFromFile ? std::string(TextView(m_pDataFileInfo->DataFolder)) : std::string(g_TrlnDir);
-    if (!shell.chooseDocumentFile) return;
+    if (!shell.chooseDocumentFile) return false;
     const std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
-    if (path.empty()) return;
-    // 3.
-    if (SaveToFile(path) && shell.addRecentFile) shell.addRecentFile(path);
+    if (path.empty()) return false;
+    // 3. A write that fails has said why (WriteDocumentFile) and leaves the file as it was.
+    if (!SaveToFile(path)) return false;
+    if (shell.addRecentFile) shell.addRecentFile(path);
+    return true;
 }
 
-bool CTarlonDoc::SaveToFile(const std::string& path) {
-    const DocumentShellHooks& shell = DocumentShell();
-    if (!shell.writeDocumentFile) {
-        platform::ShowMessage("Unable to save " + path + ": the document writer is not available.", "Tarlon",
-                              kMsgOk | kMsgIconExclamation);
-        return false;
-    }
-    return shell.writeDocumentFile(*this, path);
-}
+bool CTarlonDoc::SaveToFile(const std::string& path) { return WriteDocumentFile(*this, path); }

@@ -11,6 +11,7 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/modeldialogkinds.h"
 #include "platform/atomicfile.h"
 #include "platform/messagebox.h"
 #include "view/drawobj.h"
@@ -23,11 +24,6 @@ int g_bSaveObjectsOnly = 0;
 int g_bLoadedObjectsOnly = 0;
 int g_DocViewTable[kDocViewTableSize] = {};
 DocFileAppValues g_DocFileAppValues;
-
-DocFileDialogHooks& DocFileDialogs() {
-    static DocFileDialogHooks hooks;
-    return hooks;
-}
 
 DocumentFileWriter& DocumentFileWriteStep() {
     static DocumentFileWriter writer = [](const std::string& path, const std::string& bytes, std::string* error) {
@@ -575,8 +571,9 @@ void DialogSection(Io& io, Image& m, CTarlonDoc& doc) {
     if (!io.Loading()) {
         m.dialogValues.assign(kinds.size(), DialogFileValue{});
         std::vector<DialogFileValue> got;
-        const DocFileDialogHooks& hooks = DocFileDialogs();
-        if (!kinds.empty() && hooks.get && hooks.get(doc, m.currentModel[1], got) && got.size() == kinds.size()) {
+        platform::CTableDialog* dlg = doc.ModelDialog(m.currentModel[1]);
+        const ModelDialogKind* kind = FindModelDialogKind(m.currentModel[1]);
+        if (!kinds.empty() && dlg && kind && kind->fileValues && kind->fileValues(*dlg, got) && got.size() == kinds.size()) {
             m.dialogValues = got;
         }
     } else {
@@ -859,12 +856,13 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
     Apply(*m, *this, app);
     for (auto& obj : m->objects) m_objects.push_back(obj.release());
     if (m->objectsOnly == 0 && !m->dialogValues.empty()) {
-        ModelDialogHooks& dialogs = ModelDialogs();
-        const bool open = code != MODEL_TWO_CYCLES || !(dialogs.hasWindow && dialogs.hasWindow(*this, code));
-        if (open && dialogs.open) dialogs.open(*this, code);
+        const bool open = code != MODEL_TWO_CYCLES || !ModelDialogHasWindow(code);
+        if (open) OpenModelDialog(code);
         // Opening made the dialog the document's active one; the file's flag word stands.
         SetCurrentModelCode(code);
-        if (DocFileDialogs().set) DocFileDialogs().set(*this, code, m->dialogValues);
+        platform::CTableDialog* dlg = ModelDialog(code);
+        const ModelDialogKind* kind = FindModelDialogKind(code);
+        if (dlg && kind && kind->takeFileValues) kind->takeFileValues(*dlg, m->dialogValues);
     }
 }
 
@@ -922,7 +920,6 @@ bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::strin
 
 void InstallDocumentFile() {
     DocumentShellHooks& shell = DocumentShell();
-    shell.writeDocumentFile = [](CTarlonDoc& doc, const std::string& path) { return WriteDocumentFile(doc, path); };
     shell.loadDocumentFile = [](CTarlonDoc& doc, const std::string& path) {
         return ReadDocumentFile(doc, path, doc.m_strOpeningPath);
     };

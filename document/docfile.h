@@ -52,16 +52,6 @@ using DialogFileValue = LastPeakSettings::Slot;
 // for codes that store none (0, 4100 and unknown codes).
 const char* DialogValueKinds(int code);
 
-// How the document file reaches the members of the model dialogs (the dialog code fills these).
-struct DocFileDialogHooks {
-    // The values of the document's dialog of `code`, as many as DialogValueKinds(code) has;
-    // false when the document has no such dialog (the file then gets zeros).
-    std::function<bool(CTarlonDoc&, int code, std::vector<DialogFileValue>& values)> get;
-    // Puts read values into the document's dialog of `code` (already opened by the reader).
-    std::function<void(CTarlonDoc&, int code, const std::vector<DialogFileValue>& values)> set;
-};
-DocFileDialogHooks& DocFileDialogs();
-
 // The whole file as bytes (storing direction of CTarlonDoc::Serialize).
 std::vector<uint8_t> StoreDocumentBytes(CTarlonDoc& doc);
 // Reads a whole file into the document (loading direction). Throws platform::ArchiveError on
@@ -80,6 +70,6 @@ bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::strin
 using DocumentFileWriter = std::function<bool(const std::string& path, const std::string& bytes, std::string* error)>;
 DocumentFileWriter& DocumentFileWriteStep();
 
-// Fills DocumentShell().writeDocumentFile and loadDocumentFile. The program calls it once at
-// start-up, before the first document is opened.
+// Fills DocumentShell().loadDocumentFile. The program calls it once at start-up, before the
+// first document is opened.
 void InstallDocumentFile();

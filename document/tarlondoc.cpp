@@ -13,10 +13,13 @@
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
 #include "app/tarlonapp.h"
+#include "document/modeldialogkinds.h"
 #include "engine/driver.h"
 #include "engine/statfiles.h"
+#include "platform/dialogtable.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
+#include "platform/postedmessage.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
 
@@ -28,11 +31,6 @@ int g_bCloseAllPrevAsked = 0;
 int g_bPlaceholderPending = 0;
 int g_bGateResetPending = 0;
 int g_bDrawingGate = 0;
-
-ModelDialogHooks& ModelDialogs() {
-    static ModelDialogHooks hooks;
-    return hooks;
-}
 
 DocumentShellHooks& DocumentShell() {
     static DocumentShellHooks hooks;
@@ -180,7 +178,11 @@ CTarlonDoc::CTarlonDoc() {
     for (int k = 1; k <= 6; ++k) (*m_pFitPassFlags)(k) = 0;
 
     // 11. Model dialogs.
-    if (ModelDialogs().create) ModelDialogs().create(*this);
+    for (int code : RegisteredModelDialogCodes()) {
+        if (const ModelDialogKind* kind = FindModelDialogKind(code); kind && kind->make) {
+            m_modelDialogs[code].reset(kind->make(*this));
+        }
+    }
     app.m_bModelDialogOpen = 0;
     app.m_bModelDialogRequested = 0;
 
@@ -216,7 +218,7 @@ CTarlonDoc::~CTarlonDoc() {
 #undef TARLON_FREE
     ::operator delete(static_cast<void*>(m_pCurrentModel));
     m_pCurrentModel = nullptr;
-    if (ModelDialogs().destroy) ModelDialogs().destroy(*this);
+    m_modelDialogs.clear();
 
     // 3. No model dialog, no engine state left for the next document.
     app.m_pModelDialogDoc = nullptr;
@@ -239,6 +241,30 @@ CTarlonDoc::~CTarlonDoc() {
         }
     }
     if (g_pActiveDoc == this) g_pActiveDoc = nullptr;
+}
+
+platform::CTableDialog* CTarlonDoc::ModelDialog(int code) const {
+    const auto it = m_modelDialogs.find(code);
+    return it == m_modelDialogs.end() ? nullptr : it->second.get();
+}
+
+bool CTarlonDoc::ModelDialogHasWindow(int code) const {
+    const platform::CTableDialog* dlg = ModelDialog(code);
+    return dlg && dlg->HasWindow();
+}
+
+bool CTarlonDoc::OpenModelDialog(int code) {
+    platform::CTableDialog* dlg = ModelDialog(code);
+    const ModelDialogKind* kind = FindModelDialogKind(code);
+    if (!dlg || !kind || !kind->open) return false;
+    kind->open(*dlg);
+    return true;
+}
+
+void CTarlonDoc::CloseModelDialog(int code) {
+    if (platform::CTableDialog* dlg = ModelDialog(code); dlg && dlg->HasWindow()) {
+        dlg->SendMessage(platform::WM_CLOSE_MODEL_DIALOG);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -580,8 +606,9 @@ bool CTarlonDoc::SaveModified() {
                                              kMsgYesNoCancel | kMsgIconExclamation);
     if (answer == kAnswerNo) return true;
     if (answer != kAnswerYes) return false;
-    // A save that fails (or cannot be made) keeps the window open: the analysis is not lost.
-    return DocumentShell().saveDocument && DocumentShell().saveDocument(*this);
+    // Yes saves; a save that is cancelled or fails (its message already shown) keeps the window
+    // open, so the analysis is not lost.
+    return OnFileSave();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 
 namespace platform {
 class CArchive;
+class CTableDialog;
 }
 class CDrawObj;
 class CTarlonView;
@@ -101,49 +104,6 @@ enum EditedParamCode : int {
     PARAM_NOISE_RIGHT_LOW = 13,
     PARAM_NOISE_RIGHT_HIGH = 14,
     PARAM_G1_SEARCH = 21,
-};
-
-// Command numbers of the analysis commands.
-enum AnalysisCommand : int {
-    ID_ANALYSIS_AUTOFIT = 32789,
-    ID_ANALYSIS_ALWAYS_AUTOFIT = 32790,
-    ID_ANALYSIS_AUTO_DETECT = 32791,
-    ID_ANALYSIS_1CYCLE = 32792,
-    ID_ANALYSIS_2CYCLE = 32793,
-    ID_ANALYSIS_3CYCLE = 32794,
-    ID_ANALYSIS_STANDARD_DNA = 32795,
-    ID_ANALYSIS_APOPTOTIC = 32796,
-    ID_ANALYSIS_ANEUPLOID = 32797,
-    ID_ANALYSIS_DIPLOID = 32798,
-    ID_ANALYSIS_SYNCHRONOUS_S = 32799,
-    ID_ANALYSIS_SEARCH_G1 = 32800,
-    ID_ANALYSIS_EXCLUDE_REGION = 32802,
-    ID_DATA_RANGE_32 = 32803,
-    ID_DATA_RANGE_64 = 32804,
-    ID_DATA_RANGE_128 = 32805,
-    ID_DATA_RANGE_256 = 32806,
-    ID_DATA_RANGE_512 = 32807,
-    ID_ANALYSIS_REFIT = 32808,
-    ID_CONFIDENCE_SL_S0 = 32809,
-    ID_CONFIDENCE_SLICED_BKGD = 32810,
-    ID_CONFIDENCE_G2G1_FIXED = 32811,
-    ID_CONFIDENCE_AGGREGATES = 32812,
-    ID_CONFIDENCE_S_ORDER1 = 32813,
-    ID_CONFIDENCE_CVS_FIXED = 32814,
-    ID_ANALYSIS_REFIT_DEFAULT_MODELS = 32866,
-    ID_ANALYSIS_SMOOTH = 32787,
-    ID_ANALYSIS_DISPLAY = 32783,
-    ID_ANALYSIS_RESCALE_XY = 32816,
-    ID_SHIFTING_2P = 32840,
-    ID_FILE_SAVE_DOC = 57603,
-    ID_FILE_SAVE_ALL_DOCS = 31030,
-    ID_RELIST = 32868,
-    ID_POST_CONFIDENCE_LAYOUT = 31050,
-    ID_FILE_PRINT_DOC = 57607,
-    ID_KEY_UP = 40019,
-    ID_KEY_DOWN = 40020,
-    ID_KEY_LEFT = 40021,
-    ID_KEY_RIGHT = 40022,
 };
 
 // A fit step loop stops after this many steps even when the engine asks for more, so a fit
@@ -227,10 +187,9 @@ public:
     void OnConfidenceSOrder1() { RunConfidenceCommand(5); }
     void OnConfidenceCVsFixed() { RunConfidenceCommand(6); }
     void OnSmooth();
-    void OnDisplay();
     void OnRescaleXY();
-    void OnShifting2P();
-    void OnFileSave();
+    // Asks for a name and writes the document file; true when it was written.
+    bool OnFileSave();
 
     // Public entries of the application's batch and host paths (they test no permission).
     void Fit1Cycle() { On1Cycle(); }
@@ -332,7 +291,16 @@ public:
     PanelColors* m_pPanelColors = nullptr;
     PeakMarks* m_pPeakMarks = nullptr;
 
-    // ---- Model dialogs (made and deleted through ModelDialogHooks) ---------------------------
+    // ---- Model dialogs ------------------------------------------------------------------------
+    // One dialog of every registered kind (document/modeldialogkinds.h), by ModelCode; null for a
+    // code with no registered kind.
+    platform::CTableDialog* ModelDialog(int code) const;
+    bool ModelDialogHasWindow(int code) const;
+    // Opens the dialog of a code; false when the code has no registered kind.
+    bool OpenModelDialog(int code);
+    // Sends WM_CLOSE_MODEL_DIALOG to the dialog of a code when it has a window (which cancels it).
+    void CloseModelDialog(int code);
+    // The typed members below point at the dialogs the registry made (owned by m_modelDialogs).
     C1CycleDialog* m_pDlg1Cycle = nullptr;
     C2CycleDialog* m_pDlg2Cycle = nullptr;
     C3CycleDialog* m_pDlg3Cycle = nullptr;
@@ -344,6 +312,7 @@ public:
     CSearchLoDialog* m_pDlgSearchLo = nullptr;
     CEXCLUDE9* m_pDlgExclude = nullptr;
     CBkgDialog* m_pDlgBkg = nullptr;
+    std::map<int, std::unique_ptr<platform::CTableDialog>> m_modelDialogs;
 
     // ---- Analysis state ----------------------------------------------------------------------
     int m_bShowInterpretation = 0;
@@ -447,22 +416,11 @@ private:
     bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);
 };
 
-// Makes and deletes the eleven model dialogs of a document. The model-dialog code installs these
-// at start-up; until then documents have no dialogs.
-struct ModelDialogHooks {
-    std::function<void(CTarlonDoc&)> create;
-    std::function<void(CTarlonDoc&)> destroy;
-    // Whether the document's dialog of a ModelCode has a window.
-    std::function<bool(CTarlonDoc&, int code)> hasWindow;
-    // Sends WM_CLOSE_MODEL_DIALOG to the document's dialog of a ModelCode (which cancels it).
-    std::function<void(CTarlonDoc&, int code)> close;
-    // Opens the document's dialog of a ModelCode (its CreateModeless).
-    std::function<void(CTarlonDoc&, int code)> open;
-};
-ModelDialogHooks& ModelDialogs();
-
-// What the document asks of the shell that the shell offers through its own objects. Each entry
-// may be empty (then the step does nothing, or fails where a result is needed).
+// What the document asks of the windows above it (the main frame, its file dialogs and the
+// Parameter Selection window). Start-up sets the ones the program needs (MissingStartupHooks
+// lists them and a test checks it); the rest belong to parts not built yet (the gating window,
+// the batch progress window, the recent-file list), and while empty their step is skipped. No
+// menu command depends on an empty entry.
 struct DocumentShellHooks {
     // The close-previous-windows question (modal); its answer goes to g_bCloseAllPrevWindows.
     std::function<void()> askCloseAllPrevWindows;
@@ -474,8 +432,6 @@ struct DocumentShellHooks {
     // Reads a document file's archive bytes into the document (false: the load failed).
     std::function<bool(CTarlonDoc&, const std::string& path)> loadDocumentFile;
     std::function<void(const std::string& path)> addRecentFile;
-    // Saves the document through the save prompt's Yes (false: not saved).
-    std::function<bool(CTarlonDoc&)> saveDocument;
     std::function<void()> restoreGatingWindow;
     // Maximises the active child window; the data-kind test of opening needs to know one exists.
     std::function<bool()> hasActiveChild;
@@ -485,14 +441,9 @@ struct DocumentShellHooks {
     std::function<void(platform::CChildFrame*)> clearProjection;
     // The view that was active when an object was added (the main window's active child's view).
     std::function<CTarlonView*()> activeView;
-    // The display-settings dialog and the two-parameter shift dialog (both modal).
-    std::function<void()> showDisplayDialog;
-    std::function<void()> showShifting2P;
     // The document-file name dialog: the path chosen, or empty when cancelled. Starts in
     // `folder` and proposes `proposed`.
     std::function<std::string(CTarlonDoc&, const std::string& folder, const std::string& proposed)> chooseDocumentFile;
-    // Writes the document file (plain archive); false when it could not be written.
-    std::function<bool(CTarlonDoc&, const std::string& path)> writeDocumentFile;
     // Refreshes the batch progress dialog.
     std::function<void()> updateBatchProgress;
     // Stands in for the document's own Axis Scale dialog when set (modal); true when it ended

@@ -33,7 +33,7 @@ using EngineMessageSink = std::function<int(const char* text, const char* captio
 void SetEngineTraceSink(EngineTraceSink sink);
 void SetEngineMessageSink(EngineMessageSink sink);
 
-// Sends a trace text to the trace sink (the debugger output of the original).
+// Sends a trace text to the trace sink (a diagnostic line for whoever follows a run).
 void EngineTrace(const char* text);
 
 // Raises a message through the message sink and returns its answer.

@@ -1,8 +1,13 @@
 #include "input/eventstore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -43,9 +48,90 @@ void TraceWithPath(const char* text) {
     cTraceInfo();
 }
 
+// The arrays a decode fills share one block when they are large. Fresh memory comes from the
+// system a page at a time and is cleared on first touch; in 4 KiB pages that cost more than the
+// whole decode of a large file, so such a store is mapped as one block, aligned to and rounded
+// up to 2 MiB and offered to the kernel for huge pages (a hint: without them the block works as
+// well); the rounding adds less than 2 MiB. A very small store keeps the C library's arrays. In
+// neither case does the program clear the arrays first: every value is written by the decode.
+// The block is returned when its last array is released.
+class DecodeBlock {
+public:
+    static constexpr std::size_t kAlign = 64;  // each array starts on a cache line
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    static std::size_t ArrayBytes(int32_t count) {
+        const std::size_t bytes = static_cast<std::size_t>(std::max(count, 1)) * sizeof(int32_t);
+        return (bytes + kAlign - 1) / kAlign * kAlign;
+    }
+    // True when a store of this many bytes is worth a block of its own: from an eighth of a huge
+    // page on, one huge page costs less than the small pages it replaces.
+    static bool Worth(std::size_t bytes) { return bytes >= kHugePage / 8; }
+    // Maps a block of bytes (a multiple of kAlign); false when there is no memory.
+    bool Take(std::size_t bytes) {
+        if (base_) return false;
+        const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        // Keep the aligned part of the mapping only.
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+        if (aligned > start) ::munmap(p, aligned - start);
+        const std::uintptr_t end = start + length + kHugePage;
+        if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+        base_ = reinterpret_cast<std::byte*>(aligned);
+        ::madvise(base_, length, MADV_HUGEPAGE);
+        length_ = length;
+        used_ = 0;
+        users_ = 0;
+        return true;
+    }
+    // The next array of count values from the block taken.
+    int32_t* Carve(int32_t count) {
+        auto* p = reinterpret_cast<int32_t*>(base_ + used_);
+        used_ += ArrayBytes(count);
+        ++users_;
+        return p;
+    }
+    bool Holds(const int32_t* p) const {
+        const auto* b = reinterpret_cast<const std::byte*>(p);
+        return base_ && b >= base_ && b < base_ + used_;
+    }
+    // One array is released; the block goes back with the last one.
+    void Release() {
+        if (--users_ > 0) return;
+        ::munmap(base_, length_);
+        base_ = nullptr;
+        used_ = length_ = 0;
+        users_ = 0;
+    }
+
+private:
+    std::byte* base_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t length_ = 0;
+    int users_ = 0;
+} g_block;
+
+// The buffer the events are read into: taken with the first file and kept, so that every
+// file's bytes land in memory that is already there. Its size bounds what a read adds to the
+// store's memory.
+constexpr int64_t kReadBufferBytes = int64_t{256} << 10;
+uint8_t* ReadBuffer() {
+    static std::unique_ptr<uint8_t[]> buffer;
+    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kReadBufferBytes]);
+    return buffer.get();
+}
+
+// Frees one array: into its block, or the array allocated on its own.
+void FreeArray(int32_t* p) {
+    if (g_block.Holds(p)) g_block.Release();
+    else std::free(p);
+}
+
 void ReleaseSlot(int slot) {
     if (Dynamic_Ydat[slot]) {
-        delete[] Dynamic_Ydat[slot];
+        FreeArray(Dynamic_Ydat[slot]);
         Dynamic_Ydat[slot] = nullptr;
         --YdatCount;
     }
@@ -55,7 +141,7 @@ void ReleaseSlot(int slot) {
 
 void ReleaseSlot128(int slot) {
     if (Dynamic_Ydat_128[slot]) {
-        delete[] Dynamic_Ydat_128[slot];
+        FreeArray(Dynamic_Ydat_128[slot]);
         Dynamic_Ydat_128[slot] = nullptr;
         --Ydat128Count;
     }
@@ -78,8 +164,11 @@ EngineResetRegistration reg(&ReleaseAll);
 
 int32_t* Allocate(int32_t*& slotPtr, int16_t& flag, int32_t& length, int16_t& count, int32_t n,
                   bool zeroed = true) {
+    // calloc rather than a cleared new[]: memory fresh from the system is already zero, and the
+    // C library then skips clearing it a second time.
     const std::size_t elements = static_cast<std::size_t>(std::max(n, 1));
-    int32_t* p = zeroed ? new (std::nothrow) int32_t[elements]() : new (std::nothrow) int32_t[elements];
+    void* block = zeroed ? std::calloc(elements, sizeof(int32_t)) : std::malloc(elements * sizeof(int32_t));
+    auto* p = static_cast<int32_t*>(block);
     if (!p) return nullptr;
     slotPtr = p;
     flag = 1;
@@ -88,67 +177,168 @@ int32_t* Allocate(int32_t*& slotPtr, int16_t& flag, int32_t& length, int16_t& co
     return p;
 }
 
-// Converts a decoded float to a stored value: truncated toward zero, saturated to the int range;
-// a NaN stores 0.
-inline int32_t FloatToValue(float f) {
-    if (!(f == f)) return 0;
-    if (f >= 2147483520.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(f);
+// Hands one array of the decode block to a slot.
+int32_t* AllocateFromBlock(int32_t*& slotPtr, int16_t& flag, int32_t& length, int16_t& count, int32_t n) {
+    slotPtr = g_block.Carve(n);
+    flag = 1;
+    length = std::max(n, 0);
+    ++count;
+    return slotPtr;
 }
 
-inline float LittleEndianFloat(const uint8_t* b) {
-    const uint8_t be[4] = {b[3], b[2], b[1], b[0]};
-    return cBigEndianFloat(be);
+// The 128-channel copies of values, (v + 1) / d held within 0..127. A hardware division per
+// event would dominate the decoding of a large file; the quotient is taken in floating point
+// instead, which the compiler runs several values at a time. n = v + 1 is exact and multiplied by
+// the reciprocal of d raised by a little: the product then never falls below n / d (the raise
+// exceeds what the two roundings can lose) and stays below n / d + 1/d, the next whole number a
+// quotient that is not whole can reach, so its integer part is exactly the integer quotient.
+// - Any value, in doubles: n held within 0..128 d, raised by 2^-45 (roundings lose at most 2^-52;
+//   the excess stays below 128 * 2^-44 < 1/d for every d below 2^37).
+// - Values 0..65535 (every integer decode), in floats: raised by 2^-20 (roundings lose at most
+//   2^-23; the excess n (2^-20 + 2^-23) / d stays below 1/d for n <= 65536). A quotient of 128
+//   or more stays at least 128 and is held at 127.
+struct Scale128 {
+    explicit Scale128(int32_t divisor)
+        : d(std::max<int32_t>(divisor, 1)), top(128.0 * d), reciprocal((1.0 + 0x1p-45) / d),
+          smallReciprocal(static_cast<float>((1.0 + 0x1p-20) / d)) {}
+    int32_t operator()(int32_t v) const {
+        double x = static_cast<double>(v) + 1.0;
+        x = x < 0.0 ? 0.0 : x;
+        x = x > top ? top : x;
+        x *= reciprocal;
+        return static_cast<int32_t>(x > 127.0 ? 127.0 : x);
+    }
+    void Apply(const int32_t* values, int32_t* scaled, int32_t count) const {
+        for (int32_t e = 0; e < count; ++e) scaled[e] = (*this)(values[e]);
+    }
+    int32_t d;
+    double top;
+    double reciprocal;
+    float smallReciprocal;
+};
+
+// A stored float value: truncated toward zero and saturated to the int range. A NaN reads as
+// +infinity (cBigEndianFloat's rule) and so stores the largest value; both zeros store 0. Written
+// as selections, without branches, so that the compiler runs it on several values at a time: the
+// value is first held within what converts to an int (a NaN to the lowest), then converted.
+inline int32_t StoredFloat(uint32_t bits) {
+    constexpr float kLow = -2147483648.0f, kHigh = 2147483520.0f;  // the largest float below 2^31
+    const float f = std::bit_cast<float>(bits);
+    float held = f > kLow ? f : kLow;
+    held = held < kHigh ? held : kHigh;
+    const int32_t v = static_cast<int32_t>(held);
+    return f < kHigh ? v : INT32_MAX;
+}
+
+inline uint32_t LittleEndian32(const uint8_t* b) {
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+inline uint32_t BigEndian32(const uint8_t* b) {
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
 }
 
 enum class Decode {
     None, Byte0, Byte1, LE16Mask, BE16Mask, LE16, BE16, LEFloat, BEFloat, InfluxTime, InfluxShift,
 };
 
-// One pass over the events of one parameter; the decode kind is fixed before the loop.
-template <class F>
-void DecodeLoop(const uint8_t* base, int32_t events, int stride, int32_t* out, int32_t hi, bool clamp,
-                F value) {
-    if (clamp) {
-        for (int32_t e = 0; e < events; ++e) {
-            int32_t v = value(base + static_cast<std::size_t>(e) * stride);
-            out[e] = v < 0 ? 0 : (v > hi ? hi : v);
+// The passes over contiguous values are vector code; on processors with AVX2 they run eight
+// values at a time instead of four (the program picks the version when it starts).
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define TARLON_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef TARLON_VECTOR_CLONES
+#define TARLON_VECTOR_CLONES
+#endif
+
+// How an integer kind finishes a gathered value: (raw >> shift) & mask, held at most at hi.
+// Every finished value lies in 0..65535.
+struct IntegerFinish {
+    uint32_t shift;
+    uint32_t mask;
+    uint32_t hi;
+};
+
+// Finishes a run of gathered integer values into o and, when q is given, their 128-channel
+// copies (the float form of Scale128, exact for these values).
+TARLON_VECTOR_CLONES
+void FinishIntegers(const uint32_t* raw, int32_t n, IntegerFinish f, int32_t* o, int32_t* q, float reciprocal) {
+    auto pass = [&](auto value) {
+        if (!q) {
+            for (int32_t k = 0; k < n; ++k) o[k] = static_cast<int32_t>(value(raw[k]));
+            return;
         }
-    } else {
-        for (int32_t e = 0; e < events; ++e) out[e] = value(base + static_cast<std::size_t>(e) * stride);
+        for (int32_t k = 0; k < n; ++k) {
+            const auto v = static_cast<int32_t>(value(raw[k]));
+            o[k] = v;
+            const float x = static_cast<float>(v + 1) * reciprocal;
+            q[k] = static_cast<int32_t>(x > 127.0f ? 127.0f : x);
+        }
+    };
+    // A mask within the range (every range of the table) never needs the clamp.
+    if (f.hi >= f.mask) pass([f](uint32_t r) { return (r >> f.shift) & f.mask; });
+    else pass([f](uint32_t r) { return std::min((r >> f.shift) & f.mask, f.hi); });
+}
+
+// Finishes a run of gathered float bits into o and, when q is given, their 128-channel copies.
+TARLON_VECTOR_CLONES
+void FinishFloats(const uint32_t* raw, int32_t n, int32_t* o, int32_t* q, const Scale128& scale) {
+    for (int32_t k = 0; k < n; ++k) o[k] = StoredFloat(raw[k]);
+    if (q) scale.Apply(o, q, n);
+}
+
+// Decodes the values of one parameter over a run of events, with their 128-channel copies when
+// scaled is given. The strided bytes are first gathered into a small contiguous run (the only
+// step that goes value by value); the finishing passes then run over contiguous values while
+// the run is still in the cache.
+template <class Gather, class Finish>
+void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, int32_t* scaled, Gather gather,
+               Finish finish) {
+    constexpr int32_t kRun = 1024;
+    alignas(64) uint32_t raw[kRun];
+    for (int32_t first = 0; first < events; first += kRun) {
+        const int32_t n = std::min(kRun, events - first);
+        const uint8_t* b = base + static_cast<std::size_t>(first) * stride;
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < n; ++k) raw[k] = gather(b + static_cast<std::size_t>(k) * stride);
+        finish(raw, n, out + first, scaled ? scaled + first : nullptr);
     }
 }
 
-void DecodeParameter(Decode kind, int mask, const uint8_t* base, int32_t events, int stride,
-                     int32_t* out, int32_t range) {
-    const int32_t hi = range - 1;
+void DecodeParameter(Decode kind, int mask, const uint8_t* base, int32_t events, int stride, int32_t* out,
+                     int32_t* scaled, int32_t range, const Scale128& scale) {
+    // Integer values are clamped to the range; every integer kind yields a value of at least 0.
+    const uint32_t hi = static_cast<uint32_t>(range - 1);
+    auto run = [&](auto gather, IntegerFinish f) {
+        DecodeRun(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
+            FinishIntegers(raw, n, f, o, q, scale.smallReciprocal);
+        });
+    };
+    auto runFloat = [&](auto gather) {
+        DecodeRun(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
+            FinishFloats(raw, n, o, q, scale);
+        });
+    };
+    auto byte0 = [](const uint8_t* b) { return uint32_t{b[0]}; };
+    auto byte1 = [](const uint8_t* b) { return uint32_t{b[1]}; };
+    auto le16 = [](const uint8_t* b) { return uint32_t(b[0]) | (uint32_t(b[1]) << 8); };
+    auto be16 = [](const uint8_t* b) { return (uint32_t(b[0]) << 8) | uint32_t(b[1]); };
+    const IntegerFinish whole{0, 0xffffu, hi};
+    const IntegerFinish masked{0, (static_cast<uint32_t>(mask) << 8) | 0xffu, hi};
     switch (kind) {
-    case Decode::None: std::fill(out, out + events, 0); break;
-    case Decode::Byte0: DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t(b[0]); }); break;
-    case Decode::Byte1: DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t(b[1]); }); break;
-    case Decode::LE16Mask:
-        DecodeLoop(base, events, stride, out, hi, true,
-                   [mask](const uint8_t* b) { return int32_t(((b[1] & mask) << 8) | b[0]); });
-        break;
-    case Decode::BE16Mask:
-        DecodeLoop(base, events, stride, out, hi, true,
-                   [mask](const uint8_t* b) { return int32_t(((b[0] & mask) << 8) | b[1]); });
-        break;
-    case Decode::LE16: DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t((b[1] << 8) | b[0]); }); break;
-    case Decode::BE16: DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t((b[0] << 8) | b[1]); }); break;
-    case Decode::LEFloat:
-        DecodeLoop(base, events, stride, out, hi, false, [](const uint8_t* b) { return FloatToValue(LittleEndianFloat(b)); });
-        break;
-    case Decode::BEFloat:
-        DecodeLoop(base, events, stride, out, hi, false, [](const uint8_t* b) { return FloatToValue(cBigEndianFloat(b)); });
-        break;
-    case Decode::InfluxTime:
-        DecodeLoop(base, events, stride, out, hi, false, [](const uint8_t* b) { return int32_t((b[1] << 8) | b[0]); });
-        break;
-    case Decode::InfluxShift:
-        DecodeLoop(base, events, stride, out, hi, true, [](const uint8_t* b) { return int32_t(((b[1] << 8) | b[0]) >> 4); });
-        break;
+    case Decode::None: run([](const uint8_t*) { return uint32_t{0}; }, IntegerFinish{0, 0, 0}); break;
+    case Decode::Byte0: run(byte0, whole); break;
+    case Decode::Byte1: run(byte1, whole); break;
+    case Decode::LE16Mask: run(le16, masked); break;
+    case Decode::BE16Mask: run(be16, masked); break;
+    case Decode::LE16: run(le16, whole); break;
+    case Decode::BE16: run(be16, whole); break;
+    case Decode::LEFloat: runFloat([](const uint8_t* b) { return LittleEndian32(b); }); break;
+    case Decode::BEFloat: runFloat([](const uint8_t* b) { return BigEndian32(b); }); break;
+    // Influx time keeps its whole 16-bit value, unclamped.
+    case Decode::InfluxTime: run(le16, IntegerFinish{0, 0xffffu, 0xffffu}); break;
+    case Decode::InfluxShift: run(le16, IntegerFinish{4, 0xffffu, hi}); break;
     }
 }
 
@@ -289,44 +479,15 @@ bool EventSlot128Holds(int slot, int32_t count) {
 }
 
 void EventStoreScale128(const int32_t* values, int32_t* scaled, int32_t count, int32_t divisor) {
-    const int64_t d = std::max<int32_t>(divisor, 1);
-    // (v + 1) / d held within 0..127. A hardware division per event would dominate the decoding
-    // of a large file, so the quotient is taken by a multiply and shift: with n <= 128 d and
-    // d <= 65536 the error of the scaled reciprocal stays below 1/d and the quotient is exact.
-    const int64_t top = 128 * d;
-    if (d <= 65536) {
-        const uint64_t m = (uint64_t{1} << 40) / static_cast<uint64_t>(d) + 1;
-        for (int32_t e = 0; e < count; ++e) {
-            int64_t n = static_cast<int64_t>(values[e]) + 1;
-            n = n < 0 ? 0 : (n > top ? top : n);
-            const uint64_t q = (static_cast<uint64_t>(n) * m) >> 40;
-            scaled[e] = static_cast<int32_t>(q > 127 ? 127 : q);
-        }
-        return;
-    }
-    for (int32_t e = 0; e < count; ++e) {
-        const int64_t q = (static_cast<int64_t>(values[e]) + 1) / d;
-        scaled[e] = static_cast<int32_t>(q < 0 ? 0 : (q > 127 ? 127 : q));
-    }
+    Scale128(divisor).Apply(values, scaled, count);
 }
 
 float cBigEndianFloat(const uint8_t* b) {
-    const uint32_t bits = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-    const bool negative = bits >> 31;
-    const int exponent = static_cast<int>((bits >> 23) & 0xff);
-    const uint32_t fraction = bits & 0x7fffff;
-    if (exponent == 255) {
-        if (fraction != 0) return INFINITY;
-        return negative ? -INFINITY : INFINITY;
-    }
-    float v;
-    if (exponent == 0) {
-        if (fraction == 0) return 0.0f;
-        v = std::ldexp(static_cast<float>(fraction), -149);
-    } else {
-        v = std::ldexp(static_cast<float>(fraction + 0x800000u), exponent - 150);
-    }
-    return negative ? -v : v;
+    const uint32_t bits = BigEndian32(b);
+    // A NaN reads as +infinity and a negative zero as +0; every other pattern is the IEEE value.
+    if ((bits & 0x7f800000u) == 0x7f800000u && (bits & 0x7fffffu) != 0) return INFINITY;
+    if ((bits & 0x7fffffffu) == 0) return 0.0f;
+    return std::bit_cast<float>(bits);
 }
 
 void cFillDynamic_Ydat() {
@@ -370,12 +531,10 @@ void cFillDynamic_Ydat() {
         SetReadStatus("Abort");
         return;
     }
-    // The events are read in large chunks into one reused buffer (the TEXT has been parsed
-    // already); each chunk is decoded while it is in the cache.
-    constexpr int64_t kChunkBytes = 1 << 20;
-    const int32_t chunkEvents = static_cast<int32_t>(std::max<int64_t>(1, kChunkBytes / EventBytes));
-    const std::size_t bufferBytes = static_cast<std::size_t>(std::min<int64_t>(needed, int64_t(chunkEvents) * EventBytes)) + 1;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bufferBytes]);
+    // The events are read in chunks into one fixed buffer (the TEXT has been parsed already),
+    // small enough to stay in the cache while every parameter of the chunk is decoded from it.
+    const int32_t chunkEvents = static_cast<int32_t>(std::max<int64_t>(1, kReadBufferBytes / EventBytes));
+    uint8_t* const buffer = ReadBuffer();
     if (!buffer) {
         SetReadStatus("Abort");
         TraceWithPath("Error allocate pbuffstring in cFillDynamic_Ydat of ");
@@ -398,13 +557,12 @@ void cFillDynamic_Ydat() {
         Decode kind;
         int mask;
         bool isTime;
-        int32_t divisor;
+        Scale128 scale;
         int32_t* values;
         int32_t* scaled;
     };
     std::vector<Plan> plans;
     int byteOffset = 0;
-    bool failed = false;
     for (int p = 0; p < cInputFlags.NumParameters; ++p) {
         const int bits = d.N_Bits[p];
         const int width = std::max(bits, 0) / 8;
@@ -413,17 +571,40 @@ void cFillDynamic_Ydat() {
         // A parameter that occupies no byte of an event has nothing to decode: an array for it
         // would cost memory no byte of the file backs.
         if (d.ParameterRange[p] <= 0 || width < 1) continue;
-        // Every value is written by the decode below, so the arrays need no clearing first.
-        int32_t* values = Allocate(Dynamic_Ydat[p], YdatAllocated[p], YdatLength[p], YdatCount, events, false);
-        if (!values) {
+        const bool isTime = IsTimeParameterName(d.ParameterName[p]);
+        int mask = 0xff;
+        Decode kind = ChooseDecode(bits, width, d.ParameterRange[p], d.BigEndian != 0, isTime, mask);
+        if (offset + width > EventBytes) kind = Decode::None;
+        // Big-endian integers wider than 16 bits keep their low bytes at the end of the value.
+        const bool integerBE = d.BigEndian && kind != Decode::BEFloat && kind != Decode::Byte0;
+        const int lowBytes = (integerBE && width > 2) ? width - 2 : 0;
+        plans.push_back({p, offset + lowBytes, kind, mask, isTime, Scale128(RoundedDivisor(d.ParameterRange[p])),
+                         nullptr, nullptr});
+    }
+    // A large store takes both arrays of every decoded parameter from one block.
+    bool failed = false;
+    const bool fromBlock = DecodeBlock::Worth(2 * plans.size() * DecodeBlock::ArrayBytes(events));
+    if (fromBlock && !g_block.Take(2 * plans.size() * DecodeBlock::ArrayBytes(events))) {
+        SetReadStatus("Abort");
+        TextFormat(MessageText, "Error allocating Dynamic_Ydat [%d] in cFillDynamic_Ydat of %s", plans.front().slot, DataFileName);
+        cTraceError();
+        failed = true;
+    }
+    for (Plan& pl : plans) {
+        if (failed) break;
+        const int p = pl.slot;
+        if (fromBlock) {
+            pl.values = AllocateFromBlock(Dynamic_Ydat[p], YdatAllocated[p], YdatLength[p], YdatCount, events);
+        } else if (!(pl.values = Allocate(Dynamic_Ydat[p], YdatAllocated[p], YdatLength[p], YdatCount, events, false))) {
             SetReadStatus("Abort");
             TextFormat(MessageText, "Error allocating Dynamic_Ydat [%d] in cFillDynamic_Ydat of %s", p, DataFileName);
             cTraceError();
             failed = true;
             break;
         }
-        int32_t* scaled = Allocate(Dynamic_Ydat_128[p], Ydat128Allocated[p], Ydat128Length[p], Ydat128Count, events, false);
-        if (!scaled) {
+        if (fromBlock) {
+            pl.scaled = AllocateFromBlock(Dynamic_Ydat_128[p], Ydat128Allocated[p], Ydat128Length[p], Ydat128Count, events);
+        } else if (!(pl.scaled = Allocate(Dynamic_Ydat_128[p], Ydat128Allocated[p], Ydat128Length[p], Ydat128Count, events, false))) {
             SetReadStatus("Abort");
             TextFormat(MessageText, "Error allocating Dynamic_Ydat_128 [%d] in cFillDynamic_Ydat of %s", p, DataFileName);
             cTraceError();
@@ -432,40 +613,26 @@ void cFillDynamic_Ydat() {
         }
         TextFormat(MessageText, "Allocate Dynamic_Ydat & Dynamic_Ydat_128 [%d] in cFillDynamic_Ydat of %s", p, DataFileName);
         cTraceInfo();
-        const bool isTime = IsTimeParameterName(d.ParameterName[p]);
-        int mask = 0xff;
-        Decode kind = ChooseDecode(bits, width, d.ParameterRange[p], d.BigEndian != 0, isTime, mask);
-        if (offset + width > EventBytes) kind = Decode::None;
-        // Big-endian integers wider than 16 bits keep their low bytes at the end of the value.
-        const bool integerBE = d.BigEndian && kind != Decode::BEFloat && kind != Decode::Byte0;
-        const int lowBytes = (integerBE && width > 2) ? width - 2 : 0;
-        plans.push_back({p, offset + lowBytes, kind, mask, isTime, RoundedDivisor(d.ParameterRange[p]), values, scaled});
     }
     if (!failed) {
-        // Events are decoded block by block, every parameter of a block in turn, so the file's
-        // bytes are read from memory once and from the cache for the other parameters.
+        // Events are decoded chunk by chunk, every parameter of a chunk in turn, so the file's
+        // bytes are read from memory once and from the cache for the other parameters. Each
+        // value and its 128-channel copy are written in one pass; a time parameter's copy waits
+        // for its values to be unwrapped.
         for (int32_t chunk = 0; chunk < events && !failed; chunk += chunkEvents) {
-            const int32_t inChunk = std::min(chunkEvents, events - chunk);
-            const int bytes = inChunk * EventBytes;
+            const int32_t n = std::min(chunkEvents, events - chunk);
+            const int bytes = n * EventBytes;
             int got = 0;
-            cReadAt(handle, size, buffer.get(), position + int64_t(chunk) * EventBytes, bytes, got, status);
+            cReadAt(handle, size, buffer, position + int64_t(chunk) * EventBytes, bytes, got, status);
             if (got != bytes) {
                 SetReadStatus("Abort");
                 InputMessageWithPath("Error Readint Data portion in ", kMsgOk | kMsgIconStop);
                 failed = true;
                 break;
             }
-            constexpr int32_t kBlock = 4096;
-            for (int32_t first = 0; first < inChunk; first += kBlock) {
-                const int32_t n = std::min(kBlock, inChunk - first);
-                const uint8_t* block = buffer.get() + static_cast<std::size_t>(first) * EventBytes;
-                const int32_t at = chunk + first;
-                for (const Plan& pl : plans) {
-                    DecodeParameter(pl.kind, pl.mask, block + pl.offset, n, EventBytes, pl.values + at,
-                                    d.ParameterRange[pl.slot]);
-                    if (!pl.isTime) EventStoreScale128(pl.values + at, pl.scaled + at, n, pl.divisor);
-                }
-            }
+            for (const Plan& pl : plans)
+                DecodeParameter(pl.kind, pl.mask, buffer + pl.offset, n, EventBytes, pl.values + chunk,
+                                 pl.isTime ? nullptr : pl.scaled + chunk, d.ParameterRange[pl.slot], pl.scale);
         }
         for (const Plan& pl : plans) {
             if (failed || !pl.isTime) continue;
@@ -473,7 +640,6 @@ void cFillDynamic_Ydat() {
             EventStoreScale128(pl.values, pl.scaled, events, RoundedDivisor(events > 0 ? pl.values[events - 1] : 0));
         }
     }
-    buffer.reset();
     TraceWithPath("Free pbuffstring in cFillDynamic_Ydat of ");
     if (!failed) {
         EventStoreFilled = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -68,6 +69,14 @@ struct TextSegment {
     }
 };
 
+// The TEXT window is read into a buffer taken with the first file and kept: a new one for every
+// file would be fresh pages from the system each time, cleared before the read fills them.
+char* TextWindowBuffer() {
+    static std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer.reset(new (std::nothrow) char[kTextWindow + 1]);
+    return buffer.get();
+}
+
 void Fail(const char* text, const char* status = "Abort") {
     SetReadStatus(status);
     InputMessageWithPath(text, kMsgOk | kMsgIconStop);
@@ -117,10 +126,8 @@ void cReadText() {
     InputDescriptor& d = cInputDescriptor;
     d.OldStyleType = 0;
     const int window = std::min(FileSize, kTextWindow);
-    std::vector<char> buffer;
-    try {
-        buffer.assign(static_cast<std::size_t>(window) + 1, '\0');
-    } catch (const std::bad_alloc&) {
+    char* const buffer = TextWindowBuffer();
+    if (!buffer) {
         TextCopy(MessageText, "Error allocate pbuffstring in cReadText of ");
         TextAppend(MessageText, DataFileName);
         cTraceError();
@@ -132,10 +139,10 @@ void cReadText() {
 
     int status = 0;
     BytesRead = 0;
-    if (window > 0) cReadAt(FileHandle, FileSize, buffer.data(), 0, window, BytesRead, status);
+    if (window > 0) cReadAt(FileHandle, FileSize, buffer, 0, window, BytesRead, status);
     const int have = std::max(BytesRead, 0);
-    buffer[static_cast<std::size_t>(have)] = '\0';
-    const char* buf = buffer.data();
+    buffer[have] = '\0';  // the parse reads the bytes read and this end, nothing beyond
+    const char* buf = buffer;
 
     // Where the header stands.
     d.HeaderOffset = cStrPos(buf, have, "HP LIF") ? 254 : 0;
@@ -358,7 +365,6 @@ void cReadText() {
     }();
 
     for (int k = 0; k < 4; ++k) d.ByteOrder[k] = static_cast<int16_t>(d.BigEndian ? 4 - k : k + 1);
-    buffer.clear();
     if (cDataFileInfo.DataMode == 'L' && StatusOk()) cFillDynamic_Ydat();
     TextCopy(MessageText, "Free pbuffstring in cReadText of ");
     TextAppend(MessageText, DataFileName);

@@ -1,5 +1,7 @@
 #include "input/fileutil.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -84,9 +86,17 @@ void cReadAt(int handle, int fileSize, void* buffer, int64_t offset, int count, 
     std::FILE* f = FileOf(handle);
     if (!f || !buffer || offset < 0 || count <= 0 || offset >= fileSize) return;
     const int64_t want = std::min<int64_t>(count, fileSize - offset);
-    if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return;
-    // One large read; the C library hands a request of this size straight to the system.
-    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(want), f);
+    // Read straight into the caller's buffer at the offset, past the stream's own buffer (which
+    // would add a copy of every byte); the system may hand over less than asked at a time.
+    const int fd = ::fileno(f);
+    int64_t got = 0;
+    while (got < want) {
+        const ssize_t r = ::pread(fd, static_cast<char*>(buffer) + got, static_cast<std::size_t>(want - got),
+                                  static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += r;
+    }
     if (got == 0) return;
     bytesRead = static_cast<int>(got);
     status = 0;

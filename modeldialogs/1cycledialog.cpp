@@ -1,5 +1,6 @@
 #include "modeldialogs/1cycledialog.h"
 
+#include "document/fitrecord.h"
 #include "document/tarlondoc.h"
 
 int C1CycleDialog::s_bCVTyped = 0;
@@ -80,14 +81,15 @@ void C1CycleDialog::LoadDefaultFitSummary() {
 void C1CycleDialog::StoreFitRecord() {
     CTarlonDoc* doc = Document();
     if (!doc || !doc->m_bFitAllConfidenceModels) return;
-    float* r = BeginFitRecord(21000.0f);
-    r[1] = m_fCVEstimate;
-    r[2] = FlagLetter(m_bG2CVEqG1CV);
-    r[3] = m_fG1Mean;
-    r[4] = m_fG2Mean;
-    r[5] = FlagLetter(m_bG2G1Fixed);
-    r[6] = m_fG2G1Ratio;
-    r[7] = FlagLetter(m_bBackgroundFit);
-    r[8] = static_cast<float>(m_nOrderOfS);
+    ModelFitValues v;
+    v.templateId = 21000.0f;
+    v.cv = m_fCVEstimate;
+    v.cvTie = FlagChar(m_bG2CVEqG1CV);
+    v.means = {m_fG1Mean, m_fG2Mean};
+    v.g2g1Fixed = FlagChar(m_bG2G1Fixed);
+    v.g2g1Ratio = m_fG2G1Ratio;
+    v.backgroundFit = FlagChar(m_bBackgroundFit);
+    v.orderOfS = static_cast<float>(m_nOrderOfS);
+    WriteModelFitRecord(*doc->m_pResultBlock, v);
     doc->StoreBackgroundFitRecord();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/tarlonapp.h"
+#include "document/fitrecord.h"
 #include "document/tarlondoc.h"
 
 CAneuploidCycleDialog::CAneuploidCycleDialog(CTarlonDoc* doc, float templateId)
@@ -69,15 +70,16 @@ void CAneuploidCycleDialog::LoadDefaultFitSummary() {
 void CAneuploidCycleDialog::StoreFitRecord() {
     CTarlonDoc* doc = Document();
     if (!doc || !doc->m_bFitAllConfidenceModels) return;
-    float* r = BeginFitRecord(m_fTemplateId);
-    int slot = 1;
-    r[slot++] = m_fCVEstimate;
-    r[slot++] = m_fAneuploidCV;
-    r[slot++] = FlagLetter(m_bGCVEqACV);
-    for (const Mean& m : m_means) r[slot++] = *m.member;
-    r[slot++] = FlagLetter(m_bG2G1Fixed);
-    r[slot++] = m_fG2G1Ratio;
-    r[slot++] = FlagLetter(m_bBackgroundFit);
-    r[slot++] = static_cast<float>(m_nOrderOfS);
+    ModelFitValues v;
+    v.templateId = m_fTemplateId;
+    v.cv = m_fCVEstimate;
+    v.aneuploidCV = m_fAneuploidCV;
+    v.cvTie = FlagChar(m_bGCVEqACV);
+    for (const Mean& m : m_means) v.means.push_back(*m.member);
+    v.g2g1Fixed = FlagChar(m_bG2G1Fixed);
+    v.g2g1Ratio = m_fG2G1Ratio;
+    v.backgroundFit = FlagChar(m_bBackgroundFit);
+    v.orderOfS = static_cast<float>(m_nOrderOfS);
+    WriteModelFitRecord(*doc->m_pResultBlock, v);
     doc->StoreBackgroundFitRecord();
 }

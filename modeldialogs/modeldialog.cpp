@@ -39,7 +39,7 @@ void HandOverToBackgroundFit(CTarlonDoc& doc, bool switchOn) {
     RefitFlag(*doc.m_pPeakParams) = 0;
     if (platform::CTableDialog* bkg = ModelDialogOf(doc, MODEL_BACKGROUND); bkg && !bkg->HasWindow()) {
         doc.UpdateScales(false);
-        if (ModelDialogs().open) ModelDialogs().open(doc, MODEL_BACKGROUND);
+        doc.OpenModelDialog(MODEL_BACKGROUND);
         if (switchOn) bkg->SendMessage(platform::WM_BACKGROUND_ON);
     }
 }
@@ -385,11 +385,4 @@ void CModelDialog::OnBackgroundFit() {
     CTarlonDoc* doc = m_pDoc;
     if (!doc) return;
     HandOverToBackgroundFit(*doc, false);
-}
-
-float* CModelDialog::BeginFitRecord(float templateId) {
-    float* r = m_pDoc->m_pResultBlock->FitRecord[0];
-    std::memset(r, 0, sizeof m_pDoc->m_pResultBlock->FitRecord[0]);
-    r[0] = templateId;
-    return r;
 }

@@ -96,8 +96,6 @@ protected:
     void OnFit();
     void OnBackgroundFit();
     void OnValidatePick();
-    // Zeroes the model record of the document's result block; the caller writes its slots.
-    float* BeginFitRecord(float templateId);
 
 private:
     const Mean* MeanByEdit(int id) const;
@@ -119,6 +117,4 @@ private:
 double& DocumentMean(CTarlonDoc& doc, int code);
 // Truncation toward zero to n decimals, as the dialogs show document values.
 float TruncateDecimals(double value, int decimals);
-// 89.0 for a set flag ('Y'), 78.0 otherwise ('N').
-inline float FlagLetter(int flag) { return flag ? 89.0f : 78.0f; }
 inline char FlagChar(int flag) { return flag ? 'Y' : 'N'; }

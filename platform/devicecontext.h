@@ -1,6 +1,6 @@
 // The device context every drawing of the program goes through.
 //
-// The drawing code was written for a GDI-style context: a logical page mapped onto the device by
+// The drawing code works on a logical page mapped onto the device by
 // a window and a viewport (y grows upwards when the viewport extent is negative), a selected pen,
 // brush and font, a current position, text alignment, background mode, raster operation and a
 // clip rectangle. DeviceContext keeps exactly that state and turns each call into one Primitive

@@ -62,24 +62,36 @@ void CCmdTarget::CommandRoute(std::vector<CCmdTarget*>& route) {
     if (CCmdTarget* app = ApplicationCommandTarget(); app && app != this) route.push_back(app);
 }
 
-bool CCmdTarget::OnCmdMsg(int id) {
-    std::vector<CCmdTarget*> route;
-    CommandRoute(route);
+bool RunOnRoute(const std::vector<CCmdTarget*>& route, int id) {
     for (CCmdTarget* t : route) {
         if (t->RunOwn(id)) return true;
     }
     return false;
 }
 
+CCmdUI QueryRoute(const std::vector<CCmdTarget*>& route, int id) {
+    CCmdUI ui(id);
+    // The first update rule on the route gives the state, the check mark and any text; it can
+    // only narrow what the handlers allow: a command no target handles is disabled whatever a
+    // rule says, so no menu item can be enabled and then do nothing.
+    for (CCmdTarget* t : route) {
+        if (t->UpdateOwn(ui)) break;
+    }
+    const bool handled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
+    if (!handled) ui.enabled = false;
+    return ui;
+}
+
+bool CCmdTarget::OnCmdMsg(int id) {
+    std::vector<CCmdTarget*> route;
+    CommandRoute(route);
+    return RunOnRoute(route, id);
+}
+
 CCmdUI CCmdTarget::QueryCommand(int id) {
     std::vector<CCmdTarget*> route;
     CommandRoute(route);
-    CCmdUI ui(id);
-    for (CCmdTarget* t : route) {
-        if (t->UpdateOwn(ui)) return ui;
-    }
-    ui.enabled = std::any_of(route.begin(), route.end(), [id](CCmdTarget* t) { return t->HandlesOwn(id); });
-    return ui;
+    return QueryRoute(route, id);
 }
 
 // ---------------------------------------------------------------------------------------------

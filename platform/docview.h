@@ -5,11 +5,11 @@
 // paints through OnPrepareDC and OnDraw on a DeviceContext. A child frame is the MDI sub-window
 // holding one view.
 //
-// Commands are numbered as in the program's resources. Each command target keeps a table of
-// command handlers and update handlers; a command goes view -> document -> frame -> application
-// and the first table with an entry for it handles it (the first entry made for a number wins).
-// Update handlers follow the same road; a command with no update handler anywhere is enabled
-// exactly when some target on the road handles it.
+// Commands are numbered by the command table (res/commands.h). Each command target keeps a table
+// of command handlers and update rules; a command goes view -> document -> frame -> application
+// and the first table with a handler for it runs it (the first entry made for a number wins).
+// A command is enabled when some target on that road handles it and the first update rule on the
+// road (if any) allows it: an update rule alone never enables a command.
 #pragma once
 
 #include <QMdiSubWindow>
@@ -49,8 +49,8 @@ public:
 
     // Runs the command on the first target of the route that handles it; false when none does.
     bool OnCmdMsg(int id);
-    // Asks the route for the command's state: the first update handler answers; without one
-    // the command is enabled when some target handles it.
+    // Asks the route for the command's state: enabled when some target handles it and the first
+    // update rule on the route, if there is one, allows it; the rule also gives the check mark.
     CCmdUI QueryCommand(int id);
 
     // The targets a command visits, this one first.
@@ -72,6 +72,11 @@ private:
     };
     std::map<int, Entry> table_;
 };
+
+// A route's answer for a command: enabled when some target on it handles the command and the
+// first update rule on it (if any) allows it. RunOnRoute runs the first handler; false when none.
+CCmdUI QueryRoute(const std::vector<CCmdTarget*>& route, int id);
+bool RunOnRoute(const std::vector<CCmdTarget*>& route, int id);
 
 // The application's command target, last on every route (not owned; may be null).
 void SetApplicationCommandTarget(CCmdTarget* target);

@@ -1,10 +1,18 @@
-// Command numbers of the program's menus, accelerators and toolbars.
+// The program's commands: one row per command number, with its name, menu text, keys, toolbar
+// slot, status-bar prompt, toolbar tip and the command targets whose tables handle it.
 //
-// The numbers are the ones the documents, views and stored settings use; every command target
-// keys its table by them.
+// Every other file names commands by the constants below; menus, accelerators, the toolbar and
+// the status prompts are all built from the table (res/resources.cpp), and the tests walk it.
+// A command is enabled when a target on the route (view, document, frame, application) has a
+// handler for it and the update rule on that route allows it; a command no target handles yet
+// (owner kNotBuilt) stays disabled.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 namespace cmd {
+
 
 // Framework commands.
 constexpr int ID_FILE_NEW = 57600;
@@ -81,6 +89,8 @@ constexpr int ID_FILE_NEXT = 32844;
 constexpr int ID_CLOSE_ALL_WINDOWS = 32847;
 constexpr int ID_PRINT_ALL_WINDOWS = 32849;
 constexpr int ID_NEXT_WINDOW = 32850;
+constexpr int ID_PRINT_GRAPH_BMP = 32852;
+constexpr int ID_ALL_MODELS = 32853;
 constexpr int ID_PICTURES_1600 = 32855;
 constexpr int ID_PICTURES_1024 = 32856;
 constexpr int ID_PICTURES_800 = 32857;
@@ -97,6 +107,7 @@ constexpr int ID_EXPORT_2P_REGION_STAT_CURRENT = 32875;
 constexpr int ID_PICTURES_2560 = 32876;
 constexpr int ID_PICTURES_3840 = 32877;
 constexpr int ID_SUPERVISORY_SETTINGS = 32881;
+constexpr int ID_RETURN_TO_HOST = 32992;
 constexpr int ID_DISPLAY_1 = 33980;  // .. 33983
 constexpr int ID_EXPORT_MODELS_CURRENT = 34001;
 constexpr int ID_EXPORT_MODELS_ALL = 34002;
@@ -112,5 +123,35 @@ constexpr int ID_MOVE_YSCALE_UP = 40019;
 constexpr int ID_MOVE_YSCALE_DOWN = 40020;
 constexpr int ID_MOVE_LEFT = 40021;
 constexpr int ID_MOVE_RIGHT = 40022;
+
+// Whose command table handles a command (a bit set: Paste is the view's in a window and the main
+// frame's without one).
+enum Owner : uint8_t {
+    kNotBuilt = 0,  // no handler anywhere yet: the command is disabled
+    kApp = 1,
+    kFrame = 2,
+    kDocument = 4,
+    kView = 8,
+};
+
+struct Command {
+    int id;
+    const char* name;    // the constant's name
+    const char* text;    // menu text without its key (null: no menu item)
+    const char* keys;    // accelerators, ';' between alternatives, the first one shown (null: none)
+    int toolbarSlot;     // slot on the main toolbar (-1: no button)
+    const char* prompt;  // status-bar prompt (null: none)
+    const char* tip;     // toolbar tip (null: none)
+    uint8_t owners;      // Owner bits of the targets that handle it
+    const char* glyph;   // the short mark painted on its toolbar button (null: no button)
+};
+
+// Every command, in number order.
+std::span<const Command> Commands();
+// The row of a command number, or null.
+const Command* Find(int id);
+
+// Slots of the main toolbar, separators included.
+constexpr int kMainToolbarSlots = 45;
 
 }  // namespace cmd

@@ -2,6 +2,11 @@
 
 #include "res/commands.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace res {
 namespace {
 
@@ -10,273 +15,182 @@ using namespace cmd;
 // The menu of the main window while no document is open.
 constexpr MenuLine kStartMenu[] = {
     {0, 0, "&File"},
-    {1, ID_FILE_OPEN_BATCH, "&Open\tCtrl+O"},
-    {1, ID_OPEN_EXISTING_DOCUMENT, "Open Existing Dorvane Document"},
-    {1, ID_FILE_NEXT, "Next\tF1"},
+    {1, ID_FILE_OPEN_BATCH, nullptr},
+    {1, ID_OPEN_EXISTING_DOCUMENT, nullptr},
+    {1, ID_FILE_NEXT, nullptr},
     {1, 0, nullptr},
-    {1, ID_CHOOSE_LINEARIZATION_FILE, "Choose New Linearization File"},
+    {1, ID_CHOOSE_LINEARIZATION_FILE, nullptr},
     {1, 0, nullptr},
-    {1, ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+    {1, ID_FILE_PRINT_SETUP, nullptr},
     {1, 0, nullptr},
-    {1, ID_APP_EXIT, "E&xit"},
+    {1, ID_APP_EXIT, nullptr},
     {0, 0, "&Edit"},
-    {1, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {1, ID_EDIT_PASTE, nullptr},
     {0, 0, "&View"},
-    {1, ID_VIEW_TOOLBAR, "&Toolbar"},
-    {1, ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {1, ID_VIEW_TOOLBAR, nullptr},
+    {1, ID_VIEW_STATUS_BAR, nullptr},
     {0, 0, "&System Defaults"},
-    {1, ID_BATCH, "Batch"},
+    {1, ID_BATCH, nullptr},
     {1, 0, nullptr},
     {1, 0, "Revise Fitting Model Options"},
-    {2, ID_REVISE_MODEL_1 + 0, "Model #1"},
-    {2, ID_REVISE_MODEL_1 + 1, "Model #2"},
-    {2, ID_REVISE_MODEL_1 + 2, "Model #3"},
-    {2, ID_REVISE_MODEL_1 + 3, "Model #4"},
-    {2, ID_REVISE_MODEL_1 + 4, "Model #5"},
-    {2, ID_REVISE_MODEL_1 + 5, "Model #6"},
+    {2, ID_REVISE_MODEL_1 + 0, nullptr},
+    {2, ID_REVISE_MODEL_1 + 1, nullptr},
+    {2, ID_REVISE_MODEL_1 + 2, nullptr},
+    {2, ID_REVISE_MODEL_1 + 3, nullptr},
+    {2, ID_REVISE_MODEL_1 + 4, nullptr},
+    {2, ID_REVISE_MODEL_1 + 5, nullptr},
     {1, 0, "Autofit Model initially displayed"},
-    {2, ID_AUTOFIT_MODEL_1 + 0, "Model #1"},
-    {2, ID_AUTOFIT_MODEL_1 + 1, "Model #2"},
-    {2, ID_AUTOFIT_MODEL_1 + 2, "Model #3"},
-    {2, ID_AUTOFIT_MODEL_1 + 3, "Model #4"},
-    {2, ID_AUTOFIT_MODEL_1 + 4, "Model #5"},
-    {2, ID_AUTOFIT_MODEL_1 + 5, "Model #6"},
-    {1, ID_G2G1_RATIO, "G2/G1 ="},
-    {1, ID_AGGREGATE_FIT_TYPE, "Type of Aggregate fit ="},
+    {2, ID_AUTOFIT_MODEL_1 + 0, nullptr},
+    {2, ID_AUTOFIT_MODEL_1 + 1, nullptr},
+    {2, ID_AUTOFIT_MODEL_1 + 2, nullptr},
+    {2, ID_AUTOFIT_MODEL_1 + 3, nullptr},
+    {2, ID_AUTOFIT_MODEL_1 + 4, nullptr},
+    {2, ID_AUTOFIT_MODEL_1 + 5, nullptr},
+    {1, ID_G2G1_RATIO, nullptr},
+    {1, ID_AGGREGATE_FIT_TYPE, nullptr},
     {1, 0, nullptr},
-    {1, ID_DISPLAY_1 + 0, "Display1"},
-    {1, ID_DISPLAY_1 + 1, "Display2"},
-    {1, ID_DISPLAY_1 + 2, "Display3"},
-    {1, ID_DISPLAY_1 + 3, "Display4"},
+    {1, ID_DISPLAY_1 + 0, nullptr},
+    {1, ID_DISPLAY_1 + 1, nullptr},
+    {1, ID_DISPLAY_1 + 2, nullptr},
+    {1, ID_DISPLAY_1 + 3, nullptr},
     {1, 0, nullptr},
-    {1, ID_SUPERVISORY_SETTINGS, "Supervisory settings"},
+    {1, ID_SUPERVISORY_SETTINGS, nullptr},
     {0, 0, "&Window"},
-    {1, ID_CLOSE_ALL_PREV_WINDOWS, "Close All Previous Windows When Open Next File"},
-    {1, ID_SUPPRESS_SAVE_PROMPT, "Suppress File Save Prompt"},
+    {1, ID_CLOSE_ALL_PREV_WINDOWS, nullptr},
+    {1, ID_SUPPRESS_SAVE_PROMPT, nullptr},
     {0, 0, "&Help"},
-    {1, ID_HELP_FINDER, "&Help Topics"},
+    {1, ID_HELP_FINDER, nullptr},
     {1, 0, nullptr},
-    {1, ID_APP_ABOUT, "&About Tarlon..."},
+    {1, ID_APP_ABOUT, nullptr},
 };
 
 // The menu of the main window while a document is open.
 constexpr MenuLine kDocumentMenu[] = {
     {0, 0, "&File"},
-    {1, ID_FILE_OPEN_BATCH, "&Open\tCtrl+O"},
-    {1, ID_OPEN_EXISTING_DOCUMENT, "Open Existing Dorvane Document"},
-    {1, ID_FILE_NEXT, "Next\tF1"},
-    {1, ID_FILE_SAVE, "&Save\tCtrl+S"},
-    {1, ID_SAVE_ALL_DOCUMENTS, "Save All Tarlon Document(s)..."},
+    {1, ID_FILE_OPEN_BATCH, nullptr},
+    {1, ID_OPEN_EXISTING_DOCUMENT, nullptr},
+    {1, ID_FILE_NEXT, nullptr},
+    {1, ID_FILE_SAVE, nullptr},
+    {1, ID_SAVE_ALL_DOCUMENTS, nullptr},
     {1, 0, nullptr},
     {1, 0, "Print"},
-    {2, ID_PRINT_CURRENT_WINDOW, "Current window\tF5"},
-    {2, ID_PRINT_WITH_GATE_WINDOWS, "Current window + Gate Windows\tF6"},
-    {1, ID_PRINT_ALL_WINDOWS, "Print All Windows \tCtrl+P"},
-    {1, ID_EJECT_PRINTOUT, "&Eject printout in queue [0/1] .\tCtrl+E"},
-    {1, ID_PRINT_OPTIONS, "Print Options"},
-    {1, ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+    {2, ID_PRINT_CURRENT_WINDOW, nullptr},
+    {2, ID_PRINT_WITH_GATE_WINDOWS, nullptr},
+    {1, ID_PRINT_ALL_WINDOWS, nullptr},
+    {1, ID_EJECT_PRINTOUT, nullptr},
+    {1, ID_PRINT_OPTIONS, nullptr},
+    {1, ID_FILE_PRINT_SETUP, nullptr},
     {1, 0, nullptr},
-    {1, ID_EXPORT_PICTURE_CURRENT, "Export Picture of Current File\tF2"},
-    {1, ID_EXPORT_CYCLE_STAT_CURRENT, "Export Cell Cycle Stat of Current File\tF3"},
+    {1, ID_EXPORT_PICTURE_CURRENT, nullptr},
+    {1, ID_EXPORT_CYCLE_STAT_CURRENT, nullptr},
     {1, 0, "Export Pictures of All Files"},
-    {2, ID_PICTURES_1600, "1600*1200"},
-    {2, ID_PICTURES_1024, "1024*768"},
-    {2, ID_PICTURES_800, "800*600"},
-    {2, ID_PICTURES_640, "640*480"},
-    {2, ID_PICTURES_2048, "2048*1536"},
-    {2, ID_PICTURES_2560, "2560*1600"},
-    {2, ID_PICTURES_3840, "3840*2400"},
-    {2, ID_PICTURE_SIZE_SCREEN2, " "},
+    {2, ID_PICTURES_1600, nullptr},
+    {2, ID_PICTURES_1024, nullptr},
+    {2, ID_PICTURES_800, nullptr},
+    {2, ID_PICTURES_640, nullptr},
+    {2, ID_PICTURES_2048, nullptr},
+    {2, ID_PICTURES_2560, nullptr},
+    {2, ID_PICTURES_3840, nullptr},
+    {2, ID_PICTURE_SIZE_SCREEN2, nullptr},
     {1, 0, "Export Cell Cycle Stats of All Files"},
     {2, 0, "Cell Cycle Analysis"},
-    {3, ID_EXPORT_ALL_CURRENT_MODEL, "Current Model "},
-    {3, ID_EXPORT_ALL_SIX_MODELS, "All 6 Models"},
-    {1, ID_EXPORT_1P_REGION_STAT_CURRENT, "Export 1P Region Stat of Current File"},
-    {1, ID_EXPORT_1P_REGION_STATS_ALL, "Export 1P Region Stats of All Files"},
-    {1, ID_EXPORT_2P_REGION_STAT_CURRENT, "Export 2P Region Stat of Current File"},
-    {1, ID_EXPORT_2P_REGION_STATS_ALL, "Export 2P Region Stats of All Files"},
+    {3, ID_EXPORT_ALL_CURRENT_MODEL, nullptr},
+    {3, ID_EXPORT_ALL_SIX_MODELS, nullptr},
+    {1, ID_EXPORT_1P_REGION_STAT_CURRENT, nullptr},
+    {1, ID_EXPORT_1P_REGION_STATS_ALL, nullptr},
+    {1, ID_EXPORT_2P_REGION_STAT_CURRENT, nullptr},
+    {1, ID_EXPORT_2P_REGION_STATS_ALL, nullptr},
     {1, 0, nullptr},
-    {1, ID_APP_EXIT, "E&xit"},
+    {1, ID_APP_EXIT, nullptr},
     {0, 0, "&Edit"},
-    {1, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
-    {1, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {1, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {1, ID_EDIT_CUT, nullptr},
+    {1, ID_EDIT_COPY, nullptr},
+    {1, ID_EDIT_PASTE, nullptr},
     {1, 0, nullptr},
-    {1, ID_OLE_INSERT_NEW, "Insert &New Object..."},
+    {1, ID_OLE_INSERT_NEW, nullptr},
     {1, 0, nullptr},
-    {1, ID_LABELS_FONTS, "&Labels && Fonts ...Ctrl+F4"},
-    {1, ID_POST_CONFIDENCE_LAYOUT, "Post Confidence Layout"},
+    {1, ID_LABELS_FONTS, nullptr},
+    {1, ID_POST_CONFIDENCE_LAYOUT, nullptr},
     {0, 0, "&Analyze"},
-    {1, ID_AUTOFIT, "AutoFit\tF7"},
-    {1, ID_ALWAYS_AUTOFIT, "Always AutoFit"},
-    {1, ID_AUTO_DETECT, "&Auto Detect Cycles\tF8"},
+    {1, ID_AUTOFIT, nullptr},
+    {1, ID_ALWAYS_AUTOFIT, nullptr},
+    {1, ID_AUTO_DETECT, nullptr},
     {1, 0, nullptr},
-    {1, ID_1CYCLE, "&1 Cycle\tF9"},
-    {1, ID_2CYCLE, "&2 Cycle\tF10"},
-    {1, ID_3CYCLE, "&3 Cycle\tF11"},
-    {1, ID_SYNCHRONOUS_S, "&Synchronous S-Phase...\tF12"},
+    {1, ID_1CYCLE, nullptr},
+    {1, ID_2CYCLE, nullptr},
+    {1, ID_3CYCLE, nullptr},
+    {1, ID_SYNCHRONOUS_S, nullptr},
     {1, 0, "Added Peak"},
-    {2, ID_STANDARD_DNA, "&Standard DNA..."},
-    {2, ID_APOPTOTIC, "Apoptotic"},
-    {2, ID_ANEUPLOID, "Aneuploid"},
-    {2, ID_DIPLOID, "&Diploid"},
+    {2, ID_STANDARD_DNA, nullptr},
+    {2, ID_APOPTOTIC, nullptr},
+    {2, ID_ANEUPLOID, nullptr},
+    {2, ID_DIPLOID, nullptr},
     {1, 0, nullptr},
     {1, 0, "Confidence Models"},
-    {2, ID_CONFIDENCE_1 + 0, "SL S0\tShift+F1"},
-    {2, ID_CONFIDENCE_1 + 1, "Sliced Bkgd\tShift+F2"},
-    {2, ID_CONFIDENCE_1 + 2, "+G2/G1 Fixed\tShift+F3"},
-    {2, ID_CONFIDENCE_1 + 3, "+Aggregates\tShift+F4"},
-    {2, ID_CONFIDENCE_1 + 4, "+S order=1\tShift+F5"},
-    {2, ID_CONFIDENCE_1 + 5, "+CVs Fixed\tShift+F6"},
-    {1, ID_REFIT, "&Refit Histogram\tShift+F7"},
-    {1, ID_REFIT_DEFAULT_MODELS, "&Refit histogram using System Default Models"},
+    {2, ID_CONFIDENCE_1 + 0, nullptr},
+    {2, ID_CONFIDENCE_1 + 1, nullptr},
+    {2, ID_CONFIDENCE_1 + 2, nullptr},
+    {2, ID_CONFIDENCE_1 + 3, nullptr},
+    {2, ID_CONFIDENCE_1 + 4, nullptr},
+    {2, ID_CONFIDENCE_1 + 5, nullptr},
+    {1, ID_REFIT, nullptr},
+    {1, ID_REFIT_DEFAULT_MODELS, nullptr},
     {1, 0, nullptr},
-    {1, ID_SEARCH_G1, "Search &G1 > #"},
-    {1, ID_G2G1_RATIO, "G2/G1 ="},
-    {1, ID_AGGREGATE_FIT_TYPE, "Type of Aggregate fit ="},
-    {1, ID_EXCLUDE_REGION, "&Exclude Region"},
-    {1, ID_SMOOTH, "&Smooth"},
+    {1, ID_SEARCH_G1, nullptr},
+    {1, ID_G2G1_RATIO, nullptr},
+    {1, ID_AGGREGATE_FIT_TYPE, nullptr},
+    {1, ID_EXCLUDE_REGION, nullptr},
+    {1, ID_SMOOTH, nullptr},
     {1, 0, "Data Range"},
-    {2, ID_DATA_RANGE_32, "32"},
-    {2, ID_DATA_RANGE_64, "64"},
-    {2, ID_DATA_RANGE_128, "128"},
-    {2, ID_DATA_RANGE_256, "256"},
-    {2, ID_DATA_RANGE_512, "512"},
-    {1, ID_RESCALE_XY, "Rescale &X/Y...Ctrl+F3\tCtrl+F3"},
+    {2, ID_DATA_RANGE_32, nullptr},
+    {2, ID_DATA_RANGE_64, nullptr},
+    {2, ID_DATA_RANGE_128, nullptr},
+    {2, ID_DATA_RANGE_256, nullptr},
+    {2, ID_DATA_RANGE_512, nullptr},
+    {1, ID_RESCALE_XY, nullptr},
     {1, 0, nullptr},
-    {1, ID_BATCH, "Batch"},
+    {1, ID_BATCH, nullptr},
     {0, 0, "&Options"},
-    {1, ID_DISPLAY, "Display"},
-    {1, ID_NEXT_DISPLAY, "Next Display ...Ctrl+F1"},
-    {1, ID_DISPLAY_1 + 0, "Display1"},
-    {1, ID_DISPLAY_1 + 1, "Display2"},
-    {1, ID_DISPLAY_1 + 2, "Display3"},
-    {1, ID_DISPLAY_1 + 3, "Display4"},
+    {1, ID_DISPLAY, nullptr},
+    {1, ID_NEXT_DISPLAY, nullptr},
+    {1, ID_DISPLAY_1 + 0, nullptr},
+    {1, ID_DISPLAY_1 + 1, nullptr},
+    {1, ID_DISPLAY_1 + 2, nullptr},
+    {1, ID_DISPLAY_1 + 3, nullptr},
     {1, 0, nullptr},
     {1, 0, "Options and System Defaults"},
     {2, 0, "Revise Fitting Model Options"},
-    {3, ID_REVISE_MODEL_1 + 0, "Model #1"},
-    {3, ID_REVISE_MODEL_1 + 1, "Model #2"},
-    {3, ID_REVISE_MODEL_1 + 2, "Model #3"},
-    {3, ID_REVISE_MODEL_1 + 3, "Model #4"},
-    {3, ID_REVISE_MODEL_1 + 4, "Model #5"},
-    {3, ID_REVISE_MODEL_1 + 5, "Model #6"},
+    {3, ID_REVISE_MODEL_1 + 0, nullptr},
+    {3, ID_REVISE_MODEL_1 + 1, nullptr},
+    {3, ID_REVISE_MODEL_1 + 2, nullptr},
+    {3, ID_REVISE_MODEL_1 + 3, nullptr},
+    {3, ID_REVISE_MODEL_1 + 4, nullptr},
+    {3, ID_REVISE_MODEL_1 + 5, nullptr},
     {2, 0, "Autofit Model initially displayed"},
-    {3, ID_AUTOFIT_MODEL_1 + 0, "Model #1"},
-    {3, ID_AUTOFIT_MODEL_1 + 1, "Model #2"},
-    {3, ID_AUTOFIT_MODEL_1 + 2, "Model #3"},
-    {3, ID_AUTOFIT_MODEL_1 + 3, "Model #4"},
-    {3, ID_AUTOFIT_MODEL_1 + 4, "Model #5"},
-    {3, ID_AUTOFIT_MODEL_1 + 5, "Model #6"},
-    {2, ID_SUPERVISORY_SETTINGS, "Supervisory settings"},
+    {3, ID_AUTOFIT_MODEL_1 + 0, nullptr},
+    {3, ID_AUTOFIT_MODEL_1 + 1, nullptr},
+    {3, ID_AUTOFIT_MODEL_1 + 2, nullptr},
+    {3, ID_AUTOFIT_MODEL_1 + 3, nullptr},
+    {3, ID_AUTOFIT_MODEL_1 + 4, nullptr},
+    {3, ID_AUTOFIT_MODEL_1 + 5, nullptr},
+    {2, ID_SUPERVISORY_SETTINGS, nullptr},
     {0, 0, "&View"},
-    {1, ID_VIEW_TOOLBAR, "&Toolbar"},
-    {1, ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {1, ID_VIEW_TOOLBAR, nullptr},
+    {1, ID_VIEW_STATUS_BAR, nullptr},
     {0, 0, "&Window"},
-    {1, ID_NEXT_WINDOW, "Next Window ...Ctrl+F2"},
-    {1, ID_WINDOW_TILE_VERT, "Tile &Vertical"},
+    {1, ID_NEXT_WINDOW, nullptr},
+    {1, ID_WINDOW_TILE_VERT, nullptr},
     {1, 0, nullptr},
-    {1, ID_CLOSE_GATE_WINDOWS, "Close All Gate Windows"},
-    {1, ID_CLOSE_ALL_WINDOWS, "Close All Windows"},
+    {1, ID_CLOSE_GATE_WINDOWS, nullptr},
+    {1, ID_CLOSE_ALL_WINDOWS, nullptr},
     {1, 0, nullptr},
-    {1, ID_CLOSE_ALL_PREV_WINDOWS, "Close All Previous Windows When Open Next File"},
-    {1, ID_SUPPRESS_SAVE_PROMPT, "Suppress File Save Prompt"},
+    {1, ID_CLOSE_ALL_PREV_WINDOWS, nullptr},
+    {1, ID_SUPPRESS_SAVE_PROMPT, nullptr},
     {0, 0, "&Help"},
-    {1, ID_HELP_FINDER, "&Help Topics"},
+    {1, ID_HELP_FINDER, nullptr},
     {1, 0, nullptr},
-    {1, ID_APP_ABOUT, "&About Tarlon..."},
+    {1, ID_APP_ABOUT, nullptr},
 };
-
-constexpr Accelerator kAccelerators[] = {
-    {"Ctrl+O", ID_FILE_OPEN_BATCH},
-    {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+P", ID_PRINT_ALL_WINDOWS},
-    {"Ctrl+E", ID_EJECT_PRINTOUT},
-    {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+X", ID_EDIT_CUT},
-    {"Shift+Delete", ID_EDIT_CUT},
-    {"Ctrl+V", ID_EDIT_PASTE},
-    {"Shift+Insert", ID_EDIT_PASTE},
-    {"Ctrl+A", ID_EDIT_SELECT_ALL},
-    {"Delete", ID_EDIT_CLEAR},
-    {"Alt+Return", ID_EDIT_PROPERTIES},
-    {"F1", ID_FILE_NEXT},
-    {"F2", ID_EXPORT_PICTURE_CURRENT},
-    {"F3", ID_EXPORT_CYCLE_STAT_CURRENT},
-    {"F4", ID_EXPORT_CYCLE_STATS_ALL},
-    {"F5", ID_PRINT_CURRENT_WINDOW},
-    {"F6", ID_PRINT_WITH_GATE_WINDOWS},
-    {"F7", ID_AUTOFIT},
-    {"F8", ID_AUTO_DETECT},
-    {"F9", ID_1CYCLE},
-    {"F10", ID_2CYCLE},
-    {"F11", ID_3CYCLE},
-    {"F12", ID_SYNCHRONOUS_S},
-    {"Shift+F1", ID_CONFIDENCE_1 + 0},
-    {"Shift+F2", ID_CONFIDENCE_1 + 1},
-    {"Shift+F3", ID_CONFIDENCE_1 + 2},
-    {"Shift+F4", ID_CONFIDENCE_1 + 3},
-    {"Shift+F5", ID_CONFIDENCE_1 + 4},
-    {"Shift+F6", ID_CONFIDENCE_1 + 5},
-    {"Shift+F7", ID_REFIT},
-    {"Ctrl+F1", ID_NEXT_DISPLAY},
-    {"Ctrl+F2", ID_NEXT_WINDOW},
-    {"Ctrl+F3", ID_RESCALE_XY},
-    {"Ctrl+F4", ID_LABELS_FONTS},
-    {"Up", ID_MOVE_YSCALE_UP},
-    {"Down", ID_MOVE_YSCALE_DOWN},
-    {"Left", ID_MOVE_LEFT},
-    {"Right", ID_MOVE_RIGHT},
-};
-
-constexpr ToolbarButton kMainToolbar[] = {
-    {ID_FILE_OPEN_BATCH, "Open  new batch ...Ctrl+O"},
-    {ID_EDIT_COPY, "Copy ...Ctrl+C"},
-    {ID_PRINT_ALL_WINDOWS, "Print All Windows ...Ctrl+P"},
-    {0, nullptr},
-    {ID_FILE_NEXT, "Get Next File in the current batch...F1"},
-    {ID_EXPORT_PICTURE_CURRENT, "Export Picture of Current File ...F2"},
-    {ID_EXPORT_CYCLE_STAT_CURRENT, "Export Cell Cycle Stat of Current File ...F3"},
-    {ID_EXPORT_CYCLE_STATS_ALL, "Export Cell Cycle Stats of All Files ...F4"},
-    {ID_PRINT_CURRENT_WINDOW, "Print Current Window...F5"},
-    {ID_PRINT_WITH_GATE_WINDOWS, "Print Current Window + Gate Windows ...F6"},
-    {0, nullptr},
-    {ID_AUTOFIT, "AutoFit ...F7"},
-    {ID_AUTO_DETECT, "Auto Detect Cycles ...F8"},
-    {ID_1CYCLE, "1 Cycle Fit...F9"},
-    {ID_2CYCLE, "2 Cycle Fit...F10"},
-    {ID_3CYCLE, "3 Cycle Fit...F11"},
-    {ID_SYNCHRONOUS_S, "Synchronous S Fit...F12"},
-    {0, nullptr},
-    {ID_CONFIDENCE_1 + 0, "Confidence Model : SL S0 ...Shift+F1"},
-    {ID_CONFIDENCE_1 + 1, "Confidence Model : Sliced Bkgd ...Shift+F2"},
-    {ID_CONFIDENCE_1 + 2, "Confidence Model : +G2/G1 Fixed ...Shift+F3"},
-    {ID_CONFIDENCE_1 + 3, "Confidence Model : +Aggregates ...Shift+F4"},
-    {ID_CONFIDENCE_1 + 4, "Confidence Model : +S order=1 ...Shift+F5"},
-    {ID_CONFIDENCE_1 + 5, "Confidence Model : CV Fixed...Shift+F6"},
-    {ID_REFIT, "Refit ...Shift+F7"},
-    {ID_RELIST, "Relist"},
-    {0, nullptr},
-    {ID_NEXT_DISPLAY, "Switch to Next Display ...Ctrl+F1"},
-    {ID_NEXT_WINDOW, "Switch to Next Window ...Ctrl+F2"},
-    {ID_RESCALE_XY, "Rescale X/Y"},
-    {ID_LABELS_FONTS, "Change Labels and Fonts ...Ctrl+F4"},
-    {ID_ADD_2P_REGION, "Add 2P Region"},
-    {ID_DRAW_2P_GATE, "Draw 2P Gate"},
-    {ID_EXPORT_2P_REGION_STAT_CURRENT, "Export 2P Region Stat of Current File"},
-    {ID_EXPORT_2P_REGION_STATS_ALL, "Export 2P Region Stats of All Files"},
-    {ID_SET_1P_REGION, "Set Region on 1P"},
-    {ID_SET_1P_GATE, "Set Gate on 1P"},
-    {ID_EXPORT_1P_REGION_STAT_CURRENT, "Export 1P Region Stat of Current File"},
-    {ID_EXPORT_1P_REGION_STATS_ALL, "Export 1P Region Stats of All Files"},
-    {0, nullptr},
-    {ID_MOVE_YSCALE_UP, "Move Y scale up"},
-    {ID_MOVE_YSCALE_DOWN, "Move Y scale down"},
-    {ID_SHIFTING_2P, "Shifting 2P"},
-    {ID_X_PROJECTION, "Create X projection for cell cycle"},
-    {ID_SUBTRACT_NEG, "Substract Neg"},
-};
-static_assert(std::size(kMainToolbar) == 45, "the main toolbar has 45 slots");
 
 constexpr ToolbarButton kInPlaceToolbar[] = {
     {ID_EDIT_CUT, "Cut"},
@@ -287,62 +201,87 @@ constexpr ToolbarButton kInPlaceToolbar[] = {
     {ID_CONTEXT_HELP, "Help"},
 };
 
-constexpr StringEntry kStrings[] = {
+// Strings that belong to no command.
+constexpr StringEntry kOtherStrings[] = {
     {IDP_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
-    {ID_FILE_NEW, "Create a new document"},
-    {ID_FILE_SAVE, "Save the active document"},
-    {ID_1CYCLE, "1 Cycle Fit...F9"},
-    {ID_AUTOFIT, "AutoFit ...F7"},
-    {ID_REFIT, "Refit ...Shift+F7"},
-    {ID_CONFIDENCE_1 + 0, "Confidence Model : SL S0 ...Shift+F1"},
-    {ID_CONFIDENCE_1 + 1, "Confidence Model : Sliced Bkgd ...Shift+F2"},
-    {ID_CONFIDENCE_1 + 2, "Confidence Model : +G2/G1 Fixed ...Shift+F3"},
-    {ID_CONFIDENCE_1 + 3, "Confidence Model : +Aggregates ...Shift+F4"},
-    {ID_CONFIDENCE_1 + 4, "Confidence Model : +S order=1 ...Shift+F5"},
-    {ID_CONFIDENCE_1 + 5, "Confidence Model : CV Fixed...Shift+F6"},
-    {ID_SEARCH_G1, "Set the Low limit for G1 Search"},
-    {ID_DATA_RANGE_32, "Set Range to 32 channels"},
-    {ID_RESCALE_XY, "Rescale X/Y"},
-    {ID_CONFIDENCE_LOGIC, "Revise Confidence Logic"},
-    {ID_SHIFTING_2P, "Shifting 2P"},
-    {ID_X_PROJECTION, "Create X projection for cell cycle"},
-    {ID_SUBTRACT_NEG, "Substract Neg"},
-    {32852, "Print graph as BMP"},
-    {32853, "All Models"},
-    {ID_RELIST, "Relist"},
-    {ID_EXPORT_CYCLE_STATS_ALL, "Export Cell Cycle Stats of All Files...F4"},
-    {ID_FILE_OPEN_BATCH, "Open  new batch ...Ctrl+O"},
-    {ID_FILE_NEXT, "Get Next File in the current batch...F1"},
-    {ID_APP_ABOUT, "Display program information, version number and copyright"},
-    {ID_APP_EXIT, "Quit the application; prompts to save documents"},
-    {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
-    {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
-    {ID_EDIT_PASTE, "Insert Clipboard contents"},
-    {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard"},
-    {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard"},
 };
+
+// A menu with the item texts filled in from the command table.
+std::vector<MenuLine> Resolved(std::span<const MenuLine> lines) {
+    std::vector<MenuLine> out(lines.begin(), lines.end());
+    for (MenuLine& line : out) {
+        if (line.id == 0) continue;
+        const cmd::Command* c = cmd::Find(line.id);
+        line.text = c && c->text ? c->text : "";
+    }
+    return out;
+}
 
 }  // namespace
 
 std::span<const MenuLine> Menu(int resourceId) {
-    if (resourceId == IDR_MAINFRAME) return kStartMenu;
-    if (resourceId == IDR_TARLONTYPE) return kDocumentMenu;
+    static const std::vector<MenuLine> start = Resolved(kStartMenu);
+    static const std::vector<MenuLine> document = Resolved(kDocumentMenu);
+    if (resourceId == IDR_MAINFRAME) return start;
+    if (resourceId == IDR_TARLONTYPE) return document;
     return {};
 }
 
-std::span<const Accelerator> Accelerators() { return kAccelerators; }
+std::span<const Accelerator> Accelerators() {
+    // The keys of the command table; storage for the split key texts lives as long as the table.
+    static const std::vector<std::string> keyTexts = [] {
+        std::vector<std::string> keys;
+        for (const cmd::Command& c : cmd::Commands()) {
+            if (!c.keys) continue;
+            std::string all = c.keys;
+            for (std::size_t at = 0; at <= all.size();) {
+                const std::size_t end = std::min(all.find(';', at), all.size());
+                keys.push_back(all.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        return keys;
+    }();
+    static const std::vector<Accelerator> table = [] {
+        std::vector<Accelerator> out;
+        std::size_t k = 0;
+        for (const cmd::Command& c : cmd::Commands()) {
+            if (!c.keys) continue;
+            const std::size_t count = 1 + static_cast<std::size_t>(std::count(c.keys, c.keys + std::strlen(c.keys), ';'));
+            for (std::size_t i = 0; i < count; ++i) out.push_back({keyTexts[k++].c_str(), c.id});
+        }
+        return out;
+    }();
+    return table;
+}
 
 std::span<const ToolbarButton> Toolbar(int resourceId) {
-    if (resourceId == IDR_MAINFRAME) return kMainToolbar;
+    static const std::vector<ToolbarButton> main = [] {
+        std::vector<ToolbarButton> slots(cmd::kMainToolbarSlots, ToolbarButton{0, nullptr});
+        for (const cmd::Command& c : cmd::Commands()) {
+            if (c.toolbarSlot >= 0 && c.toolbarSlot < cmd::kMainToolbarSlots) slots[static_cast<std::size_t>(c.toolbarSlot)] = {c.id, c.tip};
+        }
+        return slots;
+    }();
+    if (resourceId == IDR_MAINFRAME) return main;
     if (resourceId == IDR_SRVR_INPLACE) return kInPlaceToolbar;
     return {};
 }
 
-std::span<const StringEntry> Strings() { return kStrings; }
+std::span<const StringEntry> Strings() {
+    static const std::vector<StringEntry> table = [] {
+        std::vector<StringEntry> out(std::begin(kOtherStrings), std::end(kOtherStrings));
+        for (const cmd::Command& c : cmd::Commands()) {
+            if (c.prompt) out.push_back({c.id, c.prompt});
+        }
+        return out;
+    }();
+    return table;
+}
 
 const char* LoadString(int id) {
-    for (const StringEntry& s : kStrings) {
+    for (const StringEntry& s : Strings()) {
         if (s.id == id) return s.text;
     }
     return nullptr;

@@ -1,7 +1,8 @@
 // Menu, accelerator, toolbar and string tables of the program, as plain data.
 //
-// The windows build their menus, shortcuts and toolbars from these tables; nothing else holds a
-// menu text, a key or a button order.
+// The menus list command numbers in menu order; every item's text, every key, toolbar slot and
+// status prompt comes from the command table (res/commands.h). The windows build their menus,
+// shortcuts and toolbars from these tables only.
 #pragma once
 
 #include <span>

@@ -137,8 +137,9 @@ std::vector<uint8_t> StoreDrawObjects(const std::list<CDrawObj*>& objects, CTarl
 // so far is deleted; the ArchiveError goes on to the caller.
 std::vector<CDrawObj*> LoadDrawObjects(const std::vector<uint8_t>& bytes, CTarlonDoc* doc);
 
-// What loading a record asks of the region set-up code outside the draw objects (empty entries
-// are skipped). Called only while regions are not being pasted.
+// What loading a record asks of the region set-up of the gating windows, which is not built yet:
+// until it sets these, empty entries are skipped and a loaded region stays a draw object only.
+// Called only while regions are not being pasted.
 struct DrawObjectLoadHooks {
     std::function<void(const platform::CRect&, int slot, CTarlonDoc*, CTarlonView*)> setDocRectRegion;
     std::function<void(int capacity, const QPoint* points, int count, int slot, CTarlonDoc*, CTarlonView*,

@@ -1,7 +1,7 @@
-// What the histogram renderers ask of the parts of the program around them: the main frame's
-// result advise, the application's paint-suppressing passes, and the renderers of other windows
-// (density map, one-parameter region window, annotations). Empty entries are skipped, so a view
-// draws on its own in tests and before the shell connects them.
+// What the histogram renderers ask of parts of the program not built yet: the host link's result
+// advise, the batch's and the all-documents passes that suppress painting, and the renderers of
+// other windows (density map, one-parameter region window, annotations). Until those parts set
+// them the entries are empty and skipped: a view then draws the histogram on its own.
 #pragma once
 
 #include <functional>

@@ -3,17 +3,23 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
 #include <memory>
 
 #include "app/appglobals.h"
+#include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "platform/dialogtable.h"
 #include "platform/messagebox.h"
+#include "platform/postedmessage.h"
+#include "res/commands.h"
 
 using platform::CRect;
 using platform::DeviceContext;
@@ -86,7 +92,8 @@ CTarlonView::~CTarlonView() {
     CTarlonDoc* doc = GetDocument();
     if (doc && doc->m_bHostDocument && !doc->m_bHostResumed) {
         doc->m_bHostResumed = 1;
-        if (TheViewHooks().resumeHostProcess) TheViewHooks().resumeHostProcess();
+        CTarlonApp& app = TarlonApp();
+        if (app.FindHostProcess()) app.ResumeHostProcess(g_szHostPid);
     }
 }
 
@@ -173,9 +180,7 @@ void CTarlonView::OnSetFocus() {
         HideModelDialog(app.m_pModelDialogDoc);
         ShowModelDialog(doc);
     }
-    if (doc && doc->m_nDisplayNumber != app.m_nCurrentDisplay && TheViewHooks().applyDisplay) {
-        TheViewHooks().applyDisplay();
-    }
+    if (doc && doc->m_nDisplayNumber != app.m_nCurrentDisplay) app.ApplyDisplay();
 }
 
 void CTarlonView::OnSize(int, int) {
@@ -197,7 +202,7 @@ void CTarlonView::ShowModelDialog(CTarlonDoc* doc) {
     const int code = doc->m_pCurrentModel ? doc->m_pCurrentModel[1] : 0;
     static constexpr int kCodes[] = {1100, 1200, 1300, 1410, 1420, 1430, 1440, 1500, 2100, 3100};
     const bool known = std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
-    if (known && TheViewHooks().showModelDialog) TheViewHooks().showModelDialog(doc, code);
+    if (platform::CTableDialog* dlg = known ? doc->ModelDialog(code) : nullptr; dlg && dlg->HasWindow()) dlg->show();
     app.m_bModelDialogOpen = known ? 1 : 0;
     app.m_pModelDialogDoc = doc;
     doc->RestoreCoreState();
@@ -206,7 +211,7 @@ void CTarlonView::ShowModelDialog(CTarlonDoc* doc) {
 void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
     if (!doc || !doc->m_pCurrentModel) return;
     const int code = doc->m_pCurrentModel[1];
-    if (code != 0 && TheViewHooks().hideModelDialog) TheViewHooks().hideModelDialog(doc, code);
+    if (platform::CTableDialog* dlg = code != 0 ? doc->ModelDialog(code) : nullptr; dlg && dlg->HasWindow()) dlg->hide();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,7 +229,9 @@ bool CTarlonView::OnLButtonDown(QPoint client) {
     doc->ApplyPeakParameter();
     doc->m_bPickMarkOnCurve = 0;
     doc->m_fPickMarkValue = doc->m_fEditedValue;
-    if (TheViewHooks().validatePick) TheViewHooks().validatePick(doc, doc->CurrentModelCode());
+    if (platform::CTableDialog* dlg = doc->ModelDialog(doc->CurrentModelCode()); dlg && dlg->HasWindow()) {
+        dlg->SendMessage(platform::WM_VALIDATE_PICK);
+    }
     return true;
 }
 
@@ -354,14 +361,15 @@ void CTarlonView::OnEditClear() {
     // 2. Each selected object leaves its slot and the document and is destroyed.
     const std::list<CDrawObj*> selected = m_selection.items;
     for (CDrawObj* obj : selected) {
-        if (hooks.excludeDialogOpen && hooks.excludeDialogOpen(doc)) {
+        platform::CTableDialog* exclude = doc->ModelDialog(MODEL_EXCLUDE);
+        if (exclude && exclude->HasWindow()) {
             for (int q = 0; q < 4; ++q) {
                 if (doc->m_pQuadRegions[q] == obj) {
                     doc->m_rcQuadRegions[q] = CRect();
                     doc->m_pQuadRegions[q] = nullptr;
                 }
             }
-            if (hooks.validateExcludePick) hooks.validateExcludePick(doc);
+            exclude->SendMessage(platform::WM_VALIDATE_PICK);
         } else if (doc->m_nMode == kMode1PRegion) {
             doc->m_nCurrentP1Region = -1;
             for (int r = 0; r < kRegionSlots; ++r) {
@@ -401,16 +409,39 @@ void CTarlonView::OnEditClear() {
     doc->UpdateScales(false);
 }
 
-void CTarlonView::OnEditCut() {
-    if (TheViewHooks().editCopy) TheViewHooks().editCopy(*this);
-    OnEditClear();
+void CTarlonView::OnEditCopy() {
+    CTarlonDoc* doc = GetDocument();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!doc || !clipboard) return;
+    // The selected regions of a region or gate window travel as draw-object records, so that
+    // Paste in a window of the same kind makes them again; anything else copies the picture.
+    g_nCopiedRegionKind = 0;
+    if (!m_selection.items.empty()) {
+        if (IsOneParameterWindow(doc->m_nMode)) g_nCopiedRegionKind = 1;
+        if (IsTwoParameterWindow(doc->m_nMode)) g_nCopiedRegionKind = 2;
+    }
+    if (g_nCopiedRegionKind != 0) {
+        const std::vector<uint8_t> bytes = StoreDrawObjects(m_selection.items, doc);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(kRegionObjectsFormat),
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        clipboard->setMimeData(data);
+        return;
+    }
+    QImage picture(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        platform::PainterBackend backend(painter);
+        DrawOn(backend);
+    }
+    clipboard->setImage(picture);
 }
 
-void CTarlonView::OnEditProperties() {
-    if (m_selection.items.size() != 1) return;
-    ViewHooks& hooks = TheViewHooks();
-    if (hooks.selectToolCurrent && !hooks.selectToolCurrent()) return;
-    if (hooks.openProperties) hooks.openProperties(*this, m_selection.items.front());
+void CTarlonView::OnEditCut() {
+    // The objects go to the clipboard before they leave the document: Paste brings them back.
+    OnEditCopy();
+    OnEditClear();
 }
 
 bool CTarlonView::ClipboardHasRegionObjects() const {
@@ -469,9 +500,7 @@ void CTarlonView::OnEditPaste() {
     if (!doc) return;
     // 1. Histogram text into a DNA document, while no regions were copied.
     if (g_nCopiedRegionKind == 0) {
-        if (doc->m_nMode == kModeDnaHistogram && TheViewHooks().pasteHistogramText) {
-            TheViewHooks().pasteHistogramText("Paste");
-        }
+        if (doc->m_nMode == kModeDnaHistogram && TarlonApp().m_pMainWnd) TarlonApp().m_pMainWnd->PasteHistogramText("Paste");
         return;
     }
     // 2. Regions only into a window of their kind.
@@ -494,37 +523,36 @@ void CTarlonView::OnEditPaste() {
 
 void CTarlonView::MapViewCommands() {
     using platform::CCmdUI;
-    MapCommand(ID_CANCEL_EDIT_CNTR, [] {});  // no in-place item to close
-    MapCommand(ID_OLE_INSERT_NEW, [] {});
+    // End on a document the host sent goes back to the host with the results.
     MapCommand(
-        ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); },
+        cmd::ID_RETURN_TO_HOST,
+        [this] {
+            if (CTarlonDoc* doc = GetDocument()) TarlonApp().ReturnToHost(*doc);
+        },
+        [this](CCmdUI& ui) { ui.Enable(GetDocument() && GetDocument()->m_bFitAllConfidenceModels); });
+    MapCommand(
+        cmd::ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); },
         [this](CCmdUI& ui) { ui.Enable(GetDocument() && !GetDocument()->m_objects.empty()); });
     MapCommand(
-        ID_EDIT_CLEAR, [this] { OnEditClear(); }, [this](CCmdUI& ui) { ui.Enable(!m_selection.items.empty()); });
+        cmd::ID_EDIT_CLEAR, [this] { OnEditClear(); }, [this](CCmdUI& ui) { ui.Enable(!m_selection.items.empty()); });
     MapCommand(
-        ID_EDIT_COPY,
-        [this] {
-            if (TheViewHooks().editCopy) TheViewHooks().editCopy(*this);
-        },
-        [](CCmdUI& ui) { ui.Enable(true); });
+        cmd::ID_EDIT_COPY, [this] { OnEditCopy(); }, [this](CCmdUI& ui) { ui.Enable(GetDocument() != nullptr); });
     MapCommand(
-        ID_EDIT_CUT, [this] { OnEditCut(); }, [this](CCmdUI& ui) { ui.Enable(!m_selection.items.empty()); });
+        cmd::ID_EDIT_CUT, [this] { OnEditCut(); }, [this](CCmdUI& ui) { ui.Enable(!m_selection.items.empty()); });
     MapCommand(
-        ID_EDIT_PASTE, [this] { OnEditPaste(); },
+        cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); },
         [this](CCmdUI& ui) {
             const CTarlonDoc* doc = GetDocument();
             if (!doc) return;
-            if (doc->m_nMode == kMode2PRegion || doc->m_nMode == kMode1PRegion) {
-                ui.Enable(ClipboardHasRegionObjects());
-            } else if (doc->m_nMode == kModeDnaHistogram) {
-                ui.Enable(TheViewHooks().clipboardKeyword && TheViewHooks().clipboardKeyword() == 2);
+            if (doc->m_nMode == kModeDnaHistogram) {
+                // Histogram text while no regions were copied (the handler pastes nothing else).
+                ui.Enable(g_nCopiedRegionKind == 0 && TarlonApp().m_pMainWnd &&
+                          TarlonApp().m_pMainWnd->GetClipboardKeyword() == 2);
+            } else {
+                // Region and gate windows take the regions copied from a window of their kind.
+                const bool kind = (g_nCopiedRegionKind == 1 && IsOneParameterWindow(doc->m_nMode)) ||
+                                  (g_nCopiedRegionKind == 2 && IsTwoParameterWindow(doc->m_nMode));
+                ui.Enable(kind && ClipboardHasRegionObjects());
             }
-            // Gate windows keep the default: enabled.
-        });
-    MapCommand(
-        ID_OLE_EDIT_PROPERTIES, [this] { OnEditProperties(); },
-        [this](CCmdUI& ui) {
-            const bool tool = !TheViewHooks().selectToolCurrent || TheViewHooks().selectToolCurrent();
-            ui.Enable(m_selection.items.size() == 1 && tool);
         });
 }

@@ -29,21 +29,6 @@ enum UpdateHint : long {
     UPDATE_HINT_OLE_ITEMS = 4,
 };
 
-// Command numbers of the view.
-enum ViewCommand : int {
-    ID_CANCEL_EDIT_CNTR = 32768,
-    ID_OLE_INSERT_NEW = 57856,
-    ID_EDIT_SELECT_ALL = 57642,
-    ID_EDIT_CLEAR = 57632,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_PASTE = 57637,
-    ID_OLE_EDIT_PROPERTIES = 31080,
-    ID_MOVE_YSCALE_DOWN = 40020,
-    ID_MOVE_YSCALE_UP = 40019,
-    ID_PRINT_CURRENT_WINDOW = 3610,
-};
-
 // One slot of the view's brush and pen table.
 struct GdiSlot {
     enum Kind { None, BrushSlot, PenSlot };
@@ -78,32 +63,15 @@ extern float g_fPageHeight;
 // Lines of the last wrapped histogram title.
 extern int g_nTitleLines;
 
-// What the view asks of the parts of the program built around it (model dialogs, gating window,
-// main frame, region set-up). Empty entries are skipped.
+// What the view tells the Parameter Selection window and its region set-up, which sit above it.
+// Until that window exists an empty entry means there is no such window to tell.
 struct ViewHooks {
-    // Shows or hides the window of a document's model dialog of a ModelCode; show returns
-    // whether the dialog has a window.
-    std::function<bool(CTarlonDoc*, int code)> showModelDialog;
-    std::function<void(CTarlonDoc*, int code)> hideModelDialog;
-    // Sends WM_VALIDATE_PICK to a document's model dialog of a ModelCode when it has a window.
-    std::function<void(CTarlonDoc*, int code)> validatePick;
-    std::function<void()> applyDisplay;                         // CTarlonApp::ApplyDisplay
-    std::function<void()> resumeHostProcess;                     // CTarlonApp::ResumeHostProcess
-    std::function<void(class CTarlonView&)> editCopy;            // the view's Copy command
-    std::function<void(const char* keyword)> pasteHistogramText; // CMainFrame::PasteHistogramText
-    std::function<int()> clipboardKeyword;                        // CMainFrame::GetClipboardKeyword
     std::function<int(int count, const QPoint* vertices, CTarlonDoc*, int flag)> set2PRegionFromVertices;
     std::function<void(const platform::CRect&, CTarlonDoc*)> set1PRegionFromRect;
     std::function<void(CTarlonDoc*)> updateGatingDialog;
     std::function<bool()> gatingWindowExists;
     std::function<void(CTarlonDoc*)> onGate1PRegionDeleted;
     std::function<void(CTarlonDoc*)> onGate2PRegionDeleted;
-    // The exclusion dialog of a document: whether it has a window, and its WM_VALIDATE_PICK.
-    std::function<bool(CTarlonDoc*)> excludeDialogOpen;
-    std::function<void(CTarlonDoc*)> validateExcludePick;
-    // The select tool: whether it is the current tool, and its double-click (properties).
-    std::function<bool()> selectToolCurrent;
-    std::function<void(class CTarlonView&, CDrawObj*)> openProperties;
 };
 ViewHooks& TheViewHooks();
 
@@ -242,9 +210,9 @@ public:
     // ---- Edit commands ------------------------------------------------------------------------
     void OnEditSelectAll();
     void OnEditClear();
+    void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
-    void OnEditProperties();
     // Reads a region clipboard block into the document (the Paste of region objects). Objects
     // the document refuses are deleted; a damaged block is refused whole with a message.
     // Returns the number of objects the document took.

@@ -30,6 +30,7 @@
 #include "engine/blocks.h"
 #include "platform/ddelink.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 #include "tools/hostpeer.h"
@@ -170,16 +171,19 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     const auto* first = reinterpret_cast<const ResultBlock*>(results->constData());
     for (int c : {0, 60, 120, 255}) EXPECT_EQ(first->Curve[kRawHistogram](c + 1), static_cast<float>(h.counts[static_cast<std::size_t>(c)])) << c;
 
-    // Returning to the host writes the same blocks to the dump file and resumes the host.
+    // End returns to the host: the same blocks go to the dump file and the host is resumed.
+    CMainFrame& frame = *app.m_pMainWnd;
     resumed = 0;
     app.m_fnFindHostProcess = [] { return true; };
-    app.ReturnToHost(*doc);
-    EXPECT_EQ(ReadFileBytes(tmp.file("protocol") + "/DdeData_NW110.dat").size(), 318080u);
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_RETURN_TO_HOST));
+    EXPECT_EQ(ReadFileBytes(tmp.file("protocol") + "/DdeData_NW110.dat"), results->toStdString());
     EXPECT_EQ(resumed, 1);
+    // With the host gone the document is only disconnected, and End has nothing more to do.
     app.m_fnFindHostProcess = [] { return false; };
-    app.ReturnToHost(*doc);
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_RETURN_TO_HOST));
     EXPECT_EQ(doc->GetTitle(), "Disconnected Lumora");
     EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(frame.QueryCommandState(cmd::ID_RETURN_TO_HOST).enabled);
 }
 
 TEST_F(HostLinkTest, ConversationRules) {

@@ -30,6 +30,7 @@
 #include "platform/terminate.h"
 #include "res/commands.h"
 #include "support/fcswriter.h"
+#include "support/programfolders.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 
@@ -52,14 +53,6 @@ protected:
     }
 
     void SetUp() override {
-        common = tmp.file("common");
-        std::filesystem::create_directories(common);
-        Set("TARLON_COMMON_DIR", common);
-        Set("TARLON_USER_DIR", tmp.file("user"));
-        Set("TARLON_DESKTOP_DIR", tmp.file("Desktop"));
-        Set("TARLON_PROGRAM_DIR", tmp.file("program"));
-        WriteFileBytes(common + "/Supervisor.ini",
-                       ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini"));
         RecreateTarlonApp();
         Shell() = ShellHooks{};
     }
@@ -68,13 +61,6 @@ protected:
         CTarlonApp& app = TarlonApp();
         if (app.m_pMainWnd) app.ExitInstance();
         QGuiApplication::clipboard()->clear();
-        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
-            ::unsetenv(name);
-    }
-
-    void Set(const char* name, const std::string& value) {
-        ::setenv(name, value.c_str(), 1);
-        saved.push_back(name);
     }
 
     // Starts the program; the user's settings file first when given.
@@ -104,9 +90,9 @@ protected:
         return testsupport::MakeHistogram(shape).counts;
     }
 
-    testsupport::TempDir tmp;
-    std::string common;
-    std::vector<const char*> saved;
+    testsupport::ProgramFolders folders;
+    testsupport::TempDir& tmp = folders.tmp;
+    const std::string& common = folders.common;
     platform::ScriptedMessageBoxes boxes;
 };
 
@@ -361,8 +347,15 @@ TEST_F(StartUp, CommandsWithoutHandlersAreDisabledAndMenuTextsFollowValues) {
     CMainFrame& frame = *app.m_pMainWnd;
     frame.UpdateCommandUI();
     EXPECT_TRUE(frame.Action(cmd::ID_APP_ABOUT)->isEnabled());
+    // Paste needs histogram text on the clipboard; the data ranges need a document.
+    QGuiApplication::clipboard()->clear();
+    frame.UpdateCommandUI();
+    EXPECT_FALSE(frame.Action(cmd::ID_EDIT_PASTE)->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("sample\nPaste 1 2 3"));
+    frame.UpdateCommandUI();
     EXPECT_TRUE(frame.Action(cmd::ID_EDIT_PASTE)->isEnabled());
-    EXPECT_TRUE(frame.Action(cmd::ID_DATA_RANGE_64)->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(frame.Action(cmd::ID_DATA_RANGE_64)->isEnabled());
     EXPECT_FALSE(frame.Action(cmd::ID_HELP_FINDER)->isEnabled());
     EXPECT_FALSE(frame.Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
     EXPECT_TRUE(frame.Action(cmd::ID_G2G1_RATIO)->isEnabled());

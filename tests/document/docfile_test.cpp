@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,9 +13,11 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/docfile.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "platform/atomicfile.h"
+#include "platform/dialogtable.h"
 #include "platform/messagebox.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
@@ -55,16 +59,14 @@ protected:
         g_DocFileVersion = 307;
         TarlonApp().m_nGatingDialogState = -1;
         TarlonApp().m_bSupervisor = 0;
-        DocFileDialogs() = DocFileDialogHooks{};
-        ModelDialogs() = ModelDialogHooks{};
+        ClearModelDialogRegistry();
         DrawObjectLoad() = DrawObjectLoadHooks{};
     }
     void TearDown() override {
         DocumentFileWriteStep() = [](const std::string& p, const std::string& b, std::string* e) {
             return platform::WriteFileAtomically(p, b, e);
         };
-        DocFileDialogs() = DocFileDialogHooks{};
-        ModelDialogs() = ModelDialogHooks{};
+        ClearModelDialogRegistry();
         g_bSaveObjectsOnly = 0;
     }
 
@@ -395,18 +397,34 @@ TEST_F(DocFileTest, ModelDialogValuesTravelWithTheirCode) {
     std::vector<int> opened;
     std::vector<DialogFileValue> given;
     bool twoCycleWindow = false;
-    ModelDialogs().open = [&](CTarlonDoc& doc, int code) {
-        opened.push_back(code);
-        doc.SetCurrentModelCode(code);
+    static int argc = 1;
+    static char name[] = "test_document";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    // Stand-in dialogs: opening one records its code; the two-cycle one may already have a window.
+    struct StandIn : platform::CTableDialog {
+        StandIn(CTarlonDoc& d, int c) : doc(d), code(c) {}
+        void Open() { CreateWindowFromTable({}, "stand-in", 20, 20); }
+        CTarlonDoc& doc;
+        int code;
     };
-    ModelDialogs().hasWindow = [&](CTarlonDoc&, int code) { return code == 1200 && twoCycleWindow; };
-    DocFileDialogs().get = [](CTarlonDoc&, int code, std::vector<DialogFileValue>& values) {
-        values.assign(std::strlen(DialogValueKinds(code)), DialogFileValue{});
-        values[0].f = 61.25f;
-        if (values.size() > 1) values.back().i = 2;
-        return true;
-    };
-    DocFileDialogs().set = [&](CTarlonDoc&, int, const std::vector<DialogFileValue>& values) { given = values; };
+    for (const int code : {1200, 3100}) {
+        ModelDialogKind kind;
+        kind.make = [code](CTarlonDoc& d) { return new StandIn(d, code); };
+        kind.open = [&](platform::CTableDialog& dlg) {
+            auto& s = static_cast<StandIn&>(dlg);
+            opened.push_back(s.code);
+            s.doc.SetCurrentModelCode(s.code);
+        };
+        kind.fileValues = [](platform::CTableDialog& dlg, std::vector<DialogFileValue>& values) {
+            values.assign(std::strlen(DialogValueKinds(static_cast<StandIn&>(dlg).code)), DialogFileValue{});
+            values[0].f = 61.25f;
+            if (values.size() > 1) values.back().i = 2;
+            return true;
+        };
+        kind.takeFileValues = [&](platform::CTableDialog&, const std::vector<DialogFileValue>& values) { given = values; };
+        RegisterModelDialog(code, kind);
+    }
 
     auto a = std::make_unique<CTarlonDoc>();
     a->m_bAutoDelete = false;
@@ -424,6 +442,7 @@ TEST_F(DocFileTest, ModelDialogValuesTravelWithTheirCode) {
         given.clear();
         auto d = std::make_unique<CTarlonDoc>();
         d->m_bAutoDelete = false;
+        if (twoCycleWindow) static_cast<StandIn*>(d->ModelDialog(1200))->Open();
         LoadDocumentBytes(*d, bytes);
         EXPECT_EQ(opened, twoCycleWindow ? std::vector<int>{} : std::vector<int>{code});
         ASSERT_EQ(given.size(), std::strlen(DialogValueKinds(code)));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/appglobals.h"
 #include "app/enginecalls.h"
@@ -207,13 +208,53 @@ TEST_F(DocumentTest, GateAndRegionWindowsNeverAskToSave) {
         EXPECT_EQ(g_bGateResetPending, 0);
     }
     EXPECT_EQ(boxes.count(), 0u);
-    d->m_nMode = 1;
-    boxes.Answer(kAnswerCancel);
-    EXPECT_FALSE(d->SaveModified());
-    boxes.Answer(kAnswerYes);  // no way to save yet: the window stays open
-    EXPECT_FALSE(d->SaveModified());
-    boxes.Answer(kAnswerNo);
-    EXPECT_TRUE(d->SaveModified());
+}
+
+// The save prompt of a changed analysis: Yes writes the document file and lets the window close;
+// No closes without writing; Cancel keeps the window. A Yes whose name dialog is cancelled, or
+// whose write fails (the failure is shown), keeps the window and the file as it was.
+TEST_F(DocumentTest, SavePromptYesSavesNoClosesCancelKeeps) {
+    testsupport::TempDir folder;
+    DocumentShellHooks& shell = DocumentShell();
+    const DocumentShellHooks kept = shell;
+    std::string chosen;
+    shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string&) { return chosen; };
+    const std::string path = folder.file("kept.Trln");
+    struct Case {
+        const char* what;
+        int answer;
+        bool nameGiven;
+        bool writable;
+        bool closes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Cancel", kAnswerCancel, true, true, false, false},
+        {"No", kAnswerNo, true, true, true, false},
+        {"Yes, name dialog cancelled", kAnswerYes, false, true, false, false},
+        {"Yes, write fails", kAnswerYes, true, false, false, false},
+        {"Yes", kAnswerYes, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        auto d = std::make_unique<CTarlonDoc>();
+        d->m_nMode = 1;
+        d->SetTitle("kept");
+        d->SetModifiedFlag(true);
+        chosen = c.nameGiven ? (c.writable ? path : folder.file("no/such/folder/kept.Trln")) : std::string();
+        boxes.Answer(c.answer);
+        const std::size_t shown = boxes.count();
+        EXPECT_EQ(d->SaveModified(), c.closes);
+        EXPECT_EQ(boxes.messages().at(shown).text, "Save changes to kept?");
+        EXPECT_EQ(std::filesystem::exists(path), c.written);
+        if (c.nameGiven && !c.writable && c.answer == kAnswerYes) {
+            ASSERT_EQ(boxes.count(), shown + 2);  // the failure is named
+            EXPECT_NE(boxes.last().find("Failed to save document."), std::string::npos);
+        }
+        EXPECT_EQ(d->IsModified(), !c.written);
+    }
+    shell = kept;
 }
 
 TEST_F(DocumentTest, OpeningRefusedWhileParameterSelectionRuns) {

@@ -169,10 +169,14 @@ TEST_F(EventStore, CopyOfAStoredCountList) {
 TEST(EventStoreScale, MatchesTheIntegerDivisionForEveryValue) {
     std::vector<int32_t> values;
     for (int32_t v = -5; v < 70000; ++v) values.push_back(v);
-    values.push_back(INT32_MAX - 1);
-    values.push_back(INT32_MIN);
+    for (int32_t v : {INT32_MAX - 1, INT32_MAX, INT32_MIN, INT32_MIN + 1, 999999999, 1000000000})
+        values.push_back(v);
+    for (int32_t k = 1; k <= 128; ++k)  // whole multiples of large divisors and their neighbours
+        for (int32_t d : {16777216, 123456789, 1000000000 / 128})
+            for (int64_t v : {int64_t(k) * d - 2, int64_t(k) * d - 1, int64_t(k) * d})
+                if (v <= INT32_MAX) values.push_back(static_cast<int32_t>(v));
     std::vector<int32_t> scaled(values.size());
-    for (int32_t d : {1, 2, 3, 7, 8, 100, 128, 511, 512, 8192, 65535, 65536, 65537, 1 << 24}) {
+    for (int32_t d : {1, 2, 3, 7, 8, 100, 128, 511, 512, 8192, 65535, 65536, 65537, 1 << 24, 123456789, 1000000000}) {
         EventStoreScale128(values.data(), scaled.data(), static_cast<int32_t>(values.size()), d);
         for (size_t i = 0; i < values.size(); ++i) {
             const int64_t q = (static_cast<int64_t>(values[i]) + 1) / d;

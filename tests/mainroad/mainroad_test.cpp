@@ -31,6 +31,7 @@
 #include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/chisplotdialog.h"
+#include "mainroad/startedprogram.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/devicecontext.h"
 #include "platform/messagebox.h"
@@ -46,53 +47,16 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-class MainRoad : public ::testing::Test {
+class MainRoad : public testsupport::StartedProgram {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_mainroad";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-        // What the program installs before its start-up.
-        platform::ConnectEngineMessages();
-        InstallModelDialogs();
-    }
-
     void SetUp() override {
-        const std::string common = tmp.file("common");
-        std::filesystem::create_directories(common);
-        WriteFileBytes(common + "/Supervisor.ini", ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini"));
-        ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
-        ::setenv("TARLON_USER_DIR", tmp.file("user").c_str(), 1);
-        ::setenv("TARLON_DESKTOP_DIR", tmp.file("Desktop").c_str(), 1);
-        ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
-        RecreateTarlonApp();
-        Shell() = ShellHooks{};
+        StartedProgram::SetUp();
         CChisPlotDialog::SetTestBackend(&plot);
     }
 
     void TearDown() override {
         CChisPlotDialog::SetTestBackend(nullptr);
-        CTarlonApp& app = TarlonApp();
-        if (app.m_pMainWnd) app.ExitInstance();
-        QGuiApplication::clipboard()->clear();
-        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
-            ::unsetenv(name);
-    }
-
-    // The program as a user starts it, its main window at a size the picture shows well.
-    CMainFrame& Start() {
-        CTarlonApp& app = TarlonApp();
-        EXPECT_TRUE(app.InitInstance(""));
-        EXPECT_NE(app.m_pMainWnd, nullptr);
-        CMainFrame& frame = *app.m_pMainWnd;
-        frame.showNormal();
-        frame.resize(1000, 750);
-        QApplication::processEvents();
-        boxes.clear();
-        return frame;
+        StartedProgram::TearDown();
     }
 
     // The host's clipboard text: the sample's name on the first line, the keyword, then the
@@ -271,8 +235,6 @@ protected:
     int Ellipses() const { return static_cast<int>(plot.OfKind(platform::Primitive::Ellipse).size()); }
     int Lines() const { return static_cast<int>(plot.OfKind(platform::Primitive::Line).size()); }
 
-    testsupport::TempDir tmp;
-    platform::ScriptedMessageBoxes boxes;
     platform::RecordingBackend plot;
     testsupport::SyntheticHistogram truth;
 };

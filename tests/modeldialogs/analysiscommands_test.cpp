@@ -5,12 +5,14 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -54,41 +56,59 @@ protected:
 TEST_F(AnalysisCommandsTest, CommandStatesFollowTheEngineStateAndTheWindow) {
     auto empty = std::make_unique<CTarlonDoc>();
     empty->m_bAutoDelete = false;
-    EXPECT_FALSE(Enabled(*empty, ID_ANALYSIS_1CYCLE));
-    EXPECT_FALSE(Enabled(*empty, ID_ANALYSIS_AUTOFIT));
-    EXPECT_FALSE(Enabled(*empty, ID_ANALYSIS_REFIT));
-    EXPECT_TRUE(Enabled(*empty, ID_DATA_RANGE_128));   // state 0 in a DNA document
-    EXPECT_FALSE(Enabled(*empty, ID_DATA_RANGE_512));  // no file of more than 256 channels
-    EXPECT_TRUE(Enabled(*empty, ID_ANALYSIS_SEARCH_G1));
+    EXPECT_FALSE(Enabled(*empty, cmd::ID_1CYCLE));
+    EXPECT_FALSE(Enabled(*empty, cmd::ID_AUTOFIT));
+    EXPECT_FALSE(Enabled(*empty, cmd::ID_REFIT));
+    EXPECT_TRUE(Enabled(*empty, cmd::ID_DATA_RANGE_128));   // state 0 in a DNA document
+    EXPECT_FALSE(Enabled(*empty, cmd::ID_DATA_RANGE_512));  // no file of more than 256 channels
     empty.reset();
 
     auto doc = DocumentWithHistogram();
-    for (int id : {ID_ANALYSIS_1CYCLE, ID_ANALYSIS_2CYCLE, ID_ANALYSIS_3CYCLE, ID_ANALYSIS_AUTOFIT, ID_ANALYSIS_SMOOTH,
-                   ID_ANALYSIS_EXCLUDE_REGION, ID_ANALYSIS_AUTO_DETECT, ID_DATA_RANGE_64}) {
+    for (int id : {cmd::ID_1CYCLE, cmd::ID_2CYCLE, cmd::ID_3CYCLE, cmd::ID_AUTOFIT, cmd::ID_SMOOTH,
+                   cmd::ID_AUTO_DETECT, cmd::ID_DATA_RANGE_64}) {
         EXPECT_TRUE(Enabled(*doc, id)) << id;
     }
-    for (int id : {ID_ANALYSIS_REFIT, ID_CONFIDENCE_SL_S0, ID_FILE_SAVE_DOC, ID_RELIST}) {
+    // Models whose dialogs do not exist yet stay disabled, and starting one moves nothing.
+    for (int id : {cmd::ID_SYNCHRONOUS_S, cmd::ID_STANDARD_DNA, cmd::ID_APOPTOTIC, cmd::ID_ANEUPLOID,
+                   cmd::ID_DIPLOID, cmd::ID_SEARCH_G1, cmd::ID_EXCLUDE_REGION}) {
+        EXPECT_FALSE(Enabled(*doc, id)) << id;
+    }
+    const int16_t state = doc->m_pStates->states;
+    const int16_t peakMode = doc->m_pPeakMarks->iPeakMode;
+    doc->OnSynchronousSPhase();
+    doc->OnStandardDna();
+    EXPECT_EQ(doc->m_pStates->states, state);
+    EXPECT_EQ(doc->m_pPeakMarks->iPeakMode, peakMode);
+    for (int id : {cmd::ID_REFIT, cmd::ID_CONFIDENCE_1, cmd::ID_FILE_SAVE, cmd::ID_RELIST}) {
         EXPECT_FALSE(Enabled(*doc, id)) << id;
     }
 
     doc->OnAutoFit();
     ASSERT_EQ(doc->m_pStates->states, 8001);
-    for (int id : {ID_ANALYSIS_REFIT, ID_CONFIDENCE_SL_S0, ID_FILE_SAVE_DOC, ID_RELIST, ID_FILE_SAVE_ALL_DOCS}) {
+    for (int id : {cmd::ID_REFIT, cmd::ID_CONFIDENCE_1, cmd::ID_FILE_SAVE}) {
         EXPECT_TRUE(Enabled(*doc, id)) << id;
     }
-    EXPECT_FALSE(Enabled(*doc, ID_DATA_RANGE_64));  // neither 639 nor a fresh document
+    // The document's rule allows Relist and Save All now, but nothing handles them yet: a rule
+    // alone enables nothing.
+    for (int id : {cmd::ID_RELIST, cmd::ID_SAVE_ALL_DOCUMENTS}) {
+        platform::CCmdUI rule(id);
+        ASSERT_TRUE(doc->UpdateOwn(rule));
+        EXPECT_TRUE(rule.enabled) << id;
+        EXPECT_FALSE(Enabled(*doc, id)) << id;
+    }
+    EXPECT_FALSE(Enabled(*doc, cmd::ID_DATA_RANGE_64));  // neither 639 nor a fresh document
     // The confidence model shown is checked once the confidence fits have run.
     const int shown = doc->m_pModelSets->iStatsSlot;
     ASSERT_GE(shown, 1);
-    EXPECT_EQ(doc->QueryCommand(ID_CONFIDENCE_SL_S0 + shown - 1).checked, doc->m_pModelSets->lgConfidenceDue == 0 ? 1 : 0);
+    EXPECT_EQ(doc->QueryCommand(cmd::ID_CONFIDENCE_1 + shown - 1).checked, doc->m_pModelSets->lgConfidenceDue == 0 ? 1 : 0);
 
     TarlonApp().m_nGatingDialogState = 0;
-    EXPECT_FALSE(Enabled(*doc, ID_ANALYSIS_REFIT));
-    EXPECT_FALSE(Enabled(*doc, ID_FILE_PRINT_DOC));
+    EXPECT_FALSE(Enabled(*doc, cmd::ID_REFIT));
+    EXPECT_FALSE(Enabled(*doc, cmd::ID_FILE_PRINT));
     TarlonApp().m_nGatingDialogState = -1;
     doc->m_nMode = kMode1PGate;
-    EXPECT_FALSE(Enabled(*doc, ID_ANALYSIS_REFIT));
-    EXPECT_FALSE(Enabled(*doc, ID_ANALYSIS_RESCALE_XY));
+    EXPECT_FALSE(Enabled(*doc, cmd::ID_REFIT));
+    EXPECT_FALSE(Enabled(*doc, cmd::ID_RESCALE_XY));
 }
 
 // AutoFit runs the whole fit and the confidence models, keeps the host's result blocks and
@@ -124,7 +144,7 @@ TEST_F(AnalysisCommandsTest, AutoFitKeepsAllResultBlocksWhenAllConfidenceModelsA
 TEST_F(AnalysisCommandsTest, ConfidenceCommandStoresTheModelThreeTimes) {
     auto doc = DocumentWithHistogram();
     doc->OnAutoFit();
-    ASSERT_TRUE(doc->OnCmdMsg(ID_CONFIDENCE_G2G1_FIXED));
+    ASSERT_TRUE(doc->OnCmdMsg((cmd::ID_CONFIDENCE_1 + 2)));
     EXPECT_EQ(doc->m_pModelSets->iConfidenceCommand, -3);
     EXPECT_EQ(doc->m_pModelSelect->iAutoSlot, 3);
     EXPECT_EQ(doc->m_nConfidenceModel, -3);
@@ -158,13 +178,13 @@ TEST_F(AnalysisCommandsTest, ModelCommandClosesTheOtherDialog) {
 TEST_F(AnalysisCommandsTest, DataRangeReappliesOnlyAtAModelStart) {
     auto fresh = std::make_unique<CTarlonDoc>();
     fresh->m_bAutoDelete = false;
-    fresh->OnCmdMsg(ID_DATA_RANGE_64);
+    fresh->OnCmdMsg(cmd::ID_DATA_RANGE_64);
     EXPECT_EQ(fresh->m_pDataVars->DataRange, 64);
     EXPECT_EQ(fresh->m_pHistData->NumChannels, 0);
     fresh.reset();
 
     auto doc = DocumentWithHistogram();
-    doc->OnCmdMsg(ID_DATA_RANGE_128);
+    doc->OnCmdMsg(cmd::ID_DATA_RANGE_128);
     EXPECT_EQ(doc->m_pDataVars->DataRange, 128);
     EXPECT_EQ(doc->m_pHistData->NumChannels, 128);
     EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
@@ -195,16 +215,15 @@ TEST_F(AnalysisCommandsTest, AlwaysAutoFitTogglesAndFitsWhenPermitted) {
     empty.reset();
 
     auto doc = DocumentWithHistogram();
-    EXPECT_EQ(doc->QueryCommand(ID_ANALYSIS_ALWAYS_AUTOFIT).checked, 0);
+    EXPECT_EQ(doc->QueryCommand(cmd::ID_ALWAYS_AUTOFIT).checked, 0);
     doc->OnAlwaysAutoFit();
     EXPECT_EQ(doc->m_bAutoFitDone, 1);
-    EXPECT_EQ(doc->QueryCommand(ID_ANALYSIS_ALWAYS_AUTOFIT).checked, 1);
+    EXPECT_EQ(doc->QueryCommand(cmd::ID_ALWAYS_AUTOFIT).checked, 1);
     TarlonApp().m_bAlwaysAutoFit = 0;
 }
 
-// Save asks for a name and writes the document through the shell; a cancelled dialog writes
-// nothing.
-TEST_F(AnalysisCommandsTest, SaveWritesThroughTheShellUnlessCancelled) {
+// Save asks for a name and writes the document file; a cancelled dialog writes nothing.
+TEST_F(AnalysisCommandsTest, SaveWritesTheChosenFileUnlessCancelled) {
     auto doc = DocumentWithHistogram();
     DocumentShellHooks& shell = DocumentShell();
     const DocumentShellHooks kept = shell;
@@ -214,15 +233,18 @@ TEST_F(AnalysisCommandsTest, SaveWritesThroughTheShellUnlessCancelled) {
     shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string& proposed) {
         return answer.empty() ? std::string() : answer + "/" + proposed;
     };
-    shell.writeDocumentFile = [&](CTarlonDoc&, const std::string& path) {
+    DocumentFileWriter& step = DocumentFileWriteStep();
+    const DocumentFileWriter keptStep = step;
+    step = [&](const std::string& path, const std::string&, std::string*) {
         written = path;
         return true;
     };
     TextCopy(cDataFileInfo_Saved.DataFileTitle, "sample");
-    doc->OnFileSave();
+    EXPECT_FALSE(doc->OnFileSave());
     EXPECT_TRUE(written.empty());
     answer = "/data";
-    doc->OnFileSave();
+    EXPECT_TRUE(doc->OnFileSave());
     EXPECT_EQ(written, "/data/sample.Trln");
     shell = kept;
+    step = keptStep;
 }

@@ -29,6 +29,7 @@
 #include "platform/messagebox.h"
 
 #include "modeldialogtest.h"
+#include "res/commands.h"
 
 namespace {
 
@@ -528,8 +529,8 @@ TEST_F(BkgDialogTest, ApplyWithoutAWindowUsesTheDocument) {
 TEST_F(BkgDialogTest, AnotherModelCancelsTheOpenBackgroundDialog) {
     Open(WithDebrisAndAggregates());
     C1CycleDialog* one = OpenBackgroundOverOneCycle();
-    ASSERT_TRUE(doc->QueryCommand(ID_ANALYSIS_2CYCLE).enabled);
-    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_2CYCLE));
+    ASSERT_TRUE(doc->QueryCommand(cmd::ID_2CYCLE).enabled);
+    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_2CYCLE));
     EXPECT_FALSE(one->HasWindow());
     CModelDialog* two = doc->m_pDlg2Cycle;
     ASSERT_TRUE(two->HasWindow());

@@ -16,6 +16,7 @@
 #include "modeldialogs/chisplotdialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -63,8 +64,8 @@ protected:
 // and the document's statistics match the generated histogram.
 TEST_F(ModelFitTest, OneCycleFromTheDialogFitsTheGeneratedHistogram) {
     auto doc = DocumentWith(OneCycle());
-    ASSERT_TRUE(doc->QueryCommand(ID_ANALYSIS_1CYCLE).enabled);
-    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_1CYCLE));
+    ASSERT_TRUE(doc->QueryCommand(cmd::ID_1CYCLE).enabled);
+    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_1CYCLE));
     C1CycleDialog* dlg = doc->m_pDlg1Cycle;
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->HasWindow());
@@ -101,7 +102,7 @@ TEST_F(ModelFitTest, TwoCycleFromTheDialogFitsTheAneuploidHistogram) {
                         Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
     shape.seed = 11;
     auto doc = DocumentWith(shape);
-    ASSERT_TRUE(doc->OnCmdMsg(ID_ANALYSIS_2CYCLE));
+    ASSERT_TRUE(doc->OnCmdMsg(cmd::ID_2CYCLE));
     C2CycleDialog* dlg = doc->m_pDlg2Cycle;
     ASSERT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->CurrentModelCode(), MODEL_TWO_CYCLES);

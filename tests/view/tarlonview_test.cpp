@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
+#include "platform/dialogtable.h"
 #include "platform/messagebox.h"
+#include "platform/postedmessage.h"
+#include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
 
@@ -171,6 +178,46 @@ TEST_F(ViewTest, RegionObjectsSurviveTheClipboardRecords) {
     EXPECT_EQ(TarlonApp().m_bRestoringRegions, 0);
 }
 
+// Cut puts the selected regions on the clipboard before it deletes them: Paste in the same window
+// brings back as many regions with the same vertices. A window of the other kind takes none, and
+// Copy with nothing selected puts the window's picture on the clipboard instead.
+TEST_F(ViewTest, CutThenPasteRestoresTheRegions) {
+    std::vector<std::unique_ptr<CTarlonView>> views, otherViews;
+    auto doc = MakeDoc(views, 1);
+    doc->m_nMode = kMode2PRegion;
+    CTarlonView& v = *views[0];
+    const std::vector<std::vector<QPoint>> shapes = {{{10, 10}, {200, 10}, {100, 200}},
+                                                     {{300, 300}, {600, 300}, {600, 600}, {300, 600}}};
+    for (const auto& shape : shapes) ASSERT_TRUE(doc->Add(Polygon(shape), true));
+    const auto pointsOf = [](const CTarlonDoc& d) {
+        std::vector<std::vector<QPoint>> out;
+        for (const CDrawObj* obj : d.m_objects) out.emplace_back(obj->GetPoints(), obj->GetPoints() + obj->GetHandleCount());
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        return out;
+    };
+    const auto before = pointsOf(*doc);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_SELECT_ALL));
+    ASSERT_TRUE(v.QueryCommand(cmd::ID_EDIT_CUT).enabled);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_CUT));
+    EXPECT_TRUE(doc->m_objects.empty());
+    EXPECT_EQ(g_nCopiedRegionKind, 2);
+
+    auto other = MakeDoc(otherViews, 1);
+    other->m_nMode = kMode1PRegion;
+    EXPECT_FALSE(otherViews[0]->QueryCommand(cmd::ID_EDIT_PASTE).enabled);
+
+    ASSERT_TRUE(v.QueryCommand(cmd::ID_EDIT_PASTE).enabled);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_PASTE));
+    EXPECT_EQ(pointsOf(*doc), before);
+    EXPECT_EQ(v.Selection().size(), shapes.size());
+
+    v.SelectDrawObject(nullptr);
+    ASSERT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_COPY));
+    EXPECT_EQ(g_nCopiedRegionKind, 0);
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    EXPECT_FALSE(v.QueryCommand(cmd::ID_EDIT_PASTE).enabled);  // a picture is no region
+}
+
 TEST_F(ViewTest, PasteRefusesADamagedBlockWholeWithoutLeaks) {
     std::vector<std::unique_ptr<CTarlonView>> srcViews, dstViews;
     auto src = MakeDoc(srcViews, 1);
@@ -243,7 +290,9 @@ TEST_F(ViewTest, PaperCoversTheLogicalPageMappedOntoTheClientArea) {
 
 TEST_F(ViewTest, HostProcessResumedOncePerHostDocument) {
     int resumed = 0;
-    TheViewHooks().resumeHostProcess = [&] { ++resumed; };
+    CTarlonApp& app = TarlonApp();
+    app.m_fnFindHostProcess = [] { return true; };
+    app.m_fnResumeHostProcess = [&](const char*) { ++resumed; return true; };
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 2);
     doc->SetTitle("Lumora");  // the title alone does not make a host document
@@ -253,27 +302,29 @@ TEST_F(ViewTest, HostProcessResumedOncePerHostDocument) {
     host->m_bHostDocument = 1;
     views.clear();
     EXPECT_EQ(resumed, 1);
+    app.m_fnFindHostProcess = nullptr;
+    app.m_fnResumeHostProcess = nullptr;
 }
 
 TEST_F(ViewTest, CommandsRouteFromViewToDocumentAndUpdateHandlersAnswer) {
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 1);
     CTarlonView& v = *views[0];
-    EXPECT_FALSE(v.QueryCommand(ID_EDIT_CLEAR).enabled);
-    EXPECT_FALSE(v.QueryCommand(ID_EDIT_SELECT_ALL).enabled);
+    EXPECT_FALSE(v.QueryCommand(cmd::ID_EDIT_CLEAR).enabled);
+    EXPECT_FALSE(v.QueryCommand(cmd::ID_EDIT_SELECT_ALL).enabled);
     CDrawPoly* obj = Polygon({{10, 10}, {200, 10}, {100, 200}});
     ASSERT_TRUE(doc->Add(obj, true));
-    EXPECT_TRUE(v.QueryCommand(ID_EDIT_SELECT_ALL).enabled);
-    EXPECT_TRUE(v.OnCmdMsg(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(v.QueryCommand(cmd::ID_EDIT_SELECT_ALL).enabled);
+    EXPECT_TRUE(v.OnCmdMsg(cmd::ID_EDIT_SELECT_ALL));
     EXPECT_TRUE(v.IsSelected(obj));
-    EXPECT_TRUE(v.QueryCommand(ID_EDIT_CUT).enabled);
-    EXPECT_TRUE(v.QueryCommand(ID_EDIT_COPY).enabled);
+    EXPECT_TRUE(v.QueryCommand(cmd::ID_EDIT_CUT).enabled);
+    EXPECT_TRUE(v.QueryCommand(cmd::ID_EDIT_COPY).enabled);
     EXPECT_FALSE(v.OnCmdMsg(12345));
     EXPECT_FALSE(v.QueryCommand(12345).enabled);
     // Select All does nothing in a gate window.
     v.SelectDrawObject(nullptr);
     doc->m_nMode = kMode2PGate;
-    v.OnCmdMsg(ID_EDIT_SELECT_ALL);
+    v.OnCmdMsg(cmd::ID_EDIT_SELECT_ALL);
     EXPECT_TRUE(v.Selection().empty());
 }
 
@@ -283,11 +334,20 @@ TEST_F(ViewTest, CommandsRouteFromViewToDocumentAndUpdateHandlersAnswer) {
 // press is not a pick.
 TEST_F(ViewTest, LeftPressDeliversAnArmedPick) {
     g_nNewDocMode = kModeDnaHistogram;
+    std::vector<int> told;
+    // A stand-in background dialog with a window, recording the picks it is told of.
+    struct StandIn : platform::CTableDialog {
+        explicit StandIn(std::vector<int>& t) : told(t) { CreateWindowFromTable({}, "stand-in", 20, 20); }
+        long WindowProc(unsigned message, platform::WPARAM, platform::LPARAM) override {
+            if (message == platform::WM_VALIDATE_PICK) told.push_back(MODEL_BACKGROUND);
+            return 1;
+        }
+        std::vector<int>& told;
+    };
+    RegisterModelDialog(MODEL_BACKGROUND, {[&told](CTarlonDoc&) { return new StandIn(told); }, {}, {}, {}});
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 1);
     CTarlonView& view = *views[0];
-    std::vector<int> told;
-    TheViewHooks().validatePick = [&](CTarlonDoc*, int code) { told.push_back(code); };
     struct Case {
         int mode, code;
         bool pick;
@@ -317,4 +377,7 @@ TEST_F(ViewTest, LeftPressDeliversAnArmedPick) {
             EXPECT_EQ(NoiseLeftHigh(*doc->m_pHistStats), static_cast<int16_t>(channel + 0.5f));
         }
     }
+    views.clear();
+    doc.reset();
+    ClearModelDialogRegistry();
 }
