@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -305,6 +306,93 @@ TEST_F(HostLinkTest, ExitAsksAboutAChangedDocumentThenRunsTheShutDown) {
     EXPECT_TRUE(std::filesystem::exists(settings));
     EXPECT_GE(resumed, 1);
     EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+// The program as the host's client: the host registers, the program connects back and keeps an
+// advise loop on "YDat", answers "data ready" with a poke, and lets the host go when it leaves.
+TEST_F(HostLinkTest, ProgramTalksToTheHostsService) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    for (int c = 0; c < 200; ++c) g_HostHistogram[c] = static_cast<float>(50 + c % 30);
+    ASSERT_NE(frame.Link(), nullptr);
+    EXPECT_FALSE(frame.Link()->HostConnected());  // no host when the program started
+
+    std::atomic<bool> listening{false}, stop{false};
+    std::vector<LinkFrame> seen;  // what the host's service received
+    std::atomic<int> seenCount{0};
+    std::thread service([&] {
+        QLocalServer server;
+        if (!platform::ListenOnService(server, "SrvrDDE")) return;
+        listening = true;
+        if (!server.waitForNewConnection(10000)) return;
+        QLocalSocket* socket = server.nextPendingConnection();
+        QByteArray buffer;
+        int pokes = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            bool bad = false;
+            std::optional<LinkFrame> f = platform::TakeFrame(buffer, bad);
+            if (!f) {
+                if (bad || socket->state() != QLocalSocket::ConnectedState) break;
+                if (socket->waitForReadyRead(50)) buffer.append(socket->readAll());
+                continue;
+            }
+            seen.push_back(*f);
+            ++seenCount;
+            if (f->type == LinkType::Ack) continue;
+            socket->write(platform::EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
+            // New data at the host after the first poke: the program is told by its advise loop.
+            if (f->type == LinkType::Poke && ++pokes == 1)
+                socket->write(platform::EncodeFrame(LinkFrame{LinkType::AdvData, "SrvrData", "YDat", 0, 0, "1"}));
+            socket->flush();
+        }
+    });
+
+    std::vector<std::uint32_t> answers;
+    RunHost([&] {
+        for (int i = 0; i < 200 && !listening; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        auto call = [&](const LinkFrame& f) {
+            const auto a = host.Link().Call(f);
+            answers.push_back(a ? a->x : 99);
+        };
+        call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+        call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});  // a conversation exists
+        EXPECT_TRUE(host.SendMessage(WM_HOST_DATA_READY));
+        for (int i = 0; i < 200 && seenCount < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        call(LinkFrame{LinkType::Unregister, "SrvrDDE", "SrvrDDE:2", 0, 0, {}});  // another instance
+    });
+    EXPECT_TRUE(frame.Link()->HostConnected());
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0], 1u);
+    EXPECT_EQ(answers[1], 0u);
+    // The data-ready message made a document from the import buffer.
+    EXPECT_EQ(frame.Children().size(), 1u);
+
+    // While a fit waits for its next step the answer is "BUSY" and nothing is imported.
+    states_Saved = 103;
+    frame.SendMessage(WM_HOST_DATA_READY);
+    EXPECT_EQ(frame.Children().size(), 1u);
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        host.Link().Call(LinkFrame{LinkType::Unregister, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+    });
+    EXPECT_FALSE(frame.Link()->HostConnected());
+    stop = true;
+    service.join();
+
+    std::vector<std::string> got;
+    for (const LinkFrame& f : seen) {
+        if (f.type == LinkType::Connect) got.push_back("connect " + f.a + "/" + f.b);
+        if (f.type == LinkType::AdvStart) got.push_back("advise " + f.a);
+        if (f.type == LinkType::Poke) got.push_back("poke " + f.a);
+        if (f.type == LinkType::Ack) got.push_back("ack " + std::to_string(f.x));
+    }
+    const std::vector<std::string> want = {"connect SrvrDDE/SrvrData", "advise YDat", "poke RECEIVED", "ack 1",
+                                           "poke BUSY"};
+    EXPECT_EQ(got, want);
 }
 
 TEST(HostLinkPeers, OnlyPeersOfThisUserAreTaken) {
