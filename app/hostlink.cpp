@@ -147,7 +147,8 @@ LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
     case LinkType::Connect:
         // The service and topic are compared exactly, case included.
         peer.conversation = in.a == "TARLON" && in.b == "Data";
-        if (peer.conversation && g_szHostPid[0] == '\0') {
+        // The host last heard from is the one the host data file and the resumes are for.
+        if (peer.conversation) {
             for (auto& [socket, p] : peers_) {
                 if (&p == &peer) NoteHostPid(static_cast<int>(socket->socketDescriptor()));
             }

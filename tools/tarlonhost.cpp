@@ -1,11 +1,12 @@
 // A small host for trying the link by hand: sends a histogram through the host data file, asks
 // for an AutoFit, reads the result record back and shows its phases; it can also end the program.
 //
-//   tarlonhost --protocol-dir DIR --send COUNTS.txt [--update] --autofit --result [--out FILE]
+//   tarlonhost [--protocol-dir DIR] --send COUNTS.txt [--update] --autofit --result [--out FILE]
 //   tarlonhost --exit
 //
 // COUNTS.txt holds the counts of channels 0, 1, 2, ... as numbers separated by blanks or line
-// ends (at most 513). The program must be running as the same user.
+// ends (at most 513). The program must be running as the same user. The protocol folder is the
+// program's: "Pro" in the user folder (TARLON_USER_DIR or the XDG data folder) unless given.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -17,13 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folders.h"
 #include "tools/hostpeer.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tarlonhost [--protocol-dir DIR --send COUNTS.txt [--update]] [--autofit]\n"
+                 "usage: tarlonhost [--protocol-dir DIR] [--send COUNTS.txt [--update]] [--autofit]\n"
                  "                  [--result [--out FILE]] [--exit] [--wait SECONDS]\n");
     return 2;
 }
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
         else if (a == "--wait") waitSeconds = std::max(1, std::atoi(next().c_str()));
         else return Usage();
     }
-    if (countsFile.empty() == false && protocolDir.empty()) return Usage();
+    if (protocolDir.empty()) protocolDir = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::User), "Pro");
 
     hostpeer::HostConversation host;
     if (!host.Open()) {
