@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -225,7 +227,24 @@ TEST_F(HostLinkTest, ConversationRules) {
         EXPECT_EQ(replies[i].type, LinkType::Ack) << i;
         EXPECT_EQ(replies[i].x, want[i]) << i;
     }
-    EXPECT_EQ(TarlonApp().m_pMainWnd->Children().size(), 0u);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    EXPECT_EQ(frame.Children().size(), 0u);
+
+    // "RAWTEXT" imports the histogram text the host put on the clipboard; the answer has no data.
+    std::string text = "From the host\r\nDrop";
+    for (int c = 0; c < 100; ++c) text += (c % 10 == 0 ? "\r\n" : "\t") + std::to_string(200 + c);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text + "\r\n"));
+    std::optional<LinkFrame> raw;
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        if (host.Open()) raw = host.Link().Call(LinkFrame{LinkType::Request, "RAWTEXT", {}, 1, 0, {}});
+    });
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->type, LinkType::Ack);
+    EXPECT_EQ(raw->x, 0u);
+    ASSERT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(ActiveDoc(frame)->GetTitle(), "From the host");
+    EXPECT_EQ(ActiveDoc(frame)->m_bAutoFitDone, 0);  // the earlier AutoFit request found no document
 }
 
 TEST_F(HostLinkTest, DataObjectOverTheLink) {
