@@ -35,6 +35,7 @@
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "support/synthhist.h"
+#include "support/programfolders.h"
 #include "support/tempdir.h"
 #include "tools/hostpeer.h"
 
@@ -57,17 +58,7 @@ protected:
     }
 
     void SetUp() override {
-        const std::string common = tmp.file("common");
-        std::filesystem::create_directories(common);
         std::filesystem::create_directories(tmp.file("protocol"));
-        std::filesystem::create_directories(tmp.file("link"));
-        std::filesystem::permissions(tmp.file("link"), std::filesystem::perms::owner_all);
-        ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
-        ::setenv("TARLON_USER_DIR", tmp.file("user").c_str(), 1);
-        ::setenv("TARLON_DESKTOP_DIR", tmp.file("Desktop").c_str(), 1);
-        ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
-        ::setenv("TARLON_LINK_DIR", tmp.file("link").c_str(), 1);
-        WriteFileBytes(common + "/Supervisor.ini", ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini"));
         RecreateTarlonApp();
         Shell() = ShellHooks{};
     }
@@ -75,9 +66,6 @@ protected:
     void TearDown() override {
         CTarlonApp& app = TarlonApp();
         if (app.m_pMainWnd) app.ExitInstance();
-        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR",
-                                 "TARLON_LINK_DIR"})
-            ::unsetenv(name);
     }
 
     // Starts the program with the protocol folder in the test's folder; the host's resumes are
@@ -114,7 +102,8 @@ protected:
         return out;
     }
 
-    testsupport::TempDir tmp;
+    testsupport::ProgramFolders folders;
+    testsupport::TempDir& tmp = folders.tmp;
     platform::ScriptedMessageBoxes boxes;
     int resumed = 0;
 };
