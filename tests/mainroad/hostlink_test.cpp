@@ -35,7 +35,7 @@
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "support/synthhist.h"
-#include "support/programfolders.h"
+#include "mainroad/startedprogram.h"
 #include "support/tempdir.h"
 #include "tools/hostpeer.h"
 
@@ -46,33 +46,18 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-class HostLinkTest : public ::testing::Test {
+class HostLinkTest : public testsupport::StartedProgram {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
-
     void SetUp() override {
+        StartedProgram::SetUp();
         std::filesystem::create_directories(tmp.file("protocol"));
-        RecreateTarlonApp();
-        Shell() = ShellHooks{};
-    }
-
-    void TearDown() override {
-        CTarlonApp& app = TarlonApp();
-        if (app.m_pMainWnd) app.ExitInstance();
     }
 
     // Starts the program with the protocol folder in the test's folder; the host's resumes are
     // counted instead of sent.
     CTarlonApp& Start() {
+        StartedProgram::Start();
         CTarlonApp& app = TarlonApp();
-        EXPECT_TRUE(app.InitInstance(""));
         TextCopy(g_ProtocolDir, tmp.file("protocol"));
         app.m_fnResumeHostProcess = [this](const char*) { return ++resumed > 0; };
         return app;
@@ -102,9 +87,6 @@ protected:
         return out;
     }
 
-    testsupport::ProgramFolders folders;
-    testsupport::TempDir& tmp = folders.tmp;
-    platform::ScriptedMessageBoxes boxes;
     int resumed = 0;
 };
 
