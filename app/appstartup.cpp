@@ -310,7 +310,8 @@ int CTarlonApp::ExitInstance(int exitCode) {
     if (Shell().freeEventArrays) Shell().freeEventArrays();
     cFreeDynamic_Ydat();
 
-    // 4.
+    // 4. The host's objects go back before their factory does.
+    if (m_pMainWnd) m_pMainWnd->CloseLink();
     RevokeDataObjectFactory();
 
     // 5.

@@ -762,6 +762,8 @@ bool CMainFrame::InitDdeServer() {
     return ready;
 }
 
+void CMainFrame::CloseLink() { link_.reset(); }
+
 void CMainFrame::OnDdeConnectHost() {
     // A host that is not running yet connects when it registers.
     if (link_) link_->ConnectHost();

@@ -108,6 +108,9 @@ public:
     // The host asked the program to end: the normal shut-down, save questions included.
     void OnHostExit();
     HostLink* Link() const { return link_.get(); }
+    // Ends the link: peers are cut off and what they still held is given back. Shut-down runs it
+    // before the data object's factory goes.
+    void CloseLink();
     // Brings the Parameter Selection window back when the main window's caption is clicked;
     // installed once.
     bool InstallCaptionSubclass();

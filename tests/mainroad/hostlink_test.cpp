@@ -233,13 +233,14 @@ TEST_F(HostLinkTest, DataObjectOverTheLink) {
             {LinkType::GetData, {}, {}, 0, 1, textContent},
             {LinkType::GetData, {}, {}, 0, 7, textContent},  // no such object
             {LinkType::Release, {}, {}, 0, 1, {}},
+            {LinkType::CreateInstance, kDataObjectClassId1, "IDataObject", 0, 0, {}},  // kept to the end
         };
         for (const LinkFrame& f : calls) {
             const auto a = link.Call(f);
             answers.push_back(a ? *a : LinkFrame{LinkType::Ack, {}, {}, 99, 0, {}});
         }
     });
-    ASSERT_EQ(answers.size(), 5u);
+    ASSERT_EQ(answers.size(), 6u);
     EXPECT_NE(static_cast<HRESULT>(answers[0].x), S_OK);
     EXPECT_EQ(static_cast<HRESULT>(answers[1].x), S_OK);
     EXPECT_EQ(answers[1].y, 1u);
@@ -247,7 +248,26 @@ TEST_F(HostLinkTest, DataObjectOverTheLink) {
     EXPECT_EQ(answers[2].data.size(), 2880);
     EXPECT_NE(static_cast<HRESULT>(answers[3].x), S_OK);
     EXPECT_EQ(answers[4].y, 0u);
+    EXPECT_EQ(static_cast<HRESULT>(answers[5].x), S_OK);
+    // The host went away holding an object: it is given back.
+    for (int i = 0; i < 100 && g_nServerObjects != 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(g_nServerObjects, 0);
+
+    // A host still holding an object when the program ends gets it released before the factory
+    // goes.
+    std::atomic<bool> created{false}, leave{false};
+    std::thread holder([&] {
+        platform::LinkClient link;
+        if (link.ConnectTo("TARLON")) link.Call(LinkFrame{LinkType::CreateInstance, kDataObjectClassId1, {}, 0, 0, {}});
+        created = true;
+        for (int i = 0; i < 1500 && !leave; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    for (int i = 0; i < 1500 && !created; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(g_nServerObjects, 1);
+    TarlonApp().ExitInstance();
+    EXPECT_EQ(g_nServerObjects, 0);
+    leave = true;
+    holder.join();
 }
 
 TEST_F(HostLinkTest, ExitAsksAboutAChangedDocumentThenRunsTheShutDown) {
