@@ -23,6 +23,7 @@
 #include "app/shellhooks.h"
 #include "engine/driver.h"
 #include "engine/modelslots.h"
+#include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
@@ -309,6 +310,8 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // 3. The list-mode events.
     if (Shell().freeEventArrays) Shell().freeEventArrays();
     cFreeDynamic_Ydat();
+    // A Parameter Selection still open goes with the program (its windows go with the frame).
+    delete g_pParamSelDlg;
 
     // 4. The host's objects go back before their factory does.
     if (m_pMainWnd) m_pMainWnd->CloseLink();
@@ -330,18 +333,7 @@ int CTarlonApp::ExitInstance(int exitCode) {
 
 bool CTarlonApp::OnIdle(long) {
     // Placeholder windows left by opening a data file as a document.
-    if (g_bPlaceholderPending && m_pMainWnd) {
-        g_bPlaceholderPending = 0;
-        for (platform::CChildFrame* child : m_pMainWnd->Children()) {
-            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
-            if (doc != nullptr && doc->m_nMode == kModeLoading) {
-                doc->SetModifiedFlag(false);
-                ++m_nDocuments;  // the destructor counts it down; it was never counted up
-                child->close();
-                break;
-            }
-        }
-    }
+    ClosePlaceholderWindow();
     // Watch mode goes on with its list while no host is there to hand over data.
     if (g_bWatchMode && Shell().watchModeNextFile && !FindHostProcess()) Shell().watchModeNextFile();
     return false;
