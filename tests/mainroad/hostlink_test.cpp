@@ -71,12 +71,18 @@ protected:
             host();
             done = true;
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done && std::chrono::steady_clock::now() < until) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        PumpUntil([&] { return done.load(); }, seconds);
         thread.join();
         QApplication::processEvents();
+    }
+
+    // Handles the program's events until `done` holds, for at most `seconds`.
+    static void PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     std::string HostFile() const { return tmp.file("protocol") + "/" + hostpeer::kHostDataFileName; }
@@ -108,6 +114,7 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
 
     bool opened = false, taken = false;
+    qsizetype adviseSize = 0;
     std::optional<QByteArray> results, before;
     RunHost([&] {
         hostpeer::HostConversation host(20000);
@@ -119,7 +126,11 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         taken = !std::filesystem::exists(HostFile());
         if (!taken) return;
+        // An advise loop on "TEXT" brings the new results without asking.
+        const auto loop = host.Link().Call(LinkFrame{LinkType::AdvStart, "TEXT", {}, 1, 0, {}});
+        EXPECT_TRUE(loop && loop->x == 1);
         EXPECT_TRUE(host.AskAutoFit());
+        if (const auto advised = host.Link().WaitAdvise()) adviseSize = advised->data.size();
         results = host.Results(60000);
     });
     ASSERT_TRUE(opened);
@@ -127,6 +138,7 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     ASSERT_TRUE(taken);
     ASSERT_TRUE(results.has_value());
     ASSERT_EQ(results->size(), 318080);
+    EXPECT_EQ(adviseSize, 318080);
 
     CTarlonDoc* doc = ActiveDoc(*app.m_pMainWnd);
     ASSERT_NE(doc, nullptr);
@@ -250,19 +262,24 @@ TEST_F(HostLinkTest, DataObjectOverTheLink) {
     EXPECT_EQ(answers[4].y, 0u);
     EXPECT_EQ(static_cast<HRESULT>(answers[5].x), S_OK);
     // The host went away holding an object: it is given back.
-    for (int i = 0; i < 100 && g_nServerObjects != 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    PumpUntil([] { return g_nServerObjects == 0; });
     EXPECT_EQ(g_nServerObjects, 0);
 
     // A host still holding an object when the program ends gets it released before the factory
     // goes.
     std::atomic<bool> created{false}, leave{false};
+    std::atomic<int> createdStatus{-1};
     std::thread holder([&] {
         platform::LinkClient link;
-        if (link.ConnectTo("TARLON")) link.Call(LinkFrame{LinkType::CreateInstance, kDataObjectClassId1, {}, 0, 0, {}});
+        if (link.ConnectTo("TARLON")) {
+            const auto a = link.Call(LinkFrame{LinkType::CreateInstance, kDataObjectClassId1, {}, 0, 0, {}});
+            createdStatus = a ? static_cast<int>(a->x) : -2;
+        }
         created = true;
         for (int i = 0; i < 1500 && !leave; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
-    for (int i = 0; i < 1500 && !created; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    PumpUntil([&] { return created.load(); });
+    EXPECT_EQ(createdStatus, S_OK);
     EXPECT_EQ(g_nServerObjects, 1);
     TarlonApp().ExitInstance();
     EXPECT_EQ(g_nServerObjects, 0);
