@@ -146,6 +146,7 @@ CTarlonDoc::CTarlonDoc() {
     m_bInSubtraction = 0;
     m_nReservedFlag = 1;
     m_szGateString[0] = '\0';
+    if (TarlonApp().m_szGateDelimiter[0] != '\0') TextCopy(m_szGateDelimiter, TextView(TarlonApp().m_szGateDelimiter));
 
     // 6. The heap copies.
 #define TARLON_ALLOC(member, global) member = NewCopyOf<std::remove_pointer_t<decltype(member)>>(global);

@@ -378,6 +378,8 @@ public:
     char m_szXAxisTitle[260] = {};
     char m_szYAxisTitle[260] = {};
     char m_szGateString[260] = {};
+    // The character that separates the gates in m_szGateString (the application's at creation).
+    char m_szGateDelimiter[4] = "/";
     int m_n1PRegionEdit = 0, m_n2PRegionEdit = 0;
     std::string m_strDocFileName;
     int m_nCurrentP1Region = 0;
