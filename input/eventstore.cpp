@@ -20,6 +20,7 @@
 #include "input/flowrate.h"
 #include "input/instrumentreaders.h"
 #include "input/softparams.h"
+#include "input/wordcolumns.h"
 
 int32_t* Dynamic_Ydat[kMaxParameters];
 int32_t* Dynamic_Ydat_128[kMaxParameters];
@@ -120,6 +121,16 @@ constexpr int64_t kReadBufferBytes = int64_t{256} << 10;
 uint8_t* ReadBuffer() {
     static std::unique_ptr<uint8_t[]> buffer;
     if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kReadBufferBytes]);
+    return buffer.get();
+}
+
+// The words of a run of events taken out of the read buffer, one run per word of every parameter,
+// small enough to stay in the cache. Kept like the read buffer: fresh pages for it on every file
+// would cost more than the decode of a small file.
+constexpr int32_t kWordRun = 512;
+uint16_t* WordRunBuffer() {
+    static std::unique_ptr<uint16_t[]> buffer;
+    if (!buffer) buffer.reset(new (std::nothrow) uint16_t[static_cast<std::size_t>(kMaxParameters) * kWordRun]);
     return buffer.get();
 }
 
@@ -263,7 +274,7 @@ struct IntegerFinish {
 // Finishes a run of gathered integer values into o and, when q is given, their 128-channel
 // copies (the float form of Scale128, exact for these values).
 TARLON_VECTOR_CLONES
-void FinishIntegers(const uint32_t* raw, int32_t n, IntegerFinish f, int32_t* o, int32_t* q, float reciprocal) {
+void FinishIntegers(const uint16_t* raw, int32_t n, IntegerFinish f, int32_t* o, int32_t* q, float reciprocal) {
     auto pass = [&](auto value) {
         if (!q) {
             for (int32_t k = 0; k < n; ++k) o[k] = static_cast<int32_t>(value(raw[k]));
@@ -277,8 +288,8 @@ void FinishIntegers(const uint32_t* raw, int32_t n, IntegerFinish f, int32_t* o,
         }
     };
     // A mask within the range (every range of the table) never needs the clamp.
-    if (f.hi >= f.mask) pass([f](uint32_t r) { return (r >> f.shift) & f.mask; });
-    else pass([f](uint32_t r) { return std::min((r >> f.shift) & f.mask, f.hi); });
+    if (f.hi >= f.mask) pass([f](uint16_t r) { return (uint32_t{r} >> f.shift) & f.mask; });
+    else pass([f](uint16_t r) { return std::min((uint32_t{r} >> f.shift) & f.mask, f.hi); });
 }
 
 // Finishes a run of gathered float bits into o and, when q is given, their 128-channel copies.
@@ -292,16 +303,16 @@ void FinishFloats(const uint32_t* raw, int32_t n, int32_t* o, int32_t* q, const 
 // scaled is given. The strided bytes are first gathered into a small contiguous run (the only
 // step that goes value by value); the finishing passes then run over contiguous values while
 // the run is still in the cache.
-template <class Gather, class Finish>
+template <class Raw, class Gather, class Finish>
 void DecodeRun(const uint8_t* base, int32_t events, int stride, int32_t* out, int32_t* scaled, Gather gather,
                Finish finish) {
     constexpr int32_t kRun = 1024;
-    alignas(64) uint32_t raw[kRun];
+    alignas(64) Raw raw[kRun];
     for (int32_t first = 0; first < events; first += kRun) {
         const int32_t n = std::min(kRun, events - first);
         const uint8_t* b = base + static_cast<std::size_t>(first) * stride;
 #pragma GCC unroll 8
-        for (int32_t k = 0; k < n; ++k) raw[k] = gather(b + static_cast<std::size_t>(k) * stride);
+        for (int32_t k = 0; k < n; ++k) raw[k] = static_cast<Raw>(gather(b + static_cast<std::size_t>(k) * stride));
         finish(raw, n, out + first, scaled ? scaled + first : nullptr);
     }
 }
@@ -311,12 +322,12 @@ void DecodeParameter(Decode kind, int mask, const uint8_t* base, int32_t events,
     // Integer values are clamped to the range; every integer kind yields a value of at least 0.
     const uint32_t hi = static_cast<uint32_t>(range - 1);
     auto run = [&](auto gather, IntegerFinish f) {
-        DecodeRun(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
+        DecodeRun<uint16_t>(base, events, stride, out, scaled, gather, [&](const uint16_t* raw, int32_t n, int32_t* o, int32_t* q) {
             FinishIntegers(raw, n, f, o, q, scale.smallReciprocal);
         });
     };
     auto runFloat = [&](auto gather) {
-        DecodeRun(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
+        DecodeRun<uint32_t>(base, events, stride, out, scaled, gather, [&](const uint32_t* raw, int32_t n, int32_t* o, int32_t* q) {
             FinishFloats(raw, n, o, q, scale);
         });
     };
@@ -370,6 +381,22 @@ Decode ChooseDecode(int bits, int width, int32_t range, bool bigEndian, bool isT
         return bigEndian ? Decode::BE16 : Decode::LE16;
     }
     return bigEndian ? Decode::BE16Mask : Decode::LE16Mask;
+}
+
+// How an integer kind finishes the 16-bit word at its offset, read in the file's byte order:
+// the same value its own gather and finish give. Floats and None have no word.
+bool WordFinish(Decode kind, int mask, uint32_t hi, bool bigEndian, IntegerFinish& f) {
+    switch (kind) {
+    case Decode::Byte0: f = {bigEndian ? 8u : 0u, 0xffu, hi}; return true;
+    case Decode::Byte1: f = {bigEndian ? 0u : 8u, 0xffu, hi}; return true;
+    case Decode::LE16Mask:
+    case Decode::BE16Mask: f = {0, (static_cast<uint32_t>(mask) << 8) | 0xffu, hi}; return true;
+    case Decode::LE16:
+    case Decode::BE16: f = {0, 0xffffu, hi}; return true;
+    case Decode::InfluxTime: f = {0, 0xffffu, 0xffffu}; return true;
+    case Decode::InfluxShift: f = {4, 0xffffu, hi}; return true;
+    default: return false;
+    }
 }
 
 // Time values that restart from a lower value continue from where they were, so time only
@@ -535,7 +562,7 @@ void cFillDynamic_Ydat() {
     // small enough to stay in the cache while every parameter of the chunk is decoded from it.
     const int32_t chunkEvents = static_cast<int32_t>(std::max<int64_t>(1, kReadBufferBytes / EventBytes));
     uint8_t* const buffer = ReadBuffer();
-    if (!buffer) {
+    if (!buffer || !WordRunBuffer()) {
         SetReadStatus("Abort");
         TraceWithPath("Error allocate pbuffstring in cFillDynamic_Ydat of ");
         cCloseDataFile(handle);
@@ -560,6 +587,8 @@ void cFillDynamic_Ydat() {
         Scale128 scale;
         int32_t* values;
         int32_t* scaled;
+        int word;  // the 16-bit word of the event the value is taken from, or -1
+        IntegerFinish wordFinish;
     };
     std::vector<Plan> plans;
     int byteOffset = 0;
@@ -578,9 +607,19 @@ void cFillDynamic_Ydat() {
         // Big-endian integers wider than 16 bits keep their low bytes at the end of the value.
         const bool integerBE = d.BigEndian && kind != Decode::BEFloat && kind != Decode::Byte0;
         const int lowBytes = (integerBE && width > 2) ? width - 2 : 0;
-        plans.push_back({p, offset + lowBytes, kind, mask, isTime, Scale128(RoundedDivisor(d.ParameterRange[p])),
-                         nullptr, nullptr});
+        Plan plan{p, offset + lowBytes, kind, mask, isTime, Scale128(RoundedDivisor(d.ParameterRange[p])),
+                  nullptr, nullptr, -1, {}};
+        // An integer value within an aligned 16-bit word of its event is taken out with the other
+        // such words, by blocks of events; any other value is gathered on its own.
+        if (plan.offset % 2 == 0 && plan.offset + 2 <= EventBytes &&
+            WordFinish(kind, mask, static_cast<uint32_t>(d.ParameterRange[p] - 1), d.BigEndian != 0, plan.wordFinish))
+            plan.word = plan.offset / 2;
+        plans.push_back(plan);
     }
+    std::vector<int> words;
+    for (const Plan& pl : plans)
+        if (pl.word >= 0) words.push_back(pl.word);
+    uint16_t* const wordRuns = WordRunBuffer();
     // A large store takes both arrays of every decoded parameter from one block.
     bool failed = false;
     const bool fromBlock = DecodeBlock::Worth(2 * plans.size() * DecodeBlock::ArrayBytes(events));
@@ -616,9 +655,10 @@ void cFillDynamic_Ydat() {
     }
     if (!failed) {
         // Events are decoded chunk by chunk, every parameter of a chunk in turn, so the file's
-        // bytes are read from memory once and from the cache for the other parameters. Each
-        // value and its 128-channel copy are written in one pass; a time parameter's copy waits
-        // for its values to be unwrapped.
+        // bytes are read from memory once and from the cache for the other parameters. The
+        // values held in words are taken out together, a run of events at a time, and finished
+        // while the run is in the cache. Each value and its 128-channel copy are written in one
+        // pass; a time parameter's copy waits for its values to be unwrapped.
         for (int32_t chunk = 0; chunk < events && !failed; chunk += chunkEvents) {
             const int32_t n = std::min(chunkEvents, events - chunk);
             const int bytes = n * EventBytes;
@@ -630,9 +670,23 @@ void cFillDynamic_Ydat() {
                 failed = true;
                 break;
             }
+            for (int32_t first = 0; first < n && !words.empty(); first += kWordRun) {
+                const int32_t run = std::min(kWordRun, n - first);
+                ExtractWordColumns(buffer + static_cast<std::size_t>(first) * EventBytes, EventBytes, run, d.BigEndian != 0,
+                                   words.data(), static_cast<int>(words.size()), wordRuns, kWordRun);
+                const uint16_t* column = wordRuns;
+                for (const Plan& pl : plans) {
+                    if (pl.word < 0) continue;
+                    const int32_t at = chunk + first;
+                    FinishIntegers(column, run, pl.wordFinish, pl.values + at, pl.isTime ? nullptr : pl.scaled + at,
+                                   pl.scale.smallReciprocal);
+                    column += kWordRun;
+                }
+            }
             for (const Plan& pl : plans)
-                DecodeParameter(pl.kind, pl.mask, buffer + pl.offset, n, EventBytes, pl.values + chunk,
-                                 pl.isTime ? nullptr : pl.scaled + chunk, d.ParameterRange[pl.slot], pl.scale);
+                if (pl.word < 0)
+                    DecodeParameter(pl.kind, pl.mask, buffer + pl.offset, n, EventBytes, pl.values + chunk,
+                                     pl.isTime ? nullptr : pl.scaled + chunk, d.ParameterRange[pl.slot], pl.scale);
         }
         for (const Plan& pl : plans) {
             if (failed || !pl.isTime) continue;

@@ -216,8 +216,8 @@ bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, con
 }
 
 int CTableDialog::DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
-                                   int heightDlu) {
-    Build(table, caption, widthDlu, heightDlu, {});
+                                   int heightDlu, const std::map<int, std::vector<const char*>>& listItems) {
+    Build(table, caption, widthDlu, heightDlu, listItems);
     m_bModal = true;
     m_bHasWindow = true;
     setResult(IDCANCEL);

@@ -121,7 +121,8 @@ protected:
 
     // Builds the controls once, runs OnInitDialog and then the dialog's own event loop until a
     // handler calls EndDialog; the code given to EndDialog (IDOK, IDCANCEL).
-    int DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu);
+    int DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
+                         const std::map<int, std::vector<const char*>>& listItems = {});
     // Ends a modal dialog with a result code (a modeless one loses its window).
     void EndDialog(int result);
 

@@ -227,8 +227,9 @@ std::vector<std::vector<double>> RandomEvents(const std::vector<testsupport::Fcs
                 row.push_back(static_cast<double>(std::uniform_int_distribution<int64_t>(0, UINT32_MAX)(rng)));
             } else if (p.bits == 16 && events >= 65536) {
                 // Every 16-bit pattern once per parameter: each range's 128-channel divisor
-                // meets every value the decode can give.
-                row.push_back((static_cast<int64_t>(e) * 40503 + seed * 977) % 65536);
+                // meets every value the decode can give. Each parameter starts elsewhere, so a
+                // value taken from the wrong parameter differs.
+                row.push_back((static_cast<int64_t>(e) * 40503 + seed * 977 + row.size() * 7919) % 65536);
             } else {
                 row.push_back(std::uniform_int_distribution<int>(0, (1 << p.bits) - 1)(rng));
             }
@@ -272,6 +273,43 @@ TEST_F(DecodeExactness, GeneratedFilesOfEveryWidthByteOrderRangeAndFloat) {
             s.keywords = shape.keywords;
             s.events = RandomEvents(shape.params, shape.dataType, shape.events, 11);
             ExpectSameAsReference(Write("g.fcs", s));
+        }
+}
+
+// Values taken out by blocks of events: parameter counts that fill no whole block, odd event
+// sizes, values in the last bytes of an event, event counts that fill no whole block, and
+// enough events to cross the read chunks (whose sizes are no multiple of a block either).
+TEST_F(DecodeExactness, LayoutsTakenOutByBlocksOfEvents) {
+    const long ranges[] = {1024, 256, 65536, 1000, 128, 4096, 512, 2048, 300000};
+    auto sixteenBit = [&](int count) {
+        std::vector<testsupport::FcsParameter> params;
+        for (int p = 0; p < count; ++p) params.push_back({"P" + std::to_string(p + 1), 16, ranges[p % 9]});
+        return params;
+    };
+    struct Layout {
+        std::vector<testsupport::FcsParameter> params;
+        int events;
+    };
+    const std::vector<Layout> layouts = {
+        {sixteenBit(1), 140005},
+        {sixteenBit(3), 50003},
+        {sixteenBit(7), 50003},
+        {sixteenBit(8), 50003},
+        {sixteenBit(9), 50003},
+        {sixteenBit(17), 20011},
+        {{{"A", 16, 1024}, {"B", 8, 256}}, 90001},
+        {{{"A", 8, 256}, {"B", 16, 1024}, {"C", 8, 128}, {"D", 16, 2048}, {"E", 32, 4096}, {"F", 8, 256}}, 30007},
+        {{{"A", 32, 1024}, {"B", 16, 65536}, {"C", 32, 300000}}, 30007},
+    };
+    for (const Layout& layout : layouts)
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << layout.params.size() << " parameters, " << layout.events << " events"
+                                            << (bigEndian ? ", big-endian" : ", little-endian"));
+            FcsSpec s;
+            s.bigEndian = bigEndian;
+            s.params = layout.params;
+            s.events = RandomEvents(layout.params, 'I', layout.events, 13);
+            ExpectSameAsReference(Write("blocks.fcs", s));
         }
 }
 
