@@ -22,6 +22,7 @@
 #include "gating/paramseldlg.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
+#include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
 CTarlonDoc* CTarlonApp::ActiveDocument() const {
@@ -250,6 +251,7 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
+    need(static_cast<bool>(TheRenderHooks().postDdeAdvise), "RenderHooks.postDdeAdvise");
     need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");
     need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
     need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,

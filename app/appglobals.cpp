@@ -66,6 +66,7 @@ float g_HostHistogram[1024];
 char g_szHostShortName[14];
 char g_szHostPid[32];
 int16_t g_bHostAdvisePending = 0;
+int g_HostCommand = 0;
 
 void ResetAppGlobals() {
     for (char* s : {g_SupervisorFile, g_UserFolder, g_SettingsFile, g_DesktopFolder,
@@ -109,6 +110,7 @@ void ResetAppGlobals() {
     std::memset(g_szHostShortName, 0, sizeof g_szHostShortName);
     std::memset(g_szHostPid, 0, sizeof g_szHostPid);
     g_bHostAdvisePending = 0;
+    g_HostCommand = 0;
 }
 
 namespace {

@@ -88,6 +88,7 @@ extern float g_HostHistogram[1024];     // its counts, channel 0 first
 extern char g_szHostShortName[14];      // the name cut to 13 characters
 extern char g_szHostPid[32];            // the host's process id as text, empty when unknown
 extern int16_t g_bHostAdvisePending;    // results or appearance of the active document changed
+extern int g_HostCommand;               // the code of the last host data file read, 0 when none was
 
 // Resets every global of this header to its start-up value (tests).
 void ResetAppGlobals();

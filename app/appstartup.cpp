@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "app/appglobals.h"
+#include "app/dataobject.h"
 #include "app/doctemplate.h"
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
@@ -25,12 +26,13 @@
 #include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
-#include "platform/classfactory.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/terminate.h"
 #include "document/tarlondoc.h"
+#include "platform/postedmessage.h"
+#include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
 ShellHooks& Shell() {
@@ -39,34 +41,6 @@ ShellHooks& Shell() {
 }
 
 namespace {
-
-// The two class ids the host creates the data object by.
-constexpr const char* kDataObjectClassId1 = "{6A0E2F31-7C4B-4D1E-9B52-3F1C8D2A7E10}";
-constexpr const char* kDataObjectClassId2 = "{6A0E2F31-7C4B-4D1E-9B52-3F1C8D2A7E11}";
-
-std::uint32_t g_dwFactoryCookie1 = 0;
-std::uint32_t g_dwFactoryCookie2 = 0;
-
-// Registers the data object's factory under both class ids. The data object itself joins with
-// the host link; until then the factory makes nothing.
-bool RegisterDataObjectFactory() {
-    platform::ClassFactory factory = [] { return std::shared_ptr<void>(); };
-    g_dwFactoryCookie1 = platform::RegisterClassObject(kDataObjectClassId1, factory);
-    if (g_dwFactoryCookie1 == 0) return false;
-    g_dwFactoryCookie2 = platform::RegisterClassObject(kDataObjectClassId2, factory);
-    if (g_dwFactoryCookie2 == 0) {
-        platform::RevokeClassObject(g_dwFactoryCookie1);
-        g_dwFactoryCookie1 = 0;
-        return false;
-    }
-    return true;
-}
-
-void RevokeDataObjectFactory() {
-    if (g_dwFactoryCookie1 != 0) platform::RevokeClassObject(g_dwFactoryCookie1);
-    if (g_dwFactoryCookie2 != 0) platform::RevokeClassObject(g_dwFactoryCookie2);
-    g_dwFactoryCookie1 = g_dwFactoryCookie2 = 0;
-}
 
 bool CanOpen(const char* path, const char* mode) {
     std::FILE* f = std::fopen(path, mode);
@@ -77,6 +51,8 @@ bool CanOpen(const char* path, const char* mode) {
 
 // The idle timer of the main window: one pass of the idle work every tick.
 constexpr int kIdleIntervalMs = 100;
+// How often the protocol folder is looked at for the host's data file.
+constexpr int kHostFileIntervalMs = 500;
 
 }  // namespace
 
@@ -130,10 +106,17 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     // 10. The main window with its bars and menus; it takes dropped files.
     if (!frame->LoadFrame()) return false;
     m_pMainWnd = frame.release();
+    // Every repaint of fitted results tells the host's advise loop.
+    TheRenderHooks().postDdeAdvise = [this] {
+        if (m_pMainWnd) platform::PostMessage(m_pMainWnd, WM_DDE_POST_ADVISE);
+    };
 
     // 11. The command line opens nothing.
     // 12. The data object's class factory.
-    if (!RegisterDataObjectFactory()) {
+    // A program the host started closes when the host has released everything it took.
+    if (!RegisterDataObjectFactory([this] {
+            if (m_pMainWnd) m_pMainWnd->PostClose();
+        })) {
         delete m_pMainWnd;
         m_pMainWnd = nullptr;
         return false;
@@ -159,6 +142,10 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
         if (m_pMainWnd) m_pMainWnd->UpdateCommandUI();
     });
     idle->start(kIdleIntervalMs);
+    // The host data file is looked for on a timer of its own, not on every idle pass.
+    auto* hostFile = new QTimer(m_pMainWnd);
+    QObject::connect(hostFile, &QTimer::timeout, m_pMainWnd, [this] { PollHostDataFile(); });
+    hostFile->start(kHostFileIntervalMs);
 
     // 17.-18. The DDE server and the caption handler.
     m_pMainWnd->UpdateCommandUI();
@@ -326,7 +313,8 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // A Parameter Selection still open goes with the program (its windows go with the frame).
     delete g_pParamSelDlg;
 
-    // 4.
+    // 4. The host's objects go back before their factory does.
+    if (m_pMainWnd) m_pMainWnd->CloseLink();
     RevokeDataObjectFactory();
 
     // 5.
@@ -346,8 +334,8 @@ int CTarlonApp::ExitInstance(int exitCode) {
 bool CTarlonApp::OnIdle(long) {
     // Placeholder windows left by opening a data file as a document.
     ClosePlaceholderWindow();
-    if (Shell().pollHostDataFile) Shell().pollHostDataFile();
-    if (g_bWatchMode && Shell().watchModeNextFile) Shell().watchModeNextFile();
+    // Watch mode goes on with its list while no host is there to hand over data.
+    if (g_bWatchMode && Shell().watchModeNextFile && !FindHostProcess()) Shell().watchModeNextFile();
     return false;
 }
 

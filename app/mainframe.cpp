@@ -31,6 +31,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/hostlink.h"
 #include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
@@ -38,6 +39,8 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "engine/driver.h"
+#include "platform/atomicfile.h"
+#include "platform/folders.h"
 #include "engine/hooks.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
@@ -742,7 +745,11 @@ void CMainFrame::OnTileWindows() {
 }
 
 void CMainFrame::OnHostAutoFit() {
-    if (CTarlonDoc* doc = DocOf(MDIGetActive())) doc->AutoFit();
+    CTarlonDoc* doc = DocOf(MDIGetActive());
+    if (doc == nullptr) return;
+    doc->AutoFit();
+    // The host's advise loop learns of the new results.
+    platform::PostMessage(this, WM_DDE_POST_ADVISE);
 }
 
 void CMainFrame::HandlePostedMessage(unsigned message) {
@@ -757,23 +764,74 @@ void CMainFrame::HandlePostedMessage(unsigned message) {
         EngineTrace(text);
     };
     switch (message) {
-    case WM_DDE_CONNECT_HOST: call(Shell().ddeConnectHost, "the host link"); break;
-    case WM_HOST_DATA_READY: call(Shell().hostDataReady, "the host link"); break;
-    case WM_DDE_POST_ADVISE: call(Shell().ddePostAdvise, "the host link"); break;
+    case WM_DDE_CONNECT_HOST: OnDdeConnectHost(); break;
+    case WM_HOST_DATA_READY: OnHostDataReady(); break;
+    case WM_DDE_POST_ADVISE: OnDdePostAdvise(); break;
     case WM_IMPORT_HOST_RECORD: OnImportHostRecord(); break;
     case WM_OPEN_NEXT_FILE: call(Shell().openNextFileFromMessage, "the batch"); break;
     case WM_GATING_DONE: OnGatingDone(); break;
     case WM_OPEN_HOST_FILES: call(Shell().startBatch, "the batch"); break;
-    case WM_POKE_SAVE_FILE: call(Shell().pokeSaveFile, "the host link"); break;
+    case WM_POKE_SAVE_FILE: OnPokeSaveFile(); break;
     case WM_TILE_WINDOWS: OnTileWindows(); break;
     case WM_HOST_AUTOFIT: OnHostAutoFit(); break;
+    case WM_HOST_EXIT: OnHostExit(); break;
     default: break;
     }
 }
 
 void CMainFrame::SendMessage(unsigned message) { HandlePostedMessage(message); }
 
-void CMainFrame::InitDdeServer() { SendMessage(WM_DDE_CONNECT_HOST); }
+// ---------------------------------------------------------------------------------------------
+// The host link
+// ---------------------------------------------------------------------------------------------
+
+bool CMainFrame::InitDdeServer() {
+    if (!link_) link_ = std::make_unique<HostLink>(*this, app_);
+    const bool ready = link_->InitServer();
+    if (!ready) platform::ShowMessage("Could not initialize Tarlon as DDE server!", "TARLON", kMsgOk | kMsgIconExclamation);
+    SendMessage(WM_DDE_CONNECT_HOST);
+    return ready;
+}
+
+void CMainFrame::CloseLink() { link_.reset(); }
+
+void CMainFrame::OnDdeConnectHost() {
+    // A host that is not running yet connects when it registers.
+    if (link_) link_->ConnectHost();
+}
+
+void CMainFrame::OnHostDataReady() {
+    if (states_Saved == 0 || states_Saved == 8001) {
+        if (link_) link_->Poke("RECEIVED");
+        ImportHistogram();
+    } else if (link_) {
+        link_->Poke("BUSY");
+    }
+}
+
+void CMainFrame::OnDdePostAdvise() {
+    if (link_) link_->PostAdvise();
+}
+
+void CMainFrame::OnPokeSaveFile() {
+    if (link_) link_->Poke("SaveFile");
+}
+
+bool CMainFrame::SaveDdeData() {
+    const std::string path = platform::JoinPath(g_ProtocolDir, kDdeDumpFileName);
+    // The host reads the whole record or nothing: it is written aside and put in place whole.
+    return platform::WriteFileAtomically(
+        path, std::string(reinterpret_cast<const char*>(ModelResultBlocks), sizeof ModelResultBlocks));
+}
+
+void CMainFrame::PostClose() { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); }
+
+void CMainFrame::OnHostExit() {
+    // The window closes as if the user closed it: every changed document is asked about first,
+    // and a document the user keeps open keeps the program running.
+    if (!close()) return;
+    QCoreApplication::exit(0);
+}
 
 bool CMainFrame::InstallCaptionSubclass() {
     captionHandlerInstalled_ = true;

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/docview.h"
@@ -13,6 +14,7 @@
 
 class CTarlonApp;
 class CTarlonDoc;
+class HostLink;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -30,6 +32,8 @@ constexpr unsigned WM_OPEN_HOST_FILES = 0x415;
 constexpr unsigned WM_POKE_SAVE_FILE = 0x418;
 constexpr unsigned WM_TILE_WINDOWS = 0x41a;
 constexpr unsigned WM_HOST_AUTOFIT = 0x41c;
+// The host's "EXIT": the program's normal shut-down, once the host has its answer.
+constexpr unsigned WM_HOST_EXIT = 0x41d;
 
 class CMainFrame : public QMainWindow, public platform::CCmdTarget {
 public:
@@ -90,7 +94,25 @@ public:
     void OnHostAutoFit();
     // Runs a private message now (the direct call of a sent message).
     void SendMessage(unsigned message);
-    void InitDdeServer();
+    // ---- The host link ---------------------------------------------------------------------
+    // Starts the server side of the host link; false (after a message) when it cannot listen.
+    bool InitDdeServer();
+    void OnDdeConnectHost();
+    // The host has data: "RECEIVED" and the import while no fit runs, else "BUSY".
+    void OnHostDataReady();
+    void OnDdePostAdvise();
+    void OnPokeSaveFile();
+    // Writes the seven result blocks to the dump file in the protocol folder; false when the
+    // file cannot be written.
+    bool SaveDdeData();
+    // Closes the main window from the event loop, as a posted close.
+    void PostClose();
+    // The host asked the program to end: the normal shut-down, save questions included.
+    void OnHostExit();
+    HostLink* Link() const { return link_.get(); }
+    // Ends the link: peers are cut off and what they still held is given back. Shut-down runs it
+    // before the data object's factory goes.
+    void CloseLink();
     // Brings the Parameter Selection window back when the main window's caption is clicked;
     // installed once.
     bool InstallCaptionSubclass();
@@ -128,4 +150,5 @@ private:
     bool destroyed_ = false;
     QRect normalRect_;  // the last rectangle seen in the normal state
     bool captionHandlerInstalled_ = false;
+    std::unique_ptr<HostLink> link_;
 };

@@ -1,8 +1,8 @@
 // What the shell calls in parts of the program that join it later (the Parameter Selection
-// window, the batch pipeline, the host link, idle and automatic analysis). An empty entry is a
-// part that is not there yet: the message or idle step that would reach it does nothing, and no
-// menu command depends on one. The hooks the program does need are listed by
-// MissingStartupHooks, which a test runs after start-up.
+// window, the batch pipeline, idle and automatic analysis). An empty entry is a part that is
+// not there yet: the message or idle step that would reach it does nothing, and no menu command
+// depends on one. The hooks the program does need are listed by MissingStartupHooks, which a
+// test runs after start-up.
 #pragma once
 
 #include <functional>
@@ -13,12 +13,8 @@ class CTarlonDoc;
 
 struct ShellHooks {
     // ---- Main frame messages -----------------------------------------------------------------
-    std::function<void()> ddeConnectHost;           // registers the DDE service, connects to the host
-    std::function<void()> hostDataReady;            // answers the host and imports its histogram
-    std::function<void()> ddePostAdvise;
     std::function<void()> openNextFileFromMessage;  // the batch's next file
     std::function<void()> startBatch;               // the selected batch (other processes ask)
-    std::function<void()> pokeSaveFile;             // pokes "SaveFile" to the host
     // The batch continues after the Parameter Selection window.
     std::function<void()> onParameterSelectionDone;
     // The Parameter Selection window: whether it exists, its OK action, and bringing it back.
@@ -33,7 +29,6 @@ struct ShellHooks {
     std::function<bool()> editG2G1Ratio;
 
     // ---- Idle work and automation ----------------------------------------------------------------
-    std::function<void()> pollHostDataFile;
     std::function<void()> watchModeNextFile;
     std::function<void()> runAutoAnalysis;
 };

@@ -161,6 +161,23 @@ public:
     // of this user.
     bool ResumeHostProcess(const char* pidText);
 
+    // ---- Host data file ------------------------------------------------------------------------
+    // Whether the host data file in the protocol folder holds a whole record (code and counts).
+    bool HostDataFileReady(const char* fileName);
+    // Reads the code and the counts of channels 0 to 512 into the host buffer and deletes the
+    // file; the code, or 0 when the file could not be read whole (then nothing changes).
+    int ReadHostDataFile();
+    void DeleteHostDataFile(const char* fileName);
+    // One pass of the host road: the file read, then a new host document (42003) or the open
+    // one holding the same histogram refitted (42019); any other code only deletes the file.
+    void ProcessHostData();
+    bool FindMatchingHostDocument();
+    // The host data file's timer: reads a ready file while the host runs.
+    void PollHostDataFile();
+    // The End key on a host document: results to the dump file, the program out of the way and
+    // the host resumed; a host that has gone only retitles the document.
+    void ReturnToHost(CTarlonDoc& doc);
+
     // ---- Application commands ------------------------------------------------------------------
     void OnAppAbout();
     void SetAutofitShowModel(int n);

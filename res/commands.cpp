@@ -101,6 +101,7 @@ constexpr Command kCommands[] = {
     {ID_PICTURES_2560, "ID_PICTURES_2560", "2560*1600", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_PICTURES_3840, "ID_PICTURES_3840", "3840*2400", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_SUPERVISORY_SETTINGS, "ID_SUPERVISORY_SETTINGS", "Supervisory settings", nullptr, -1, nullptr, nullptr, kApp, nullptr},
+    {ID_RETURN_TO_HOST, "ID_RETURN_TO_HOST", nullptr, "End", -1, nullptr, nullptr, kView, nullptr},
     {ID_DISPLAY_1, "ID_DISPLAY_1", "Display1", nullptr, -1, nullptr, nullptr, kApp, nullptr},
     {ID_DISPLAY_1 + 1, "ID_DISPLAY_2", "Display2", nullptr, -1, nullptr, nullptr, kApp, nullptr},
     {ID_DISPLAY_1 + 2, "ID_DISPLAY_3", "Display3", nullptr, -1, nullptr, nullptr, kApp, nullptr},

@@ -115,6 +115,7 @@ constexpr int ID_EXPORT_2P_REGION_STAT_CURRENT = 32875;
 constexpr int ID_PICTURES_2560 = 32876;
 constexpr int ID_PICTURES_3840 = 32877;
 constexpr int ID_SUPERVISORY_SETTINGS = 32881;
+constexpr int ID_RETURN_TO_HOST = 32992;
 constexpr int ID_DISPLAY_1 = 33980;  // .. 33983
 constexpr int ID_EXPORT_MODELS_CURRENT = 34001;
 constexpr int ID_EXPORT_MODELS_ALL = 34002;

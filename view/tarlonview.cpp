@@ -521,6 +521,13 @@ void CTarlonView::OnEditPaste() {
 void CTarlonView::MapViewCommands() {
     using platform::CCmdUI;
     MapPictureCommands();
+    // End on a document the host sent goes back to the host with the results.
+    MapCommand(
+        cmd::ID_RETURN_TO_HOST,
+        [this] {
+            if (CTarlonDoc* doc = GetDocument()) TarlonApp().ReturnToHost(*doc);
+        },
+        [this](CCmdUI& ui) { ui.Enable(GetDocument() && GetDocument()->m_bFitAllConfidenceModels); });
     MapCommand(
         cmd::ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); },
         [this](CCmdUI& ui) { ui.Enable(GetDocument() && !GetDocument()->m_objects.empty()); });

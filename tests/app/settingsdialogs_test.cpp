@@ -94,8 +94,12 @@ protected:
         std::filesystem::create_directories(common);
         for (const auto& [name, folder] : {std::pair{"TARLON_COMMON_DIR", common}, std::pair{"TARLON_USER_DIR", tmp.file("user")},
                                            std::pair{"TARLON_DESKTOP_DIR", tmp.file("Desktop")},
-                                           std::pair{"TARLON_PROGRAM_DIR", tmp.file("program")}})
+                                           std::pair{"TARLON_PROGRAM_DIR", tmp.file("program")},
+                                           std::pair{"TARLON_LINK_DIR", tmp.file("link")}})
             ::setenv(name, folder.c_str(), 1);
+        // The host link's socket in the test's own folder, closed to others as the link wants.
+        std::filesystem::create_directories(tmp.file("link"));
+        std::filesystem::permissions(tmp.file("link"), std::filesystem::perms::owner_all);
         WriteFileBytes(common + "/Supervisor.ini", ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini"));
         RecreateTarlonApp();
         Shell() = ShellHooks{};
@@ -107,7 +111,8 @@ protected:
         CTarlonApp& app = TarlonApp();
         if (app.m_pMainWnd) app.ExitInstance();
         QGuiApplication::clipboard()->clear();
-        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
+        for (const char* name :
+             {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR", "TARLON_LINK_DIR"})
             ::unsetenv(name);
     }
 

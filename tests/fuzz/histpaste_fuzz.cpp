@@ -52,6 +52,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("TARLON_USER_DIR", fuzz::ScratchPath("user").c_str(), 1);
     ::setenv("TARLON_DESKTOP_DIR", fuzz::ScratchPath("Desktop").c_str(), 1);
     ::setenv("TARLON_PROGRAM_DIR", fuzz::ScratchPath("program").c_str(), 1);
+    // The host link's socket stays in the scratch folder, away from a program the user runs.
+    const std::string link = fuzz::ScratchPath("link");
+    std::filesystem::create_directories(link);
+    std::filesystem::permissions(link, std::filesystem::perms::owner_all);
+    ::setenv("TARLON_LINK_DIR", link.c_str(), 1);
     const std::string site = fuzz::SourceFile("res/Supervisor.ini");
     fuzz::WriteScratch(common + "/Supervisor.ini", reinterpret_cast<const uint8_t*>(site.data()), site.size());
     static int argc = 1;

@@ -55,6 +55,10 @@ protected:
         ::setenv("TARLON_USER_DIR", tmp.file("user").c_str(), 1);
         ::setenv("TARLON_DESKTOP_DIR", tmp.file("Desktop").c_str(), 1);
         ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
+        // The host link's socket in the test's own folder.
+        std::filesystem::create_directories(tmp.file("link"));
+        std::filesystem::permissions(tmp.file("link"), std::filesystem::perms::owner_all);
+        ::setenv("TARLON_LINK_DIR", tmp.file("link").c_str(), 1);
         const std::string site = ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini");
         WriteFileBytes(common + "/Supervisor.ini", site);
         std::filesystem::create_directories(tmp.file("user"));
@@ -80,7 +84,8 @@ protected:
         EXPECT_EQ(g_pParamSelDlg, nullptr);
         Settle();
         cFreeDynamic_Ydat();
-        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
+        for (const char* name :
+             {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR", "TARLON_LINK_DIR"})
             ::unsetenv(name);
     }
 

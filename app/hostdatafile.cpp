@@ -1,0 +1,152 @@
+// The host data file: the host writes a histogram with a command code into the protocol folder,
+// and the program, while the host runs, reads it, deletes it and opens or refits a host document.
+#include "app/tarlonapp.h"
+
+#include <QMdiArea>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "engine/blocks.h"
+#include "platform/atomicfile.h"
+#include "platform/folders.h"
+
+namespace {
+
+constexpr const char* kHostDataFileName = "LMRA_YDat.tmp";
+constexpr int kHostChannels = 513;
+// The code and the counts of channels 0 to 512.
+constexpr std::uintmax_t kHostRecordSize = 4 + 4 * kHostChannels;
+static_assert(kHostRecordSize == 2056);
+
+constexpr int kNewHostDocument = 42003;
+constexpr int kUpdateHostDocument = 42019;
+
+std::string HostFilePath(const char* fileName) { return platform::JoinPath(g_ProtocolDir, fileName); }
+
+std::int32_t I32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(v);
+}
+
+float F32At(const std::string& bytes, std::size_t at) {
+    const std::uint32_t v = static_cast<std::uint32_t>(I32At(bytes, at));
+    float f = 0.0f;
+    std::memcpy(&f, &v, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+bool CTarlonApp::HostDataFileReady(const char* fileName) {
+    // The host writes the file while this program may look: only a file that holds the whole
+    // record is taken, so a half-written one never mixes with the histogram read before.
+    std::error_code ec;
+    const std::filesystem::path path(HostFilePath(fileName));
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size >= kHostRecordSize;
+}
+
+void CTarlonApp::DeleteHostDataFile(const char* fileName) {
+    std::error_code ec;
+    std::filesystem::remove(HostFilePath(fileName), ec);
+}
+
+int CTarlonApp::ReadHostDataFile() {
+    std::string bytes;
+    g_HostCommand = 0;
+    if (!platform::ReadWholeFile(HostFilePath(kHostDataFileName), bytes) || bytes.size() < kHostRecordSize) {
+        // Not whole (yet): left for a later pass.
+        return 0;
+    }
+    g_HostCommand = I32At(bytes, 0);
+    for (int c = 0; c < kHostChannels; ++c) g_HostHistogram[c] = F32At(bytes, 4 + 4 * static_cast<std::size_t>(c));
+    // The channels above the record belong to an earlier import (a long clipboard histogram):
+    // left in place they would be taken as part of this one.
+    std::fill(std::begin(g_HostHistogram) + kHostChannels, std::end(g_HostHistogram), 0.0f);
+    DeleteHostDataFile(kHostDataFileName);
+    return g_HostCommand;
+}
+
+bool CTarlonApp::FindMatchingHostDocument() {
+    if (m_pMainWnd == nullptr) return false;
+    for (platform::CChildFrame* child : m_pMainWnd->Children()) {
+        auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+        if (doc == nullptr || doc->GetTitle() != "Lumora") continue;
+        const Arr1<float, kChannels>& raw = doc->m_pResultBlock->Curve[kRawHistogram];
+        bool same = true;
+        for (int c = 0; c < kHostChannels && same; ++c) same = raw(c + 1) == g_HostHistogram[c];
+        if (!same) continue;
+        m_pMainWnd->MdiArea()->setActiveSubWindow(child);
+        m_pMainWnd->activateWindow();
+        m_pMainWnd->raise();
+        return true;
+    }
+    return false;
+}
+
+void CTarlonApp::ProcessHostData() {
+    // 1.
+    int code = ReadHostDataFile();
+    if (code < 1 || m_pMainWnd == nullptr) return;
+    // 2.-3. A code the program does not know has only deleted the file: no document changes.
+    bool matched = false;
+    if (code == kUpdateHostDocument) {
+        matched = FindMatchingHostDocument();
+        if (!matched) code = kNewHostDocument;
+    } else if (code != kNewHostDocument) {
+        return;
+    }
+    if (code == kNewHostDocument) m_pMainWnd->ImportHistogram();
+
+    // 4.-5.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+    doc->m_bFitAllConfidenceModels = 1;
+    doc->m_bHostDocument = 1;
+    doc->SetTitle("Lumora");
+    m_pMainWnd->showNormal();
+    m_pMainWnd->MDITileVertical();
+    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
+
+    // 6.
+    if (!matched) {
+        ++g_nHostDocsOpened;
+        AfterFileLoaded();
+    } else {
+        doc->StoreLastPeakSettings();
+        doc->Refit();
+    }
+}
+
+void CTarlonApp::PollHostDataFile() {
+    if (FindHostProcess() && HostDataFileReady(kHostDataFileName)) ProcessHostData();
+}
+
+void CTarlonApp::ReturnToHost(CTarlonDoc& doc) {
+    if (!doc.m_bFitAllConfidenceModels) return;
+    if (!FindHostProcess()) {
+        doc.m_bFitAllConfidenceModels = 0;
+        doc.SetTitle("Disconnected Lumora");
+        return;
+    }
+    ApplyDisplayToActiveDoc();
+    if (m_pMainWnd) {
+        m_pMainWnd->SaveDdeData();
+        m_pMainWnd->showMinimized();
+    }
+    ResumeHostProcess(g_szHostPid);
+}

@@ -1,0 +1,431 @@
+#include "app/hostlink.h"
+
+#include <QDeadlineTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/appglobals.h"
+#include "app/dataobject.h"
+#include "app/mainframe.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "engine/enginestate.h"
+#include "platform/classfactory.h"
+#include "platform/postedmessage.h"
+
+using platform::LinkFrame;
+using platform::LinkType;
+
+namespace {
+
+constexpr int kPokeTimeoutMs = 3000;
+constexpr int kConnectTimeoutMs = 500;
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+
+LinkFrame Ack(std::uint32_t value) { return LinkFrame{LinkType::Ack, {}, {}, value, 0, {}}; }
+
+LinkFrame Result(HRESULT hr, std::uint32_t y = 0, QByteArray data = {}) {
+    return LinkFrame{LinkType::Result, {}, {}, static_cast<std::uint32_t>(hr), y, std::move(data)};
+}
+
+std::uint32_t U32At(const QByteArray& data, int index) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[index * 4 + i])) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+HostLink::HostLink(CMainFrame& frame, CTarlonApp& app) : frame_(frame), app_(app) {}
+
+HostLink::~HostLink() {
+    for (auto& [socket, peer] : peers_) {
+        for (auto& [handle, object] : peer.objects) object->Release();
+        peer.objects.clear();
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        delete socket;
+    }
+    peers_.clear();
+    ForgetHost();
+    delete server_;
+}
+
+bool HostLink::InitServer() {
+    if (server_ == nullptr) server_ = new QLocalServer;
+    if (server_->isListening()) return true;
+    if (!platform::ListenOnService(*server_, "TARLON")) return false;
+    QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { OnNewConnection(); });
+    return true;
+}
+
+bool HostLink::ServerReady() const { return server_ != nullptr && server_->isListening(); }
+
+int HostLink::GetDdeItemCode(std::uint32_t format, const std::string& item) {
+    if (item == "PCX") return format == 2 ? 2 : -1;
+    if (format != platform::CF_TEXT) return -1;
+    if (item == "TEXT") return 1;
+    if (item == "RAWTEXT") return 3;
+    if (item == "AUTOFITRESULT") return 4;
+    if (item == "EXIT") return 5;
+    if (item == "42000") return 42000;
+    if (item == "42003") return 42003;
+    if (item == "42019") return 42019;
+    return -1;
+}
+
+void HostLink::NoteHostPid(int socketDescriptor) {
+    if (const auto peer = platform::PeerOf(socketDescriptor); peer && peer->pid > 0) {
+        std::snprintf(g_szHostPid, sizeof g_szHostPid, "%d", static_cast<int>(peer->pid));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server: peers of this user only
+// ---------------------------------------------------------------------------------------------
+
+void HostLink::OnNewConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
+        if (!peer || !platform::PeerAllowed(*peer)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        peers_[socket];
+        QObject::connect(socket, &QLocalSocket::readyRead, server_, [this, socket] { OnPeerData(socket); });
+        QObject::connect(socket, &QLocalSocket::disconnected, server_, [this, socket] { OnPeerGone(socket); });
+    }
+}
+
+void HostLink::OnPeerGone(QLocalSocket* socket) {
+    const auto it = peers_.find(socket);
+    if (it == peers_.end()) return;
+    Peer peer = std::move(it->second);
+    peers_.erase(it);
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->deleteLater();
+    // What a peer that went away still held is given back, as its process would at its end.
+    for (auto& [handle, object] : peer.objects) object->Release();
+    for (; peer.locks > 0 && g_pDataObjectFactory; --peer.locks) g_pDataObjectFactory->LockServer(false);
+}
+
+void HostLink::OnPeerData(QLocalSocket* socket) {
+    if (peers_.find(socket) == peers_.end()) return;
+    peers_[socket].buffer.append(socket->readAll());
+    // Handling a frame may run the program's own event loop (a message box): each turn looks the
+    // peer up again.
+    for (int frames = 0; frames < 1000; ++frames) {
+        const auto it = peers_.find(socket);
+        if (it == peers_.end()) return;
+        bool bad = false;
+        std::optional<LinkFrame> in = platform::TakeFrame(it->second.buffer, bad);
+        if (bad) {
+            socket->abort();
+            return;
+        }
+        if (!in) return;
+        if (in->type == LinkType::Ack) continue;  // the host's answer to advise data
+        const LinkFrame out = Handle(it->second, *in);
+        if (peers_.find(socket) != peers_.end()) Answer(socket, out);
+    }
+}
+
+void HostLink::Answer(QLocalSocket* socket, const LinkFrame& frame) {
+    socket->write(platform::EncodeFrame(frame));
+    socket->flush();
+}
+
+LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
+    switch (in.type) {
+    case LinkType::Connect:
+        // The service and topic are compared exactly, case included.
+        peer.conversation = in.a == "TARLON" && in.b == "Data";
+        // The host last heard from is the one the host data file and the resumes are for.
+        if (peer.conversation) {
+            for (auto& [socket, p] : peers_) {
+                if (&p == &peer) NoteHostPid(static_cast<int>(socket->socketDescriptor()));
+            }
+        }
+        return Ack(peer.conversation ? 1 : 0);
+    case LinkType::Request: {
+        if (!peer.conversation) return Ack(0);
+        const int code = GetDdeItemCode(in.x, in.a);
+        if (code == 3) {
+            // The histogram is imported; the answer carries no data, also when it worked.
+            frame_.PasteHistogramText("Drop");
+            return Ack(0);
+        }
+        if (code == 1 && states_Saved == 8001) {
+            if (std::optional<QByteArray> data = TextAnswer()) return LinkFrame{LinkType::Data, in.a, {}, 0, 0, *data};
+        }
+        return Ack(0);
+    }
+    case LinkType::AdvStart: {
+        if (!peer.conversation) return Ack(0);
+        const int code = GetDdeItemCode(in.x, in.a);
+        if (code == 5) {
+            // The program's own shut-down, after this answer has gone out.
+            platform::PostMessage(&frame_, WM_HOST_EXIT);
+            return Ack(1);
+        }
+        if (code == 4) {
+            platform::PostMessage(&frame_, WM_HOST_AUTOFIT);
+            return Ack(0);
+        }
+        if (code > 0) {
+            peer.advises.insert(in.a);
+            platform::PostMessage(&frame_, WM_DDE_POST_ADVISE);
+            return Ack(1);
+        }
+        return Ack(0);
+    }
+    case LinkType::AdvStop:
+        if (!peer.conversation || GetDdeItemCode(in.x, in.a) < 0) return Ack(0);
+        peer.advises.erase(in.a);
+        return Ack(1);
+    case LinkType::Poke:
+    case LinkType::Execute:
+        return Ack(0);  // the program takes neither
+    case LinkType::Register:
+        if (hostConv_ == nullptr && in.a == "SrvrDDE") {
+            const std::string instance = in.b.empty() ? in.a : in.b;
+            if (ConnectHost(instance)) {
+                hostInstance_ = instance;
+                return Ack(1);
+            }
+        }
+        return Ack(0);
+    case LinkType::Unregister:
+        if (hostConv_ != nullptr && in.a == "SrvrDDE" && (hostInstance_.empty() || hostInstance_ == in.b)) ForgetHost();
+        return Ack(0);
+    case LinkType::Message:
+        // Only the two messages the host sends; they run after this answer, as posted messages.
+        if (in.x == WM_HOST_DATA_READY || in.x == WM_IMPORT_HOST_RECORD) {
+            platform::PostMessage(&frame_, in.x);
+            return Ack(1);
+        }
+        return Ack(0);
+    default:
+        return HandleObject(peer, in);
+    }
+}
+
+LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
+    auto object = [&peer, &in]() -> CDataObject* {
+        const auto it = peer.objects.find(in.y);
+        return it == peer.objects.end() ? nullptr : it->second;
+    };
+    auto format = [&in]() { return FormatEtc{U32At(in.data, 0), U32At(in.data, 1), U32At(in.data, 2)}; };
+    switch (in.type) {
+    case LinkType::CreateInstance: {
+        const platform::ClassFactory factory = platform::FindClassObject(in.a);
+        if (!factory) return Result(REGDB_E_CLASSNOTREG);
+        const std::shared_ptr<void> made = factory();
+        auto* classFactory = static_cast<CDataObjectClassFactory*>(made.get());
+        if (classFactory == nullptr) return Result(REGDB_E_CLASSNOTREG);
+        CDataObject* created = nullptr;
+        const HRESULT hr = classFactory->CreateInstance(false, in.b.empty() ? IID_IDataObject : in.b, &created);
+        if (hr != S_OK) return Result(hr);
+        const std::uint32_t handle = peer.nextHandle++;
+        peer.objects[handle] = created;
+        return Result(S_OK, handle);
+    }
+    case LinkType::GetData: {
+        CDataObject* o = object();
+        if (o == nullptr || in.data.size() < 12) return Result(E_INVALIDARG);
+        StgMedium medium;
+        const HRESULT hr = o->GetData(format(), medium);
+        QByteArray data;
+        if (hr == S_OK && medium.block) {
+            data = QByteArray(reinterpret_cast<const char*>(medium.block->data()), static_cast<qsizetype>(medium.block->size()));
+        }
+        return Result(hr, 0, data);
+    }
+    case LinkType::SetData: {
+        CDataObject* o = object();
+        if (o == nullptr || in.data.size() < 20) return Result(E_INVALIDARG);
+        StgMedium medium;
+        medium.media = U32At(in.data, 2);
+        if (U32At(in.data, 3) != 0) {
+            medium.block = std::make_shared<std::vector<std::uint8_t>>(in.data.begin() + 20, in.data.end());
+        }
+        return Result(o->SetData(format(), medium, U32At(in.data, 4) != 0));
+    }
+    case LinkType::DAdvise: {
+        CDataObject* o = object();
+        if (o == nullptr || in.data.size() < 16) return Result(E_INVALIDARG);
+        std::uint32_t connection = 0;
+        const HRESULT hr = o->DAdvise(format(), U32At(in.data, 3), in.y, connection);
+        return Result(hr, connection);
+    }
+    case LinkType::DUnadvise: {
+        CDataObject* o = object();
+        return o == nullptr ? Result(E_INVALIDARG) : Result(o->DUnadvise(in.x));
+    }
+    case LinkType::Release: {
+        CDataObject* o = object();
+        if (o == nullptr) return Result(E_INVALIDARG);
+        peer.objects.erase(in.y);
+        return Result(S_OK, o->Release());
+    }
+    case LinkType::LockServer:
+        if (g_pDataObjectFactory == nullptr) return Result(E_FAIL);
+        // A peer cannot take away locks it does not hold.
+        if (in.x == 0 && peer.locks == 0) return Result(E_FAIL);
+        peer.locks += in.x != 0 ? 1 : -1;
+        return Result(g_pDataObjectFactory->LockServer(in.x != 0));
+    default:
+        return Ack(0);
+    }
+}
+
+std::optional<QByteArray> HostLink::TextAnswer() {
+    CTarlonDoc* doc = app_.ActiveDocument();
+    if (doc == nullptr) return std::nullopt;
+    std::memset(&cStatFileNames_Saved, 0, sizeof cStatFileNames_Saved);
+    TextCopy(cStatFileNames_Saved.GateText, TextView(doc->m_szGateString));
+    app_.FillDdeData();
+    // The blocks go as stored by the fits: no resampling to the data's channel count.
+    QByteArray data(reinterpret_cast<const char*>(ModelResultBlocks), sizeof ModelResultBlocks);
+    std::memcpy(&cResultBlock_Saved, doc->m_pResultBlock, sizeof(ResultBlock));
+    return data;
+}
+
+void HostLink::PostAdvise() {
+    if (!g_bHostAdvisePending && !g_bTextAdvisePending) return;
+    g_bHostAdvisePending = 0;
+    g_bTextAdvisePending = 0;
+    std::optional<QByteArray> answer;
+    bool prepared = false;
+    for (auto& [socket, peer] : peers_) {
+        if (!peer.conversation || peer.advises.count("TEXT") == 0) continue;
+        if (!prepared) {
+            prepared = true;
+            if (states_Saved == 8001) answer = TextAnswer();
+        }
+        if (!answer) return;
+        Answer(socket, LinkFrame{LinkType::AdvData, "Data", "TEXT", 0, 0, *answer});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The client: the host's service
+// ---------------------------------------------------------------------------------------------
+
+bool HostLink::ConnectHost(const std::string& instance) {
+    if (hostConv_ != nullptr) return true;
+    const QString path = platform::LinkSocketPath(instance);
+    if (path.isEmpty()) return false;
+    auto* socket = new QLocalSocket;
+    socket->connectToServer(path);
+    const auto peer = socket->waitForConnected(kConnectTimeoutMs)
+                          ? platform::PeerOf(static_cast<int>(socket->socketDescriptor()))
+                          : std::nullopt;
+    if (!peer || !platform::PeerAllowed(*peer)) {
+        delete socket;
+        return false;
+    }
+    hostConv_ = socket;
+    hostBuffer_.clear();
+    inPoke_ = true;
+    socket->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "SrvrDDE", "SrvrData", 0, 0, {}}));
+    socket->flush();
+    bool accepted = false;
+    const QDeadlineTimer deadline(kPokeTimeoutMs);
+    while (!deadline.hasExpired() && socket->state() == QLocalSocket::ConnectedState) {
+        bool bad = false;
+        if (auto f = platform::TakeFrame(hostBuffer_, bad)) {
+            accepted = f->type == LinkType::Ack && f->x == 1;
+            break;
+        }
+        if (bad) break;
+        if (socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
+            hostBuffer_.append(socket->readAll());
+    }
+    inPoke_ = false;
+    if (!accepted) {
+        ForgetHost();
+        return false;
+    }
+    NoteHostPid(static_cast<int>(socket->socketDescriptor()));
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { OnHostData(); });
+    QObject::connect(
+        socket, &QLocalSocket::disconnected, socket,
+        [this, socket] {
+            if (hostConv_ == socket) ForgetHost();
+        },
+        Qt::QueuedConnection);
+    // The advise loop on the host's data; its answer arrives with the next data.
+    socket->write(platform::EncodeFrame(LinkFrame{LinkType::AdvStart, "YDat", {}, platform::CF_TEXT, 0, {}}));
+    socket->flush();
+    return true;
+}
+
+void HostLink::ForgetHost() {
+    if (hostConv_ == nullptr) return;
+    QLocalSocket* socket = hostConv_;
+    hostConv_ = nullptr;
+    hostInstance_.clear();
+    hostBuffer_.clear();
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HostLink::OnHostData() {
+    if (inPoke_ || hostConv_ == nullptr) return;
+    hostBuffer_.append(hostConv_->readAll());
+    for (int frames = 0; frames < 1000 && hostConv_ != nullptr; ++frames) {
+        bool bad = false;
+        std::optional<LinkFrame> f = platform::TakeFrame(hostBuffer_, bad);
+        if (bad) {
+            ForgetHost();
+            return;
+        }
+        if (!f) return;
+        if (f->type != LinkType::AdvData) continue;  // answers to earlier requests
+        // New data at the host only brings this program's window up; the data is not read.
+        const bool ours = f->a == "SrvrData" && f->b == "YDat";
+        if (ours) frame_.showNormal();
+        hostConv_->write(platform::EncodeFrame(Ack(ours ? 1 : 0)));
+        hostConv_->flush();
+    }
+}
+
+bool HostLink::Poke(const char* item) {
+    if (hostConv_ == nullptr || inPoke_) return false;
+    QLocalSocket* socket = hostConv_;
+    inPoke_ = true;
+    socket->write(platform::EncodeFrame(LinkFrame{LinkType::Poke, item, {}, platform::CF_TEXT, 0, {}}));
+    socket->flush();
+    hostBuffer_.append(socket->readAll());
+    bool taken = false, answered = false;
+    const QDeadlineTimer deadline(kPokeTimeoutMs);
+    while (!answered && !deadline.hasExpired() && socket->state() == QLocalSocket::ConnectedState) {
+        bool bad = false;
+        if (auto f = platform::TakeFrame(hostBuffer_, bad)) {
+            if (f->type == LinkType::AdvData) {
+                // Host data that crossed the poke: the window comes up as for any advise.
+                frame_.showNormal();
+                socket->write(platform::EncodeFrame(Ack(1)));
+                continue;
+            }
+            answered = f->type == LinkType::Ack;
+            taken = answered && f->x == 1;
+            continue;
+        }
+        if (bad) break;
+        if (socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
+            hostBuffer_.append(socket->readAll());
+    }
+    inPoke_ = false;
+    if (!hostBuffer_.isEmpty()) QMetaObject::invokeMethod(socket, [this] { OnHostData(); }, Qt::QueuedConnection);
+    return taken;
+}

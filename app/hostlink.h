@@ -1,0 +1,82 @@
+// The program's link with the host analysis application, in both directions, over local sockets
+// (platform/ddelink.h).
+//
+// As a server it offers the service "TARLON" with the topic "Data": the host requests the
+// results ("TEXT"), has a histogram on the clipboard imported ("RAWTEXT"), starts an AutoFit
+// ("AUTOFITRESULT") or ends the program ("EXIT"), and sends the window messages 0x402 and 0x404.
+// The same socket serves the data object by its class ids. As a client it talks to the host's
+// service "SrvrDDE", topic "SrvrData": it keeps an advise loop on "YDat" and pokes "RECEIVED",
+// "BUSY" and "SaveFile".
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/ddelink.h"
+
+class CDataObject;
+class CMainFrame;
+class CTarlonApp;
+class QLocalServer;
+class QLocalSocket;
+
+// The results for the host are written here when the user returns to it.
+constexpr const char* kDdeDumpFileName = "DdeData_NW110.dat";
+
+class HostLink {
+public:
+    HostLink(CMainFrame& frame, CTarlonApp& app);
+    ~HostLink();
+    HostLink(const HostLink&) = delete;
+    HostLink& operator=(const HostLink&) = delete;
+
+    // Listens as "TARLON"; false when the socket cannot be made.
+    bool InitServer();
+    bool ServerReady() const;
+    // Connects to the host's service when it runs, and starts the advise loop on "YDat".
+    bool ConnectHost(const std::string& instance = "SrvrDDE");
+    bool HostConnected() const { return hostConv_ != nullptr; }
+    // Pokes an item to the host and waits up to 3 s for its answer; false without a host.
+    bool Poke(const char* item);
+    // Sends the current results to every peer that keeps an advise loop on "TEXT".
+    void PostAdvise();
+
+    // The item code of a name in a clipboard format; -1 for anything not known.
+    static int GetDdeItemCode(std::uint32_t format, const std::string& item);
+    // The TEXT answer: the seven result blocks, or nothing before a fit has finished.
+    std::optional<QByteArray> TextAnswer();
+
+private:
+    struct Peer {
+        QByteArray buffer;
+        bool conversation = false;     // connected to "TARLON"/"Data"
+        std::set<std::string> advises; // items with an advise loop
+        std::map<std::uint32_t, CDataObject*> objects;
+        std::uint32_t nextHandle = 1;
+        int locks = 0;
+    };
+
+    void OnNewConnection();
+    void OnPeerData(QLocalSocket* socket);
+    void OnPeerGone(QLocalSocket* socket);
+    void Answer(QLocalSocket* socket, const platform::LinkFrame& frame);
+    platform::LinkFrame Handle(Peer& peer, const platform::LinkFrame& in);
+    platform::LinkFrame HandleObject(Peer& peer, const platform::LinkFrame& in);
+    void OnHostData();
+    void ForgetHost();
+    void NoteHostPid(int socketDescriptor);
+
+    CMainFrame& frame_;
+    CTarlonApp& app_;
+    QLocalServer* server_ = nullptr;
+    std::map<QLocalSocket*, Peer> peers_;
+    QLocalSocket* hostConv_ = nullptr;
+    QByteArray hostBuffer_;
+    std::string hostInstance_;
+    bool inPoke_ = false;
+};

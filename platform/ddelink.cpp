@@ -1,0 +1,209 @@
+#include "platform/ddelink.h"
+
+#include <QDeadlineTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+void PutU32(QByteArray& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetU32(const QByteArray& in, qsizetype at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+
+void PutName(QByteArray& out, const std::string& name) {
+    const std::size_t n = std::min<std::size_t>(name.size(), kMaxLinkName);
+    out.append(static_cast<char>(n));
+    out.append(name.data(), static_cast<qsizetype>(n));
+}
+
+}  // namespace
+
+QByteArray EncodeFrame(const LinkFrame& frame) {
+    QByteArray body;
+    body.append(static_cast<char>(frame.type));
+    PutName(body, frame.a);
+    PutName(body, frame.b);
+    PutU32(body, frame.x);
+    PutU32(body, frame.y);
+    body.append(frame.data);
+    QByteArray out;
+    PutU32(out, static_cast<std::uint32_t>(body.size()));
+    out.append(body);
+    return out;
+}
+
+std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad) {
+    bad = false;
+    if (buffer.size() < 4) return std::nullopt;
+    const std::uint32_t size = GetU32(buffer, 0);
+    // type, two empty names, x and y at least
+    if (size < 11 || size > kMaxLinkFrame) {
+        bad = true;
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(buffer.size()) < 4u + size) return std::nullopt;
+    const QByteArray body = buffer.mid(4, size);
+    buffer.remove(0, 4 + static_cast<qsizetype>(size));
+
+    LinkFrame f;
+    qsizetype at = 0;
+    f.type = static_cast<LinkType>(static_cast<unsigned char>(body[at++]));
+    for (std::string* name : {&f.a, &f.b}) {
+        const int n = static_cast<unsigned char>(body[at++]);
+        if (n > kMaxLinkName || at + n + 8 > body.size()) {
+            bad = true;
+            return std::nullopt;
+        }
+        name->assign(body.constData() + at, static_cast<std::size_t>(n));
+        at += n;
+    }
+    if (at + 8 > body.size()) {
+        bad = true;
+        return std::nullopt;
+    }
+    f.x = GetU32(body, at);
+    f.y = GetU32(body, at + 4);
+    f.data = body.mid(at + 8);
+    return f;
+}
+
+std::string LinkFolder() {
+    std::string folder;
+    if (const char* own = std::getenv("TARLON_LINK_DIR"); own && *own) {
+        folder = own;
+    } else if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        folder = std::string(run) + "/tarlon";
+    } else {
+        folder = (std::filesystem::temp_directory_path() / ("tarlon-link-" + std::to_string(::getuid()))).string();
+    }
+    ::mkdir(folder.c_str(), 0700);
+    // The folder must be ours and closed to everybody else, or another user could place a socket
+    // the program would talk to.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0077) != 0) {
+        return {};
+    }
+    return folder;
+}
+
+QString LinkSocketPath(const std::string& service) {
+    if (service.empty() || service.size() > 31 || service == "." || service == "..")
+        return {};
+    for (unsigned char c : service) {
+        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':')) return {};
+    }
+    const std::string folder = LinkFolder();
+    if (folder.empty()) return {};
+    return QString::fromStdString(folder + "/" + service);
+}
+
+std::optional<PeerCredentials> PeerOf(int socketDescriptor) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (socketDescriptor < 0 || ::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        len != sizeof cred) {
+        return std::nullopt;
+    }
+    return PeerCredentials{cred.pid, cred.uid};
+}
+
+bool PeerAllowed(const PeerCredentials& peer) { return peer.uid == ::getuid(); }
+
+bool ListenOnService(QLocalServer& server, const std::string& service) {
+    const QString path = LinkSocketPath(service);
+    if (path.isEmpty()) return false;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (server.listen(path)) return true;
+    // A socket nobody answers on is left from a program that ended without closing it.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(200)) return false;
+    QLocalServer::removeServer(path);
+    return server.listen(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LinkClient::LinkClient(int timeoutMs) : socket_(new QLocalSocket), timeoutMs_(timeoutMs) {}
+
+LinkClient::~LinkClient() {
+    Close();
+    delete socket_;
+}
+
+bool LinkClient::ConnectTo(const std::string& service) {
+    const QString path = LinkSocketPath(service);
+    if (path.isEmpty()) return false;
+    socket_->connectToServer(path);
+    return socket_->waitForConnected(timeoutMs_);
+}
+
+bool LinkClient::IsConnected() const { return socket_->state() == QLocalSocket::ConnectedState; }
+
+void LinkClient::Close() {
+    if (socket_->state() != QLocalSocket::UnconnectedState) {
+        socket_->disconnectFromServer();
+        if (socket_->state() != QLocalSocket::UnconnectedState) socket_->waitForDisconnected(timeoutMs_);
+    }
+}
+
+std::optional<LinkFrame> LinkClient::Next() {
+    const QDeadlineTimer deadline(timeoutMs_);
+    for (;;) {
+        bool bad = false;
+        if (auto f = TakeFrame(buffer_, bad)) return f;
+        if (bad || !IsConnected() || deadline.hasExpired()) return std::nullopt;
+        if (!socket_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (socket_->bytesAvailable() == 0) return std::nullopt;
+        }
+        buffer_.append(socket_->readAll());
+    }
+}
+
+std::optional<LinkFrame> LinkClient::Call(const LinkFrame& frame) {
+    if (!IsConnected()) return std::nullopt;
+    socket_->write(EncodeFrame(frame));
+    if (!socket_->waitForBytesWritten(timeoutMs_) && socket_->bytesToWrite() > 0) return std::nullopt;
+    for (int frames = 0; frames < 64; ++frames) {
+        std::optional<LinkFrame> f = Next();
+        if (!f) return std::nullopt;
+        if (f->type != LinkType::AdvData) return f;
+        advised.push_back(*f);
+        socket_->write(EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
+        socket_->waitForBytesWritten(timeoutMs_);
+    }
+    return std::nullopt;
+}
+
+std::optional<LinkFrame> LinkClient::WaitAdvise() {
+    for (int frames = 0; frames < 64; ++frames) {
+        std::optional<LinkFrame> f = Next();
+        if (!f) return std::nullopt;
+        if (f->type == LinkType::AdvData) {
+            advised.push_back(*f);
+            socket_->write(EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
+            socket_->waitForBytesWritten(timeoutMs_);
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform

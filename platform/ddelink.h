@@ -1,0 +1,121 @@
+// The local link that stands in for DDE conversations and for the data object's class factory.
+//
+// Every service listens on a local socket in one per-user folder ($XDG_RUNTIME_DIR/tarlon, or
+// TARLON_LINK_DIR): the program's service "TARLON", the host's "SrvrDDE". The socket is
+// reachable by its owner only, and a server also checks the user id of every peer through the
+// kernel's peer credentials, so a peer of another user is refused before it says anything.
+//
+// On the socket travel frames: a little-endian uint32 length, then that many bytes:
+//   uint8 type, uint8 length + text a, uint8 length + text b, uint32 x, uint32 y, data (the rest).
+// Texts are service, topic and item names (compared exactly) and class ids.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace platform {
+
+// The clipboard format of plain text.
+constexpr std::uint32_t CF_TEXT = 1;
+
+enum class LinkType : std::uint8_t {
+    // A conversation (client to server).
+    Connect = 1,     // a = service, b = topic            -> Ack x = 1 accepted, 0 refused
+    Request = 2,     // a = item, x = format              -> Data, or Ack x = 0 (no data)
+    AdvStart = 3,    // a = item, x = format              -> Ack x = result
+    AdvStop = 4,     // a = item, x = format              -> Ack x = result
+    Poke = 5,        // a = item, x = format, data        -> Ack x = 1 taken, 0 refused
+    Execute = 6,     // data = command                    -> Ack x = 0 (refused)
+    Register = 7,    // a = base service, b = instance    -> Ack x = result
+    Unregister = 8,  // a = base service, b = instance    -> Ack x = result
+    Message = 9,     // x = window message                -> Ack x = 1 delivered, 0 refused
+    // Either way: the answers, and an advise loop's data (answered by an Ack).
+    Ack = 16,        // x = result
+    Data = 17,       // a = item, data
+    AdvData = 18,    // a = topic, b = item, data         -> Ack x = result
+    // The data object (client to server); every answer is a Result, x = status code.
+    CreateInstance = 32,  // a = class id, b = interface       -> Result y = object handle
+    GetData = 33,         // y = handle, data = format, aspect, media (uint32 each) -> Result, data = block
+    SetData = 34,         // y = handle, data = format, aspect, media, has block, release, block
+    DAdvise = 35,         // y = handle, data = format, aspect, media, advise flags -> Result y = connection
+    DUnadvise = 36,       // y = handle, x = connection
+    Release = 37,         // y = handle                        -> Result y = references left
+    LockServer = 38,      // x = 1 lock, 0 unlock
+    Result = 48,
+};
+
+struct LinkFrame {
+    LinkType type = LinkType::Ack;
+    std::string a, b;
+    std::uint32_t x = 0, y = 0;
+    QByteArray data;
+};
+
+// The largest frame accepted: the results of seven analyses and some room.
+constexpr std::uint32_t kMaxLinkFrame = 4u * 1024u * 1024u;
+// Names in a frame: service, topic and item names have at most 31 characters, class ids 38.
+constexpr int kMaxLinkName = 63;
+
+QByteArray EncodeFrame(const LinkFrame& frame);
+// Takes one whole frame off the front of `buffer`; nullopt while the frame is incomplete.
+// A frame that cannot be valid (too long, names that do not fit) sets `bad`.
+std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad);
+
+// The folder of the link's sockets, made owner-only when missing; empty when it cannot be made.
+std::string LinkFolder();
+// The socket path of a service name; empty for a name that is not a plain word (letters,
+// digits, '_', '-', '.', ':' and no "." or ".." alone).
+QString LinkSocketPath(const std::string& service);
+
+struct PeerCredentials {
+    pid_t pid = 0;
+    uid_t uid = static_cast<uid_t>(-1);
+};
+// The kernel's record of who is at the other end of a connected local socket.
+std::optional<PeerCredentials> PeerOf(int socketDescriptor);
+// Only a peer of this program's own user may talk to it.
+bool PeerAllowed(const PeerCredentials& peer);
+
+// Starts listening on a service's socket, owner-only; a socket file left by a program that is
+// gone is replaced. False when the name is not valid or listening fails.
+bool ListenOnService(QLocalServer& server, const std::string& service);
+
+// A blocking conversation for a peer that has no event loop of its own (the command-line host,
+// tests acting as the host): every call waits at most `timeoutMs`. Advise data that arrives
+// while waiting for an answer is acknowledged with 1 and kept in `advised`.
+class LinkClient {
+public:
+    explicit LinkClient(int timeoutMs = 5000);
+    ~LinkClient();
+    LinkClient(const LinkClient&) = delete;
+    LinkClient& operator=(const LinkClient&) = delete;
+
+    bool ConnectTo(const std::string& service);
+    // Sends a frame and waits for its answer; nullopt on a time-out or a closed link.
+    std::optional<LinkFrame> Call(const LinkFrame& frame);
+    // Waits for one advise frame; nullopt on a time-out.
+    std::optional<LinkFrame> WaitAdvise();
+    bool IsConnected() const;
+    void Close();
+
+    std::vector<LinkFrame> advised;
+
+private:
+    std::optional<LinkFrame> Next();
+
+    QLocalSocket* socket_;
+    QByteArray buffer_;
+    int timeoutMs_;
+};
+
+}  // namespace platform

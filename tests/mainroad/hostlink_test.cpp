@@ -1,0 +1,517 @@
+// The host link, run headless with the test acting as the host: a thread holds the host's side of
+// the conversation while the program's event loop runs on the test's own thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/dataobject.h"
+#include "app/hostlink.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "engine/blocks.h"
+#include "platform/ddelink.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+#include "support/synthhist.h"
+#include "mainroad/startedprogram.h"
+#include "support/tempdir.h"
+#include "tools/hostpeer.h"
+
+using platform::LinkFrame;
+using platform::LinkType;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+class HostLinkTest : public testsupport::StartedProgram {
+protected:
+    void SetUp() override {
+        StartedProgram::SetUp();
+        std::filesystem::create_directories(tmp.file("protocol"));
+    }
+
+    // Starts the program with the protocol folder in the test's folder; the host's resumes are
+    // counted instead of sent.
+    CTarlonApp& Start() {
+        StartedProgram::Start();
+        CTarlonApp& app = TarlonApp();
+        TextCopy(g_ProtocolDir, tmp.file("protocol"));
+        app.m_fnResumeHostProcess = [this](const char*) { return ++resumed > 0; };
+        return app;
+    }
+
+    // Runs the host's side on its own thread while the program's events are handled here, for
+    // at most `seconds`.
+    void RunHost(const std::function<void()>& host, int seconds = 120) {
+        std::atomic<bool> done{false};
+        std::thread thread([&] {
+            host();
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); }, seconds);
+        thread.join();
+        QApplication::processEvents();
+    }
+
+    // Handles the program's events until `done` holds, for at most `seconds`.
+    static void PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string HostFile() const { return tmp.file("protocol") + "/" + hostpeer::kHostDataFileName; }
+
+    static std::vector<float> AsFloats(const std::vector<double>& counts) {
+        std::vector<float> out;
+        for (double c : counts) out.push_back(static_cast<float>(c));
+        return out;
+    }
+
+    int resumed = 0;
+};
+
+CTarlonDoc* ActiveDoc(CMainFrame& frame) {
+    return frame.MDIGetActive() ? dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument()) : nullptr;
+}
+
+TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
+    CTarlonApp& app = Start();
+    testsupport::HistogramSpec shape;
+    // One cycle at channel 80 with debris and doublets, as the host sends samples; the site's
+    // settings show the model with aggregates after an AutoFit.
+    shape.channels = 256;
+    shape.totalEvents = 20000;
+    shape.populations[0] = testsupport::Population{.g1Mean = 80, .cv = 4.0, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
+    shape.debrisFraction = 0.12;
+    shape.aggregateFraction = 0.05;
+    shape.seed = 7;
+    const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
+
+    bool opened = false, taken = false;
+    qsizetype adviseSize = 0;
+    std::optional<QByteArray> results, before;
+    RunHost([&] {
+        hostpeer::HostConversation host(20000);
+        opened = host.Open();
+        if (!opened) return;
+        before = host.Results(0);  // nothing has been fitted yet
+        EXPECT_TRUE(hostpeer::WriteHostDataFile(tmp.file("protocol"), hostpeer::kNewDocument, AsFloats(h.counts)));
+        for (int i = 0; i < 600 && std::filesystem::exists(HostFile()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        taken = !std::filesystem::exists(HostFile());
+        if (!taken) return;
+        // An advise loop on "TEXT" brings the new results without asking.
+        const auto loop = host.Link().Call(LinkFrame{LinkType::AdvStart, "TEXT", {}, 1, 0, {}});
+        EXPECT_TRUE(loop && loop->x == 1);
+        EXPECT_TRUE(host.AskAutoFit());
+        if (const auto advised = host.Link().WaitAdvise()) adviseSize = advised->data.size();
+        results = host.Results(60000);
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(before.has_value());
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(results.has_value());
+    ASSERT_EQ(results->size(), 318080);
+    EXPECT_EQ(adviseSize, 318080);
+
+    CTarlonDoc* doc = ActiveDoc(*app.m_pMainWnd);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Lumora");
+    EXPECT_EQ(doc->m_bFitAllConfidenceModels, 1);
+    EXPECT_EQ(g_nHostDocsOpened, 1);
+    EXPECT_EQ(g_HostCommand, hostpeer::kNewDocument);
+
+    const std::optional<hostpeer::Phases> p = hostpeer::PhasesOfResult(*results);
+    ASSERT_TRUE(p.has_value());
+    const testsupport::PopulationTruth& truth = h.populations[0];
+    EXPECT_NEAR(p->g1, truth.pctG1, 3.0);
+    EXPECT_NEAR(p->s, truth.pctS, 3.0);
+    EXPECT_NEAR(p->g2, truth.pctG2, 3.0);
+    // The raw histogram travels in curve 2 of the current result, channel 0 first.
+    const auto* first = reinterpret_cast<const ResultBlock*>(results->constData());
+    for (int c : {0, 60, 120, 255}) EXPECT_EQ(first->Curve[kRawHistogram](c + 1), static_cast<float>(h.counts[static_cast<std::size_t>(c)])) << c;
+
+    // End returns to the host: the same blocks go to the dump file and the host is resumed.
+    CMainFrame& frame = *app.m_pMainWnd;
+    resumed = 0;
+    app.m_fnFindHostProcess = [] { return true; };
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_RETURN_TO_HOST));
+    EXPECT_EQ(ReadFileBytes(tmp.file("protocol") + "/DdeData_NW110.dat"), results->toStdString());
+    EXPECT_EQ(resumed, 1);
+    // With the host gone the document is only disconnected, and End has nothing more to do.
+    app.m_fnFindHostProcess = [] { return false; };
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_RETURN_TO_HOST));
+    EXPECT_EQ(doc->GetTitle(), "Disconnected Lumora");
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(frame.QueryCommandState(cmd::ID_RETURN_TO_HOST).enabled);
+}
+
+TEST_F(HostLinkTest, ConversationRules) {
+    Start();
+    struct Reply {
+        LinkType type;
+        std::uint32_t x;
+    };
+    std::vector<Reply> replies;
+    bool refusedOtherCase = false;
+    RunHost([&] {
+        {
+            hostpeer::HostConversation wrongTopic;
+            refusedOtherCase = !wrongTopic.Open("data");
+        }
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        for (const LinkFrame& f : {
+                 LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}},    // no fit: no data
+                 LinkFrame{LinkType::AdvStart, "PCX", {}, 2, 0, {}},    // accepted
+                 LinkFrame{LinkType::Request, "PCX", {}, 2, 0, {}},     // but never data
+                 LinkFrame{LinkType::AdvStart, "TEXT", {}, 2, 0, {}},   // TEXT in another format
+                 LinkFrame{LinkType::AdvStart, "Text", {}, 1, 0, {}},   // names are exact
+                 LinkFrame{LinkType::AdvStop, "PCX", {}, 2, 0, {}},
+                 LinkFrame{LinkType::Poke, "TEXT", {}, 1, 0, "x"},     // pokes and executes are refused
+                 LinkFrame{LinkType::Execute, {}, {}, 0, 0, "[Open]"},
+                 LinkFrame{LinkType::Message, {}, {}, 0x401, 0, {}},   // only the host's two messages
+                 LinkFrame{LinkType::AdvStart, "AUTOFITRESULT", {}, 1, 0, {}},  // no document: nothing
+             }) {
+            const auto answer = host.Link().Call(f);
+            replies.push_back(answer ? Reply{answer->type, answer->x} : Reply{LinkType::Result, 99});
+        }
+    });
+    EXPECT_TRUE(refusedOtherCase);
+    const std::vector<std::uint32_t> want = {0, 1, 0, 0, 0, 1, 0, 0, 0, 0};
+    ASSERT_EQ(replies.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(replies[i].type, LinkType::Ack) << i;
+        EXPECT_EQ(replies[i].x, want[i]) << i;
+    }
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    EXPECT_EQ(frame.Children().size(), 0u);
+
+    // "RAWTEXT" imports the histogram text the host put on the clipboard; the answer has no data.
+    std::string text = "From the host\r\nDrop";
+    for (int c = 0; c < 100; ++c) text += (c % 10 == 0 ? "\r\n" : "\t") + std::to_string(200 + c);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text + "\r\n"));
+    std::optional<LinkFrame> raw;
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        if (host.Open()) raw = host.Link().Call(LinkFrame{LinkType::Request, "RAWTEXT", {}, 1, 0, {}});
+    });
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->type, LinkType::Ack);
+    EXPECT_EQ(raw->x, 0u);
+    ASSERT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(ActiveDoc(frame)->GetTitle(), "From the host");
+    EXPECT_EQ(ActiveDoc(frame)->m_bAutoFitDone, 0);  // the earlier AutoFit request found no document
+}
+
+TEST_F(HostLinkTest, DataObjectOverTheLink) {
+    Start();
+    std::vector<LinkFrame> answers;
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        platform::LinkClient& link = host.Link();
+        if (!link.ConnectTo("TARLON")) return;
+        QByteArray textContent;
+        for (std::uint32_t v : {1u, 1u, 1u}) textContent.append(reinterpret_cast<const char*>(&v), 4);
+        const LinkFrame calls[] = {
+            {LinkType::CreateInstance, "{00000000-0000-0000-0000-000000000000}", "IDataObject", 0, 0, {}},
+            {LinkType::CreateInstance, kDataObjectClassId2, "IDataObject", 0, 0, {}},
+            {LinkType::GetData, {}, {}, 0, 1, textContent},
+            {LinkType::GetData, {}, {}, 0, 7, textContent},  // no such object
+            {LinkType::Release, {}, {}, 0, 1, {}},
+            {LinkType::CreateInstance, kDataObjectClassId1, "IDataObject", 0, 0, {}},  // kept to the end
+        };
+        for (const LinkFrame& f : calls) {
+            const auto a = link.Call(f);
+            answers.push_back(a ? *a : LinkFrame{LinkType::Ack, {}, {}, 99, 0, {}});
+        }
+    });
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_NE(static_cast<HRESULT>(answers[0].x), S_OK);
+    EXPECT_EQ(static_cast<HRESULT>(answers[1].x), S_OK);
+    EXPECT_EQ(answers[1].y, 1u);
+    EXPECT_EQ(static_cast<HRESULT>(answers[2].x), S_OK);
+    EXPECT_EQ(answers[2].data.size(), 2880);
+    EXPECT_NE(static_cast<HRESULT>(answers[3].x), S_OK);
+    EXPECT_EQ(answers[4].y, 0u);
+    EXPECT_EQ(static_cast<HRESULT>(answers[5].x), S_OK);
+    // The host went away holding an object: it is given back.
+    PumpUntil([] { return g_nServerObjects == 0; });
+    EXPECT_EQ(g_nServerObjects, 0);
+
+    // A host still holding an object when the program ends gets it released before the factory
+    // goes.
+    std::atomic<bool> created{false}, leave{false};
+    std::atomic<int> createdStatus{-1};
+    std::thread holder([&] {
+        platform::LinkClient link;
+        if (link.ConnectTo("TARLON")) {
+            const auto a = link.Call(LinkFrame{LinkType::CreateInstance, kDataObjectClassId1, {}, 0, 0, {}});
+            createdStatus = a ? static_cast<int>(a->x) : -2;
+        }
+        created = true;
+        for (int i = 0; i < 1500 && !leave; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    PumpUntil([&] { return created.load(); });
+    EXPECT_EQ(createdStatus, S_OK);
+    EXPECT_EQ(g_nServerObjects, 1);
+    TarlonApp().ExitInstance();
+    EXPECT_EQ(g_nServerObjects, 0);
+    leave = true;
+    holder.join();
+}
+
+TEST_F(HostLinkTest, ExitAsksAboutAChangedDocumentThenRunsTheShutDown) {
+    CTarlonApp& app = Start();
+    app.m_fnFindHostProcess = [] { return true; };
+    CMainFrame& frame = *app.m_pMainWnd;
+    for (int c = 0; c < 200; ++c) g_HostHistogram[c] = static_cast<float>(c % 50);
+    frame.ImportHistogram();
+    CTarlonDoc* doc = ActiveDoc(frame);
+    ASSERT_NE(doc, nullptr);
+    g_bSuppressSavePrompt = 0;
+    doc->SetModifiedFlag(true);
+    const std::string settings = tmp.file("user") + "/Tarlon.ini";
+    std::filesystem::remove(settings);
+    const std::string temp = g_TempFolder;
+    ASSERT_FALSE(temp.empty());
+
+    // Cancel keeps the document and the program.
+    boxes.clear();
+    boxes.Answer(kAnswerCancel);
+    RunHost([] {
+        hostpeer::HostConversation host;
+        EXPECT_TRUE(host.Open());
+        EXPECT_TRUE(host.AskExit());
+    });
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), "Save changes to " + doc->GetTitle() + "?");
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.Children().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(settings));
+
+    // No: the program ends the way it ends for the user.
+    boxes.clear();
+    boxes.Answer(kAnswerNo);
+    resumed = 0;
+    std::thread host([] {
+        hostpeer::HostConversation peer;
+        if (peer.Open()) peer.AskExit();
+    });
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(1); });  // a stuck exit fails instead of hanging
+    const int rc = QApplication::exec();
+    host.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(boxes.count(), 1u);
+    app.ExitInstance(rc);
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_GE(resumed, 1);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+// The program as the host's client: the host registers, the program connects back and keeps an
+// advise loop on "YDat", answers "data ready" with a poke, and lets the host go when it leaves.
+TEST_F(HostLinkTest, ProgramTalksToTheHostsService) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    for (int c = 0; c < 200; ++c) g_HostHistogram[c] = static_cast<float>(50 + c % 30);
+    ASSERT_NE(frame.Link(), nullptr);
+    EXPECT_FALSE(frame.Link()->HostConnected());  // no host when the program started
+
+    std::atomic<bool> listening{false}, stop{false};
+    std::vector<LinkFrame> seen;  // what the host's service received
+    std::atomic<int> seenCount{0};
+    std::thread service([&] {
+        QLocalServer server;
+        if (!platform::ListenOnService(server, "SrvrDDE")) return;
+        listening = true;
+        if (!server.waitForNewConnection(10000)) return;
+        QLocalSocket* socket = server.nextPendingConnection();
+        QByteArray buffer;
+        int pokes = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            bool bad = false;
+            std::optional<LinkFrame> f = platform::TakeFrame(buffer, bad);
+            if (!f) {
+                if (bad || socket->state() != QLocalSocket::ConnectedState) break;
+                if (socket->waitForReadyRead(50)) buffer.append(socket->readAll());
+                continue;
+            }
+            seen.push_back(*f);
+            ++seenCount;
+            if (f->type == LinkType::Ack) continue;
+            socket->write(platform::EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
+            // New data at the host after the first poke: the program is told by its advise loop.
+            if (f->type == LinkType::Poke && ++pokes == 1)
+                socket->write(platform::EncodeFrame(LinkFrame{LinkType::AdvData, "SrvrData", "YDat", 0, 0, "1"}));
+            socket->flush();
+        }
+    });
+
+    std::vector<std::uint32_t> answers;
+    RunHost([&] {
+        for (int i = 0; i < 200 && !listening; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        auto call = [&](const LinkFrame& f) {
+            const auto a = host.Link().Call(f);
+            answers.push_back(a ? a->x : 99);
+        };
+        call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+        call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});  // a conversation exists
+        EXPECT_TRUE(host.SendMessage(WM_HOST_DATA_READY));
+        for (int i = 0; i < 200 && seenCount < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        call(LinkFrame{LinkType::Unregister, "SrvrDDE", "SrvrDDE:2", 0, 0, {}});  // another instance
+    });
+    EXPECT_TRUE(frame.Link()->HostConnected());
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0], 1u);
+    EXPECT_EQ(answers[1], 0u);
+    // The data-ready message made a document from the import buffer.
+    EXPECT_EQ(frame.Children().size(), 1u);
+
+    // While a fit waits for its next step the answer is "BUSY" and nothing is imported.
+    states_Saved = 103;
+    frame.SendMessage(WM_HOST_DATA_READY);
+    EXPECT_EQ(frame.Children().size(), 1u);
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        host.Link().Call(LinkFrame{LinkType::Unregister, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+    });
+    EXPECT_FALSE(frame.Link()->HostConnected());
+    stop = true;
+    service.join();
+
+    std::vector<std::string> got;
+    for (const LinkFrame& f : seen) {
+        if (f.type == LinkType::Connect) got.push_back("connect " + f.a + "/" + f.b);
+        if (f.type == LinkType::AdvStart) got.push_back("advise " + f.a);
+        if (f.type == LinkType::Poke) got.push_back("poke " + f.a);
+        if (f.type == LinkType::Ack) got.push_back("ack " + std::to_string(f.x));
+    }
+    const std::vector<std::string> want = {"connect SrvrDDE/SrvrData", "advise YDat", "poke RECEIVED", "ack 1",
+                                           "poke BUSY"};
+    EXPECT_EQ(got, want);
+}
+
+TEST(HostLinkPeers, OnlyPeersOfThisUserAreTaken) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const std::optional<platform::PeerCredentials> peer = platform::PeerOf(fds[0]);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(peer.has_value());
+    EXPECT_EQ(peer->uid, ::getuid());
+    EXPECT_EQ(peer->pid, ::getpid());
+    EXPECT_TRUE(platform::PeerAllowed(*peer));
+    platform::PeerCredentials other = *peer;
+    other.uid = ::getuid() + 1;
+    EXPECT_FALSE(platform::PeerAllowed(other));
+    other.uid = 0;
+    if (::getuid() != 0) {
+        EXPECT_FALSE(platform::PeerAllowed(other));
+    }
+    EXPECT_FALSE(platform::PeerOf(-1).has_value());
+}
+
+TEST_F(HostLinkTest, ServerSocketIsOpenToItsOwnerOnly) {
+    Start();
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp.file("link") + "/TARLON").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    // A link folder others can enter is not used at all.
+    std::filesystem::permissions(tmp.file("link"), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    EXPECT_TRUE(platform::LinkSocketPath("TARLON").isEmpty());
+    std::filesystem::permissions(tmp.file("link"), std::filesystem::perms::others_exec, std::filesystem::perm_options::remove);
+    for (const char* bad : {"", ".", "..", "a/b", "../TARLON", "a b"}) EXPECT_TRUE(platform::LinkSocketPath(bad).isEmpty()) << bad;
+}
+
+TEST_F(HostLinkTest, HostDataFileIsTakenOnlyWhole) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    app.m_fnFindHostProcess = [] { return true; };
+    std::vector<float> counts(513);
+    for (int c = 0; c < 513; ++c) counts[static_cast<std::size_t>(c)] = c < 200 ? static_cast<float>(100 + c % 40) : 0.0f;
+    const std::string record = hostpeer::HostRecord(hostpeer::kNewDocument, counts);
+    // What an earlier clipboard import of 1024 channels left in the host buffer.
+    std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 7.0f);
+
+    // The first half, then 2055 bytes: not ready, nothing read, the file stays.
+    for (std::size_t size : {std::size_t{33}, record.size() / 2, record.size() - 1}) {
+        WriteFileBytes(HostFile(), record.substr(0, size));
+        app.PollHostDataFile();
+        EXPECT_TRUE(std::filesystem::exists(HostFile())) << size;
+        EXPECT_EQ(frame.Children().size(), 0u) << size;
+        EXPECT_EQ(g_HostHistogram[0], 7.0f) << size;
+    }
+    // The second half makes it whole.
+    WriteFileBytes(HostFile(), record);
+    app.PollHostDataFile();
+    EXPECT_FALSE(std::filesystem::exists(HostFile()));
+    ASSERT_EQ(frame.Children().size(), 1u);
+    CTarlonDoc* doc = ActiveDoc(frame);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Lumora");
+    for (int c : {0, 100, 199, 200}) EXPECT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](c + 1), counts[static_cast<std::size_t>(c)]) << c;
+    EXPECT_EQ(doc->m_pHistData->NumChannels, 256);
+    EXPECT_EQ(g_nHostDocsOpened, 1);
+
+    // Without the host the file is left alone.
+    app.m_fnFindHostProcess = [] { return false; };
+    WriteFileBytes(HostFile(), record);
+    app.PollHostDataFile();
+    EXPECT_TRUE(std::filesystem::exists(HostFile()));
+    app.m_fnFindHostProcess = [] { return true; };
+
+    // The same histogram as an update refits the open host document; an unknown code only
+    // deletes the file.
+    struct Case {
+        std::int32_t code;
+        std::size_t windows;
+        int hostDocs;
+    };
+    doc->SetTitle("Lumora");
+    for (const Case& c : {Case{hostpeer::kUpdateDocument, 1, 1}, Case{7, 1, 1}, Case{hostpeer::kNewDocument, 2, 2}}) {
+        WriteFileBytes(HostFile(), hostpeer::HostRecord(c.code, counts));
+        ActiveDoc(frame)->SetTitle("Kept");
+        if (c.code == hostpeer::kUpdateDocument) doc->SetTitle("Lumora");
+        app.PollHostDataFile();
+        EXPECT_FALSE(std::filesystem::exists(HostFile())) << c.code;
+        EXPECT_EQ(frame.Children().size(), c.windows) << c.code;
+        EXPECT_EQ(g_nHostDocsOpened, c.hostDocs) << c.code;
+        EXPECT_EQ(g_HostCommand, c.code);
+        EXPECT_EQ(ActiveDoc(frame)->GetTitle(), c.code == 7 ? "Kept" : "Lumora") << c.code;
+    }
+}
+
+}  // namespace

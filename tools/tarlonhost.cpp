@@ -1,0 +1,126 @@
+// A small host for trying the link by hand: sends a histogram through the host data file, asks
+// for an AutoFit, reads the result record back and shows its phases; it can also end the program.
+//
+//   tarlonhost [--protocol-dir DIR] --send COUNTS.txt [--update] --autofit --result [--out FILE]
+//   tarlonhost --exit
+//
+// COUNTS.txt holds the counts of channels 0, 1, 2, ... as numbers separated by blanks or line
+// ends (at most 513). The program must be running as the same user. The protocol folder is the
+// program's: "Pro" in the user folder (TARLON_USER_DIR or the XDG data folder) unless given.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/folders.h"
+#include "tools/hostpeer.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: tarlonhost [--protocol-dir DIR] [--send COUNTS.txt [--update]] [--autofit]\n"
+                 "                  [--result [--out FILE]] [--exit] [--wait SECONDS]\n");
+    return 2;
+}
+
+bool ReadCounts(const std::string& path, std::vector<float>& counts) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string token;
+    while (in >> token && counts.size() < static_cast<std::size_t>(hostpeer::kHostChannels)) {
+        char* end = nullptr;
+        const double v = std::strtod(token.c_str(), &end);
+        if (end == token.c_str() || *end != '\0' || !(v >= 0.0) || v > 1e9) return false;
+        counts.push_back(static_cast<float>(v));
+    }
+    return !counts.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qapp(argc, argv);
+    std::string protocolDir, countsFile, outFile;
+    bool update = false, autofit = false, result = false, exitProgram = false;
+    int waitSeconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--protocol-dir") protocolDir = next();
+        else if (a == "--send") countsFile = next();
+        else if (a == "--update") update = true;
+        else if (a == "--autofit") autofit = true;
+        else if (a == "--result") result = true;
+        else if (a == "--out") outFile = next();
+        else if (a == "--exit") exitProgram = true;
+        else if (a == "--wait") waitSeconds = std::max(1, std::atoi(next().c_str()));
+        else return Usage();
+    }
+    if (protocolDir.empty()) protocolDir = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::User), "Pro");
+
+    hostpeer::HostConversation host;
+    if (!host.Open()) {
+        std::fprintf(stderr, "tarlonhost: the program does not answer on the link\n");
+        return 1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+
+    if (!countsFile.empty()) {
+        std::vector<float> counts;
+        if (!ReadCounts(countsFile, counts)) {
+            std::fprintf(stderr, "tarlonhost: %s holds no counts, or a value that is not a count\n", countsFile.c_str());
+            return 1;
+        }
+        std::string error;
+        if (!hostpeer::WriteHostDataFile(protocolDir, update ? hostpeer::kUpdateDocument : hostpeer::kNewDocument,
+                                         counts, &error)) {
+            std::fprintf(stderr, "tarlonhost: cannot write the host data file: %s\n", error.c_str());
+            return 1;
+        }
+        // The program deletes the file once it has taken it.
+        const std::filesystem::path file = std::filesystem::path(protocolDir) / hostpeer::kHostDataFileName;
+        while (std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (std::filesystem::exists(file)) {
+            std::fprintf(stderr, "tarlonhost: the program did not take the histogram\n");
+            return 1;
+        }
+    }
+    if (autofit && !host.AskAutoFit()) {
+        std::fprintf(stderr, "tarlonhost: the AutoFit request was not answered\n");
+        return 1;
+    }
+    if (result) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        const std::optional<QByteArray> blocks = host.Results(std::max(left, 1));
+        if (!blocks) {
+            std::fprintf(stderr, "tarlonhost: no results (no fit has finished)\n");
+            return 1;
+        }
+        if (!outFile.empty()) {
+            std::ofstream out(outFile, std::ios::binary);
+            out.write(blocks->constData(), blocks->size());
+        }
+        for (const std::string& line : hostpeer::PanelLinesOfResult(*blocks)) {
+            if (!line.empty()) std::printf("%s\n", line.c_str());
+        }
+        if (const auto p = hostpeer::PhasesOfResult(*blocks)) {
+            std::printf("G1 %.2f %%  S %.2f %%  G2 %.2f %%\n", p->g1, p->s, p->g2);
+        } else {
+            std::printf("no phases (the fit failed)\n");
+        }
+    }
+    if (exitProgram && !host.AskExit()) {
+        std::fprintf(stderr, "tarlonhost: the program refused to end\n");
+        return 1;
+    }
+    return 0;
+}
