@@ -53,7 +53,7 @@ void WriteGeneratedFile(const std::string& path, char dataType) {
     std::normal_distribution<double> g1(200.0, 8.0), g2(400.0, 12.0);
     std::uniform_int_distribution<int> any(0, 1023);
     std::uniform_real_distribution<double> wide(-50.0, 262144.0);
-    testsupport::FcsSpec s;
+    testsupport::FcsLayout s;
     s.dataType = dataType;
     const int bits = dataType == 'F' ? 32 : 16;
     const long range = dataType == 'F' ? 262144 : 1024;

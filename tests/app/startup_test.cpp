@@ -474,7 +474,7 @@ namespace {
 TEST_F(StartUp, HistogramFileOpensAsADocument) {
     CTarlonApp& app = Start();
     boxes.clear();
-    testsupport::FcsSpec shape;
+    testsupport::FcsLayout shape;
     shape.mode = 'U';
     shape.params = {testsupport::FcsParameter{"DNA", 16, 256}};
     std::vector<uint32_t> counts(256, 0);

@@ -33,28 +33,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<std::string> FuzzSeeds() {
     using testsupport::BuildFcs;
-    using testsupport::FcsSpec;
+    using testsupport::FcsLayout;
     using testsupport::ListModeSpec;
     std::vector<std::vector<double>> events;
     for (int e = 0; e < 40; ++e) events.push_back({double(e * 13 % 1024), double(e * 7 % 256), double(e * 101 % 1024)});
     std::vector<std::string> seeds;
     seeds.push_back(BuildFcs(ListModeSpec(3, 16, 1024, events)));
     seeds.push_back(BuildFcs(ListModeSpec(3, 8, 256, events)));
-    FcsSpec big = ListModeSpec(3, 16, 4096, events);
+    FcsLayout big = ListModeSpec(3, 16, 4096, events);
     big.bigEndian = true;
     seeds.push_back(BuildFcs(big));
-    FcsSpec floats = ListModeSpec(3, 32, 1024, events);
+    FcsLayout floats = ListModeSpec(3, 32, 1024, events);
     floats.dataType = 'F';
     seeds.push_back(BuildFcs(floats));
-    FcsSpec timed = ListModeSpec(3, 16, 1024, events);
+    FcsLayout timed = ListModeSpec(3, 16, 1024, events);
     timed.params[2].name = "TIME";
     seeds.push_back(BuildFcs(timed));
-    FcsSpec one;
+    FcsLayout one;
     one.mode = 'U';
     one.params = {{"DNA", 16, 256}};
     one.histograms = {std::vector<uint32_t>(256, 3)};
     seeds.push_back(BuildFcs(one));
-    FcsSpec map;
+    FcsLayout map;
     map.mode = 'C';
     map.params = {{"X", 16, 64}, {"Y", 16, 64}};
     map.map.assign(64 * 64, 2);

@@ -46,13 +46,13 @@ using gatingtest::combo;
 using gatingtest::kData;
 
 TEST_F(FileOpen, AHistogramFileBecomesAnAnalysisDocumentNamedAfterIt) {
-    testsupport::FcsSpec spec;
-    spec.mode = 'U';
-    spec.params = {{"FL2-A", 32, 256}};
+    testsupport::FcsLayout layout;
+    layout.mode = 'U';
+    layout.params = {{"FL2-A", 32, 256}};
     std::vector<uint32_t> counts(256, 0);
     for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(1000.0 * std::exp(-0.5 * std::pow((c - 60) / 3.0, 2)) + 5);
-    spec.histograms = {counts};
-    const std::string path = testsupport::WriteFcs(tmp.file("dna hist.fcs"), spec);
+    layout.histograms = {counts};
+    const std::string path = testsupport::WriteFcs(tmp.file("dna hist.fcs"), layout);
 
     Open(path);
     ASSERT_EQ(Windows(), 1u) << boxes.last();

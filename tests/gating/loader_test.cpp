@@ -22,13 +22,13 @@ namespace {
 
 // A one-parameter histogram file of a single peak.
 std::string WriteHistogramFile(const std::string& path) {
-    testsupport::FcsSpec spec;
-    spec.mode = 'U';
-    spec.params = {{"FL2-A", 32, 256}};
+    testsupport::FcsLayout layout;
+    layout.mode = 'U';
+    layout.params = {{"FL2-A", 32, 256}};
     std::vector<uint32_t> counts(256, 0);
     for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(800.0 * std::exp(-0.5 * std::pow((c - 50) / 3.0, 2)) + 3);
-    spec.histograms = {counts};
-    return testsupport::WriteFcs(path, spec);
+    layout.histograms = {counts};
+    return testsupport::WriteFcs(path, layout);
 }
 
 // Answers the close-previous-windows question once it is shown (after the open dialog): ticks
@@ -138,12 +138,12 @@ TEST_F(FileOpen, AListModeFileOfAnotherParameterCountStartsFromEmptyGating) {
 }
 
 TEST_F(FileOpen, ACorrelatedTwoParameterFileBecomesAMapDocumentWithItsAxes) {
-    testsupport::FcsSpec spec;
-    spec.mode = 'C';
-    spec.params = {{"FL1-H", 16, 64}, {"FL3-A", 16, 64}};
-    spec.map.assign(64 * 64, 1);
-    spec.map[20 * 64 + 30] = 50;
-    Open(testsupport::WriteFcs(tmp.file("map.fcs"), spec));
+    testsupport::FcsLayout layout;
+    layout.mode = 'C';
+    layout.params = {{"FL1-H", 16, 64}, {"FL3-A", 16, 64}};
+    layout.map.assign(64 * 64, 1);
+    layout.map[20 * 64 + 30] = 50;
+    Open(testsupport::WriteFcs(tmp.file("map.fcs"), layout));
     ASSERT_EQ(Windows(), 1u) << boxes.last();
     CTarlonDoc* doc = Active();
     EXPECT_EQ(doc->m_nMode, kMode2PGate);

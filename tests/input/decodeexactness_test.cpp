@@ -19,7 +19,7 @@
 
 namespace {
 
-using testsupport::FcsSpec;
+using testsupport::FcsLayout;
 
 namespace reference {
 
@@ -266,7 +266,7 @@ TEST_F(DecodeExactness, GeneratedFilesOfEveryWidthByteOrderRangeAndFloat) {
     for (const Shape& shape : shapes)
         for (bool bigEndian : {false, true}) {
             SCOPED_TRACE(testing::Message() << shape.what << (bigEndian ? ", big-endian" : ", little-endian"));
-            FcsSpec s;
+            FcsLayout s;
             s.dataType = shape.dataType;
             s.bigEndian = bigEndian;
             s.params = shape.params;
@@ -305,7 +305,7 @@ TEST_F(DecodeExactness, LayoutsTakenOutByBlocksOfEvents) {
         for (bool bigEndian : {false, true}) {
             SCOPED_TRACE(testing::Message() << layout.params.size() << " parameters, " << layout.events << " events"
                                             << (bigEndian ? ", big-endian" : ", little-endian"));
-            FcsSpec s;
+            FcsLayout s;
             s.bigEndian = bigEndian;
             s.params = layout.params;
             s.events = RandomEvents(layout.params, 'I', layout.events, 13);
@@ -316,13 +316,13 @@ TEST_F(DecodeExactness, LayoutsTakenOutByBlocksOfEvents) {
 TEST_F(DecodeExactness, ManyParametersAndAnInfluxFileWithoutSignature) {
     std::vector<testsupport::FcsParameter> wide;
     for (int p = 0; p < 38; ++p) wide.push_back({"P" + std::to_string(p + 1), p % 3 == 0 ? 8 : 16, p % 2 ? 1024 : 256});
-    FcsSpec s;
+    FcsLayout s;
     s.params = wide;
     s.events = RandomEvents(wide, 'I', 3000, 5);
     ExpectSameAsReference(Write("wide.fcs", s));
 
     // Influx files without any FCS signature shift their 4096-channel values, and keep time whole.
-    FcsSpec influx;
+    FcsLayout influx;
     influx.params = {{"FSC", 16, 4096}, {"Time", 16, 4096}};
     influx.keywords = {{"$CYT", "Influx"}};
     influx.events = RandomEvents(influx.params, 'I', 5000, 9);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using testsupport::FcsSpec;
+using testsupport::FcsLayout;
 using testsupport::ListModeSpec;
 
 class EventStore : public inputtest::InputTest {
@@ -16,7 +16,7 @@ protected:
     // Reads a one-parameter list-mode file of the given width, range and byte order.
     void ReadValues(const std::vector<double>& values, int bits, long range, bool bigEndian,
                     const char* name = "P1", char dataType = 'I') {
-        FcsSpec s;
+        FcsLayout s;
         s.params = {{name, bits, range}};
         for (double v : values) s.events.push_back({v});
         s.bigEndian = bigEndian;

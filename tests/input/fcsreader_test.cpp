@@ -6,19 +6,19 @@
 
 namespace {
 
-using testsupport::FcsSpec;
+using testsupport::FcsLayout;
 using testsupport::ListModeSpec;
 
 using FcsReader = inputtest::InputTest;
 
-FcsSpec Sample() { return ListModeSpec(3, 16, 1024, {{1, 200, 1023}, {4, 5, 6}, {700, 8, 9}}); }
+FcsLayout Sample() { return ListModeSpec(3, 16, 1024, {{1, 200, 1023}, {4, 5, 6}, {700, 8, 9}}); }
 
 TEST_F(FcsReader, BothByteOrdersAndHeaderStylesGiveTheSameEvents) {
     for (bool bigEndian : {false, true})
         for (bool zeros : {false, true})
             for (const char* prefix : {"", "wrapper bytes before the header "}) {
                 SCOPED_TRACE(testing::Message() << bigEndian << zeros << prefix);
-                FcsSpec s = Sample();
+                FcsLayout s = Sample();
                 s.bigEndian = bigEndian;
                 s.zeroPaddedHeader = zeros;
                 s.prefix = prefix;
@@ -35,14 +35,14 @@ TEST_F(FcsReader, BothByteOrdersAndHeaderStylesGiveTheSameEvents) {
 
 TEST_F(FcsReader, KeywordRulesOfTheParse) {
     {  // $PAR missing: the highest parameter with a width
-        FcsSpec s = Sample();
+        FcsLayout s = Sample();
         s.omit = {"$PAR"};
         Load(Write("a.fcs", s));
         EXPECT_STREQ(ReadStatus, "NoError");
         EXPECT_EQ(cInputFlags.NumParameters, 3);
     }
     {  // a 10-bit width is read as 16; a missing range is the width squared
-        FcsSpec s = Sample();
+        FcsLayout s = Sample();
         s.params[2].bits = 10;
         s.omit = {"$P2R"};
         cFreeDynamic_Ydat();
@@ -51,7 +51,7 @@ TEST_F(FcsReader, KeywordRulesOfTheParse) {
         EXPECT_EQ(cInputDescriptor.ParameterRange[1], 256);
     }
     {  // range 65536 outside Influx and CyView: 256 and big-endian
-        FcsSpec s = Sample();
+        FcsLayout s = Sample();
         s.params[0].range = 65536;
         cFreeDynamic_Ydat();
         Load(Write("c.fcs", s));
@@ -59,7 +59,7 @@ TEST_F(FcsReader, KeywordRulesOfTheParse) {
         EXPECT_EQ(cInputDescriptor.BigEndian, 1);
     }
     {  // old style: $TYPE 2 instead of $MODE
-        FcsSpec s = Sample();
+        FcsLayout s = Sample();
         s.omit = {"$MODE"};
         s.keywords = {{"$TYPE", "2"}, {"$SRC", "Patient/42"}};
         cFreeDynamic_Ydat();
@@ -81,7 +81,7 @@ TEST_F(FcsReader, OneParameterHistogramsAreReducedToTheEngineChannels) {
     for (bool bigEndian : {false, true})
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.range << " " << bigEndian);
-            FcsSpec s;
+            FcsLayout s;
             s.mode = 'U';
             s.bigEndian = bigEndian;
             s.params = {{"DNA", 16, c.range}};
@@ -97,7 +97,7 @@ TEST_F(FcsReader, OneParameterHistogramsAreReducedToTheEngineChannels) {
 }
 
 TEST_F(FcsReader, TwoParameterHistogramOf64Channels) {
-    FcsSpec s;
+    FcsLayout s;
     s.mode = 'C';
     s.params = {{"X", 16, 64}, {"Y", 16, 64}};
     s.map.assign(64 * 64, 1);
@@ -116,36 +116,36 @@ TEST_F(FcsReader, TwoParameterHistogramOf64Channels) {
 TEST_F(FcsReader, BrokenFilesEndWithTheirStatusAndMessage) {
     struct Broken {
         const char* what;
-        FcsSpec shape;
+        FcsLayout shape;
         const char* status;
         const char* message;
     };
     std::vector<Broken> table;
     auto add = [&](const char* what, auto change, const char* status, const char* message) {
-        FcsSpec s = Sample();
+        FcsLayout s = Sample();
         change(s);
         table.push_back({what, s, status, message});
     };
-    add("truncated TEXT", [](FcsSpec& s) { s.truncateAt = 80; }, "Abort", "Error finding TextStart in cReadText of ");
-    add("truncated header", [](FcsSpec& s) { s.truncateAt = 30; }, "Abort", "cReadText fails to find KeyWord FCS in ");
-    add("DATA end beyond the file", [](FcsSpec& s) { s.dataEndShift = 4000; s.tot = 700; }, "Abort", "Error Readint Data portion in ");
-    add("truncated DATA", [](FcsSpec& s) { s.truncateAt = static_cast<long>(testsupport::BuildFcs(s).size()) - 3; }, "Abort",
+    add("truncated TEXT", [](FcsLayout& s) { s.truncateAt = 80; }, "Abort", "Error finding TextStart in cReadText of ");
+    add("truncated header", [](FcsLayout& s) { s.truncateAt = 30; }, "Abort", "cReadText fails to find KeyWord FCS in ");
+    add("DATA end beyond the file", [](FcsLayout& s) { s.dataEndShift = 4000; s.tot = 700; }, "Abort", "Error Readint Data portion in ");
+    add("truncated DATA", [](FcsLayout& s) { s.truncateAt = static_cast<long>(testsupport::BuildFcs(s).size()) - 3; }, "Abort",
         "Error Readint Data portion in ");
-    add("$TOT larger than DATA", [](FcsSpec& s) { s.tot = 4; }, "Abort", "Error Readint Data portion in ");
-    add("$TOT huge", [](FcsSpec& s) { s.tot = 2000000000; }, "Abort", "Error Readint Data portion in ");
-    add("$PAR 0 without widths", [](FcsSpec& s) {
+    add("$TOT larger than DATA", [](FcsLayout& s) { s.tot = 4; }, "Abort", "Error Readint Data portion in ");
+    add("$TOT huge", [](FcsLayout& s) { s.tot = 2000000000; }, "Abort", "Error Readint Data portion in ");
+    add("$PAR 0 without widths", [](FcsLayout& s) {
         s.par = 0;
         s.omit = {"$P1B", "$P2B", "$P3B", "$P1R", "$P2R", "$P3R"};
         s.keywords = {{"$BITS", "16"}};
     }, "Abort", "No parameters are described in cReadText of ");
-    add("$PAR 41", [](FcsSpec& s) { s.par = 41; }, "Abort", "Too many parameters is found in cReadText of ");
-    add("no mode", [](FcsSpec& s) { s.omit = {"$MODE"}; }, "Abort", "Error finding Mode Type in cReadText of ");
-    add("no bit information", [](FcsSpec& s) { s.omit = {"$P1B", "$P1R"}; }, "Abort", "Error finding Bit information in cReadText of ");
-    add("negative width", [](FcsSpec& s) { s.keywords = {}; s.params[1].bits = -8; }, "NotSupp", "error in N_Bits value while reading file ");
+    add("$PAR 41", [](FcsLayout& s) { s.par = 41; }, "Abort", "Too many parameters is found in cReadText of ");
+    add("no mode", [](FcsLayout& s) { s.omit = {"$MODE"}; }, "Abort", "Error finding Mode Type in cReadText of ");
+    add("no bit information", [](FcsLayout& s) { s.omit = {"$P1B", "$P1R"}; }, "Abort", "Error finding Bit information in cReadText of ");
+    add("negative width", [](FcsLayout& s) { s.keywords = {}; s.params[1].bits = -8; }, "NotSupp", "error in N_Bits value while reading file ");
     // A standard keyword written with a value of the test's choosing.
     const auto keyword = [&](const char* what, const char* key, const char* value, const char* status,
                              const char* message) {
-        FcsSpec s = Sample();
+        FcsLayout s = Sample();
         s.omit = {key};
         s.keywords = {{key, value}};
         table.push_back({what, s, status, message});
@@ -153,21 +153,21 @@ TEST_F(FcsReader, BrokenFilesEndWithTheirStatusAndMessage) {
     keyword("width near the int range", "$P2B", "2147483600", "NotSupp", "error in N_Bits value while reading file ");
     keyword("width 0 beside a listed width", "$P3B", "0", "NotSupp", "A parameter of width 0 is listed in ");
     keyword("negative $TOT", "$TOT", "-5", "Abort", "Error in the $TOT value in cReadText of ");
-    add("DATA end before its begin, no $TOT", [](FcsSpec& s) {
+    add("DATA end before its begin, no $TOT", [](FcsLayout& s) {
         s.omit = {"$TOT"};
         s.dataEndShift = -100;
     }, "Abort", "Error in the DATA segment's offsets in cReadText of ");
-    add("1P range above 4096", [](FcsSpec& s) {
+    add("1P range above 4096", [](FcsLayout& s) {
         s.mode = 'U';
         s.params = {{"DNA", 16, 5000}};
         s.histograms = {std::vector<uint32_t>(5000, 1)};
     }, "Abort", "Implementation Restriction A/D Channels must be <= 4096. Bad PnR infromation in ");
-    add("1P data set beyond the file", [](FcsSpec& s) {
+    add("1P data set beyond the file", [](FcsLayout& s) {
         s.mode = 'U';
         s.params = {{"DNA", 16, 1024}};
         s.histograms = {std::vector<uint32_t>(100, 1)};
     }, "Abort", "error reading file ");
-    add("2P map of the wrong size", [](FcsSpec& s) {
+    add("2P map of the wrong size", [](FcsLayout& s) {
         s.mode = 'C';
         s.params = {{"X", 16, 64}, {"Y", 16, 64}};
         s.map.assign(64 * 64 + 2, 1);

@@ -4,12 +4,12 @@
 
 namespace {
 
-using testsupport::FcsSpec;
+using testsupport::FcsLayout;
 
 class FlowRate : public inputtest::InputTest {
 protected:
     void ReadTimes(const std::vector<double>& times, int extraParameters = 0) {
-        FcsSpec s;
+        FcsLayout s;
         for (int p = 0; p < extraParameters; ++p) s.params.push_back({"P" + std::to_string(p + 1), 16, 1024});
         s.params.push_back({"Time", 16, 1024});
         for (double t : times) {

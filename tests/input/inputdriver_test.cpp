@@ -7,7 +7,7 @@
 
 namespace {
 
-using testsupport::FcsSpec;
+using testsupport::FcsLayout;
 using testsupport::ListModeSpec;
 
 using InputDriver = inputtest::InputTest;
@@ -76,7 +76,7 @@ TEST_F(InputDriver, SampleDescriptionAddsNoTextTwice) {
 }
 
 TEST_F(InputDriver, ModeCPeakSearchOnAnEmptyMapStaysAtThree) {
-    FcsSpec s;
+    FcsLayout s;
     s.mode = 'C';
     s.params = {{"X", 16, 64}, {"Y", 16, 64}};
     s.map.assign(64 * 64, 0);

@@ -41,7 +41,7 @@ protected:
         const auto slash = path.find_last_of('/');
         TextCopy(cDataFileInfo.DataFileTitle, slash == std::string::npos ? path : path.substr(slash + 1));
     }
-    std::string Write(const std::string& name, const testsupport::FcsSpec& shape) {
+    std::string Write(const std::string& name, const testsupport::FcsLayout& shape) {
         return testsupport::WriteFcs(dir.file(name), shape);
     }
     static void Pair(int16_t mode, int16_t event) { testsupport::InputPair(mode, event); }

@@ -181,7 +181,7 @@ TEST_F(SoftParamsTest, DefinitionsFromOutsideAreCheckedFirst) {
 // after the events are decoded again.
 TEST_F(SoftParamsTest, NumberingNextToFlowRateHoldsOnRecompute) {
     EventStoreFilled = 0;
-    testsupport::FcsSpec s;
+    testsupport::FcsLayout s;
     s.params = {{"FL1", 16, 1024}, {"Time", 16, 1024}};
     const double times[] = {1, 1, 1, 2, 3, 3};
     for (int e = 0; e < 6; ++e) s.events.push_back({static_cast<double>(10 * e), times[e]});

@@ -9,7 +9,7 @@ namespace testsupport {
 
 namespace {
 
-bool Omitted(const FcsSpec& s, const std::string& key) {
+bool Omitted(const FcsLayout& s, const std::string& key) {
     return std::find(s.omit.begin(), s.omit.end(), key) != s.omit.end();
 }
 
@@ -50,8 +50,8 @@ std::string HeaderNumber(long v, bool zeroPadded) {
 
 }  // namespace
 
-FcsSpec ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events) {
-    FcsSpec s;
+FcsLayout ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events) {
+    FcsLayout s;
     for (int i = 0; i < parameters; ++i) {
         std::string name = "P";
         name.append(std::to_string(i + 1));
@@ -61,7 +61,7 @@ FcsSpec ListModeSpec(int parameters, int bits, long range, const std::vector<std
     return s;
 }
 
-std::string BuildFcs(const FcsSpec& s) {
+std::string BuildFcs(const FcsLayout& s) {
     std::string data;
     const int n = static_cast<int>(s.params.size());
     if (s.mode == 'L') {
@@ -116,7 +116,7 @@ std::string BuildFcs(const FcsSpec& s) {
     return file;
 }
 
-std::string WriteFcs(const std::string& path, const FcsSpec& shape) {
+std::string WriteFcs(const std::string& path, const FcsLayout& shape) {
     const std::string bytes = BuildFcs(shape);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

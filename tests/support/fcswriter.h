@@ -16,7 +16,7 @@ struct FcsParameter {
     long range = 1024;
 };
 
-struct FcsSpec {
+struct FcsLayout {
     char mode = 'L';                 // 'L' list mode, 'U' one-parameter, 'C' two-parameter histogram
     char dataType = 'I';             // 'I' integers, 'F' 32-bit floats
     bool bigEndian = false;
@@ -37,11 +37,11 @@ struct FcsSpec {
 };
 
 // The bytes of the file.
-std::string BuildFcs(const FcsSpec& shape);
+std::string BuildFcs(const FcsLayout& shape);
 // Writes the file; returns its path.
-std::string WriteFcs(const std::string& path, const FcsSpec& shape);
+std::string WriteFcs(const std::string& path, const FcsLayout& shape);
 
 // A list-mode shape of n parameters of one width with the given events.
-FcsSpec ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events);
+FcsLayout ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events);
 
 }  // namespace testsupport
