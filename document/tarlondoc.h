@@ -433,6 +433,19 @@ public:
     // ---- Two-parameter working values and spares ---------------------------------------------
     int m_bInSubtraction = 0;
     float m_fG0X = 0.0f, m_fG0Y = 0.0f;
+    // The G0 peak of a two-parameter map (Locate2PPeak, view/peak2p.h): the starting point, the
+    // fitted positions and widths in channels, the marginal sums and their largest values.
+    float m_fG0XPeak = 0.0f, m_fG0YPeak = 0.0f;
+    float m_fG0XMean = 0.0f, m_fG0YMean = 0.0f;
+    float m_fG0XSD = 0.0f, m_fG0YSD = 0.0f;
+    double m_dMarginalX[128] = {}, m_dMarginalY[128] = {};
+    float m_fMarginalXMax = 0.0f, m_fMarginalYMax = 0.0f;
+    // Defined one-parameter regions of the last drawing of a one-parameter window, and each
+    // region's vertical extent as fractions of the Y full scale (from its object on the screen),
+    // where pictures and prints draw its bracket.
+    int m_nRegionCount = 0;
+    float m_fP1BracketLow[16] = {};
+    float m_fP1BracketHigh[16] = {};
     int m_nReservedFlag = 1;
     int m_nSpare1 = 0, m_nSpare2 = 0;
     int m_bNewData = 0;

@@ -169,13 +169,12 @@ void CTarlonView::OnDraw(DeviceContext& dc) {
 void CTarlonView::DrawGraph(DeviceContext& dc, CTarlonDoc* doc) {
     const RenderHooks& hooks = TheRenderHooks();
     if (!doc || (hooks.batchRunning && hooks.batchRunning())) return;
-    const char mode = doc->m_pDataFileInfo ? doc->m_pDataFileInfo->DataMode : 0;
-    if (doc->m_nDataKind == -2 || mode == 'C' || mode == 'S') {
-        if (hooks.draw2PPlot) hooks.draw2PPlot(*this, dc, doc);
+    if (IsTwoParameterData(doc)) {
+        Draw2PPlot(dc, doc);
     } else if (doc->m_n1PGateIndex < 0) {
         DrawHistogram(dc, doc);
-    } else if (hooks.draw1PRegionPlot) {
-        hooks.draw1PRegionPlot(*this, dc, doc);
+    } else {
+        Draw1PRegionPlot(dc, doc);
     }
 }
 
