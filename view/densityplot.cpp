@@ -355,8 +355,9 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
         const platform::ColorRef oldColor = dc.SetTextColor(app.m_pFontColor[1]);
         const QSize t = dc.GetTextExtent(yTitle);  // unrotated: width along the text
         const int labelWidth = dc.GetTextExtent(lastYLabel).width();
-        const int x = std::max(0, (left - 144 - t.height() - labelWidth - 72) / 2);
-        // The text reads downwards from its start: centred beside the frame, over the band.
+        // The title takes the strip from x to x + its height, centred beside the frame over the
+        // band; turned to read downwards, it starts at the strip's top right.
+        const int x = std::max(0, (left - 144 - t.height() - labelWidth - 72) / 2) + t.height();
         const int y = Trunc((ph - t.width() - band) / 2 + band + t.width());
         dc.TextOut(x, y, yTitle);
         dc.SetTextColor(oldColor);

@@ -126,10 +126,23 @@ TEST_F(GateWindowRender, BivariateMapIsDrawnCellByCellWithAxesAndCount) {
     ASSERT_TRUE(image.save(dir + "/gate2p_brdu_map.png", "PNG"));
     EXPECT_GT(CountImagePixels(image, qRgb(0, 0, 255)), 0);
 
-    // F2 writes the window's picture; the export draws the map too.
-    const QImage picture = ExportF2("pictures2p");
-    ASSERT_FALSE(picture.isNull()) << boxes.last();
-    EXPECT_GT(CountImagePixels(picture, qRgb(0, 0, 255)), 0);
+    // F2 writes the window's picture: in greys while black-and-white output is chosen (the
+    // shipped settings), the densest cells black; in colour otherwise.
+    TarlonApp().m_bBWPrint = 1;
+    const QImage grey = ExportF2("grey");
+    ASSERT_FALSE(grey.isNull()) << boxes.last();
+    EXPECT_EQ(CountImagePixels(grey, qRgb(0, 0, 255)), 0);
+    int greys = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const QRgb c = grey.pixel(x, y);
+            greys += qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 0 && qRed(c) < 255;
+        }
+    EXPECT_GT(greys, 1000);
+    TarlonApp().m_bBWPrint = 0;
+    const QImage colour = ExportF2("colour");
+    ASSERT_FALSE(colour.isNull()) << boxes.last();
+    EXPECT_GT(CountImagePixels(colour, qRgb(0, 0, 255)), 0);
 }
 
 TEST_F(GateWindowRender, OneParameterGateWindowDrawsItsHistogramAndExports) {
