@@ -22,12 +22,7 @@ namespace {
 
 class GateWindowRender : public FileOpen {
 protected:
-    void SetUp() override {
-        FileOpen::SetUp();
-        Open(kData + "dna/brdu-Data.001");
-        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-        boxes.clear();
-    }
+    static constexpr const char* kBrdu = "dna/brdu-Data.001";
     void TearDown() override {
         TheViewHooks().choosePictureFile = nullptr;
         FileOpen::TearDown();
@@ -64,6 +59,8 @@ protected:
 };
 
 TEST_F(GateWindowRender, BivariateMapIsDrawnCellByCellWithAxesAndCount) {
+    Open(kData + kBrdu);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
     const int dna = Slot("FL3-A"), brdu = Slot("FL1-H");
     ASSERT_GE(dna, 0);
     ASSERT_GE(brdu, 0);
@@ -145,7 +142,16 @@ TEST_F(GateWindowRender, BivariateMapIsDrawnCellByCellWithAxesAndCount) {
     EXPECT_GT(CountImagePixels(colour, qRgb(0, 0, 255)), 0);
 }
 
-TEST_F(GateWindowRender, OneParameterGateWindowDrawsItsHistogramAndExports) {
+TEST_F(GateWindowRender, OneParameterGateWindowOfAFileOpenedByNameDrawsItsHistogramAndExports) {
+    // Opened by name (the framework's open, as for a file given on the command line): the
+    // windows of the list-mode file paint once it has reached the gating window.
+    CTarlonApp& app = TarlonApp();
+    app.OnFileNew();
+    ASSERT_NE(Active(), nullptr);
+    ASSERT_TRUE(Active()->OnOpenDocument(kData + kBrdu));
+    app.OnIdle(0);
+    Settle();
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
     ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + 0));
     ASSERT_NE(g_Gate1PFrames[0], nullptr) << boxes.last();
     CTarlonView* view = ViewOf(g_Gate1PFrames[0]);
