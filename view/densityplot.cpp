@@ -41,20 +41,6 @@ std::vector<int> UsedRegions(const CTarlonDoc* doc) {
     return used;
 }
 
-// The font height of a print, by graphs per page. The print options hold 1, 2, 3, 4 and 6; any
-// other count takes the size of the nearest listed count below it (1 below 1).
-int PrintFontHeight(const CTarlonApp& app) {
-    static constexpr int kCounts[5] = {1, 2, 3, 4, 6};
-    static constexpr int kAltPortrait[5] = {-500, -1000, -1200, -900, -1100};
-    static constexpr int kAltLandscape[5] = {-640, -450, -450, -1100, -1200};
-    static constexpr int kDirect[5] = {-320, -160, -140, -120, -120};
-    int k = 0;
-    for (int i = 0; i < 5; ++i)
-        if (app.m_nGraphPerPage >= kCounts[i]) k = i;
-    if (!app.m_bAltPrintMethod) return kDirect[k];
-    return app.m_nOrientation == 1 ? kAltPortrait[k] : kAltLandscape[k];
-}
-
 }  // namespace
 
 bool IsTwoParameterData(const CTarlonDoc* doc) {
@@ -83,34 +69,10 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     int n = std::clamp<int>(hd.Hist2DSize, 0, kMaxMapSize);
 
     // 1. A window too small for half the map shows nothing.
-    int weight = 400;
-    const int clientWidth = std::max(1, width());
-    const int clientHeight = std::max(1, height());
-    if (clientWidth < n / 2 || clientHeight < n / 2) return;
+    if (std::max(1, width()) < n / 2 || std::max(1, height()) < n / 2) return;
 
-    // 2. Display scale.
-    const int screenWidth = g_nScreenWidth > 0 ? g_nScreenWidth : clientWidth;
-    switch (app.m_nRenderTarget) {
-        case 1:
-        case 3: {
-            // As the histogram page: the picture's page keeps the window's texts.
-            const int pictureWidth = g_rcExportPicture.Width();
-            app.m_fGraphColumns = pictureWidth > 0 ? static_cast<float>(clientWidth) / pictureWidth : 1.0f;
-            break;
-        }
-        case 2:
-            if (app.m_bAltPrintMethod) {
-                if (app.m_nGraphPerPage > 1 && !g_bWatchMode) weight = 700;
-                if (g_bWatchMode) app.m_fGraphColumns = 1.0f;
-            } else {
-                app.m_fGraphColumns = 1.0f;
-            }
-            break;
-        default:
-            app.m_fGraphColumns = 1.0f;
-            break;
-    }
-    if (!(app.m_fGraphColumns > 0.0f) || !std::isfinite(app.m_fGraphColumns)) app.m_fGraphColumns = 1.0f;
+    // 2. Display scale and weight.
+    const int weight = GateWindowTextScale(true);
 
     // 3. Used regions of a gate or region window.
     const bool regionWindow = IsTwoParameterWindow(doc->m_nMode);
@@ -118,14 +80,8 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     const int r = static_cast<int>(used.size());
 
     // 4. Font size.
-    int h;
-    if (app.m_bPrinting) {
-        h = PrintFontHeight(app);
-    } else {
-        const double drawScale = doc->m_fDrawScale > 0 && std::isfinite(doc->m_fDrawScale) ? doc->m_fDrawScale : 1.0;
-        h = Trunc(-580.0 / app.m_fGraphColumns * drawScale * clientWidth / screenWidth);
-        h = std::clamp(h, -460, -240);
-    }
+    static constexpr int kDirectPrint[5] = {-320, -160, -140, -120, -120};
+    const int h = GateWindowFontHeight(doc, kDirectPrint);
 
     // 5. The table font.
     const LogFont font = platform::MakeLogFont(h, "Times New Roman", weight);
@@ -265,11 +221,10 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
 
 void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y0, int right, int y1, int fontHeight,
                              int xs, int ys, int weight) {
-    const CTarlonApp& app = TarlonApp();
     const int f = std::clamp<int>(doc->m_pHistData->Hist2DSize, 1, kMaxMapSize);
     const int margin = g_nPlotMargin;
     const int band = m_n2PBandHeight;
-    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    const double pw = g_fPageWidth;
 
     // 1. Frame.
     const platform::Brush oldBrush = dc.SelectBrush(m_hGdi[kWhiteBrush].brush);
@@ -286,28 +241,8 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
                      ys * (b + margin + 2) + band);
     }
 
-    // 3. Y axis.
-    const unsigned oldAlign = dc.GetTextAlign();
-    std::string lastYLabel;
-    for (int i = 0; i <= 4; ++i) {
-        const int y = y0 + (y1 - y0) * i / 4;
-        dc.MoveTo(left - 144, y);
-        dc.LineTo(left, y);
-        dc.MoveTo(right, y);
-        dc.LineTo(right + 144, y);
-        lastYLabel = Cell(f * i / 4);
-        const QSize size = dc.GetTextExtent(lastYLabel);
-        dc.SetTextAlign(platform::TA_RIGHT | platform::TA_TOP);
-        dc.TextOut(left - 144, y + size.height() / 2, lastYLabel);
-        dc.SetTextAlign(oldAlign);
-    }
-    for (int i = 0; i <= 16; ++i) {
-        const int y = y0 + (y1 - y0) * i / 16;
-        dc.MoveTo(left - 72, y);
-        dc.LineTo(left, y);
-        dc.MoveTo(right, y);
-        dc.LineTo(right + 72, y);
-    }
+    // 3. and 5. Ticks and numbers.
+    const std::string lastYLabel = DrawFrameTicks(dc, left, y0, right, y1, f, f, true);
 
     // 4. Horizontal reference lines of the shift and subtraction tools.
     if (g_bShow2PReferenceMarks) {
@@ -317,24 +252,6 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
             dc.MoveTo(left, y);
             dc.LineTo(right + 72, y);
         }
-    }
-
-    // 5. X axis.
-    for (int i = 0; i <= 4; ++i) {
-        const int x = left + (right - left) * i / 4;
-        const std::string label = Cell(f * i / 4);
-        dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
-        dc.TextOut(x, y0 - 72, label);
-        dc.SetTextAlign(oldAlign);
-        dc.MoveTo(x, y1);
-        dc.LineTo(x, y1 - 72);
-    }
-    for (int i = 0; i <= 16; ++i) {
-        const int x = left + (right - left) * i / 16;
-        dc.MoveTo(x, y0);
-        dc.LineTo(x, y0 - 72);
-        dc.MoveTo(x, y1);
-        dc.LineTo(x, y1 - 72);
     }
 
     // 6. Vertical reference lines 1.5 SD either side of the G0 X mean.
@@ -347,24 +264,11 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
         }
     }
 
-    // 7. The Y title, rotated.
-    const std::string yTitle(TextView(doc->m_szYAxisTitle));
-    {
-        const LogFont rotated = platform::MakeLogFont(fontHeight, "Times New Roman", weight, -900);
-        dc.SelectFont(rotated);
-        const platform::ColorRef oldColor = dc.SetTextColor(app.m_pFontColor[1]);
-        const QSize t = dc.GetTextExtent(yTitle);  // unrotated: width along the text
-        const int labelWidth = dc.GetTextExtent(lastYLabel).width();
-        // The title takes the strip from x to x + its height, centred beside the frame over the
-        // band; turned to read downwards, it starts at the strip's top right.
-        const int x = std::max(0, (left - 144 - t.height() - labelWidth - 72) / 2) + t.height();
-        const int y = Trunc((ph - t.width() - band) / 2 + band + t.width());
-        dc.TextOut(x, y, yTitle);
-        dc.SetTextColor(oldColor);
-        dc.SelectFont(font);
-    }
+    // 7. The Y title.
+    DrawTurnedYTitle(dc, doc, fontHeight, weight, left, 216 + dc.GetTextExtent(lastYLabel).width(), band);
 
     // 8. File name above, X title below, gate text inside the frame.
+    const unsigned oldAlign = dc.GetTextAlign();
     const int lineHeight = dc.GetTextExtent("1").height();
     const std::string fileName =
         doc->m_pDataFileInfo ? std::string(TextView(doc->m_pDataFileInfo->DataFileTitle)) : std::string();

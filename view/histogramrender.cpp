@@ -238,18 +238,14 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
         return;
     }
     int weight = 400;
-    const int clientWidth = std::max(1, width());
     switch (app.m_nRenderTarget) {
         case 0:
             app.m_fGraphColumns = 1.0f;
             break;
         case 1:
-        case 3: {
-            // Pictures and bitmaps scale their texts by the window's width over the picture's.
-            const int pictureWidth = g_rcExportPicture.Width();
-            app.m_fGraphColumns = pictureWidth > 0 ? static_cast<float>(clientWidth) / pictureWidth : 1.0f;
+        case 3:
+            app.m_fGraphColumns = PictureTextColumns();
             break;
-        }
         case 2:
             if (app.m_bAltPrintMethod && app.m_nGraphPerPage > 1) weight = 700;
             break;

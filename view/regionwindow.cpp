@@ -42,18 +42,6 @@ double DrawScale(const CTarlonDoc* doc) {
     return doc->m_fDrawScale > 0 && std::isfinite(doc->m_fDrawScale) ? doc->m_fDrawScale : 1.0;
 }
 
-// The print font heights by graphs per page (1, 2, 3, 4, 6); another count takes the size of
-// the nearest listed count below it.
-int PrintHeight(const CTarlonApp& app, const int (&altPortrait)[5], const int (&altLandscape)[5],
-                const int (&direct)[5]) {
-    static constexpr int kCounts[5] = {1, 2, 3, 4, 6};
-    int k = 0;
-    for (int i = 0; i < 5; ++i)
-        if (app.m_nGraphPerPage >= kCounts[i]) k = i;
-    if (!app.m_bAltPrintMethod) return direct[k];
-    return app.m_nOrientation == 1 ? altPortrait[k] : altLandscape[k];
-}
-
 // Steps 3 to 6 of the layout: band, file title, margins, scales and the plot's frame.
 Layout1P LayoutFrame(CTarlonDoc* doc, int regions, int lineHeight, int& band) {
     if (IsOneParameterWindow(doc->m_nMode)) band = RegionBandHeight(regions, lineHeight);
@@ -96,8 +84,8 @@ void CTarlonView::Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight) 
     app.m_fGraphColumns = static_cast<float>(divisor);
     int h;
     if (app.m_bPrinting) {
-        static constexpr int kHeights[5] = {-320, -160, -160, -120, -120};
-        h = PrintHeight(app, kHeights, kHeights, kHeights);
+        // By graphs per page, whatever the method: 1, 2 or 3, 4 or 6.
+        h = app.m_nGraphPerPage >= 4 ? -120 : app.m_nGraphPerPage >= 2 ? -160 : -320;
     } else {
         h = std::clamp(Trunc(-640.0 / divisor * DrawScale(doc) * clientWidth / screenWidth), -460, -300);
     }
@@ -125,37 +113,10 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
         app.m_nRenderTarget = 0;
         return;
     }
-    // 1. Font weight and text scale by render target.
-    int weight = 400;
-    const int clientWidth = std::max(1, width());
-    const int screenWidth = g_nScreenWidth > 0 ? g_nScreenWidth : clientWidth;
-    switch (app.m_nRenderTarget) {
-        case 1:
-        case 3: {
-            const int pictureWidth = g_rcExportPicture.Width();
-            app.m_fGraphColumns = pictureWidth > 0 ? static_cast<float>(clientWidth) / pictureWidth : 1.0f;
-            break;
-        }
-        case 2:
-            if (!app.m_bAltPrintMethod) app.m_fGraphColumns = 1.0f;
-            else if (app.m_nGraphPerPage > 1) weight = 700;
-            break;
-        default:
-            app.m_fGraphColumns = 1.0f;
-            break;
-    }
-    if (!(app.m_fGraphColumns > 0.0f) || !std::isfinite(app.m_fGraphColumns)) app.m_fGraphColumns = 1.0f;
-
-    // 2. Font height.
-    int h;
-    if (app.m_bPrinting) {
-        static constexpr int kAltPortrait[5] = {-500, -1000, -1200, -900, -1100};
-        static constexpr int kAltLandscape[5] = {-640, -450, -450, -1100, -1200};
-        static constexpr int kDirect[5] = {-300, -180, -140, -120, -120};
-        h = PrintHeight(app, kAltPortrait, kAltLandscape, kDirect);
-    } else {
-        h = std::clamp(Trunc(-580.0 / app.m_fGraphColumns * DrawScale(doc) * clientWidth / screenWidth), -460, -240);
-    }
+    // 1.-2. Font weight, text scale and font height.
+    const int weight = GateWindowTextScale(false);
+    static constexpr int kDirectPrint[5] = {-300, -180, -140, -120, -120};
+    const int h = GateWindowFontHeight(doc, kDirectPrint);
 
     // The regions' vertical extents as fractions of the Y full scale, taken from their objects
     // on the screen so that pictures and prints place the brackets where the user drew them.
@@ -280,7 +241,6 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
 
 void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y0, int right, int y1, int xFull,
                              int yFull, int fontHeight, int u, int v, int weight) {
-    const CTarlonApp& app = TarlonApp();
     const int band = m_n1PBandHeight;
     const double pw = g_fPageWidth, ph = g_fPageHeight;
     const double xMargin = m_f1PXMargin, yMargin = m_f1PYMargin;
@@ -290,54 +250,14 @@ void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const LogFont oldFont = dc.SelectFont(font);
     const platform::Pen oldPen = dc.SelectPen(platform::SolidPen(0, weight == 700 ? 30 : 0));
     dc.Rectangle(left, y0, right, y1);
+
+    // 2.-3. Ticks and numbers.
+    const std::string lastYLabel = DrawFrameTicks(dc, left, y0, right, y1, xFull, yFull, false);
+
+    // 4. The Y title.
+    DrawTurnedYTitle(dc, doc, fontHeight, weight, left, 144 + dc.GetTextExtent(lastYLabel).width(), band);
+
     const unsigned oldAlign = dc.GetTextAlign();
-
-    // 2. Y axis: ticks outward on both edges, labels left of the frame.
-    std::string lastYLabel;
-    for (int i = 0; i <= 4; ++i) {
-        const int y = y0 + (y1 - y0) * i / 4;
-        dc.MoveTo(left - 144, y);
-        dc.LineTo(left, y);
-        dc.MoveTo(right, y);
-        dc.LineTo(right + 144, y);
-        lastYLabel = Cell(static_cast<long long>(yFull) * i / 4);
-        dc.SetTextAlign(platform::TA_RIGHT | platform::TA_TOP);
-        dc.TextOut(left - 144, y + dc.GetTextExtent(lastYLabel).height() / 2, lastYLabel);
-        dc.SetTextAlign(oldAlign);
-    }
-
-    // 3. X axis: labels under the baseline, ticks from the upper edge, minor ticks on both.
-    for (int i = 0; i <= 4; ++i) {
-        const int x = left + (right - left) * i / 4;
-        dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
-        dc.TextOut(x, y0 - 72, Cell(static_cast<long long>(xFull) * i / 4));
-        dc.SetTextAlign(oldAlign);
-        dc.MoveTo(x, y1);
-        dc.LineTo(x, y1 - 72);
-    }
-    for (int i = 0; i <= 16; ++i) {
-        const int x = left + (right - left) * i / 16;
-        dc.MoveTo(x, y0);
-        dc.LineTo(x, y0 - 72);
-        dc.MoveTo(x, y1);
-        dc.LineTo(x, y1 - 72);
-    }
-
-    // 4. The Y title, rotated, in the Y label's colour.
-    const std::string yTitle(TextView(doc->m_szYAxisTitle));
-    {
-        dc.SelectFont(platform::MakeLogFont(fontHeight, "Times New Roman", weight, -900));
-        const platform::ColorRef oldColor = dc.SetTextColor(app.m_pFontColor[1]);
-        const QSize t = dc.GetTextExtent(yTitle);
-        const int labelWidth = dc.GetTextExtent(lastYLabel).width();
-        // The title takes the strip from x to x + its height, centred beside the frame over the
-        // band; turned to read downwards, it starts at the strip's top right.
-        const int x = std::max(0, (left - t.height() - labelWidth - 144) / 2) + t.height();
-        dc.TextOut(x, Trunc((ph - t.width() - band) / 2 + band + t.width()), yTitle);
-        dc.SetTextColor(oldColor);
-        dc.SelectFont(font);
-    }
-
     // 5. File name above the plot, X title under it, gate text inside.
     const int th = dc.GetTextExtent("1").height();
     const std::string fileName =

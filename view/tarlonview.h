@@ -200,6 +200,21 @@ public:
     void Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight);
     static bool IsChannelExcluded(int channel, const CTarlonDoc* doc);
 
+    // ---- Shared by the gate and region windows (view/windowframe.cpp) -------------------------
+    // Pictures' and clipboard bitmaps' text scale divisor: the window's width over the picture's.
+    float PictureTextColumns() const;
+    // Sets CTarlonApp::m_fGraphColumns for the render target; gives the font weight.
+    int GateWindowTextScale(bool map);
+    // The font height: the print tables (`direct` for direct printing) or the window's size.
+    int GateWindowFontHeight(const CTarlonDoc* doc, const int (&direct)[5]) const;
+    // The frame's ticks and numbers; gives the last Y number.
+    std::string DrawFrameTicks(platform::DeviceContext& dc, int left, int y0, int right, int y1, int xFull, int yFull,
+                               bool yMinorTicks);
+    // The Y title turned to read downwards, centred beside the frame in the strip left of it
+    // less `gap` (numbers and ticks), in the Y label's colour.
+    void DrawTurnedYTitle(platform::DeviceContext& dc, const CTarlonDoc* doc, int fontHeight, int weight, int left,
+                          int gap, int band);
+
     // ---- Curves and markers -------------------------------------------------------------------
     // Every curve of the document and, after a fit, the result panel, interpretation and summary.
     void DrawCurves(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
