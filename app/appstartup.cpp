@@ -38,6 +38,11 @@ ShellHooks& Shell() {
     return hooks;
 }
 
+SettingsDialogHooks& SettingsDialogs() {
+    static SettingsDialogHooks hooks;
+    return hooks;
+}
+
 namespace {
 
 // The two class ids the host creates the data object by.

@@ -151,6 +151,10 @@ public:
     // for this installation (the user has been told how one is set).
     bool AskSupervisorPassword();
     void OnSupervisorySettings();
+    // "Revise Confidence Logic": the supervisor password, then the confidence-logic dialog.
+    void OnReviseConfidenceLogic();
+    // The confidence-logic dialog for a supervisor already checked; the grant ends with it.
+    void ReviseConfidenceLogic();
     // The supervisor password's file: Supervisor.pwd beside the site settings file.
     static std::string SupervisorPasswordFile();
 
