@@ -190,6 +190,7 @@ void CTarlonApp::ConnectShell() {
             .toStdString();
     };
     InstallDocumentFile();
+    ConnectPictureServices();
 
     doc.askCloseAllPrevWindows = [this] { AskCloseAllPrevWindows(); };
     doc.restoreGatingWindow = [] {

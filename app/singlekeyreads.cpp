@@ -9,6 +9,7 @@
 #include "app/appglobals.h"
 #include "app/settingslines.h"
 #include "app/tarlonapp.h"
+#include "c-common/picturefiles.h"
 #include "engine/arrays.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -57,13 +58,11 @@ void CTarlonApp::ReadPrintingSettings() {
 namespace {
 
 // A picture type text in upper case and its number; a text outside the list is "JPG" (3).
-int PictureType(char (&ext)[10]) {
-    static const char* const kTypes[] = {"BMP", "CLP", "JPG", "PCT", "PCX", "PNG", "PSD", "TIF", "WMF"};
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (int i = 0; i < 9; ++i)
-        if (TextView(ext) == kTypes[i]) return i + 1;
-    TextCopy(ext, "JPG");
-    return 3;
+int PictureType(char (&ext)[11]) {
+    std::string text(TextView(ext));
+    const int type = ccommon::PictureTypeFromText(text, false);
+    TextCopy(ext, text.c_str());
+    return type;
 }
 
 // A folder and a file name joined by one separator: the folder gets one only when it lacks one.

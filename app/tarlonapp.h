@@ -172,6 +172,8 @@ public:
     void MapAppCommands();
     // Connects the documents, views and engines to the shell (active document, hooks).
     void ConnectShell();
+    // Sets the views' picture name dialog and report-picture converter.
+    void ConnectPictureServices();
 
     // Stand-ins for the host process in tests; empty in the program.
     std::function<bool()> m_fnFindHostProcess;
@@ -320,9 +322,14 @@ public:
     int m_nPictureType1P = 3;
     int m_nPictureType2P = 3;
     char m_szPictureName[260] = {};
-    char m_szPictureExt[10] = "JPG";
-    char m_sz1PPictureExt[10] = "JPG";
-    char m_sz2PPictureExt[10] = "JPG";
+    char m_szPictureExt[11] = "JPG";      // "DREPORTPCX" fits with its terminator
+    char m_sz1PPictureExt[11] = "JPG";
+    char m_sz2PPictureExt[11] = "JPG";
+    // Upper-case the type text and set the type from it (any other text becomes "JPG", 3); the
+    // first also knows the report picture and sets g_nCurrentExportType.
+    void GetPictureTypeCode();
+    void GetPictureTypeCode1P();
+    void GetPictureTypeCode2P();
     int m_rcExportPicture[4] = {0, 0, 640, 480};  // left, top, right, bottom
     std::string m_strExportExcelPath;
     std::string m_strExport1PPath;

@@ -1,5 +1,7 @@
 #include "c-common/dib.h"
 
+#include "platform/atomicfile.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -15,14 +17,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, static_cast<uint16_t>(v & 0xFFFF));
-    Put16(b, static_cast<uint16_t>(v >> 16));
 }
 
 constexpr uint32_t kInfoHeader = 40;
@@ -277,24 +271,31 @@ std::size_t WriteHuge(std::FILE* file, const void* buffer, std::size_t count) {
                      count);
 }
 
-bool WriteBmpFile(const std::string& path, const PackedDib& dib) {
+std::optional<std::vector<uint8_t>> BmpFileBytes(const PackedDib& dib) {
     const auto h = ReadDibHeader(dib.data(), dib.size());
-    if (!h) return false;
+    if (!h) return std::nullopt;
     const uint64_t fileSize = 14 + static_cast<uint64_t>(dib.size());
-    if (fileSize > 0xFFFFFFFFu) return false;
-    std::vector<uint8_t> head;
-    head.push_back('B');
-    head.push_back('M');
-    Put32(head, static_cast<uint32_t>(fileSize));
-    Put16(head, 0);
-    Put16(head, 0);
-    Put32(head, static_cast<uint32_t>(14 + h->headerSize + DIBColorTableBytes(dib.data())));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = WriteHuge(f, head.data(), head.size()) == head.size() && WriteHuge(f, dib.data(), dib.size()) == dib.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    if (fileSize > 0xFFFFFFFFu) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(fileSize));
+    bytes.push_back('B');
+    bytes.push_back('M');
+    Put32(bytes, static_cast<uint32_t>(fileSize));
+    Put16(bytes, 0);
+    Put16(bytes, 0);
+    Put32(bytes, static_cast<uint32_t>(14 + h->headerSize + DIBColorTableBytes(dib.data())));
+    bytes.insert(bytes.end(), dib.begin(), dib.end());
+    return bytes;
+}
+
+bool WriteBmpFile(const std::string& path, const PackedDib& dib, std::string* error) {
+    const auto bytes = BmpFileBytes(dib);
+    if (!bytes) {
+        if (error) *error = "not a whole bitmap";
+        return false;
+    }
+    // Through a temporary file and a rename: a picture already there is never left half written.
+    return platform::WriteFileAtomically(path, std::string(bytes->begin(), bytes->end()), error);
 }
 
 std::optional<PackedDib> ReadBmpFile(const std::string& path) {

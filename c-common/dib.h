@@ -15,6 +15,16 @@
 namespace ccommon {
 
 using PackedDib = std::vector<uint8_t>;
+
+// Little-endian values appended to a byte block (file headers and records).
+inline void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, static_cast<uint16_t>(v & 0xFFFF));
+    Put16(b, static_cast<uint16_t>(v >> 16));
+}
 // A palette: colours as 0xAARRGGBB.
 using Palette = std::vector<QRgb>;
 
@@ -71,8 +81,12 @@ using PieceWriter = std::function<std::size_t(const uint8_t* data, std::size_t n
 std::size_t WriteHuge(const PieceWriter& write, const void* buffer, std::size_t count);
 std::size_t WriteHuge(std::FILE* file, const void* buffer, std::size_t count);
 
-// A BMP file: the 14-byte file header and the packed DIB, byte for byte.
-bool WriteBmpFile(const std::string& path, const PackedDib& dib);
+// A BMP file: the 14-byte file header ("BM", file size, two zero words, offset of the bits)
+// and the packed DIB, byte for byte. Nothing for a damaged DIB or one above 4 GB.
+std::optional<std::vector<uint8_t>> BmpFileBytes(const PackedDib& dib);
+// Writes BmpFileBytes through a temporary file and a rename; false (and `error`) on failure,
+// leaving whatever stood at path untouched.
+bool WriteBmpFile(const std::string& path, const PackedDib& dib, std::string* error = nullptr);
 // The packed DIB of a BMP file; nothing when the file is not a whole BMP file.
 std::optional<PackedDib> ReadBmpFile(const std::string& path);
 

@@ -427,14 +427,7 @@ void CTarlonView::OnEditCopy() {
         clipboard->setMimeData(data);
         return;
     }
-    QImage picture(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    {
-        QPainter painter(&picture);
-        platform::PainterBackend backend(painter);
-        DrawOn(backend);
-    }
-    clipboard->setImage(picture);
+    CopyPicture(*clipboard);
 }
 
 void CTarlonView::OnEditCut() {
@@ -527,6 +520,7 @@ void CTarlonView::OnEditPaste() {
 
 void CTarlonView::MapViewCommands() {
     using platform::CCmdUI;
+    MapPictureCommands();
     MapCommand(
         cmd::ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); },
         [this](CCmdUI& ui) { ui.Enable(GetDocument() && !GetDocument()->m_objects.empty()); });

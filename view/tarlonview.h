@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
@@ -20,6 +22,7 @@
 #include "view/drawobj.h"
 
 class CTarlonDoc;
+class QClipboard;
 class QStatusBar;
 class QMouseEvent;
 
@@ -66,6 +69,15 @@ extern float g_fPageHeight;
 // Lines of the last wrapped histogram title.
 extern int g_nTitleLines;
 
+// Picture export state shared by the views and the application's exports.
+extern int16_t g_GraphPixelRect[4];     // graph box of the last rendered picture: left, top, right, bottom
+extern int g_nCurrentExportType;        // kind of the export in progress (15: 4-bit pictures)
+extern std::string g_strPictureName;    // the proposed picture name without extension
+extern std::string g_strChosenFileName; // the picture file name with extension, without folder
+extern int g_bExportPictureNoDialog;    // 1 for F2 and the automatic exports
+extern int g_bExportingAllFiles;        // 1 while the all-files export runs
+extern int g_bPictureDlgCancelled;      // 1 while no picture name has been accepted
+
 // What the view tells the Parameter Selection window and its region set-up, which sit above it.
 // Until that window exists an empty entry means there is no such window to tell.
 struct ViewHooks {
@@ -75,7 +87,22 @@ struct ViewHooks {
     std::function<bool()> gatingWindowExists;
     std::function<void(CTarlonDoc*)> onGate1PRegionDeleted;
     std::function<void(CTarlonDoc*)> onGate2PRegionDeleted;
+    // The picture name dialog: the folder, the proposed file name and the picture type; gives the
+    // chosen path (its extension may choose another type), or empty when cancelled. Unset, the
+    // proposed name is taken as it stands.
+    std::function<std::string(const std::string& folder, const std::string& proposed, int type)> choosePictureFile;
+    // Starts the report-picture converter with the picture's path; false when it cannot start.
+    std::function<bool(const std::string& program, const std::string& picture)> startConverter;
 };
+
+// The report record written beside a picture of a cell-cycle document (3720 bytes) from the
+// saved result blocks; `aneuploidFirst` chooses the error blocks' order.
+constexpr std::size_t kReportRecordSize = 3720;
+std::vector<uint8_t> BuildReportRecord(int16_t aneuploidFirst, int16_t left, int16_t top, int16_t right,
+                                       int16_t bottom);
+// 1 when written, 0 when the file cannot be made (no message).
+int16_t WriteReportRecord(const std::string& path, int16_t aneuploidFirst, int16_t left, int16_t top,
+                          int16_t right, int16_t bottom);
 ViewHooks& TheViewHooks();
 
 class CTarlonView : public platform::CView {
@@ -248,6 +275,34 @@ public:
     void TileViewObjects();
     void CascadeViewObjects();
 
+    // ---- Pictures ---------------------------------------------------------------------------------
+    // The graph drawn off screen at the picture size of g_rcExportPicture (a height of 479, the
+    // report size, renders 480), the texts keeping their size on the window; sets
+    // g_GraphPixelRect. A null image (after a message) when the bitmap cannot be made.
+    QImage RenderToBitmap();
+    // Renders and writes the picture `name` into `folder` in a format (a BMP for the report);
+    // false after a message naming the file.
+    bool SavePicture(const std::string& folder, const std::string& name, int type);
+    // The first free picture name base.n.EXT in the picture folder: sets g_strPictureName and
+    // g_strChosenFileName.
+    static bool MakePictureFileName(const std::string& base, int type);
+    // The same in the folder the picture goes to (the gate and region windows' own folders).
+    static bool MakePictureFileNameIn(const std::string& folder, const std::string& base, int type);
+    // The engines: kind 0 the current window, 1 one-parameter and 2 two-parameter windows.
+    void ExportPicture(bool askName) { ExportPictureEngine(0, askName); }
+    void ExportPictureEngine(int kind, bool askName);
+    // The commands: a picture size (size command), the report picture, and F2.
+    void OnExportPictureSize(int width, int height);
+    void OnExportPictureDreportPcx();
+    void OnExportPictureOfCurrentFile();
+    // The picture Copy: the window's graph at the screen's size as a bitmap, the same as a DIB
+    // ("image/bmp", bit depth as for pictures) and, when the result panel has lines, its text.
+    void CopyPicture(QClipboard& clipboard);
+    // The result panel's lines as one text followed by a space, at most 4634 bytes.
+    static std::string CopyStatisticsText();
+    // True when the window's kind has its renderer (gate and region windows need theirs).
+    bool CanRenderPicture() const;
+
     // ---- Selection --------------------------------------------------------------------------
     bool IsSelected(const CDrawObj* obj) const;
     void SelectDrawObject(CDrawObj* obj, bool add = false);
@@ -297,6 +352,7 @@ private:
                            bool minimum = true, bool perDisplay = false);
     void CreateGdiTable();
     void MapViewCommands();
+    void MapPictureCommands();
     bool ClipboardHasRegionObjects() const;
     // Channels of a logical point of the two-parameter plot, limited to the map.
     QPoint MapChannels(int x, int y, const CTarlonDoc* doc) const;

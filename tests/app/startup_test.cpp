@@ -33,6 +33,7 @@
 #include "support/programfolders.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
+#include "view/tarlonview.h"
 
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
@@ -124,6 +125,9 @@ TEST_F(StartUp, WithTheSiteFileReachesTheMainWindow) {
     EXPECT_EQ(cDataFileInfo_Saved.DataMode, 'U');
     EXPECT_EQ(app.m_bFinePrint, 0);
     EXPECT_EQ(app.m_bAutoPrint, 0);
+    // The picture exports' name dialog and report converter are the shell's.
+    EXPECT_TRUE(TheViewHooks().choosePictureFile);
+    EXPECT_TRUE(TheViewHooks().startConverter);
 
     const std::string temp = g_TempFolder;
     WriteFileBytes(temp + "/copy.Trln", "x");
