@@ -208,13 +208,14 @@ bool CTarlonApp::AskSupervisorPassword() {
     return true;
 }
 
+bool CTarlonApp::SupervisorGranted() {
+    if (!AskSupervisorPassword()) return false;
+    if (!m_bSupervisor) platform::ShowMessage(kNotAuthorized, "Tarlon", kMsgOk);
+    return m_bSupervisor != 0;
+}
+
 void CTarlonApp::OnReviseConfidenceLogic() {
-    if (!AskSupervisorPassword()) return;
-    if (!m_bSupervisor) {
-        platform::ShowMessage(kNotAuthorized, "Tarlon", kMsgOk);
-        return;
-    }
-    ReviseConfidenceLogic();
+    if (SupervisorGranted()) ReviseConfidenceLogic();
 }
 
 void CTarlonApp::ReviseConfidenceLogic() {
@@ -223,11 +224,7 @@ void CTarlonApp::ReviseConfidenceLogic() {
 }
 
 void CTarlonApp::OnSupervisorySettings() {
-    if (!AskSupervisorPassword()) return;
-    if (!m_bSupervisor) {
-        platform::ShowMessage(kNotAuthorized, "Tarlon", kMsgOk);
-        return;
-    }
+    if (!SupervisorGranted()) return;
     CSupervisorysetting dlg(m_pMainWnd);
     dlg.DoModal();
     m_bSupervisor = 0;

@@ -150,6 +150,8 @@ public:
     // Asks for the supervisor password and sets m_bSupervisor; false when no password is set
     // for this installation (the user has been told how one is set).
     bool AskSupervisorPassword();
+    // The password asked; true when given, else the user has been told why not.
+    bool SupervisorGranted();
     void OnSupervisorySettings();
     // "Revise Confidence Logic": the supervisor password, then the confidence-logic dialog.
     void OnReviseConfidenceLogic();
