@@ -150,7 +150,13 @@ public:
     // Asks for the supervisor password and sets m_bSupervisor; false when no password is set
     // for this installation (the user has been told how one is set).
     bool AskSupervisorPassword();
+    // The password asked; true when given, else the user has been told why not.
+    bool SupervisorGranted();
     void OnSupervisorySettings();
+    // "Revise Confidence Logic": the supervisor password, then the confidence-logic dialog.
+    void OnReviseConfidenceLogic();
+    // The confidence-logic dialog for a supervisor already checked; the grant ends with it.
+    void ReviseConfidenceLogic();
     // The supervisor password's file: Supervisor.pwd beside the site settings file.
     static std::string SupervisorPasswordFile();
 
