@@ -11,14 +11,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/helpwindow.h"
 #include "app/mainframe.h"
+#include "app/progressnote.h"
+#include "app/shellhooks.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "res/commands.h"
 #include "document/tarlondoc.h"
+#include "input/inputblocks.h"
 
 void CTarlonApp::MapAppCommands() {
     using platform::CCmdUI;
@@ -54,6 +60,30 @@ void CTarlonApp::MapAppCommands() {
                 ui.Enable(true);
             });
     }
+    MapCommand(cmd::ID_HELP_FINDER, [this] { ShowHelpWindow(m_pMainWnd); });
+    // Relist reads the active window's data file again into a fresh window.
+    MapCommand(cmd::ID_RELIST, [this] { OnRelist(); }, [this](CCmdUI& ui) {
+        const CTarlonDoc* doc = ActiveDocument();
+        ui.Enable(doc != nullptr && doc->m_pDataFileInfo->DataFileTitle[0] != '\0' && m_nGatingDialogState == -1);
+    });
+    MapCommand(
+        cmd::ID_CLOSE_ALL_PREV_WINDOWS, [] { g_bCloseAllPrevWindows = g_bCloseAllPrevWindows ? 0 : 1; },
+        [](CCmdUI& ui) { ui.SetCheck(g_bCloseAllPrevWindows ? 1 : 0); });
+    MapCommand(
+        cmd::ID_SUPPRESS_SAVE_PROMPT, [this] { OnSuppressSavePrompt(); },
+        [](CCmdUI& ui) { ui.SetCheck(g_bSuppressSavePrompt ? 1 : 0); });
+    // Window management. Tiling and closing need child windows to act on; Next Window needs a
+    // window to go to besides the active one.
+    const auto hasChildren = [this](CCmdUI& ui) { ui.Enable(m_pMainWnd && !m_pMainWnd->Children().empty()); };
+    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { OnWindowTileVert(); }, hasChildren);
+    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { OnCloseAllWindows(); }, hasChildren);
+    // Closing the gate and region windows waits for a Parameter Selection in progress, and needs
+    // such a window to close.
+    MapCommand(cmd::ID_CLOSE_GATE_WINDOWS, [this] { CloseGateAndRegionWindows(); },
+               [this](CCmdUI& ui) { ui.Enable(m_nGatingDialogState == -1 && HasGateOrRegionWindow()); });
+    MapCommand(cmd::ID_NEXT_WINDOW, [this] { ActivateNextChild(); }, [this](CCmdUI& ui) {
+        ui.Enable(ActiveDocument() != nullptr && m_pMainWnd->Children().size() > 1);
+    });
     // The data ranges are the document's: without one they are disabled, as nothing could take
     // them. Print set-up keeps its page rule for when it is built.
     MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
@@ -62,6 +92,44 @@ void CTarlonApp::MapAppCommands() {
 void CTarlonApp::SetAutofitShowModel(int n) {
     m_nAutofitShowModel = n;
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(n);
+}
+
+void CTarlonApp::OnRelist() {
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+    const DataFileInfo info = *doc->m_pDataFileInfo;
+    const std::string folder(TextView(info.DataFolder));
+    const std::string name(TextView(info.DataFileTitle));
+    const std::string shortName(TextView(info.DataFileShortName));
+    if (name.empty()) return;
+    // The old window goes without the save question: its analysis is being replaced by a fresh
+    // read of the same file.
+    doc->SetModifiedFlag(false);
+    platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
+    if (child && !child->close()) return;
+    OpenDataFile(folder.c_str(), name.c_str(), shortName.c_str());
+}
+
+int CTarlonApp::ParameterNameSlot(int k) {
+    // Derived parameters keep their names from slot 35 on.
+    const int acquired = cInputFlags_Saved.NumParameters;
+    return k < acquired ? k : k - acquired + 35;
+}
+
+void CTarlonApp::OnSuppressSavePrompt() {
+    g_bSuppressSavePrompt = g_bSuppressSavePrompt ? 0 : 1;
+    // Every open document takes the new rule at once: with the prompt suppressed none is marked
+    // modified, without it every one is, so that closing asks.
+    if (m_pMainWnd == nullptr) return;
+    const std::vector<platform::CChildFrame*> children = m_pMainWnd->Children();
+    std::unique_ptr<CModifyFlagsProgressDialog> note;
+    if (!g_bWatchMode && !children.empty()) {
+        note = std::make_unique<CModifyFlagsProgressDialog>(m_pMainWnd);
+        note->CreateModeless();
+    }
+    for (platform::CChildFrame* child : children) {
+        if (platform::CDocument* doc = child->GetActiveDocument()) doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

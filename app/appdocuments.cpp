@@ -2,7 +2,6 @@
 // call in the shell.
 #include "app/tarlonapp.h"
 
-#include <QFileDialog>
 #include <QMdiArea>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "app/doctemplate.h"
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
+#include "app/filenamedialogs.h"
 #include "app/g2g1ratiodialog.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
@@ -97,6 +97,7 @@ void CTarlonApp::ApplyDisplayToActiveDoc() {
         SwitchDisplay();
     }
     g_bHostAdvisePending = 1;
+    if (doc->m_bFitAllConfidenceModels) std::memcpy(&ModelResultBlocks[0], &cResultBlock_Saved, sizeof(ResultBlock));
     doc->UpdateScales(false);
 }
 
@@ -124,8 +125,36 @@ void CTarlonApp::SwitchDisplay() {
         m_nCurvePattern[c] = m_nDisplayCurvePattern[set][c];
         m_crCurveColor[c] = m_crDisplayCurveColor[set][c];
     }
-    // 4. The current switches (the document's block copies follow with the display dialog).
-    if (ActiveDocument() == nullptr || m_nAnalysisDocs < 1) return;
+    // 4. The current switches, and the display's flags in the active document's block copies
+    // and in the saved blocks, so that its drawing and its result texts follow the display.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr || m_nAnalysisDocs < 1) return;
+    const char shade = flags.Shadechar[0];
+    const int16_t shadeMode = shade == 'S' || shade == 'N' ? 1 : 2;
+    const int16_t shadeStyle = shade == 'S' ? 2 : shade == 'N' ? 1 : 2;
+    const auto tic = [](int v) { return static_cast<int16_t>(v); };
+    for (int copy = 0; copy < 2; ++copy) {
+        FlagChars& fc = copy == 0 ? *doc->m_pFlagChars : cFlagChars_Saved;
+        AnalysisVars& av = copy == 0 ? *doc->m_pAnalysisVars : cAnalysisVars_Saved;
+        CurveSelect& cs = copy == 0 ? *doc->m_pCurveSelect : cCurveSelect_Saved;
+        ShowFlags& sf = copy == 0 ? *doc->m_pShowFlags : cShowFlags;
+        TicFlags& tf = copy == 0 ? *doc->m_pTicFlags : cTicFlags_Saved;
+        ScaleFlags& sc = copy == 0 ? *doc->m_pScaleFlags : cScaleFlags_Saved;
+        fc.NFormat = flags.NFormat[0];
+        av.Shadechar = shade;
+        av.iShadeMode = shadeMode;
+        cs.ShadeStyle = shadeStyle;
+        sf.ToShowData = static_cast<int16_t>(flags.ToShowData);
+        av.errchar = flags.errchar[0];
+        av.interpchar = flags.interpchar[0];
+        av.summaryerr = static_cast<int16_t>(flags.summaryerr);
+        tf.X5_onscreen = tic(flags.X5_onscreen);
+        tf.X10_onscreen = tic(flags.X10_onscreen);
+        tf.Minor_tic_onscreen = tic(flags.Minor_tic_onscreen);
+        sc.X5Copy = flags.X5_onscreen != 0 ? 1 : 0;
+        sc.X10Copy = flags.X10_onscreen != 0 ? 1 : 0;
+    }
+    cFlagChars_Saved.CurrentDisplay = d;
     m_bShowData = flags.ToShowData;
     m_cInterpChar = flags.interpchar[0];
     m_bSummaryErr = flags.summaryerr;
@@ -133,6 +162,11 @@ void CTarlonApp::SwitchDisplay() {
     m_bShowDate = flags.ShowDate;
     m_bShowGate = flags.ShowGate;
     m_bShowExclude = flags.ShowExclude;
+    // 5. Results on show are written again in the new number format.
+    if (states_Saved == 6004 || states_Saved == 8001) {
+        doc->RunFitCore(99, 6);
+        doc->StoreCoreState();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,10 +204,9 @@ void CTarlonApp::ConnectShell() {
         return m_strCurrentFile;
     };
     doc.chooseDocumentFile = [this](CTarlonDoc&, const std::string& folder, const std::string& proposed) {
-        const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());
-        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Save As"), start,
-                                            QStringLiteral("Tarlon documents (*.trln *.Trln)"))
-            .toStdString();
+        CExportTrlnDlg dlg(folder, proposed, m_pMainWnd);
+        dlg.DoModal();
+        return g_bTrlnDlgCancelled ? std::string() : dlg.Path();
     };
     InstallDocumentFile();
 
@@ -187,9 +220,7 @@ void CTarlonApp::ConnectShell() {
         if (m_pMainWnd)
             if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
     };
-    doc.closeAllWindows = [this] {
-        if (m_pMainWnd) m_pMainWnd->MdiArea()->closeAllSubWindows();
-    };
+    doc.closeAllWindows = [this] { OnCloseAllWindows(); };
     doc.activeView = [this]() -> CTarlonView* {
         if (m_pMainWnd == nullptr) return nullptr;
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();

@@ -356,7 +356,7 @@ TEST_F(StartUp, CommandsWithoutHandlersAreDisabledAndMenuTextsFollowValues) {
     EXPECT_TRUE(frame.Action(cmd::ID_EDIT_PASTE)->isEnabled());
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(frame.Action(cmd::ID_DATA_RANGE_64)->isEnabled());
-    EXPECT_FALSE(frame.Action(cmd::ID_HELP_FINDER)->isEnabled());
+    EXPECT_TRUE(frame.Action(cmd::ID_HELP_FINDER)->isEnabled());
     EXPECT_FALSE(frame.Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
     EXPECT_TRUE(frame.Action(cmd::ID_G2G1_RATIO)->isEnabled());
     EXPECT_FALSE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
