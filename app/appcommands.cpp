@@ -30,6 +30,9 @@ void CTarlonApp::MapAppCommands() {
     using platform::CCmdUI;
     MapCommand(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
     MapCommand(cmd::ID_FILE_NEW, [this] { OnFileNew(); });
+    // One data file for now; not while a batch file is left or a Parameter Selection runs.
+    MapCommand(cmd::ID_FILE_OPEN_BATCH, [this] { OnFileOpen(); },
+               [this](CCmdUI& ui) { ui.Enable(g_BatchIndex >= g_BatchLast && m_nGatingDialogState == -1); });
     for (int n = 1; n <= kDisplaySets; ++n) {
         MapCommand(
             cmd::ID_DISPLAY_1 + n - 1,
@@ -127,9 +130,7 @@ void CTarlonApp::OnSuppressSavePrompt() {
         note = std::make_unique<CModifyFlagsProgressDialog>(m_pMainWnd);
         note->CreateModeless();
     }
-    for (platform::CChildFrame* child : children) {
-        if (platform::CDocument* doc = child->GetActiveDocument()) doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
-    }
+    SetSaveFlagsAllDocs(g_bSuppressSavePrompt);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
 
@@ -39,12 +41,19 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
     ++m_nDocSerial;
     doc->m_nDocNumber = m_nDocSerial;
     doc->SetTitle(title ? title : "");
-    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->setWindowTitle(platform::DisplayText(title ? title : ""));
     m_bLayoutDone = 0;
     ++m_nDocuments;
 
     // 4. A fresh result panel.
     doc->m_pRegionStats->PanelLineCount = 0;
+    // The axes belong to their document: the scale a user set on the last document (which the
+    // shared blocks still hold) is not the new one's. The new document takes the shared blocks
+    // after this, so both start from the default linear axis at scale 1.
+    YScaleFactor(cPeakParams_Saved) = 1.0;
+    LogYScale(cFitWeights_Saved) = 0;
+    YScaleFactor(*doc->m_pPeakParams) = 1.0;
+    LogYScale(*doc->m_pFitWeights) = 0;
 
     // 6.
     doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
@@ -65,6 +74,11 @@ void CTarlonApp::AfterFileLoaded() {
     // 1.
     if (m_nAnalysisDocs < 0) m_nAnalysisDocs = 0;
     ++m_nAnalysisDocs;
+    // 2. The DNA walk of a gated file has ended: its last document holds nothing.
+    if (cGateCounters_Saved.DnaRunEnd != 0) {
+        if (platform::CChildFrame* child = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) child->close();
+        return;
+    }
     // 3. A gate or region window ends here.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
@@ -210,7 +224,28 @@ void CTarlonApp::ConnectShell() {
     };
     InstallDocumentFile();
 
+    doc.askCloseAllPrevWindows = [this] { AskCloseAllPrevWindows(); };
+    doc.restoreGatingWindow = [] {
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow()) {
+            g_pParamSelDlg->showNormal();
+            g_pParamSelDlg->raise();
+        }
+    };
+
     ShellHooks& shell = Shell();
+    shell.paramSelExists = [] { return g_pParamSelDlg != nullptr; };
+    shell.paramSelCallOnOK = [] {
+        if (g_pParamSelDlg != nullptr) g_pParamSelDlg->CallOnOK();
+    };
+    shell.showGatingDialog = [this] {
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->m_bMinimized && m_nGatingDialogState >= 0) {
+            g_pParamSelDlg->showNormal();
+            g_pParamSelDlg->raise();
+        }
+    };
+    shell.freeEventArrays = [] {
+        if (g_pParamSelDlg != nullptr) g_pParamSelDlg->FreeListModeData();
+    };
     shell.editG2G1Ratio = [this] { return RunG2G1RatioDialog(m_pMainWnd); };
     doc.openDataFile = [this](const char* folder, const char* name, const char* shortName) {
         OpenDataFile(folder, name, shortName);
@@ -245,6 +280,10 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
+    need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");
+    need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
+    need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,
+         "Shell: the Parameter Selection window");
     const EngineCalls& e = Engine();
     need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
              e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,

@@ -22,6 +22,7 @@
 #include "app/shellhooks.h"
 #include "engine/driver.h"
 #include "engine/modelslots.h"
+#include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/classfactory.h"
@@ -322,6 +323,8 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // 3. The list-mode events.
     if (Shell().freeEventArrays) Shell().freeEventArrays();
     cFreeDynamic_Ydat();
+    // A Parameter Selection still open goes with the program (its windows go with the frame).
+    delete g_pParamSelDlg;
 
     // 4.
     RevokeDataObjectFactory();
@@ -342,18 +345,7 @@ int CTarlonApp::ExitInstance(int exitCode) {
 
 bool CTarlonApp::OnIdle(long) {
     // Placeholder windows left by opening a data file as a document.
-    if (g_bPlaceholderPending && m_pMainWnd) {
-        g_bPlaceholderPending = 0;
-        for (platform::CChildFrame* child : m_pMainWnd->Children()) {
-            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
-            if (doc != nullptr && doc->m_nMode == kModeLoading) {
-                doc->SetModifiedFlag(false);
-                ++m_nDocuments;  // the destructor counts it down; it was never counted up
-                child->close();
-                break;
-            }
-        }
-    }
+    ClosePlaceholderWindow();
     if (Shell().pollHostDataFile) Shell().pollHostDataFile();
     if (g_bWatchMode && Shell().watchModeNextFile) Shell().watchModeNextFile();
     return false;

@@ -1,24 +1,90 @@
-// Loading a data file into a new analysis document (the histogram road; list-mode files go to
-// the Parameter Selection window).
+// Loading a data file: the histogram road makes an analysis document straight away, the
+// list-mode road opens the Parameter Selection window. Also the document names of data files,
+// the placeholder window the framework leaves and stepping through the child windows.
 #include "app/tarlonapp.h"
 
+#include <QMdiArea>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
 #include "platform/memstatus.h"
 #include "platform/messagebox.h"
 
+platform::CChildFrame* g_pReusedAnalysisFrame = nullptr;
+int g_bDeferAutoAnalysis = 0;
+int g_bGatingReset = 0;
+int g_bResetProtocol = 0;
+char g_cLoadedDataMode = 0;
+int g_bRelistPending = 0;
+char g_szRelistFile[260] = {};
+char g_szRelistFileType[14] = {};
+
+void ResetLoaderGlobals() {
+    g_pReusedAnalysisFrame = nullptr;
+    g_bDeferAutoAnalysis = g_bGatingReset = g_bResetProtocol = 0;
+    g_cLoadedDataMode = 0;
+    g_bRelistPending = 0;
+    g_szRelistFile[0] = g_szRelistFileType[0] = '\0';
+}
+
+bool MemoryTooLowForMoreFiles(std::uint64_t initialAvail, std::uint64_t availNow, int batchIndex) {
+    if (availNow == 0 || availNow >= initialAvail) return false;
+    // The batch position is -1 before the first file of a batch: one file at least was read.
+    const std::uint64_t files = static_cast<std::uint64_t>(std::max(batchIndex + 1, 1));
+    const std::uint64_t perFile = (initialAvail - availNow) / files;
+    return availNow < 5 * perFile;
+}
+
+namespace {
+
+bool ReadOk() { return std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) == 0; }
+
+// The reader's status with the file it concerns.
+void ShowReadFailure() {
+    platform::ShowMessage(std::string(TextView(cDataFileInfo_Saved.ReadStatus)) + "\n" + DataFileName_Saved, "Tarlon",
+                          kMsgOk | kMsgIconExclamation);
+}
+
+}  // namespace
+
 void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const char* shortName) {
+    // 1. The close-previous-windows question, once per run.
+    if (!g_bCloseAllPrevAsked && m_nDocSerial > 0) {
+        if (g_bWatchMode) g_bCloseAllPrevWindows = 1;
+        else AskCloseAllPrevWindows();
+        g_bCloseAllPrevAsked = 1;
+    }
+    // Every file then closes the windows of the files before it (not the document that is
+    // opening this file, which the idle pass closes when it is a placeholder).
+    if (g_bCloseAllPrevWindows && m_pMainWnd) {
+        for (platform::CChildFrame* child : m_pMainWnd->Children()) {
+            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+            if (doc == nullptr || doc->m_nMode != kModeLoading) child->close();
+        }
+    }
+    // 2.-3.
     TextCopy(m_szProtocolName, "Last.Pro");
+    g_bDirectOpen = 1;
     LoadDataFile(folder, fileName, shortName);
+    // 4. A document made from the file (not a gate window) keeps the short name.
+    if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && cGateCounters_Saved.Regate == 0) {
+        TextCopy(doc->m_szShortName, std::string(shortName ? shortName : "").substr(0, 13));
+        doc->m_bOpenedFromFile = 0;
+        doc->m_bNewData = 1;
+    }
+    // 5.
     if (m_nBatchMode < 1 && m_pMainWnd) m_pMainWnd->MDITileVertical();
 }
 
@@ -28,65 +94,144 @@ int CTarlonApp::MakeUniqueDocumentName(const char* name) {
     m_strCurrentFile = text + ".Trln";
     std::error_code ec;
     const std::filesystem::path folder(g_TrlnDir);
-    for (int n = 0; g_TrlnDir[0] != '\0' && std::filesystem::exists(folder / m_strCurrentFile, ec) && n < 100000; ++n)
+    // The counter is bounded: a folder that holds every numbered name cannot hold the loader.
+    for (int n = 0; g_TrlnDir[0] != '\0' && std::filesystem::exists(folder / m_strCurrentFile, ec) && n < kMaxDocumentNameCounter; ++n)
         m_strCurrentFile = text + "." + std::to_string(n) + ".Trln";
     return 1;
 }
 
 void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const char* shortName) {
     // 1. Memory: warn when what is left suffices for fewer than about five more files.
-    const std::uint64_t avail = platform::AvailablePhysicalMemory();
-    if (avail != 0 && avail < g_nInitialAvailPhys) {
-        const std::uint64_t perFile = (g_nInitialAvailPhys - avail) / static_cast<std::uint64_t>(g_BatchIndex + 1);
-        if (avail < 5 * perFile) {
-            platform::ShowMessage(
-                "You have only enough memory to process approximate 5 more files.\nPlease make room by closing some "
-                "windows and/or applications");
-        }
+    if (MemoryTooLowForMoreFiles(g_nInitialAvailPhys, platform::AvailablePhysicalMemory(), g_BatchIndex)) {
+        platform::ShowMessage(
+            "You have only enough memory to process approximate 5 more files.\nPlease make room by closing some "
+            "windows and/or applications");
     }
 
     // 2.-4. The file's names.
     const char autoDetect = cFlagChars_Saved.AutoDetectCycle;
     std::memset(&cHistData_Saved, 0, sizeof cHistData_Saved);
-    TextCopy(cDataFileInfo_Saved.DataFileShortName, std::string(shortName ? shortName : "").substr(0, 13));
-    TextCopy(cDataFileInfo_Saved.DataFileTitle, std::string(fileName ? fileName : ""));
+    std::string name = fileName ? fileName : "";
+    std::string shortText = shortName ? shortName : "";
+    if (g_bRelistPending) {
+        name = g_szRelistFile;
+        shortText = g_szRelistFileType;
+        g_bRelistPending = 0;
+    }
+    TextCopy(cDataFileInfo_Saved.DataFileShortName, shortText.substr(0, 13));
+    TextCopy(cDataFileInfo_Saved.DataFileTitle, name);
     TextCopy(cDataFileInfo_Saved.DataFolder, std::string(folder ? folder : ""));
-    TextCopy(DataFileName_Saved, platform::JoinPath(folder ? folder : "", fileName ? fileName : ""));
+    TextCopy(DataFileName_Saved, platform::JoinPath(folder ? folder : "", name));
 
     // 5.-7. The read.
     ReadDataVars();
+    const int16_t previousParameters = cInputFlags_Saved.NumParameters;
+    const std::size_t messagesBefore = platform::MessagesShown();
     RunInputCore(1, 1);
+    g_bGatingReset = (cInputFlags_Saved.NumParameters != previousParameters || g_bResetProtocol) ? 1 : 0;
     if (states_Saved == 8001) {
         RunInputCore(7, 10);
-    } else if (std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) != 0) {
+    } else if (!ReadOk()) {
+        // A reader that refused the file without a word leaves the saying to the loader.
+        if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
         return;
     } else {
         RunInputCore(1, 2);
     }
+    // 8.
     cFlagChars_Saved.AutoDetectCycle = autoDetect;
+    g_cLoadedDataMode = cDataFileInfo_Saved.DataMode;
 
-    const bool ok = std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) == 0;
-    if (!ok) {
-        platform::ShowMessage(std::string(TextView(cDataFileInfo_Saved.ReadStatus)) + "\n" + DataFileName_Saved);
-        return;
-    }
-    // 9. List-mode data needs the Parameter Selection window.
+    // 9. List-mode data goes to the Parameter Selection window.
     if (cDataFileInfo_Saved.DataMode == 'L' || cGateCounters_Saved.MultiStarted != 0) {
-        platform::ShowMessage(std::string(DataFileName_Saved) +
-                                  "\nholds list-mode data; choosing its parameters is not available in this version.",
-                              "Tarlon", kMsgOk | kMsgIconExclamation);
+        if (!ReadOk()) {
+            if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+            return;
+        }
+        if (m_nBatchMode > 0 && g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) return;
+        g_bListModeTypeChanged = g_bGatingReset;
+        g_strParamSelCaption = "Parameter Selection on " + name;
+        delete g_pParamSelDlg;
+        g_pParamSelDlg = new CMDIDialog;
+        g_pParamSelDlg->ShowModeless();
         return;
     }
 
     // 10. The histogram road.
+    if (!ReadOk()) {
+        if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+        return;
+    }
     DataFileValid = 1;
-    MakeUniqueDocumentName(fileName);
-    NewDocument(m_strCurrentFile.c_str(), 1);
+    const bool reuse = m_nNextDocFlag == 1 && g_BatchIndex != 0 && g_pReusedAnalysisFrame != nullptr;
+    if (reuse) {
+        ActivateReusedWindow();
+    } else {
+        MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
+        NewDocument(m_strCurrentFile.c_str(), 1);
+        g_pReusedAnalysisFrame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
+    }
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
     m_bRegionDrawing = 0;
-    if (cDataFileInfo_Saved.DataMode == 'C') doc->m_nMode = kMode2PGate;
+    if (cDataFileInfo_Saved.DataMode == 'C') {
+        // A correlated two-parameter histogram: its axes are the file's first two parameters.
+        TextCopy(doc->m_szXAxisTitle, TextView(cInputDescriptor_Saved.ParameterName[0]));
+        TextCopy(doc->m_szYAxisTitle, TextView(cInputDescriptor_Saved.ParameterName[1]));
+        doc->m_nMode = kMode2PGate;
+        doc->m_nTotalEvents = cInputDescriptor_Saved.EventCount;
+    }
+    doc->m_strAnalysisFile = m_strCurrentFile;
     doc->StoreCoreState();
     doc->UpdateScales(true);
     AfterFileLoaded();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child windows
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::ActivateNextChild() {
+    if (m_pMainWnd == nullptr || ActiveDocument() == nullptr) return;
+    m_pMainWnd->MdiArea()->activateNextSubWindow();
+}
+
+void CTarlonApp::ActivateReusedWindow() {
+    if (g_pReusedAnalysisFrame == nullptr || m_pMainWnd == nullptr) {
+        platform::ShowMessage("MRU_ole_object_frame not presetn");
+        return;
+    }
+    platform::CChildFrame* first = m_pMainWnd->MDIGetActive();
+    if (first == nullptr) return;
+    // Step through the children until the kept window is active, or the first is again.
+    for (std::size_t i = 0; i <= m_pMainWnd->Children().size(); ++i) {
+        if (m_pMainWnd->MDIGetActive() == g_pReusedAnalysisFrame) return;
+        ActivateNextChild();
+        if (m_pMainWnd->MDIGetActive() == first) break;
+    }
+}
+
+int CTarlonApp::ClosePlaceholderWindow() {
+    if (!g_bPlaceholderPending || m_pMainWnd == nullptr) return 0;
+    g_bPlaceholderPending = 0;
+    const auto isPlaceholder = [this] {
+        CTarlonDoc* doc = ActiveDocument();
+        return doc != nullptr && doc->m_nMode == kModeLoading;
+    };
+    const auto close = [this] {
+        platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
+        if (auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument())) doc->SetModifiedFlag(false);
+        ++m_nDocuments;  // the destructor counts it down; it was never counted up
+        child->close();
+        return 1;
+    };
+    if (isPlaceholder()) return close();
+    platform::CChildFrame* first = m_pMainWnd->MDIGetActive();
+    if (first == nullptr) return 0;
+    for (std::size_t i = 0; i < m_pMainWnd->Children().size(); ++i) {
+        ActivateNextChild();
+        if (m_pMainWnd->MDIGetActive() == first) return 0;
+        if (isPlaceholder()) return close();
+    }
+    return 0;
 }

@@ -56,6 +56,14 @@ bool NameUsable(const std::string& name, std::size_t maxLength) {
     return false;
 }
 
+// Refuses a path that does not fit the 260-character fields it is handed on in.
+bool PathFits(const std::string& path) {
+    if (path.size() <= kPathField) return true;
+    platform::ShowMessage("The path \"" + path + "\" is too long: at most " + std::to_string(kPathField) + " characters.",
+                          "Tarlon", kMsgOk | kMsgIconExclamation);
+    return false;
+}
+
 }  // namespace
 
 std::string FileNameProblem(const std::string& name, std::size_t maxLength) {
@@ -234,7 +242,7 @@ bool CExportPictureDlg::Accept(const std::string& name) {
     SetExtension(kPictureExtensions[index]);
     const std::string chosen = WithExtension(name);
     const std::string path = PathOf(chosen);
-    if (!NameUsable(name, sizeof app.m_szPictureName - 1) || !NameUsable(path, kPathField)) return false;
+    if (!NameUsable(name, sizeof app.m_szPictureName - 1) || !PathFits(path)) return false;
     if (!MayReplace(path, path)) return false;
     app.m_nPictureType = index + 1;
     TextCopy(app.m_szPictureExt, Extension());
@@ -252,7 +260,7 @@ bool CExportTrlnDlg::Accept(const std::string& name) {
     // Names the program makes keep its own spelling of the extension.
     const std::string chosen = EndsWithNoCase(name, ".Trln") ? name : name + ".Trln";
     const std::string path = PathOf(chosen);
-    if (!NameUsable(name, kPathField) || !NameUsable(path, kPathField)) return false;
+    if (!NameUsable(name, kPathField) || !PathFits(path)) return false;
     // The question names the file that will be written: in the folder shown.
     if (!MayReplace(path, path)) return false;
     g_strChosenFileName = chosen;
@@ -270,7 +278,7 @@ CExportProDlg::CExportProDlg(QWidget* parent)
 bool CExportProDlg::Accept(const std::string& name) {
     const std::string chosen = WithExtension(name);
     const std::string path = PathOf(chosen);
-    if (!NameUsable(name, kPathField) || !NameUsable(path, kPathField)) return false;
+    if (!NameUsable(name, kPathField) || !PathFits(path)) return false;
     if (!MayReplace(path, chosen)) return false;
     g_strChosenFileName = chosen;
     TextCopy(g_szProtocolSavePath, path);

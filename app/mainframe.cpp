@@ -1,7 +1,9 @@
 #include "app/mainframe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "app/windowcommands.h"
@@ -141,6 +145,9 @@ CTarlonDoc* DocOf(platform::CChildFrame* frame) {
 
 CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
     setWindowTitle(QStringLiteral("Tarlon"));
+    // The program's own icon, for the main window and (as the application's) every dialog.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(ProgramIcon());
     mdi_ = new QMdiArea(this);
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -292,6 +299,8 @@ std::vector<platform::CChildFrame*> CMainFrame::Children() const {
 
 void CMainFrame::AddChild(platform::CChildFrame* frame) {
     mdi_->addSubWindow(frame);
+    // A child window's title bar shows the program's icon, not the toolkit's.
+    frame->setWindowIcon(ProgramIcon());
     frame->resize(std::max(mdi_->width() / 2, 400), std::max(mdi_->height() * 2 / 3, 300));
     frame->show();
     mdi_->setActiveSubWindow(frame);
@@ -463,6 +472,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     OnDestroy();
     QMainWindow::closeEvent(event);
+    // The program ends with its main window, whatever other windows (a model dialog, a plot)
+    // are still about: the event loop ends here and the application's shut-down follows it.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
@@ -533,9 +545,24 @@ bool CMainFrame::PasteHistogramText(const char* keyword) {
         return false;
     }
     if (count < 32) return false;
+    if (!HostHistogramHasCounts()) return false;
     ImportHistogram();
     app_.AfterFileLoaded();
+    // A new analysis window takes its place among the others as a loaded file's does.
+    if (app_.m_nBatchMode < 1) MDITileVertical();
     return true;
+}
+
+bool CMainFrame::HostHistogramHasCounts() {
+    // A histogram without a single count has nothing to analyse; opening it would show an empty
+    // (or, worse, another sample's) plot.
+    for (float v : g_HostHistogram) {
+        if (v > 0.0f) return true;
+    }
+    platform::ShowMessage("The histogram \"" + std::string(TextView(g_szHostDataName)) +
+                              "\" holds no counts. Nothing was imported.",
+                          "Tarlon", kMsgOk | kMsgIconExclamation);
+    return false;
 }
 
 namespace {
@@ -547,6 +574,9 @@ int PlaceHostHistogram() {
     const int c = last + 1;
     cHistData_Saved.TotalEvents = 0;
     Arr1<float, kChannels>& raw = cResultBlock_Saved.Curve[kRawHistogram];
+    // Every channel the new histogram does not fill is empty: the curve still holds the
+    // previous sample's counts.
+    for (int i = 1; i <= kChannels; ++i) raw(i) = 0.0f;
     int64_t total = 0;
     // A count that is not a number adds nothing; a huge one is held within the integer total.
     auto add = [&total](float v) {
@@ -582,6 +612,7 @@ int PlaceHostHistogram() {
 }  // namespace
 
 void CMainFrame::ImportHistogram() {
+    if (!HostHistogramHasCounts()) return;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
@@ -611,6 +642,7 @@ void CMainFrame::ImportHistogram() {
 }
 
 void CMainFrame::OnImportHostRecord() {
+    if (!HostHistogramHasCounts()) return;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());

@@ -75,6 +75,8 @@ public:
     int GetClipboardKeyword();
     bool PasteHistogramText(const char* keyword);
     void ImportHistogram();
+    // False (after a message naming the histogram) when the host buffer holds no count.
+    static bool HostHistogramHasCounts();
 
     // ---- Handlers -------------------------------------------------------------------------------
     void OnEditPaste();

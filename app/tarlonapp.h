@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/blocks.h"
+#include "input/inputblocks.h"
 #include "platform/docview.h"
 #include "platform/logfont.h"
 
@@ -46,6 +47,8 @@ constexpr int kDisplaySets = 4;
 constexpr int kCurves = 16;
 constexpr int kFontElements = 12;
 constexpr int kPageBoxes = 6;
+// Numbered document names tried before the last one is kept.
+constexpr int kMaxDocumentNameCounter = 100000;
 
 // A document file name made from a data file's title, safe to join to a folder.
 std::string DocumentNameFromTitle(const std::string& title);
@@ -94,6 +97,34 @@ public:
     int MakeUniqueDocumentName(const char* name);
     // The document of the main frame's active child window, or null.
     CTarlonDoc* ActiveDocument() const;
+    // File, Open: one data file of a chosen file type.
+    void OnFileOpen();
+    // The close-previous-windows question (modal); its answers go to g_bCloseAllPrevWindows and
+    // g_bSuppressSavePrompt.
+    void AskCloseAllPrevWindows();
+    // Applies the save-prompt choice to every open document.
+    void SetSaveFlagsAllDocs(int suppress);
+    // Closes the placeholder document a data file opened as a document leaves; 1 when one closed.
+    int ClosePlaceholderWindow();
+    // Activates the next child window (when an active child with a document exists).
+    void ActivateNextChild();
+    // Activates the child window of the last DNA document the loader made.
+    void ActivateReusedWindow();
+
+    // ---- Gate and DNA windows of the Parameter Selection window -------------------------------
+    // Close (unless bKeep) and forget the gate windows, respectively the DNA windows.
+    void CloseGateWindows(int bKeep);
+    void CloseAnalysisWindows(int bKeep);
+    void ShowGatingAndTile();
+    void RestoreAllWindows();
+    // Re-gates the gate and DNA windows after a gate changed in `changed` (null: any).
+    void UpdateGatingDialog(CTarlonDoc* changed);
+    // Builds the analysis documents of the DNA windows chosen in the Parameter Selection window
+    // from the events in memory; returns 1.
+    int ProcessBatchFile();
+    GateCounters m_pSlotRecord[17] = {};
+    GateCounters m_CurrentSlotRecord = {};
+    int m_bMultiDnaPass = 0;
 
     // ---- Single-key settings reads ---------------------------------------------------------
     void ReadDataVars();
@@ -124,15 +155,10 @@ public:
     // ---- Window management -----------------------------------------------------------------
     // Each walk goes once round the child windows from the active one.
     void OnCloseAllWindows();
-    // Forgets the gate windows of the Parameter Selection window, and closes them unless kept.
-    void CloseGateWindows(bool keepOpen);
-    void CloseAnalysisWindows(bool keepOpen);
     void CloseGateAndRegionWindows();
     bool HasGateOrRegionWindow() const;
-    void RestoreAllWindows();
     void MinimizeAllWindows();
     void OnWindowTileVert();
-    void ActivateNextChild();
     // Activates the child window that shows the frame's document.
     void ActivateDocumentFrame(platform::CChildFrame* frame);
 

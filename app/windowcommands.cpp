@@ -9,6 +9,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +20,6 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
-
-QPointer<platform::CChildFrame> g_Gate2PFrames[kGate2PFrames];
-QPointer<platform::CChildFrame> g_Gate1PFrames[kGate1PFrames];
-QPointer<platform::CChildFrame> g_DnaFrames[kDnaFrames];
 
 namespace {
 
@@ -61,18 +58,6 @@ bool CloseChild(platform::CChildFrame* child) {
     return child->close();
 }
 
-// Forgets (and unless kept, closes) the windows of one table.
-template <std::size_t N>
-void CloseTable(QPointer<platform::CChildFrame> (&table)[N], bool keepOpen) {
-    for (QPointer<platform::CChildFrame>& entry : table) {
-        platform::CChildFrame* child = entry.data();
-        entry.clear();
-        if (child == nullptr) continue;
-        if (CTarlonDoc* doc = DocOf(child)) doc->SetModifiedFlag(false);
-        if (!keepOpen) child->close();
-    }
-}
-
 }  // namespace
 
 void TileVertically(QMdiArea* area) {
@@ -101,10 +86,6 @@ void TileVertically(QMdiArea* area) {
     }
 }
 
-void CTarlonApp::ActivateNextChild() {
-    if (m_pMainWnd) m_pMainWnd->MdiArea()->activateNextSubWindow();
-}
-
 void CTarlonApp::OnCloseAllWindows() {
     for (const QPointer<platform::CChildFrame>& child : TakeSnapshot(m_pMainWnd)) {
         if (child.isNull()) continue;
@@ -114,14 +95,6 @@ void CTarlonApp::OnCloseAllWindows() {
     }
     m_bWindowsClosed = 1;
 }
-
-void CTarlonApp::CloseGateWindows(bool keepOpen) {
-    CloseTable(g_Gate2PFrames, keepOpen);
-    CloseTable(g_Gate1PFrames, keepOpen);
-    m_bWindowsClosed = 1;
-}
-
-void CTarlonApp::CloseAnalysisWindows(bool keepOpen) { CloseTable(g_DnaFrames, keepOpen); }
 
 void CTarlonApp::CloseGateAndRegionWindows() {
     const Snapshot children = TakeSnapshot(m_pMainWnd);
@@ -146,13 +119,6 @@ bool CTarlonApp::HasGateOrRegionWindow() const {
     if (m_pMainWnd == nullptr) return false;
     const std::vector<platform::CChildFrame*> all = m_pMainWnd->Children();
     return std::any_of(all.begin(), all.end(), [](platform::CChildFrame* c) { return IsGateOrRegionMode(ModeOf(c)); });
-}
-
-void CTarlonApp::RestoreAllWindows() {
-    if (g_bAutoAnalysisRunning) return;
-    for (const QPointer<platform::CChildFrame>& child : TakeSnapshot(m_pMainWnd)) {
-        if (!child.isNull()) child->showNormal();
-    }
 }
 
 void CTarlonApp::MinimizeAllWindows() {

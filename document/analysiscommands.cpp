@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/appglobals.h"
@@ -224,6 +225,8 @@ void CTarlonDoc::OpenDialogOfFittedModel() {
 }
 
 void CTarlonDoc::OnRefitHistogram() {
+    // Refit with default models has already kept the state from before its own changes.
+    if (m_refitUndo.copies.empty()) KeepStateBeforeRefit();
     m_bNewData = 0;
     for (int k = 1; k <= 6; ++k) (*m_pFitPassFlags)(k) = 0;
     RefitFlag(*m_pPeakParams) = 1;
@@ -231,6 +234,8 @@ void CTarlonDoc::OnRefitHistogram() {
     RunFitCore(7, 9);
     FitModel(*m_pFitArrays) = kept;
     OpenDialogOfFittedModel();
+    // Without a dialog there is no Cancel: the refit stands.
+    if (CurrentModelCode() == MODEL_NONE) KeepRefit();
     cPeakMarks_Saved.iRefitModelCode = static_cast<int16_t>(CurrentModelCode());
     m_pCurrentModel[0] = 1;
     m_pRegionStats->PanelLineCount = 0;
@@ -238,7 +243,32 @@ void CTarlonDoc::OnRefitHistogram() {
     UpdateScales(false);
 }
 
+void CTarlonDoc::KeepStateBeforeRefit() {
+    m_refitUndo.copies = SnapshotCopies();
+    m_refitUndo.fitted = m_bFitted;
+    m_refitUndo.newData = m_bNewData;
+    m_refitUndo.currentModel[0] = m_pCurrentModel[0];
+    m_refitUndo.currentModel[1] = m_pCurrentModel[1];
+    m_refitUndo.refitModelCode = cPeakMarks_Saved.iRefitModelCode;
+}
+
+bool CTarlonDoc::CancelRefit() {
+    if (m_refitUndo.copies.empty()) return false;
+    RestoreCopies(m_refitUndo.copies);
+    // The shared blocks follow, so the next engine run starts from the document as it was.
+    RestoreCoreState();
+    m_bFitted = m_refitUndo.fitted;
+    m_bNewData = m_refitUndo.newData;
+    m_pCurrentModel[0] = m_refitUndo.currentModel[0];
+    m_pCurrentModel[1] = m_refitUndo.currentModel[1];
+    cPeakMarks_Saved.iRefitModelCode = m_refitUndo.refitModelCode;
+    KeepRefit();
+    UpdateScales(false);
+    return true;
+}
+
 void CTarlonDoc::OnRefitWithDefaultModels() {
+    KeepStateBeforeRefit();
     const double ratio = g_fDefaultG2G1Ratio;
     m_pDataVars->dblG2G1Ratio = ratio;
     m_pModelSets->dblDefaultG21 = ratio;
@@ -510,6 +540,24 @@ void CTarlonDoc::StoreBackgroundFitRecord() {
 // Rescale and save
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kDocumentExtension = ".Trln";
+
+// Whether a name ends in the document extension, in any case.
+bool EndsWithExtension(const std::string& name) {
+    const std::size_t n = std::strlen(kDocumentExtension);
+    if (name.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) !=
+            std::tolower(static_cast<unsigned char>(kDocumentExtension[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CTarlonDoc::OnRescaleXY() {
     // The shell may put its own Axis Scale dialog in place; otherwise the document's.
     const DocumentShellHooks& shell = DocumentShell();
@@ -524,14 +572,29 @@ void CTarlonDoc::OnRescaleXY() {
 bool CTarlonDoc::OnFileSave() {
     CTarlonApp& app = TarlonApp();
     const DocumentShellHooks& shell = DocumentShell();
-    // 1. A document-file name not used yet.
-    const std::string dataName(TextView(cDataFileInfo_Saved.DataFileTitle));
-    app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + ".Trln";
+    // 1. A document-file name not used yet, made from the document's own name (the name its
+    // window shows; a pasted histogram has no data file), cleaned and with the extension.
+    std::string dataName = GetTitle();
+    if (EndsWithExtension(dataName)) dataName.resize(dataName.size() - std::strlen(kDocumentExtension));
+    if (dataName.empty()) dataName = std::string(TextView(cDataFileInfo_Saved.DataFileTitle));
+    app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + kDocumentExtension;
     // 2. The name dialog, in the document's own folder when it came from a document file.
     const std::string folder = m_bOpenedFromFile ? std::string(TextView(m_pDataFileInfo->DataFolder)) : std::string(g_TrlnDir);
     if (!shell.chooseDocumentFile) return false;
-    const std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
+    std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
     if (path.empty()) return false;
+    // A name typed without the extension gets it, so the file is found again among the
+    // documents; the name dialog asked about the typed name only, so a file of the extended
+    // name is not replaced unasked.
+    if (!EndsWithExtension(path)) {
+        path += kDocumentExtension;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) &&
+            platform::ShowMessage(path + " already exists.\nDo you want to replace it?", "Save As",
+                                  kMsgYesNo | kMsgIconExclamation) != kAnswerYes) {
+            return false;
+        }
+    }
     // 3. A write that fails has said why (WriteDocumentFile) and leaves the file as it was.
     if (!SaveToFile(path)) return false;
     if (shell.addRecentFile) shell.addRecentFile(path);

@@ -180,6 +180,10 @@ public:
     void OnDataRange512() { SetDataRange(512); }
     void OnRefitHistogram();
     void OnRefitWithDefaultModels();
+    // A refit keeps what the document held before it until the refit's dialog fits; Cancel
+    // puts that back (true when there was a refit to undo).
+    bool CancelRefit();
+    void KeepRefit() { m_refitUndo.copies.clear(); }
     void OnConfidenceSlS0() { RunConfidenceCommand(1); }
     void OnConfidenceSlicedBkgd() { RunConfidenceCommand(2); }
     void OnConfidenceG2G1Fixed() { RunConfidenceCommand(3); }
@@ -330,6 +334,14 @@ public:
     int m_bPickMarkOnCurve = 0, m_bEditMarkOnCurve = 0;
     int m_nDisplayNumber = 0;
     int m_bFitted = 0;
+    // What a refit changed, to put back when its dialog is cancelled: the block copies and the
+    // document's own state of the fit.
+    struct RefitUndo {
+        std::vector<unsigned char> copies;
+        int fitted = 0, newData = 0;
+        int16_t currentModel[2] = {};
+        int16_t refitModelCode = 0;
+    } m_refitUndo;
     int m_nExcludeMask[1024] = {};
     int m_nExcludeFrom[10] = {}, m_nExcludeTo[10] = {};
     int m_nExcludeCount = 0;
@@ -346,6 +358,18 @@ public:
     int m_n2PGateIndex = -1;
     int m_n1PGateIndex = -1;
     int m_nGateParam = -1;
+    // A gate or DNA window of the Parameter Selection window: its links ([0..16] one-parameter
+    // gate s gates it, [17..33] that gate passes every event, [34..38] two-parameter gate g
+    // passes every event, [39..43] it gates this window), slot, parameters and frame.
+    int m_nGateLinks[44] = {};
+    int m_nDnaSlot = -1;
+    int m_n1PParam = -1, m_n2PXParam = -1, m_n2PYParam = -1;
+    int16_t m_nReadParam = 0, m_nReadSlot = 0;  // parameter and slot of the last input run
+    platform::CChildFrame* m_pGateFrame = nullptr;
+    int m_nTotalEvents = 0;
+    float m_f2PPeakX = 0.0f, m_f2PPeakY = 0.0f;
+    char m_szShortName[14] = {};  // the data file's short name
+    std::string m_strAnalysisFile;
 
     // ---- Regions -------------------------------------------------------------------------------
     int m_nRegionTool = 0;
@@ -411,6 +435,7 @@ private:
     void SetDataRange(int16_t n);
     void RunConfidenceCommand(int k);
     void OpenDialogOfFittedModel();
+    void KeepStateBeforeRefit();
     void SetFitOptionsFromSlot(int slot);
     void SetModifiedUnlessSuppressed();
     bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);

@@ -43,7 +43,7 @@ C1CycleDialog::C1CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {
 std::span<const platform::ControlSpec> C1CycleDialog::Template() const { return kTemplate; }
 
 bool C1CycleDialog::DoDataExchange(bool save) {
-    if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;
+    if (!DDX_Float(save, 500, m_fCVEstimate, kMinStartCV, kMaxStartCV)) return false;
     DDX_Check(save, 854, m_bG2CVEqG1CV);
     if (!DDX_Float(save, 502, m_fG1Mean, 1.0f, 1024.0f)) return false;
     if (!DDX_Float(save, 503, m_fG2Mean, 1.0f, 1024.0f)) return false;

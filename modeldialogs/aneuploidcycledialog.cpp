@@ -10,8 +10,8 @@ CAneuploidCycleDialog::CAneuploidCycleDialog(CTarlonDoc* doc, float templateId)
     : CModelDialog(doc), m_fTemplateId(templateId) {}
 
 bool CAneuploidCycleDialog::DoDataExchange(bool save) {
-    if (!DDX_Float(save, 500, m_fCVEstimate, 0.1f, 20.0f)) return false;
-    if (!DDX_Float(save, 510, m_fAneuploidCV, 0.1f, 20.0f)) return false;
+    if (!DDX_Float(save, 500, m_fCVEstimate, kMinStartCV, kMaxStartCV)) return false;
+    if (!DDX_Float(save, 510, m_fAneuploidCV, kMinStartCV, kMaxStartCV)) return false;
     DDX_Check(save, 852, m_bGCVEqACV);
     for (const Mean& m : m_means) {
         if (!DDX_Float(save, m.editId, *m.member, 1.0f, 1024.0f)) return false;

@@ -6,6 +6,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "platform/displaytext.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ bool CChisPlotDialog::CreateModeless() {
 }
 
 bool CChisPlotDialog::OnInitDialog() {
-    setWindowTitle(QString::fromLocal8Bit(TextView(cSampleTexts_Saved.SampleDescription).data(),
-                                          static_cast<int>(TextView(cSampleTexts_Saved.SampleDescription).size())));
+    setWindowTitle(platform::DisplayText(TextView(cSampleTexts_Saved.SampleDescription)));
     QWidget* area = GetDlgItem(kPlotArea);
     m_picture = QImage(area->size(), QImage::Format_RGB32);
     m_picture.fill(Qt::white);

@@ -67,6 +67,12 @@ float TruncateDecimals(double value, int decimals) {
     return static_cast<float>(static_cast<double>(static_cast<long long>(scaled)) / scale);
 }
 
+float ProposedCV(double cv) {
+    if (!(cv >= kMinStartCV)) return kMinStartCV;
+    if (cv > kMaxStartCV) return kMaxStartCV;
+    return static_cast<float>(cv);
+}
+
 CModelDialog::CModelDialog(CTarlonDoc* doc) : CTableDialog(nullptr), m_pDoc(doc) {}
 
 CModelDialog::~CModelDialog() {
@@ -94,8 +100,11 @@ bool CModelDialog::OnInitDialog() {
     CVTyped() = 0;
     if (int* a = AneuploidCVTyped()) *a = 0;
     RatioFromDoc() = doc->m_bNewData != 0 ? 1 : 0;
-    // 3. Start values.
+    // 3. Start values. The engine's estimate of a CV can lie outside what a fit accepts (a
+    // population it hardly finds); the dialog proposes the nearest value it takes.
     LoadDefaultFitSummary();
+    m_fCVEstimate = ProposedCV(m_fCVEstimate);
+    if (float* cv = AneuploidCV()) *cv = ProposedCV(*cv);
     DoDataExchange(false);
     // 4. A background fit asked for by the start values opens the background dialog at once.
     if (m_bBackgroundFit) HandOverToBackgroundFit(*doc, true);
@@ -275,9 +284,9 @@ void CModelDialog::FillFromDoc() {
     CTarlonDoc* doc = m_pDoc;
     if (!doc) return;
     for (const Mean& m : Means()) *m.member = TruncateDecimals(DocumentMean(*doc, m.code), 2);
-    if (!CVTyped()) m_fCVEstimate = std::min(TruncateDecimals(doc->m_pAnalysisVars->dblDipCV, 2), 20.0f);
+    if (!CVTyped()) m_fCVEstimate = ProposedCV(TruncateDecimals(doc->m_pAnalysisVars->dblDipCV, 2));
     if (float* cv = AneuploidCV(); cv && !*AneuploidCVTyped()) {
-        *cv = std::min(TruncateDecimals(doc->m_pAnalysisVars->dblAn1CV, 2), 20.0f);
+        *cv = ProposedCV(TruncateDecimals(doc->m_pAnalysisVars->dblAn1CV, 2));
     }
     m_fG2G1Ratio = RatioFromDoc() ? TruncateDecimals(doc->m_pDataVars->dblG2G1Ratio, 2)
                                   : TruncateDecimals(cModelSets_Saved.dblDefaultG21, 3);
@@ -291,7 +300,9 @@ bool CModelDialog::CheckPeaks() { return TarlonApp().CheckDiploidPeaks(); }
 
 void CModelDialog::OnFit() {
     CTarlonDoc* doc = m_pDoc;
-    DoDataExchange(true);
+    // A value the dialog refuses (its message is shown) stops the fit with the dialog open: a
+    // fit never runs from values other than those the user sees.
+    if (!DoDataExchange(true)) return;
     if (!doc) return;
     CTarlonApp& app = TarlonApp();
 
@@ -355,6 +366,7 @@ void CModelDialog::OnFit() {
     app.SetDocG2G1Ratios();
     doc->SetCurrentModelCode(MODEL_NONE);
     DestroyWindow();
+    doc->KeepRefit();
     StoreFitRecord();
     doc->m_bFitted = 0;
     doc->SetConfidenceModel(cModelSelect_Saved.iAutoSlot);
@@ -373,6 +385,8 @@ void CModelDialog::OnCancel() {
     // The engine's step counter starts again at 1 for the (6, 1) below.
     iIteration = 1;
     DestroyWindow();
+    // Cancel after a refit changes nothing: the document gets back the fit it had.
+    if (doc->CancelRefit()) return;
     doc->m_pStates->states = 4950;
     doc->RunFitCore(6, 1);
     doc->SetCurrentModelCode(MODEL_NONE);

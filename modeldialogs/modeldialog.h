@@ -16,6 +16,14 @@
 class CTarlonDoc;
 class CChisPlotDialog;
 
+// The CVs a fit starts from: what the dialogs take and what the peak checks before a fit accept
+// are the same range, so a value the dialog takes is never refused when OK fits.
+constexpr float kMinStartCV = 1.0f;
+constexpr float kMaxStartCV = 20.0f;
+// A start CV as a dialog proposes it: within the range above (a value that is not a number
+// proposes the smallest).
+float ProposedCV(double cv);
+
 class CModelDialog : public platform::CTableDialog {
 public:
     // The dialog belongs to its document for the document's life; its window comes and goes.

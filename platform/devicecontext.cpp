@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/arrays.h"
+#include "platform/displaytext.h"
 
 namespace platform {
 
@@ -73,7 +74,7 @@ QSizeF DcBackend::TextSize(const LogFont& font, double pixelHeight, const std::s
         return QSizeF(0.6 * pixelHeight * static_cast<double>(text.size()), pixelHeight);
     }
     const QFontMetricsF fm(FontFromLogFont(font, pixelHeight));
-    return QSizeF(fm.horizontalAdvance(QString::fromLatin1(text.data(), static_cast<int>(text.size()))),
+    return QSizeF(fm.horizontalAdvance(DisplayText(text)),
                   fm.height());
 }
 
@@ -231,7 +232,7 @@ void PainterBackend::Draw(const Primitive& p) {
             const QFont f = FontFromLogFont(p.font, p.deviceFontPixels);
             g.setFont(f);
             const QFontMetricsF fm(f, g.device());
-            const QString s = QString::fromLatin1(p.text.data(), static_cast<int>(p.text.size()));
+            const QString s = DisplayText(p.text);
             const double w = fm.horizontalAdvance(s);
             g.translate(p.device[0]);
             g.rotate(-p.font.lfEscapement / 10.0);

@@ -42,7 +42,7 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
             }
             case Ctl::Button: {
                 auto* b = new QPushButton(text, this);
-                // Enter is the dialog's own key (OnOK); no button takes it.
+                // Enter is the dialog's own key (keyPressEvent): no button takes it by itself.
                 b->setAutoDefault(false);
                 b->setDefault(false);
                 QObject::connect(b, &QPushButton::clicked, this, [this, id = c.id] { OnCommand(id, BN_CLICKED); });
@@ -121,9 +121,71 @@ void CTableDialog::Build(std::span<const ControlSpec> table, const char* caption
     if (!m_bBuilt) {
         BuildControls(table, listItems);
         setFixedSize(DluX(widthDlu), DluY(heightDlu));
+        FindDefaultAndFirstField(table);
         m_bBuilt = true;
     }
     setWindowTitle(QString::fromLatin1(caption));
+}
+
+namespace {
+
+bool IsOkText(const char* text) {
+    if (text == nullptr) return false;
+    QString t = QString::fromLatin1(text);
+    t.remove(QLatin1Char('&'));
+    return t.trimmed().compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void CTableDialog::FindDefaultAndFirstField(std::span<const ControlSpec> table) {
+    // The default button: the OK command's, or else the push button that reads "OK" (a model
+    // dialog's fit button has an id of its own).
+    m_nDefaultButton = 0;
+    for (const ControlSpec& c : table) {
+        if (c.kind == Ctl::Button && c.id == IDOK) m_nDefaultButton = IDOK;
+    }
+    if (m_nDefaultButton == 0) {
+        for (const ControlSpec& c : table) {
+            if (c.kind == Ctl::Button && c.id != IDC_STATIC && IsOkText(c.text)) {
+                m_nDefaultButton = c.id;
+                break;
+            }
+        }
+    }
+    if (auto* b = qobject_cast<QPushButton*>(GetDlgItem(m_nDefaultButton))) b->setDefault(true);
+    // The first field: the first edit box in the table's order, else the first control a user
+    // sets (check box, option button, list), else the default button.
+    m_nFirstField = 0;
+    for (const ControlSpec& c : table) {
+        if (c.kind == Ctl::Edit && c.id != IDC_STATIC) {
+            m_nFirstField = c.id;
+            break;
+        }
+    }
+    if (m_nFirstField == 0) {
+        for (const ControlSpec& c : table) {
+            if (c.id != IDC_STATIC && (c.kind == Ctl::Check || c.kind == Ctl::Radio || c.kind == Ctl::DropList)) {
+                m_nFirstField = c.id;
+                break;
+            }
+        }
+    }
+    if (m_nFirstField == 0) m_nFirstField = m_nDefaultButton;
+}
+
+bool CTableDialog::InitDialogWithFocus() {
+    // Each opening starts with the focus where OnInitDialog puts it, else in the first field,
+    // so typing goes into the dialog at once.
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    const bool result = OnInitDialog();
+    if (m_bHasWindow && focusWidget() == nullptr) {
+        if (QWidget* w = GetDlgItem(m_nFirstField); w && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+        }
+    }
+    return result;
 }
 
 bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
@@ -131,7 +193,7 @@ bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, con
     Build(table, caption, widthDlu, heightDlu, listItems);
     m_bModal = false;
     m_bHasWindow = true;
-    const bool result = OnInitDialog();
+    const bool result = InitDialogWithFocus();
     if (m_bHasWindow) show();
     return result;
 }
@@ -142,7 +204,7 @@ int CTableDialog::DoModalFromTable(std::span<const ControlSpec> table, const cha
     m_bModal = true;
     m_bHasWindow = true;
     setResult(IDCANCEL);
-    OnInitDialog();
+    InitDialogWithFocus();
     // OnInitDialog may already have ended the dialog.
     if (m_bHasWindow) exec();
     m_bHasWindow = false;
@@ -259,10 +321,23 @@ bool CTableDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool CTableDialog::PressDefaultButton() {
+    // A push button with the focus takes Enter itself; otherwise the default button does.
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled() &&
+                                                                   m_ids.count(focused) != 0) {
+        focused->click();
+        return true;
+    }
+    return m_nDefaultButton != 0 && ClickButton(m_nDefaultButton);
+}
+
 void CTableDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: OnOK(); return;
+        case Qt::Key_Enter:
+            // Enter presses the default button (OK); a dialog without one takes it as OnOK.
+            if (!PressDefaultButton()) OnOK();
+            return;
         case Qt::Key_Escape: OnCancel(); return;
         default: QDialog::keyPressEvent(event);
     }

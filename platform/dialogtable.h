@@ -3,7 +3,7 @@
 // Each dialog template of the program is a table of controls, each with its numeric id, kind,
 // text and place in dialog units. CTableDialog builds the widgets from the table once, finds
 // every control by its id, turns the widgets' signals into the notifications the dialog's
-// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS), and takes the private messages either
+// handlers take (BN_CLICKED, EN_UPDATE, EN_KILLFOCUS, CBN_SELCHANGE), and takes the private messages either
 // sent (SendMessage, a direct call) or posted (a PostedMessageEvent).
 //
 // A modeless dialog object outlives its window: CreateWindowFromTable shows it and runs
@@ -92,6 +92,13 @@ public:
     // Choosing an item of a drop-down list, as the user does (CBN_SELCHANGE, CBN_SELENDOK).
     bool ChooseListItem(int id, int index);
 
+    // The button Enter presses (0: none, Enter then reaches OnOK) and the control that has the
+    // focus when the dialog opens; both found from the table when the controls are built.
+    int DefaultButtonId() const { return m_nDefaultButton; }
+    int FirstFieldId() const { return m_nFirstField; }
+    // Enter: the focused push button, else the default button; false when neither is there.
+    bool PressDefaultButton();
+
     // ---- Messages ----------------------------------------------------------------------------
     // A sent message: handled before the call returns; the handler's result.
     long SendMessage(unsigned message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0);
@@ -137,6 +144,9 @@ protected:
 
 private:
     void BuildControls(std::span<const ControlSpec> table, const std::map<int, std::vector<const char*>>& listItems);
+    void FindDefaultAndFirstField(std::span<const ControlSpec> table);
+    // OnInitDialog, then the focus into the first field unless OnInitDialog placed it.
+    bool InitDialogWithFocus();
 
     void Build(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
                const std::map<int, std::vector<const char*>>& listItems);
@@ -144,6 +154,8 @@ private:
     bool m_bHasWindow = false;
     bool m_bBuilt = false;
     bool m_bModal = false;
+    int m_nDefaultButton = 0;
+    int m_nFirstField = 0;
     std::map<int, QWidget*> m_controls;
     std::map<QObject*, int> m_ids;
 };

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/displaytext.h"
+
 namespace platform {
 namespace {
 
@@ -34,7 +36,14 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
 
 MessageBoxService* CurrentMessageBoxService() { return Current(); }
 
+namespace {
+std::size_t g_messagesShown = 0;
+}  // namespace
+
+std::size_t MessagesShown() { return g_messagesShown; }
+
 int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) {
+    ++g_messagesShown;
     if (MessageBoxService* service = Current()) return service->Show(text, caption, flags);
     return Fallback(text, caption, flags);
 }
@@ -51,8 +60,8 @@ int QtMessageBoxService::Show(const std::string& text, const std::string& captio
         return Fallback(text, caption, flags);
 
     QMessageBox box;
-    box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
-    box.setText(QString::fromLocal8Bit(text.c_str()));
+    box.setWindowTitle(DisplayText(caption));
+    box.setText(DisplayText(text));
     switch (flags & kMsgIconMask) {
     case kMsgIconStop: box.setIcon(QMessageBox::Critical); break;
     case kMsgIconQuestion: box.setIcon(QMessageBox::Question); break;

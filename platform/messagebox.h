@@ -37,6 +37,10 @@ MessageBoxService* CurrentMessageBoxService();
 int ShowMessage(const std::string& text, const std::string& caption = "Tarlon",
                 unsigned flags = kMsgOk);
 
+// How many messages were shown since the program started (a step that must say something when
+// nothing else did compares the count before and after).
+std::size_t MessagesShown();
+
 // Routes the compute and input engines' messages (EngineMessage) to ShowMessage.
 void ConnectEngineMessages();
 

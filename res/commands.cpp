@@ -16,7 +16,7 @@ constexpr Command kCommands[] = {
     {ID_ALT_CONFIDENCE_LAYOUT, "ID_ALT_CONFIDENCE_LAYOUT", nullptr, nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_EXPORT_CYCLE_STAT_CURRENT, "ID_EXPORT_CYCLE_STAT_CURRENT", "Export Cell Cycle Stat of Current File", "F3", 6, nullptr, "Export Cell Cycle Stat of Current File ...F3", kNotBuilt, "St"},
     {ID_EDIT_PROPERTIES, "ID_EDIT_PROPERTIES", nullptr, "Alt+Return", -1, nullptr, nullptr, kNotBuilt, nullptr},
-    {ID_FILE_OPEN_BATCH, "ID_FILE_OPEN_BATCH", "&Open", "Ctrl+O", 0, "Open  new batch ...Ctrl+O", "Open  new batch ...Ctrl+O", kNotBuilt, "Op"},
+    {ID_FILE_OPEN_BATCH, "ID_FILE_OPEN_BATCH", "&Open", "Ctrl+O", 0, "Open  new batch ...Ctrl+O", "Open  new batch ...Ctrl+O", kApp, "Op"},
     {ID_PRINT_OPTIONS, "ID_PRINT_OPTIONS", "Print Options", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_EJECT_PRINTOUT, "ID_EJECT_PRINTOUT", "&Eject printout in queue [0/1] .", "Ctrl+E", -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_DISPLAY, "ID_DISPLAY", "Display", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},

@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
         app.ExitInstance(1);
         return 1;
     }
-    // The program ends when its main window has closed.
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The program ends when its main window has closed (the main window ends the event loop
+    // itself); which other windows exist then does not matter.
+    QApplication::setQuitOnLastWindowClosed(false);
     const int rc = QApplication::exec();
     return app.ExitInstance(rc);
 }

@@ -425,13 +425,18 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
 
     SelectElementFont(dc, doc, 2, weight);
     char number[32];
-    std::snprintf(number, sizeof number, "%d", doc->m_nYFullScale);
-    const int fullScaleWidth = dc.GetTextExtent(logarithmic ? kLogAxisNumbers[5] : number).width();
+    // The last X number is centred on the frame's right edge: half of it, and a gap of one
+    // digit, stay inside the graph box so it never runs into the result panel beside it.
+    std::snprintf(number, sizeof number, "%d", doc->m_nXStart + 8 * doc->m_nXStep);
+    const int lastXWidth = dc.GetTextExtent(number).width();
+    const int digitWidth = dc.GetTextExtent("0").width();
 
     const int lines = std::max(1, g_nTitleLines);
-    m_nPlotWidth = std::max(0, Trunc(box[3] * pw - m_fOriginX - fullScaleWidth / 2.0));
+    m_nPlotWidth = std::max(0, Trunc(box[3] * pw - m_fOriginX - lastXWidth / 2.0 - digitWidth));
     m_nPlotHeight =
         std::max(0, Trunc((1.0 - box[0]) * ph - m_nTitleHeight - m_nTitleHeight * 0.2 / lines - m_fOriginY));
+    KeepPlotBelowInterpretation(dc, doc, weight);
+    SelectElementFont(dc, doc, 2, weight);
 
     const int xSpan = doc->m_nXFullScale - doc->m_nXStart;
     m_fXScale = xSpan > 0 ? static_cast<float>(m_nPlotWidth) / xSpan : 0.0f;
@@ -598,29 +603,102 @@ void CTarlonView::DrawEventCountLine(DeviceContext& dc, CTarlonDoc* doc, int wei
 // Result panel, interpretation, model comparison
 // ---------------------------------------------------------------------------------------------
 
+LogFont CTarlonView::FitFont(DeviceContext& dc, LogFont font, double maxHeight,
+                             const std::vector<std::pair<std::string, double>>& texts) {
+    // Text sizes follow the font's height nearly in proportion; a few passes absorb the
+    // rounding of the device's whole-pixel fonts.
+    for (int pass = 0; pass < 8; ++pass) {
+        dc.SelectFont(font);
+        double factor = 1.0;
+        const int height = dc.GetTextExtent("Xg").height();
+        if (height > maxHeight && height > 0) factor = std::min(factor, maxHeight / height);
+        for (const auto& [text, width] : texts) {
+            if (text.empty()) continue;
+            const int w = dc.GetTextExtent(text).width();
+            if (w > width && w > 0) factor = std::min(factor, width / w);
+        }
+        if (factor >= 1.0 || font.lfHeight <= 1) break;
+        const int smaller = std::min(font.lfHeight - 1, Trunc(font.lfHeight * factor * (pass == 0 ? 1.0 : 0.95)));
+        font.lfHeight = std::max(1, smaller);
+    }
+    dc.SelectFont(font);
+    return font;
+}
+
 void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
     const float* box = DataBox(doc);
     const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
     if (n <= 0) return;
     const CTarlonApp& app = TarlonApp();
-    dc.SelectFont(ScaledFont(app.m_pFont[4], doc, weight));
     const double x = box[2] * g_fPageWidth;
     const double top = (1.0 - box[0]) * g_fPageHeight;
     const double step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
+    // The lines share the panel's height and width: a font whose lines would touch, or run out
+    // of the panel, is made smaller.
+    std::vector<std::pair<std::string, double>> lines;
+    const double width = (box[3] - box[2]) * g_fPageWidth;
+    for (int i = 0; i < n; ++i) lines.emplace_back(Field(doc->m_pResultBlock->PanelLines(i + 1)), width);
+    FitFont(dc, ScaledFont(app.m_pFont[4], doc, weight), step * 0.95, lines);
     for (int i = 0; i < n; ++i) {
         dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->PanelLineColour(i + 1)));
         dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->PanelLines(i + 1)));
     }
 }
 
-void CTarlonView::DrawInterpretationBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+bool CTarlonView::InterpretationLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, LogFont& font, double& step) {
     const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     const CTarlonApp& app = TarlonApp();
-    dc.SelectFont(ScaledFont(app.m_pFont[10], doc, weight));
+    step = (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / n;
+    std::vector<std::pair<std::string, double>> lines;
+    const double width = (g_InterpBox[3] - g_InterpBox[2]) * g_fPageWidth;
+    for (int i = 0; i < n; ++i) lines.emplace_back(Field(doc->m_pResultBlock->InterpLines(i + 1)), width);
+    font = FitFont(dc, ScaledFont(app.m_pFont[10], doc, weight), step * 0.95, lines);
+    return true;
+}
+
+void CTarlonView::KeepPlotBelowInterpretation(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    // Only a finished fit shows the interpretation (the curve pass draws it after the fit).
+    if (doc->m_pRegionStats->PanelLineCount <= 0 || doc->m_pStates->states != 8001) return;
+    if (cAnalysisVars_Saved.interpchar != 'Y' || ConfidenceDue(doc)) return;
+    LogFont font;
+    double step = 0.0;
+    if (!InterpretationLayout(dc, doc, weight, font, step)) return;
+    const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
+    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    const double left = g_InterpBox[2] * pw, right = g_InterpBox[3] * pw;
+    const double bottom = (1.0 - g_InterpBox[0]) * ph - (n - 1) * step - dc.GetTextExtent("Xg").height();
+    const double plotTop = m_fOriginY + m_nPlotHeight;
+    if (bottom >= plotTop || right <= m_fOriginX || left >= m_fOriginX + m_nPlotWidth) return;
+    if (bottom <= m_fOriginY) return;  // a box that low leaves no plot above the axis
+    // The highest point of the data under the box, at the scale the plot would get.
+    const bool logarithmic = LogYScale(*doc->m_pFitWeights) == 1;
+    const double yFull = logarithmic ? 5.0 : static_cast<double>(doc->m_nYFullScale);
+    const int xSpan = doc->m_nXFullScale - doc->m_nXStart;
+    if (xSpan <= 0 || !(yFull > 0.0)) return;
+    const double xScale = static_cast<double>(m_nPlotWidth) / xSpan;
+    const int start = std::max(doc->m_nXStart - 1, 0);
+    const float* raw = doc->m_pResultBlock->Curve[kRawHistogram].v;
+    const int first = std::clamp(start + static_cast<int>(std::floor((left - m_fOriginX) / xScale)), 0, kChannels - 1);
+    const int last = std::clamp(start + static_cast<int>(std::ceil((right - m_fOriginX) / xScale)), 0, kChannels - 1);
+    double highest = 0.0;
+    for (int j = first; j <= last; ++j) {
+        const double c = logarithmic ? LogDecades(raw[j]) : raw[j];
+        if (std::isfinite(c)) highest = std::max(highest, c);
+    }
+    const double reach = m_fOriginY + std::min(highest / yFull, 1.0) * m_nPlotHeight;
+    if (reach <= bottom) return;
+    // The plot ends below the interpretation: the peaks stay under its lines.
+    m_nPlotHeight = std::max(0, Trunc(bottom - m_fOriginY - step * 0.25));
+}
+
+void CTarlonView::DrawInterpretationBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    LogFont font;
+    double step = 0.0;
+    if (!InterpretationLayout(dc, doc, weight, font, step)) return;
+    const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
     const double x = g_InterpBox[2] * g_fPageWidth;
     const double top = (1.0 - g_InterpBox[0]) * g_fPageHeight;
-    const double step = (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / n;
     for (int i = 0; i < n; ++i) {
         dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->InterpLineColour(i + 1)));
         dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->InterpLines(i + 1)));
@@ -650,6 +728,18 @@ void CTarlonView::DrawSummaryBox(DeviceContext& dc, CTarlonDoc* doc, int weight)
         columns = 7;
     }
     ResultBlock& rb = *doc->m_pResultBlock;
+    // Each cell keeps to its column and each row to its step: a font that would let numbers run
+    // into the next column is made smaller.
+    std::vector<std::pair<std::string, double>> cells;
+    for (int row = 0; row < 7; ++row) {
+        cells.emplace_back(Field(rb.SummaryCell(0, row + 1)), fractions[0] * boxWidth * 0.97);
+        for (int k = 1; k <= columns; ++k) {
+            const double next = k < columns ? fractions[k] : 1.0;
+            cells.emplace_back(Field(rb.SummaryCell(k, row + 1)), (next - fractions[k - 1]) * boxWidth * 0.92);
+        }
+    }
+    cells.emplace_back(Field(rb.BadSummaryLine), boxWidth);
+    FitFont(dc, dc.CurrentFont(), rowStep * 0.95, cells);
     for (int row = 0; row < 7; ++row) {
         const int y = Trunc(top - row * rowStep);
         dc.TextOut(Trunc(x), y, Field(rb.SummaryCell(0, row + 1)));

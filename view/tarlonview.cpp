@@ -71,6 +71,8 @@ constexpr platform::ColorRef kPaleColors[16] = {
 
 CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     m_bActive = 0;
+    // The smallest page whose texts can be kept apart and read; the child window goes no smaller.
+    setMinimumSize(kMinPageWidth, kMinPageHeight);
     CreateGdiTable();
     if (QGuiApplication::instance()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/devicecontext.h"
 #include "platform/docview.h"
@@ -77,6 +79,10 @@ ViewHooks& TheViewHooks();
 
 class CTarlonView : public platform::CView {
 public:
+    // The smallest client area a view allows, in pixels.
+    static constexpr int kMinPageWidth = 480;
+    static constexpr int kMinPageHeight = 400;
+
     explicit CTarlonView(QWidget* parent = nullptr);
     ~CTarlonView() override;
 
@@ -129,6 +135,17 @@ public:
     void DrawResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawInterpretationBox(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawSummaryBox(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+
+    // Texts kept apart at every window size. FitFont makes a font smaller (never larger) until a
+    // line of it is at most maxHeight high and each text is at most as wide as the width paired
+    // with it (logical units); the font is left selected.
+    static platform::LogFont FitFont(platform::DeviceContext& dc, platform::LogFont font, double maxHeight,
+                                     const std::vector<std::pair<std::string, double>>& texts);
+    // The interpretation's font and line step, fitted into its box; false when none is drawn.
+    bool InterpretationLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, platform::LogFont& font,
+                              double& step);
+    // Lowers the plot's top below the interpretation when the data would reach into its lines.
+    void KeepPlotBelowInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
 
     // A plot font: the stored LOGFONT with its height x -20 / display scale x draw scale, at
     // least 180 logical units (unless minimum is false), and the given weight.

@@ -73,7 +73,9 @@ TEST_F(FileNameDialogs, TypedNamesAsATable) {
         ASSERT_TRUE(dlg.OnInitDialog());
         EXPECT_EQ(dlg.OnOK(), c.accepted);
         EXPECT_EQ(g_bProtocolDlgCancelled, c.accepted ? 0 : 1);
-        if (c.accepted) EXPECT_EQ(std::string(g_szProtocolSavePath), tmp.file("pro") + "/" + c.path);
+        if (c.accepted) {
+            EXPECT_EQ(std::string(g_szProtocolSavePath), tmp.file("pro") + "/" + c.path);
+        }
         if (c.message) {
             ASSERT_EQ(boxes.count(), 1u);
             EXPECT_NE(boxes.last().find(c.message), std::string::npos) << boxes.last();

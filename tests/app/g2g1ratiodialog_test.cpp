@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <functional>
@@ -66,6 +67,25 @@ TEST_F(G2G1RatioDialogTest, OkStoresAValueInRangeAndRefusesOthers) {
         d.ClickButton(platform::IDOK);
     }));
     EXPECT_FLOAT_EQ(g_fDefaultG2G1Ratio, 1.95f);
+}
+
+// The dialog opens with the focus in the ratio, its value selected: what the user types replaces
+// it, and Enter is OK.
+TEST_F(G2G1RatioDialogTest, TypingGoesIntoTheRatioAndEnterIsOk) {
+    cModelSets_Saved.dblDefaultG21 = 2.0;
+    g_fDefaultG2G1Ratio = 2.0f;
+    EXPECT_TRUE(Run([](CG2G1Ratio& d) {
+        QWidget* focus = d.focusWidget();
+        ASSERT_EQ(focus, d.GetDlgItem(CG2G1Ratio::IDC_RATIO));
+        for (const char* key : {"2", ".", "2"}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+            QApplication::sendEvent(focus, &press);
+        }
+        EXPECT_EQ(d.GetDlgItemText(CG2G1Ratio::IDC_RATIO), QStringLiteral("2.2"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &enter);
+    }));
+    EXPECT_FLOAT_EQ(g_fDefaultG2G1Ratio, 2.2f);
 }
 
 }  // namespace

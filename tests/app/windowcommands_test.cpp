@@ -13,7 +13,6 @@
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
-#include "app/windowcommands.h"
 #include "document/tarlondoc.h"
 #include "engine/hooks.h"
 #include "platform/messagebox.h"
@@ -137,30 +136,6 @@ TEST_F(WindowCommands, CloseGateWindowsKeepsTheStartingWindow) {
     app().NewDocument("G2", kMode2PGate);
     app().CloseGateAndRegionWindows();
     EXPECT_EQ(Open(), Titles{});
-}
-
-TEST_F(WindowCommands, GateTablesAreForgottenAndClosedUnlessKept) {
-    OpenAllModes();
-    g_Gate1PFrames[3] = Find("G1");
-    g_Gate2PFrames[0] = Find("G2");
-    g_DnaFrames[16] = Find("B");
-    app().CloseGateWindows(true);
-    EXPECT_EQ(app().m_bWindowsClosed, 1);
-    EXPECT_TRUE(std::none_of(std::begin(g_Gate1PFrames), std::end(g_Gate1PFrames), [](auto& p) { return !p.isNull(); }));
-    EXPECT_TRUE(g_Gate2PFrames[0].isNull());
-    EXPECT_EQ(Open().size(), 6u);
-
-    app().m_bWindowsClosed = 0;
-    g_Gate1PFrames[3] = Find("G1");
-    app().CloseGateWindows(false);
-    app().CloseAnalysisWindows(false);
-    EXPECT_EQ(Open(), (Titles{"A", "G2", "R2", "R1"}));
-    EXPECT_TRUE(g_DnaFrames[16].isNull());
-    // A window that closes by itself leaves its entry.
-    g_Gate2PFrames[1] = Find("G2");
-    Find("G2")->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(g_Gate2PFrames[1].isNull());
 }
 
 TEST_F(WindowCommands, TileRestoresAndPlacesSideBySideOutsideBatches) {

@@ -248,6 +248,10 @@ TEST_F(CommandTable, EveryEnabledCommandDoesSomething) {
             const bool choice = (c.id >= cmd::ID_DISPLAY_1 && c.id < cmd::ID_DISPLAY_1 + 4) ||
                                 (c.id >= cmd::ID_AUTOFIT_MODEL_1 && c.id < cmd::ID_AUTOFIT_MODEL_1 + 6);
             if (QAction* a = frame.Action(c.id); choice && a && a->isChecked()) continue;
+            // A new analysis window opens tiled already; one the user has moved is tiled again.
+            if (c.id == cmd::ID_WINDOW_TILE_VERT) {
+                if (platform::CChildFrame* child = frame.MDIGetActive()) child->setGeometry(10, 10, 500, 420);
+            }
             const std::string before = Snapshot(frame);
             EXPECT_TRUE(frame.RunCommand(c.id));
             QApplication::processEvents();

@@ -9,26 +9,32 @@
 #include <QClipboard>
 #include <QImage>
 #include <QKeySequence>
+#include <QMdiArea>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
+#include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
+#include "document/scaledialog.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
+#include "modeldialogs/3cycledialog.h"
 #include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/chisplotdialog.h"
 #include "mainroad/startedprogram.h"
@@ -75,9 +81,10 @@ protected:
         truth = testsupport::MakeHistogram(shape);
         QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(name, truth.counts)));
         EXPECT_EQ(frame.GetClipboardKeyword(), 2);
+        const std::size_t before = frame.Children().size();
         EXPECT_TRUE(PressKey(frame, Qt::Key_V, cmd::ID_EDIT_PASTE, Qt::ControlModifier));
         QApplication::processEvents();
-        EXPECT_EQ(frame.Children().size(), 1u);
+        EXPECT_EQ(frame.Children().size(), before + 1);
         if (frame.MDIGetActive() == nullptr) return nullptr;
         auto* doc = dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument());
         if (doc == nullptr) return nullptr;
@@ -111,6 +118,19 @@ protected:
         QTest::keyClick(&frame, key, modifiers);
         QApplication::processEvents();
         return true;
+    }
+
+    // Runs `drive` on the Axis Scale dialog once it is open (modal), from inside its loop.
+    static void WhenScaleDialogOpens(std::function<void(CScaleDialog&)> drive, int tries = 200) {
+        QTimer::singleShot(10, [drive, tries] {
+            auto* dlg = dynamic_cast<CScaleDialog*>(QApplication::activeModalWidget());
+            if (dlg != nullptr) {
+                drive(*dlg);
+                return;
+            }
+            if (tries > 0) WhenScaleDialogOpens(drive, tries - 1);
+            else ADD_FAILURE() << "no Axis Scale dialog";
+        });
     }
 
     // The main window as the user sees it, the document's child window filling it.
@@ -352,6 +372,221 @@ TEST_F(MainRoad, TwoCyclesFromPasteToPicture) {
     for (const Row& row : BackgroundRows(*doc)) std::printf("expected %s %.3f\n", row.labels, row.value);
 
     Render(frame, "mainroad_two_cycles.png");
+}
+
+// Two pastes in a row: the second histogram ends where the first still had counts; its empty
+// channels are empty in the second document, and its total is its own.
+TEST_F(MainRoad, SecondPasteKeepsNothingOfTheFirst) {
+    CMainFrame& frame = Start();
+    std::vector<double> first(200, 5.0);
+    first[199] = 1071.0;
+    std::vector<double> second(200, 0.0);
+    for (int i = 0; i < 150; ++i) second[static_cast<std::size_t>(i)] = 3.0;
+
+    auto paste = [&](const std::string& name, const std::vector<double>& counts) -> CTarlonDoc* {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(name, counts)));
+        if (!frame.PasteHistogramText("Paste")) return nullptr;
+        return dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument());
+    };
+    CTarlonDoc* a = paste("first", first);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_pResultBlock->Curve[kRawHistogram](200), 1071.0f);
+    CTarlonDoc* b = paste("second", second);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    const Arr1<float, kChannels>& raw = b->m_pResultBlock->Curve[kRawHistogram];
+    for (int i = 151; i <= kChannels; ++i) ASSERT_EQ(raw(i), 0.0f) << "channel " << i - 1;
+    EXPECT_EQ(raw(150), 3.0f);
+    EXPECT_EQ(b->m_pHistData->TotalEvents, 450);
+    EXPECT_EQ(b->m_pHistData->NumChannels, 256);
+    // The first document keeps its own histogram.
+    EXPECT_EQ(a->m_pResultBlock->Curve[kRawHistogram](200), 1071.0f);
+
+    // The two windows are tiled (apart, filling the area) and carry the program's icon.
+    const std::vector<platform::CChildFrame*> children = frame.Children();
+    ASSERT_EQ(children.size(), 2u);
+    const QRect ra = children[0]->geometry(), rb = children[1]->geometry();
+    EXPECT_FALSE(ra.intersects(rb));
+    EXPECT_EQ(ra.united(rb), frame.MdiArea()->viewport()->rect());
+    for (platform::CChildFrame* child : children) {
+        EXPECT_EQ(child->windowIcon().cacheKey(), ProgramIcon().cacheKey());
+        EXPECT_FALSE(child->windowIcon().isNull());
+    }
+    EXPECT_EQ(frame.windowIcon().cacheKey(), ProgramIcon().cacheKey());
+}
+
+// A histogram without counts is refused with a message and opens no window, whether it is all
+// zeros or its counts lie beyond the channels that are read.
+TEST_F(MainRoad, PasteWithoutCountsIsRefused) {
+    CMainFrame& frame = Start();
+    struct Case {
+        const char* name;
+        std::vector<double> counts;
+    };
+    std::vector<double> late(1000, 0.0);
+    for (std::size_t i = 513; i < late.size(); ++i) late[i] = 40.0;
+    const Case cases[] = {{"all zeros", std::vector<double>(256, 0.0)}, {"counts after channel 512", late}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText(c.name, c.counts)));
+        EXPECT_FALSE(frame.PasteHistogramText("Paste")) << c.name;
+        EXPECT_TRUE(frame.Children().empty()) << c.name;
+        ASSERT_EQ(boxes.count(), 1u) << c.name;
+        EXPECT_NE(boxes.last().find("holds no counts"), std::string::npos) << boxes.last();
+        EXPECT_NE(boxes.last().find(c.name), std::string::npos) << boxes.last();
+    }
+}
+
+// Paste, 1 Cycle, Escape, 1 Cycle, OK, then File Exit: the program's event loop ends (and with
+// it the process) after the normal shut-down.
+TEST_F(MainRoad, ExitAfterAFitEndsTheEventLoop) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = Paste(frame, "Exit sample", OneCycleSample());
+    ASSERT_NE(doc, nullptr);
+
+    bool sequenceRan = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
+        ASSERT_NE(doc->m_pDlg1Cycle, nullptr);
+        QTest::keyClick(doc->m_pDlg1Cycle, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_FALSE(doc->m_pDlg1Cycle->HasWindow());
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F9, cmd::ID_1CYCLE));
+        ASSERT_TRUE(doc->m_pDlg1Cycle->ClickButton(850));
+        QApplication::processEvents();
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        TarlonApp().OnIdle(1);
+        frame.UpdateCommandUI();
+        QAction* exit = frame.Action(cmd::ID_APP_EXIT);
+        ASSERT_NE(exit, nullptr);
+        ASSERT_TRUE(exit->isEnabled());
+        sequenceRan = true;
+        exit->trigger();
+    });
+    // A loop that does not end is stopped here and fails the test.
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    // As the program runs it: the main window's close ends the loop, no other window counts.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const int rc = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(true);
+    EXPECT_TRUE(sequenceRan);
+    EXPECT_EQ(rc, 0) << "the event loop did not end after File, Exit";
+    EXPECT_FALSE(frame.isVisible());
+}
+
+// The Y scale and axis type set on one document (Rescale X/Y) stay with it: a document opened
+// later starts from the default axes, and the first keeps its own.
+TEST_F(MainRoad, AxisScalesStayWithTheirDocument) {
+    CMainFrame& frame = Start();
+    const HistogramSpec shape = OneCycleSample();
+    CTarlonDoc* a = Paste(frame, "Scaled sample", shape);
+    ASSERT_NE(a, nullptr);
+    const int defaultFullScale = a->m_nYFullScale;
+
+    WhenScaleDialogOpens([](CScaleDialog& dlg) {
+        dlg.TypeInto(CScaleDialog::IDC_Y_SCALE, "4");
+        dlg.CheckDlgButton(CScaleDialog::IDC_LOGARITHMIC, true);
+        dlg.CheckDlgButton(CScaleDialog::IDC_LINEAR, false);
+        QTest::keyClick(&dlg, Qt::Key_Return);
+    });
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_RESCALE_XY, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(YScaleFactor(*a->m_pPeakParams), 0.25);
+    EXPECT_EQ(LogYScale(*a->m_pFitWeights), 1);
+
+    CTarlonDoc* b = Paste(frame, "Next sample", shape);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_DOUBLE_EQ(YScaleFactor(*b->m_pPeakParams), 1.0);
+    EXPECT_EQ(LogYScale(*b->m_pFitWeights), 0);
+    EXPECT_EQ(b->m_nYFullScale, defaultFullScale) << "the new document's peaks are clipped by the old scale";
+    EXPECT_DOUBLE_EQ(YScaleFactor(*a->m_pPeakParams), 0.25);
+    EXPECT_EQ(LogYScale(*a->m_pFitWeights), 1);
+}
+
+// Save proposes the document's own name, cleaned, with the extension; a name typed without the
+// extension gets it, and a file of that name is replaced only when the user says so.
+TEST_F(MainRoad, SaveProposesTheCleanedNameAndAddsTheExtension) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = Paste(frame, "Sample A/B 1*2", OneCycleSample());
+    ASSERT_NE(doc, nullptr);
+
+    DocumentShellHooks& shell = DocumentShell();
+    const DocumentShellHooks kept = shell;
+    std::string proposed;
+    const std::string typed = tmp.file("typed");
+    shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string& name) {
+        proposed = name;
+        return typed;
+    };
+    // A document written is added to the recent files: that counts the writes.
+    int writes = 0;
+    shell.addRecentFile = [&](const std::string& path) {
+        ++writes;
+        EXPECT_EQ(path, typed + ".Trln");
+    };
+    doc->OnFileSave();
+    EXPECT_EQ(proposed, "Sample_AdivB_1x2.Trln");
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(std::filesystem::exists(typed + ".Trln"));
+    EXPECT_FALSE(std::filesystem::exists(typed));
+
+    // The same typed name again: the file exists, the user is asked; No keeps it.
+    boxes.Answer(kAnswerNo);
+    doc->OnFileSave();
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("already exists"), std::string::npos) << boxes.last();
+    boxes.Answer(kAnswerYes);
+    doc->OnFileSave();
+    EXPECT_EQ(writes, 2);
+    shell = kept;
+}
+
+// Three cycles fitted, the Y scale changed, and the page drawn in a small child window (610 x 580)
+// and filling a 1280 x 1024 main window: both pictures go to the test output folder for a person
+// to look at.
+TEST_F(MainRoad, ThreeCyclePageAtSmallAndFullSize) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.totalEvents = 30000;
+    shape.populations = {Population{50.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.4},
+                         Population{70.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.3},
+                         Population{95.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.3}};
+    shape.seed = 5;
+    CTarlonDoc* doc = Paste(frame, "Probe \xC3\x89" "chantillon \xC3\xBC", shape);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F11, cmd::ID_3CYCLE));
+    ASSERT_NE(doc->m_pDlg3Cycle, nullptr);
+    ASSERT_TRUE(doc->m_pDlg3Cycle->HasWindow());
+    QTest::keyClick(doc->m_pDlg3Cycle, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    ASSERT_EQ(doc->m_pStates->states, 8001);
+
+    // Rescale: the Y scale halved, so the peaks reach higher.
+    WhenScaleDialogOpens([](CScaleDialog& dlg) {
+        dlg.TypeInto(CScaleDialog::IDC_Y_SCALE, "2");
+        QTest::keyClick(&dlg, Qt::Key_Return);
+    });
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_RESCALE_XY, Qt::ControlModifier));
+
+    std::filesystem::create_directories(TARLON_TEST_OUTPUT_DIR);
+    platform::CChildFrame* child = frame.MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    frame.resize(1280, 1024);
+    child->showNormal();
+    child->resize(610, 580);
+    QApplication::processEvents();
+    const QImage small = child->grab().toImage();
+    EXPECT_EQ(small.size(), QSize(610, 580));
+    EXPECT_TRUE(small.save(QString::fromLatin1(TARLON_TEST_OUTPUT_DIR "/page_610x580.png"), "PNG"));
+
+    child->showMaximized();
+    QApplication::processEvents();
+    const QImage full = frame.grab().toImage();
+    EXPECT_EQ(full.size(), QSize(1280, 1024));
+    EXPECT_TRUE(full.save(QString::fromLatin1(TARLON_TEST_OUTPUT_DIR "/page_full.png"), "PNG"));
 }
 
 // The background fit set up by hand: "Background Fit" opens the dialog over the one-cycle

@@ -106,22 +106,24 @@ TEST_F(PeakPickTest, TypedMeanIsRangeCheckedAgainstTheHistogram) {
     EXPECT_NEAR(g1, 78.5, 3.0);
     EXPECT_DOUBLE_EQ(doc->m_pPeakParams->dblDipG2Mean, g1 * doc->m_pDataVars->dblG2G1Ratio);
 
-    // Enter after typing the CV only marks it typed: no fit starts and the document keeps its CV.
-    const double cv = doc->m_pAnalysisVars->dblDipCV;
-    dlg->TypeInto(500, "5.5");
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(dlg, &enter);
-    EXPECT_EQ(C1CycleDialog::s_bCVTyped, 1);
-    EXPECT_DOUBLE_EQ(doc->m_pAnalysisVars->dblDipCV, cv);
-    EXPECT_TRUE(dlg->HasWindow());
 }
 
-// Cancel leaves the model without fitting; a CV outside the peak checks' range stops OK with the
-// dialog open.
+// Cancel leaves the model without fitting. A CV outside the range a fit accepts is refused by the
+// dialog itself, with that range, and no fit runs; a mean outside the data stops OK at the peak
+// checks. The dialog stays open in both.
 TEST_F(PeakPickTest, CancelAndRefusedFit) {
+    const int16_t state = doc->m_pStates->states;
     dlg->TypeInto(500, "0.5");
     dlg->ClickButton(850);
-    EXPECT_EQ(boxes.last(), "CV Can Not be Out of Range (between 1 and 20)!");
+    EXPECT_EQ(boxes.last(), "Please enter a number between 1 and 20.");
+    EXPECT_TRUE(dlg->HasWindow());
+    EXPECT_EQ(doc->m_pStates->states, state);
+    EXPECT_EQ(dlg->LastRunSteps(), 0);
+
+    dlg->TypeInto(500, "5");
+    dlg->TypeInto(502, QString::number(doc->m_pPeakParams->iLastChannel + 20));
+    dlg->ClickButton(850);
+    EXPECT_EQ(boxes.last(), "G1 Mean Can Not be Out of Data Range!");
     EXPECT_TRUE(dlg->HasWindow());
     EXPECT_EQ(doc->m_pStates->states, 4950);
 

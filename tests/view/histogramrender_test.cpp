@@ -746,3 +746,91 @@ TEST_F(RenderTest, FittedHistogramPictureIsWritten) {
         }
     EXPECT_GT(coloured, 500);
 }
+
+namespace {
+
+// A text's box on the device (rotated texts are left out: only the Y-axis label is one).
+struct TextBox {
+    std::string text;
+    QRectF box;
+};
+
+std::vector<TextBox> TextBoxes(const platform::RecordingBackend& rec) {
+    std::vector<TextBox> out;
+    for (const Primitive& p : rec.primitives) {
+        if (p.kind != Primitive::Text || p.font.lfEscapement != 0) continue;
+        std::string trimmed = p.text;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        if (trimmed.empty()) continue;
+        const QSizeF s = rec.TextSize(p.font, p.deviceFontPixels, trimmed);
+        QPointF topLeft = p.device[0];
+        if ((p.textAlign & platform::TA_HMASK) == platform::TA_RIGHT) topLeft.rx() -= s.width();
+        if ((p.textAlign & platform::TA_HMASK) == platform::TA_CENTER) topLeft.rx() -= s.width() / 2;
+        out.push_back({trimmed, QRectF(topLeft, s)});
+    }
+    return out;
+}
+
+}  // namespace
+
+// The fitted page at every window size a view allows, from the smallest to a wide and a tall
+// one, with the default scale and with the peaks pushed up by a Y scale: no two texts overlap,
+// no text leaves the page, and no point of the data runs through an interpretation line.
+TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
+    auto doc = FittedDocument(true);
+    ASSERT_GT(doc->m_pResultBlock->InterpLineCount, 0);
+    cAnalysisVars_Saved.interpchar = 'Y';
+    TarlonApp().m_bSummaryErr = 1;
+    TarlonApp().m_bShowData = 1;
+    const QSize sizes[] = {{CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight},
+                           {610, 580},
+                           {1000, 750},
+                           {1280, 1024},
+                           {1600, 500},
+                           {500, 1000}};
+    const std::set<std::string> interp = [&] {
+        std::set<std::string> lines;
+        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i) {
+            std::string line(TextView(doc->m_pResultBlock->InterpLines(i)));
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines.insert(line);
+        }
+        return lines;
+    }();
+    for (double yScale : {1.0, 4.0}) {
+        YScaleFactor(*doc->m_pPeakParams) = 1.0 / yScale;
+        doc->UpdateScales(true);
+        for (const QSize& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + ", Y scale " +
+                         std::to_string(yScale));
+            view->resize(size);
+            platform::RecordingBackend rec(size);
+            view->DrawOn(rec);
+            const std::vector<TextBox> texts = TextBoxes(rec);
+            ASSERT_GT(texts.size(), 40u);
+            const QRectF page(0, 0, size.width(), size.height());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                // Half a pixel of the glyph cells' rounding is allowed.
+                const QRectF a = texts[i].box.adjusted(0.5, 0.5, -0.5, -0.5);
+                EXPECT_TRUE(page.contains(a)) << texts[i].text;
+                for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                    EXPECT_FALSE(a.intersects(texts[j].box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                        << '"' << texts[i].text << "\" and \"" << texts[j].text << '"';
+                }
+            }
+            // The raw data (its own curve colour) under the interpretation.
+            const platform::ColorRef raw = CurveColor(res::kCurveRawData);
+            for (const Primitive& p : rec.primitives) {
+                if (p.kind != Primitive::Polyline && p.kind != Primitive::Polygon) continue;
+                if (p.pen.color != raw && !(p.kind == Primitive::Polygon && p.textColor == raw)) continue;
+                for (const TextBox& t : texts) {
+                    if (interp.count(t.text) == 0) continue;
+                    for (const QPointF& point : p.device) {
+                        ASSERT_FALSE(t.box.contains(point)) << "data at " << point.x() << "," << point.y()
+                                                            << " in \"" << t.text << '"';
+                    }
+                }
+            }
+        }
+    }
+}

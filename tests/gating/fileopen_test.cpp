@@ -1,0 +1,246 @@
+// File, Open of real data files, headless: a histogram file becomes an analysis document, a
+// list-mode file opens the Parameter Selection window, and a DNA window closed with gating
+// becomes an analysis document whose histogram and fit are the input engine's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/dataload.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "engine/enginestate.h"
+#include "gating/paramseldlg.h"
+#include "input/eventstore.h"
+#include "input/inputblocks.h"
+#include "input/inputdriver.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+#include "support/engineroad.h"
+#include "support/fcswriter.h"
+#include "support/tempdir.h"
+#include "gatingtest.h"
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+using gatingtest::FileOpen;
+using gatingtest::combo;
+using gatingtest::kData;
+
+TEST_F(FileOpen, AHistogramFileBecomesAnAnalysisDocumentNamedAfterIt) {
+    testsupport::FcsSpec spec;
+    spec.mode = 'U';
+    spec.params = {{"FL2-A", 32, 256}};
+    std::vector<uint32_t> counts(256, 0);
+    for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(1000.0 * std::exp(-0.5 * std::pow((c - 60) / 3.0, 2)) + 5);
+    spec.histograms = {counts};
+    const std::string path = testsupport::WriteFcs(tmp.file("dna hist.fcs"), spec);
+
+    Open(path);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_nMode, kModeDnaHistogram);
+    EXPECT_EQ(doc->GetTitle(), "dna_hist.fcs.Trln");
+    EXPECT_EQ(doc->m_strAnalysisFile, "dna_hist.fcs.Trln");
+    EXPECT_STREQ(doc->m_szShortName, "dna hist.fcs");
+    EXPECT_EQ(std::string(g_DataDir), std::filesystem::path(path).parent_path().string());
+    for (int c = 0; c < 256; ++c) ASSERT_FLOAT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](c + 1), counts[c]) << c;
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+TEST_F(FileOpen, ADamagedFileGivesOneMessageNamingItAndNoWindow) {
+    for (const char* file : {"robust/corrupted.fcs", "robust/cyflow_cube_8.fcs"}) {
+        boxes.clear();
+        Open(kData + file);
+        EXPECT_EQ(Windows(), 0u) << file;
+        EXPECT_EQ(g_pParamSelDlg, nullptr) << file;
+        ASSERT_EQ(boxes.count(), 1u) << file << ": " << boxes.last();
+        EXPECT_NE(boxes.last().find(file), std::string::npos) << boxes.last();
+        EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
+    }
+}
+
+TEST_F(FileOpen, AListModeFileOpensTheParameterSelectionWithItsParameters) {
+    Open(kData + "dna/188-15.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    CMDIDialog& dlg = *g_pParamSelDlg;
+    EXPECT_EQ(Windows(), 0u);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Parameter Selection on 188-15.LMD"));
+    EXPECT_EQ(TarlonApp().m_nGatingDialogState, 1);
+    const int n = cInputFlags_Saved.NumParameters;
+    ASSERT_GE(n, 9);
+    ASSERT_LE(n, 12);
+    // Rows 0..n-1 name the file's parameters and can be gated or sent to DNA analysis.
+    for (int i = 0; i < 12; ++i) {
+        auto* c = combo(dlg, psel::kSlotParam + i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->placeholderText().toStdString(), i < n ? std::string(cInputDescriptor_Saved.ParameterName[i]) : "");
+        EXPECT_EQ(dlg.GetDlgItem(psel::kGate1P + i)->isEnabled(), i < n) << i;
+        EXPECT_EQ(dlg.GetDlgItem(psel::kToDna + i)->isEnabled(), i < n) << i;
+    }
+    EXPECT_EQ(combo(dlg, psel::kSlotParam)->placeholderText(), QStringLiteral("FS INT LIN"));
+    // The two-parameter lists: the file's names, then the five (undefined) software parameters.
+    QComboBox* x = combo(dlg, psel::kXParam);
+    ASSERT_EQ(x->count(), n + 5);
+    EXPECT_EQ(x->itemText(Slot("FL3 INT LIN")), QStringLiteral("FL3 INT LIN"));
+    EXPECT_TRUE(x->itemText(n).isEmpty());
+    // Software rows cannot be gated before they are defined; protocols are not offered.
+    EXPECT_FALSE(dlg.GetDlgItem(psel::kGate1P + 12)->isEnabled());
+    EXPECT_FALSE(dlg.GetDlgItem(psel::kSaveProtocol)->isEnabled());
+    // While the selection runs File, Open is off.
+    TarlonApp().m_pMainWnd->UpdateCommandUI();
+    EXPECT_FALSE(TarlonApp().m_pMainWnd->Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
+}
+
+// The DNA histogram and AutoFit of the input engine alone, as the engine tests measure them.
+struct Reference {
+    std::vector<float> histogram;
+    int32_t total = 0;
+    double g1 = 0, s = 0, g2 = 0, g1Mean = 0;
+};
+
+Reference EngineReference(const std::string& path, const char* parameter) {
+    Reference r;
+    testsupport::StartEngineWithDefaultSettings();
+    TextCopy(DataFileName, path);
+    TextCopy(cDataFileInfo.DataFileType, "FCS");
+    TextCopy(cDataFileInfo.DataFileTitle, "188-15.LMD");
+    int16_t mode = 1, event = 1, done = 0;
+    cInputDriver(&mode, &event, &done);
+    int slot = -1;
+    for (int p = 0; p < cInputFlags.NumParameters; ++p)
+        if (std::strcmp(cInputDescriptor.ParameterName[p], parameter) == 0) slot = p;
+    cGateCounters.Regate = 1;
+    cGateCounters.DnaRun = cGateCounters.DnaRunEnd = 0;
+    cInputDescriptor.HistKind = 1;
+    cInputDescriptor.HistParameter = static_cast<int16_t>(slot);
+    cInputDescriptor.CurrentParameter = static_cast<int16_t>(slot + 1);
+    mode = 1;
+    event = 6;
+    cInputDriver(&mode, &event, &done);
+    r.total = cHistData.HistTotal;
+    for (int c = 1; c <= kChannels; ++c) r.histogram.push_back(RawHistogram(c));
+    const testsupport::FitRun run = testsupport::AutoFit();
+    EXPECT_TRUE(run.converged);
+    r.g1 = cAnalysisVars.dblDipPctG1;
+    r.s = cAnalysisVars.dblDipPctS;
+    r.g2 = cAnalysisVars.dblDipPctG2;
+    r.g1Mean = cPeakParams.dblDipG1Mean;
+    cFreeDynamic_Ydat();
+    ResetEngineGlobals();
+    return r;
+}
+
+TEST_F(FileOpen, ADnaParameterClosedWithGatingBecomesTheInputEnginesHistogramAndFit) {
+    const std::string path = kData + "dna/188-15.LMD";
+    // The reference runs on the engine's blocks before the program reads the file again.
+    TarlonApp().ExitInstance();
+    const Reference ref = EngineReference(path, "FL3 INT LIN");
+    ASSERT_GT(ref.total, 10000);
+    RecreateTarlonApp();
+    ASSERT_TRUE(TarlonApp().InitInstance(""));
+    TextCopy(g_TrlnDir, trln);
+
+    Open(path);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    const int slot = Slot("FL3 INT LIN");
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot));
+    ASSERT_NE(g_DnaFrames[slot], nullptr);
+    CTarlonDoc* window = Active();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->m_nMode, kModeReset);
+    EXPECT_EQ(window->m_pHistData->HistTotal, ref.total);
+    EXPECT_EQ(cGateCounters_Saved.DnaCount, 1);
+    EXPECT_EQ(cInputDescriptor_Saved.DnaParamList(1), slot + 1);
+
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+    EXPECT_EQ(g_DnaFrames[slot], nullptr);
+    EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
+    ASSERT_EQ(Windows(), 1u);
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_nMode, kModeDnaHistogram);
+    EXPECT_EQ(doc->GetTitle().rfind("188-15.LMD", 0), 0u) << doc->GetTitle();
+    EXPECT_EQ(doc->m_pHistData->HistTotal, ref.total);
+    for (int c = 0; c < kChannels; ++c)
+        ASSERT_FLOAT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](c + 1), ref.histogram[c]) << c;
+    EXPECT_EQ(doc->m_pStates->states, 639);
+
+    // AutoFit gives the phases the engine alone gives, the ones the engine's real-file test pins
+    // (G1 96.0 %, S 1.3 %, G2 2.7 %, G1 at channel 98.4).
+    doc->AutoFit();
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, ref.g1, 1e-6);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctS, ref.s, 1e-6);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG2, ref.g2, 1e-6);
+    EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, ref.g1Mean, 1e-6);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG1, 96.0, 0.05);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctS, 1.3, 0.05);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG2, 2.7, 0.05);
+    EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, 98.4, 0.05);
+    std::printf("[ 188-15.LMD ] G1 %.2f%%  S %.2f%%  G2 %.2f%%  G1 mean %.2f\n", doc->m_pAnalysisVars->dblDipPctG1,
+                doc->m_pAnalysisVars->dblDipPctS, doc->m_pAnalysisVars->dblDipPctG2, doc->m_pPeakParams->dblDipG1Mean);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+TEST_F(FileOpen, EveryDnaFileOfTheCollectionReachesAnAnalysisDocumentThroughTheSelection) {
+    struct DnaFile {
+        const char* file;
+        const char* parameter;  // the DNA parameter named in the collection's notes
+    };
+    const DnaFile files[] = {
+        {"08.328", "FL2-A"},        {"188-15.LMD", "FL3 INT LIN"}, {"222.LMD", "FL3 INT LIN"},
+        {"350.LMD", "FL3 INT LIN"}, {"734.LMD", "FL3 INT LIN"},    {"A01-A01", "FITC-A"},
+        {"A01-A02", "FITC-A"},      {"brdu-Data.001", "FL3-A"},    {"vac", "FL2-A"},
+    };
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    for (const DnaFile& f : files) {
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        Open(kData + "dna/" + f.file);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << f.file << ": " << boxes.last();
+        int slot = Slot(f.parameter);
+        for (int p = 0; slot < 0 && p < cInputFlags_Saved.NumParameters; ++p)
+            if (std::strncmp(cInputDescriptor_Saved.ParameterName[p], f.parameter, std::strlen(f.parameter)) == 0) slot = p;
+        ASSERT_GE(slot, 0) << f.file;
+        const int32_t events = cInputDescriptor_Saved.EventCount;
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot)) << f.file;
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK)) << f.file;
+        Settle();
+        ASSERT_EQ(g_pParamSelDlg, nullptr) << f.file;
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr) << f.file;
+        EXPECT_EQ(doc->m_nMode, kModeDnaHistogram) << f.file;
+        // No gate: every event with a channel is in the histogram, ready for a fit.
+        EXPECT_GT(doc->m_pHistData->HistTotal, events * 9 / 10) << f.file;
+        EXPECT_LE(doc->m_pHistData->HistTotal, events) << f.file;
+        EXPECT_EQ(doc->m_pStates->states, 639) << f.file;
+    }
+    for (const auto& m : boxes.messages()) EXPECT_EQ(m.text, "ListMode Type Mismatch!.  Protocol will be reset.");
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The headless program of the gating tests: the folders in a fresh temporary folder, the shipped
+// settings, a started application, message boxes recorded, and File, Open driven through its
+// dialog as a user drives it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/dataload.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
+#include "input/eventstore.h"
+#include "input/inputblocks.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+#include "support/tempdir.h"
+
+namespace gatingtest {
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+inline const std::string kData = std::string(TARLON_SHARED_DATA_DIR) + "/fcs/";
+
+inline QComboBox* combo(CMDIDialog& dlg, int id) { return qobject_cast<QComboBox*>(dlg.GetDlgItem(id)); }
+
+class FileOpen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_gating";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        const std::string common = tmp.file("common");
+        std::filesystem::create_directories(common);
+        ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
+        ::setenv("TARLON_USER_DIR", tmp.file("user").c_str(), 1);
+        ::setenv("TARLON_DESKTOP_DIR", tmp.file("Desktop").c_str(), 1);
+        ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
+        const std::string site = ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini");
+        WriteFileBytes(common + "/Supervisor.ini", site);
+        std::filesystem::create_directories(tmp.file("user"));
+        WriteFileBytes(tmp.file("user") + "/Tarlon.ini", site);
+        ResetGatingGlobals();
+        ResetLoaderGlobals();
+        ResetAppGlobals();
+        g_bCloseAllPrevAsked = 0;
+        g_bPlaceholderPending = 0;
+        cFreeDynamic_Ydat();
+        RecreateTarlonApp();
+        Shell() = ShellHooks{};
+        ASSERT_TRUE(TarlonApp().InitInstance(""));
+        trln = tmp.file("trln");
+        std::filesystem::create_directories(trln);
+        TextCopy(g_TrlnDir, trln);
+    }
+
+    void TearDown() override {
+        CTarlonApp& app = TarlonApp();
+        // Shut-down takes a Parameter Selection that is still open with it.
+        if (app.m_pMainWnd) app.ExitInstance();
+        EXPECT_EQ(g_pParamSelDlg, nullptr);
+        Settle();
+        cFreeDynamic_Ydat();
+        for (const char* name : {"TARLON_COMMON_DIR", "TARLON_USER_DIR", "TARLON_DESKTOP_DIR", "TARLON_PROGRAM_DIR"})
+            ::unsetenv(name);
+    }
+
+    // Lets closed windows go.
+    static void Settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // File, Open with the file and its type chosen in the open dialog, as a user does.
+    void Open(const std::string& path, const char* filter = "FCS (*)") {
+        QTimer::singleShot(0, [path, filter] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectNameFilter(QString::fromLatin1(filter));
+            dialog->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+        Settle();
+    }
+
+    static CTarlonDoc* Active() { return TarlonApp().ActiveDocument(); }
+    static std::size_t Windows() { return TarlonApp().m_pMainWnd->Children().size(); }
+
+    static int Slot(const char* name) {
+        for (int p = 0; p < cInputFlags_Saved.NumParameters; ++p)
+            if (std::strcmp(cInputDescriptor_Saved.ParameterName[p], name) == 0) return p;
+        return -1;
+    }
+
+    testsupport::TempDir tmp;
+    std::string trln;
+    platform::ScriptedMessageBoxes boxes;
+};
+
+
+}  // namespace gatingtest
