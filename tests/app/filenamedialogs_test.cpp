@@ -18,18 +18,13 @@
 #include "platform/messagebox.h"
 #include "support/tempdir.h"
 
+#include "support/qtapp.h"
+
 namespace {
 
 class FileNameDialogs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureQApplication(); }
     void SetUp() override {
         RecreateTarlonApp();
         std::filesystem::create_directories(tmp.file("pro"));

@@ -12,18 +12,13 @@
 #include "app/dataload.h"
 #include "app/openfilepanel.h"
 
+#include "support/qtapp.h"
+
 namespace {
 
 class OpenFilePanel : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureQApplication(); }
     void SetUp() override {
         g_nAutofitMode = 0;
         g_bRTQuickFitEnable = 0;

@@ -19,18 +19,13 @@
 #include "res/commands.h"
 #include "support/programfolders.h"
 
+#include "support/qtapp.h"
+
 namespace {
 
 class WindowCommands : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureQApplication(); }
 
     void SetUp() override {
         RecreateTarlonApp();
