@@ -1,4 +1,4 @@
-// The application's own commands, the About box and the single-key settings reads.
+// The application's own commands and the About box.
 #include "app/tarlonapp.h"
 
 #include <QDialog>
@@ -90,6 +90,7 @@ void CTarlonApp::MapAppCommands() {
     // The data ranges are the document's: without one they are disabled, as nothing could take
     // them. Print set-up keeps its page rule for when it is built.
     MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
+    MapSettingsCommands();
 }
 
 void CTarlonApp::SetAutofitShowModel(int n) {
@@ -165,49 +166,4 @@ public:
 void CTarlonApp::OnAppAbout() {
     CAboutDlg dlg(m_pMainWnd);
     dlg.exec();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Single-key settings reads
-// ---------------------------------------------------------------------------------------------
-
-void CTarlonApp::ReadDataVars() {
-    // 1.-2. The G2/G1 ratio, questioned once per run when it looks wrong.
-    const std::string g21 = platform::GetPrivateProfileString("DataVars", "G21", "1.97", g_SettingsFile).substr(0, 119);
-    double ratio = static_cast<float>(std::strtod(g21.c_str(), nullptr));
-    if (!std::isfinite(ratio)) ratio = 2.0;
-    cDataVars_Saved.dblG2G1Ratio = ratio;
-    if ((ratio > 2.5 || ratio < 1.5) && !g_bG2G1WarningShown) {
-        g_bG2G1WarningShown = 1;
-        char text[160];
-        std::snprintf(text, sizeof text, "Warning: The default G2/G1 = %f, is suspecious!\nTo Reset it to 2, press OK.", ratio);
-        if (platform::ShowMessage(text, "Tarlon", kMsgOkCancel) == kAnswerOk) cDataVars_Saved.dblG2G1Ratio = 2.0;
-    }
-    // 3.
-    const double kept = cDataVars_Saved.dblG2G1Ratio;
-    g_fDefaultG2G1Ratio = static_cast<float>(kept);
-    cModelSets_Saved.dblDefaultG21 = kept;
-    cModelSets_Saved.dblG21B = kept;
-    cModelSets_Saved.dblG21An1 = kept;
-    cModelSets_Saved.dblG21An2 = kept;
-    cFitArrays_Saved.cModelLetter = 'N';
-    // 4. The G1 search limit, at least 0.02.
-    const std::string lo = platform::GetPrivateProfileString("DataVars", "SearchLo", "0.08333", g_SettingsFile);
-    float searchLo = static_cast<float>(std::strtod(lo.c_str(), nullptr));
-    if (!(searchLo >= 0.02f)) searchLo = 0.02f;
-    cDataVars_Saved.SearchLo = searchLo;
-    // 5.
-    cDataVars = cDataVars_Saved;
-}
-
-void CTarlonApp::ReadPrintingSettings() {
-    auto read = [](const char* key, int def) {
-        return static_cast<int>(static_cast<uint16_t>(platform::GetPrivateProfileInt("Printing", key, def, g_SettingsFile)));
-    };
-    m_nGraphPerPage = read("GraphPerPage", 1);
-    m_nOrientation = read("Orientation", 1);
-    m_nCopies = read("Copies", 1);
-    m_bBWPrint = read("BWPrint", 0);
-    m_bFinePrint = read("FINEPrint", 0) == 1 ? 1 : 0;
-    m_bAltPrintMethod = read("AlternativePrintMethod", 0) == 1 ? 1 : 0;
 }

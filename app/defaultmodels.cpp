@@ -9,6 +9,7 @@
 #include "app/settingslines.h"
 #include "app/tarlonapp.h"
 #include "engine/arrays.h"
+#include "document/tarlondoc.h"
 #include "platform/profile.h"
 
 namespace {
@@ -100,7 +101,7 @@ void CTarlonApp::WriteDefaultModels() {
             value[option] = letter != '\0' ? letter : 'N';
             cModelSets_Saved.SlotOption(option, n) = value[option];
         }
-        value[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 9));
+        value[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 2));
         std::memcpy(value + 8, t.Name[i], 16);  // the value ends at the name's terminator
         cModelSets_Saved.SlotSOrder(n) = static_cast<int16_t>(std::clamp<int>(t.SOrder[i], 0, 2));
         std::memcpy(cModelSets_Saved.SlotCodeText(n), t.Name[i], 16);
@@ -121,9 +122,44 @@ void CTarlonApp::WriteDefaultModelSection(std::string& out) {
             const char letter = LetterTable(option)[i];
             m_szModelText[option] = letter != '\0' ? letter : 'N';
         }
-        m_szModelText[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 9));
+        m_szModelText[7] = static_cast<char>('0' + std::clamp<int>(t.SOrder[i], 0, 2));
         std::memcpy(m_szModelText + 8, t.Name[i], 16);
         out += "Model" + std::to_string(n) + "=" + std::string(TextView(m_szModelText)) + "\r\n";
     }
     out += "AutoModel=" + settingsfmt::Int(cModelSelect_Saved.iAutoSlot) + "\r\n";
+}
+
+void CTarlonApp::ApplyModel1ToActiveDoc() {
+    // 1.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr || m_nAnalysisDocs <= 0) return;
+    ModelSets& own = *doc->m_pModelSets;
+    // 2. Slot 1 of the document's model sets becomes the current model.
+    for (int option = 0; option < 7; ++option) cModelSets_Saved.shellChars[option] = own.SlotOption(option, 1);
+    cModelSets_Saved.shellShort = own.SlotSOrder(1);
+    // 3. The fit options follow it.
+    const char* letters = cModelSets_Saved.shellChars;
+    cFitOptions_Saved.OptG2CV = letters[0];
+    cFitOptions_Saved.OptAnCV = letters[1];
+    cFitOptions_Saved.OptG2G1 = letters[2];
+    cFitOptions_Saved.OptAddedCV = letters[3];
+    cFitOptions_Saved.OptBkgRefit = letters[4];
+    cFitOptions_Saved.OptAggregates = letters[5];
+    cFitArrays_Saved.cSlicedNuclei = letters[6];
+    cFitArrays_Saved.iSOrder = cModelSets_Saved.shellShort;
+    // 4.
+    cShowFlags.Flag10 = cAnalysisVars_Saved.interpchar == 'Y' ? 1 : 0;
+    cShowFlags.Flag[8] = 1;
+    cShowFlags.ToShowData = 1;
+    cModelSets_Saved.iConfidenceCommand = -1;
+    // 5.
+    *doc->m_pShowFlags = cShowFlags;
+    *doc->m_pScaleFlags = cScaleFlags_Saved;
+    *doc->m_pFitOptions = cFitOptions_Saved;
+    *doc->m_pFitArrays = cFitArrays_Saved;
+    *doc->m_pModelSets = cModelSets_Saved;
+    // 6.
+    for (int option = 0; option < 7; ++option) doc->m_pModelSets->SlotOption(option, 1) = cModelSets_Saved.shellChars[option];
+    doc->m_pModelSets->SlotSOrder(1) = cModelSets_Saved.shellShort;
+    doc->m_pModelSets->iConfidenceCommand = -1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/closeallprevwindows.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/openfilepanel.h"
@@ -65,50 +66,12 @@ int FilterOfType(const char* type) {
     return 4;
 }
 
-// The close-previous-windows question (template 138).
-class CCloseAllPrevWindows : public platform::CTableDialog {
-public:
-    static constexpr int kCloseAll = 862;
-    static constexpr int kSuppressPrompt = 780;
-    int Run() {
-        static const platform::ControlSpec kTable[] = {
-            {kCloseAll, platform::Ctl::Check, "Close All Previous Windows", 10, 10, 180, 12},
-            {kSuppressPrompt, platform::Ctl::Check, "Suppress File Save Prompt", 20, 26, 170, 12},
-            {platform::IDOK, platform::Ctl::Button, "Proceed", 70, 46, 60, 14},
-        };
-        return DoModalFromTable(kTable, "Close All Previous Windows Dialog", 200, 68);
-    }
-
-protected:
-    bool OnInitDialog() override {
-        CheckDlgButton(kCloseAll, g_bCloseAllPrevWindows != 0);
-        CheckDlgButton(kSuppressPrompt, g_bSuppressSavePrompt != 0);
-        GetDlgItem(kSuppressPrompt)->setEnabled(g_bCloseAllPrevWindows != 0);
-        return true;
-    }
-    void OnCommand(int id, int code) override {
-        if (code != platform::BN_CLICKED) return;
-        if (id == kCloseAll) GetDlgItem(kSuppressPrompt)->setEnabled(IsDlgButtonChecked(kCloseAll));
-        if (id == platform::IDOK) OnOK();
-    }
-    void OnOK() override {
-        g_bCloseAllPrevWindows = IsDlgButtonChecked(kCloseAll) ? 1 : 0;
-        const int suppress = g_bCloseAllPrevWindows && IsDlgButtonChecked(kSuppressPrompt) ? 1 : 0;
-        if (suppress != g_bSuppressSavePrompt) {
-            g_bSuppressSavePrompt = suppress;
-            TarlonApp().SetSaveFlagsAllDocs(suppress);
-        }
-        EndDialog(platform::IDOK);
-    }
-    // Closing the question answers it as it stands.
-    void OnCancel() override { EndDialog(platform::IDCANCEL); }
-};
 
 }  // namespace
 
 void CTarlonApp::AskCloseAllPrevWindows() {
     CCloseAllPrevWindows dlg;
-    dlg.Run();
+    dlg.DoModal();
 }
 
 void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {

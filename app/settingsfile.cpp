@@ -387,8 +387,9 @@ void CTarlonApp::ReadGeneralFlagsSection(SettingsLines& in) {
     m_rcExportPicture[2] = ReadSettingInt(in.Next(), "rcPage_used_right=", 640);
     char delimiter[2];
     ReadSettingString(delimiter, sizeof delimiter, in.Next(), "GateDelimiter=", "/");
+    // The gates of a gate string need a character between them: an empty value keeps "/".
     std::memset(m_szGateDelimiter, 0, sizeof m_szGateDelimiter);
-    m_szGateDelimiter[0] = delimiter[0];
+    m_szGateDelimiter[0] = delimiter[0] != '\0' ? delimiter[0] : '/';
 
     // The multi-user switch is always the site's.
     m_bMultiuser = static_cast<uint16_t>(

@@ -129,6 +129,30 @@ public:
     // ---- Single-key settings reads ---------------------------------------------------------
     void ReadDataVars();
     void ReadPrintingSettings();
+    void ReadExportSettings();
+
+    // ---- Settings commands and dialogs ------------------------------------------------------
+    // Fills the command table's entries of the settings commands (display, labels, layouts,
+    // linearization file, supervisor settings).
+    void MapSettingsCommands();
+    // Makes default model 1 the current model of the active analysis document.
+    void ApplyModel1ToActiveDoc();
+    // Switches the drawn-model selector between automatic (7) and manual (0); automatic starts
+    // the active document's AutoFit when its current model slot is set.
+    void ToggleAutoLevel();
+    void OnLabelsFonts();
+    // The Layout dialog on the page boxes of the current display type; `standard` 0 edits the
+    // boxes of the alternative layout.
+    void RunLayoutDialog(int summary, int interpretation, int standard);
+    void OnChooseLinearizationFile();
+    // The Display dialog of the active analysis document.
+    void RunDisplayDialog();
+    // Asks for the supervisor password and sets m_bSupervisor; false when no password is set
+    // for this installation (the user has been told how one is set).
+    bool AskSupervisorPassword();
+    void OnSupervisorySettings();
+    // The supervisor password's file: Supervisor.pwd beside the site settings file.
+    static std::string SupervisorPasswordFile();
 
     // ---- Host process ------------------------------------------------------------------------
     // Whether the host application runs (its process id is known and alive).
@@ -310,6 +334,8 @@ public:
     int m_nPictureType2P = 3;
     char m_szPictureName[260] = {};
     char m_szPictureExt[10] = "JPG";
+    char m_sz1PPictureExt[10] = "JPG";
+    char m_sz2PPictureExt[10] = "JPG";
     int m_rcExportPicture[4] = {0, 0, 640, 480};  // left, top, right, bottom
     std::string m_strExportExcelPath;
     std::string m_strExport1PPath;

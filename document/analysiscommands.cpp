@@ -36,12 +36,6 @@ constexpr std::array<int, 8> kPeakSettingCodes = {MODEL_ONE_CYCLE,    MODEL_TWO_
                                                   MODEL_STANDARD_DNA, MODEL_APOPTOTIC,  MODEL_ANEUPLOID,
                                                   MODEL_DIPLOID,      MODEL_SYNCHRONOUS_S};
 
-bool IsPeakSettingCode(int code) {
-    for (int c : kPeakSettingCodes)
-        if (c == code) return true;
-    return false;
-}
-
 using platform::WaitCursor;
 
 // The first three characters of the model name, compared without regard to case.
@@ -67,6 +61,12 @@ void ReportStepCap(const char* what) {
 }
 
 }  // namespace
+
+bool IsPeakSettingCode(int code) {
+    for (int c : kPeakSettingCodes)
+        if (c == code) return true;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Command table

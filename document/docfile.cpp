@@ -750,10 +750,9 @@ void OleItemList(Io& io) {
     }
     const uint32_t count = ar.ReadU32();
     if (count > kMaxFileObjects) throw ArchiveError("item count out of range");
-    for (uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<platform::CSerializable> item(ar.ReadObject());
-        if (item) throw ArchiveError("embedded items are not supported");
-    }
+    // An item's record starts with the container's own data, which no reader here knows, so the
+    // file cannot be read past it: the whole file is refused and nothing changes.
+    if (count > 0) throw ArchiveError("the document holds embedded objects, which this program does not read");
 }
 
 void Layout(Io& io, Image& m, CTarlonDoc& doc) {
@@ -848,14 +847,15 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
     m->loadedObjectsOnly = m->objectsOnly;
     Settle(*m);
 
-    // Everything is read: only now does anything change. The objects' regions go in first, as
-    // they did when each record was read.
+    // Everything is read: only now does anything change. The header goes in first; then each
+    // object's region, as the region set-up of the window expects; then the objects join the
+    // list.
     const int code = m->currentModel[1];
+    Apply(*m, *this, app);
     for (auto& obj : m->objects) {
         obj->m_pOwnerDoc = this;
         obj->ApplyLoaded();
     }
-    Apply(*m, *this, app);
     for (auto& obj : m->objects) m_objects.push_back(obj.release());
     if (m->objectsOnly == 0 && !m->dialogValues.empty()) {
         const bool open = code != MODEL_TWO_CYCLES || !ModelDialogHasWindow(code);

@@ -21,6 +21,7 @@
 #include "platform/messagebox.h"
 #include "platform/postedmessage.h"
 #include "view/drawobj.h"
+#include "view/drawtool.h"
 #include "view/tarlonview.h"
 
 CTarlonDoc* g_pActiveDoc = nullptr;
@@ -146,6 +147,7 @@ CTarlonDoc::CTarlonDoc() {
     m_bInSubtraction = 0;
     m_nReservedFlag = 1;
     m_szGateString[0] = '\0';
+    if (TarlonApp().m_szGateDelimiter[0] != '\0') TextCopy(m_szGateDelimiter, TextView(TarlonApp().m_szGateDelimiter));
 
     // 6. The heap copies.
 #define TARLON_ALLOC(member, global) member = NewCopyOf<std::remove_pointer_t<decltype(member)>>(global);
@@ -209,7 +211,10 @@ CTarlonDoc::~CTarlonDoc() {
         delete[] m_pP2Vertices[r];
         m_pP2Vertices[r] = nullptr;
     }
-    for (CDrawObj* obj : m_objects) delete obj;
+    for (CDrawObj* obj : m_objects) {
+        CPolyTool::Forget(obj);
+        delete obj;
+    }
     m_objects.clear();
 
     // 2. Copies and dialogs.
@@ -683,6 +688,7 @@ bool CTarlonDoc::Add(CDrawObj* obj, bool bAssignSlot) {
 }
 
 void CTarlonDoc::Remove(CDrawObj* obj) {
+    CPolyTool::Forget(obj);
     if (const auto it = std::find(m_objects.begin(), m_objects.end(), obj); it != m_objects.end()) {
         m_objects.erase(it);
         SetModifiedUnlessSuppressed();

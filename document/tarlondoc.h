@@ -51,6 +51,10 @@ enum DocMode : int {
     kModeLoading = -999,
 };
 
+// One-parameter gate and region windows draw range markers; two-parameter ones polygons.
+inline bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
+inline bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
+
 constexpr int kRegionSlots = 16;
 constexpr int kLabels = 32;
 constexpr int kVertexCopyPoints = 150;
@@ -87,6 +91,10 @@ enum ModelCode : int {
     MODEL_G1_SEARCH = 3100,
     MODEL_EXCLUDE = 4100,
 };
+
+// Whether a ModelCode is one of the eight model dialogs that set up a fit (not the background,
+// G1 search or exclusion dialogs).
+bool IsPeakSettingCode(int code);
 
 // The value being set on the histogram (m_nEditedParam; negated while it is applied).
 enum EditedParamCode : int {
@@ -252,6 +260,14 @@ public:
     // Takes an object out of the list, every view's selection and its slot (not deleted).
     void Remove(CDrawObj* obj);
     CDrawObj* ObjectAt(const QPoint& point) const;
+    // Paints every object for a view; the selected ones of an active view get their handles.
+    // (document/regionstats.cpp)
+    void Draw(platform::DeviceContext& dc, CTarlonView* view);
+    // The statistics of one-parameter region i over the raw histogram, and of two-parameter
+    // region r over the cells of the map inside the region mask's bit m_nRegionMaskBit, into
+    // this document's region statistics copy. A region number outside 0..15 changes nothing.
+    void Get_P1Region_Stats(int i);
+    void Get_P2Region_Stats(int r);
     // Whether the object is in the list.
     bool Contains(const CDrawObj* obj) const;
 
@@ -378,6 +394,8 @@ public:
     char m_szXAxisTitle[260] = {};
     char m_szYAxisTitle[260] = {};
     char m_szGateString[260] = {};
+    // The character that separates the gates in m_szGateString (the application's at creation).
+    char m_szGateDelimiter[4] = "/";
     int m_n1PRegionEdit = 0, m_n2PRegionEdit = 0;
     std::string m_strDocFileName;
     int m_nCurrentP1Region = 0;

@@ -56,28 +56,6 @@ bool C1CycleDialog::DoDataExchange(bool save) {
 
 void C1CycleDialog::WriteOwnValues(CTarlonDoc& doc) { doc.m_pFitOptions->OptG2CV = FlagChar(m_bG2CVEqG1CV); }
 
-void C1CycleDialog::StoreDefaultFitSummary() {
-    LastPeakSettings& s = g_LastPeakSettings;
-    s.F(0) = m_fCVEstimate;
-    s.F(3) = m_fG1Mean;
-    s.F(6) = m_fG2Mean;
-    s.I(9) = m_bG2G1Fixed;
-    s.F(10) = m_fG2G1Ratio;
-    s.I(11) = m_nOrderOfS;
-    s.I(14) = m_bBackgroundFit;
-}
-
-void C1CycleDialog::LoadDefaultFitSummary() {
-    LastPeakSettings& s = g_LastPeakSettings;
-    m_fCVEstimate = s.F(0);
-    m_fG1Mean = s.F(3);
-    m_fG2Mean = s.F(6);
-    m_bG2G1Fixed = s.I(9);
-    m_fG2G1Ratio = s.F(10);
-    m_nOrderOfS = s.I(11);
-    m_bBackgroundFit = s.I(14);
-}
-
 void C1CycleDialog::StoreFitRecord() {
     CTarlonDoc* doc = Document();
     if (!doc || !doc->m_bFitAllConfidenceModels) return;

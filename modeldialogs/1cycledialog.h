@@ -8,8 +8,6 @@ public:
     explicit C1CycleDialog(CTarlonDoc* doc);
 
     int ModelCode() const override { return 1100; }
-    void StoreDefaultFitSummary() override;
-    void LoadDefaultFitSummary() override;
     void StoreFitRecord() override;
 
     int m_bG2CVEqG1CV = 0;

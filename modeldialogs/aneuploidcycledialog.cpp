@@ -37,34 +37,23 @@ bool CAneuploidCycleDialog::CheckPeaks() {
 }
 
 void CAneuploidCycleDialog::StoreDefaultFitSummary() {
+    CModelDialog::StoreDefaultFitSummary();
     LastPeakSettings& s = g_LastPeakSettings;
-    s.F(0) = m_fCVEstimate;
     s.F(1) = m_fAneuploidCV;
     s.I(2) = m_bGCVEqACV;
-    s.F(3) = m_fG1Mean;
     s.F(4) = m_fA1Mean;
-    s.F(6) = m_fG2Mean;
     s.F(7) = m_fA2Mean;
-    s.I(9) = m_bG2G1Fixed;
-    s.F(10) = m_fG2G1Ratio;
-    s.I(11) = m_nOrderOfS;
-    s.I(14) = m_bBackgroundFit;
 }
 
 void CAneuploidCycleDialog::LoadDefaultFitSummary() {
+    CModelDialog::LoadDefaultFitSummary();
     LastPeakSettings& s = g_LastPeakSettings;
-    m_fCVEstimate = s.F(0);
     m_fAneuploidCV = s.F(1);
     m_bGCVEqACV = s.I(2);
-    m_fG1Mean = s.F(3);
     m_fA1Mean = s.F(4);
-    m_fG2Mean = s.F(6);
     m_fA2Mean = s.F(7);
-    m_bG2G1Fixed = s.I(9);
-    m_fG2G1Ratio = s.F(10);
     // The list offers orders 0 and 1 only; a higher order left by a one-cycle fit shows as 1.
-    m_nOrderOfS = std::clamp<int32_t>(s.I(11), 0, 1);
-    m_bBackgroundFit = s.I(14);
+    m_nOrderOfS = std::clamp(m_nOrderOfS, 0, 1);
 }
 
 void CAneuploidCycleDialog::StoreFitRecord() {

@@ -53,20 +53,6 @@ constexpr int kNoCorrection = 4;
 
 void Message(const char* text) { platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation); }
 
-bool IsModelCode(int code) {
-    switch (code) {
-        case MODEL_ONE_CYCLE:
-        case MODEL_TWO_CYCLES:
-        case MODEL_THREE_CYCLES:
-        case MODEL_STANDARD_DNA:
-        case MODEL_APOPTOTIC:
-        case MODEL_ANEUPLOID:
-        case MODEL_DIPLOID:
-        case MODEL_SYNCHRONOUS_S: return true;
-        default: return false;
-    }
-}
-
 // The document field of a noise limit's EditedParamCode (11 to 14).
 int16_t* NoiseLimit(HistStats& h, int code) {
     switch (code) {
@@ -292,7 +278,7 @@ void CBkgDialog::OnCancel() {
 void CBkgDialog::HandBack(unsigned message) {
     CTarlonDoc* doc = m_pDoc;
     doc->SetCurrentModelCode(m_nParentModelCode);
-    if (!IsModelCode(m_nParentModelCode)) return;
+    if (!IsPeakSettingCode(m_nParentModelCode)) return;
     if (platform::CTableDialog* parent = ModelDialogOf(*doc, m_nParentModelCode); parent && parent->HasWindow())
         parent->SendMessage(message);
 }

@@ -25,6 +25,7 @@ constexpr int kAneuploidCVEdit = 510;
 constexpr int kG2G1FixedCheck = 518;
 constexpr int kG2CVCheck = 854;
 constexpr int kGCVEqACVCheck = 852;
+constexpr int kPeakCVCheck = 754;
 constexpr int kOrderOfSList = 506;
 
 using platform::WaitCursor;
@@ -87,7 +88,8 @@ bool CModelDialog::CreateModeless() {
     doc->SetCurrentModelCode(ModelCode());
     app.m_pModelDialogDoc = doc;
     app.m_bModelDialogOpen = 1;
-    return CreateWindowFromTable(Template(), Caption(), 162, 222, {{kOrderOfSList, OrderOfSItems()}});
+    return CreateWindowFromTable(Template(), Caption(), TemplateWidth(), TemplateHeight(),
+                                 {{kOrderOfSList, OrderOfSItems()}});
 }
 
 bool CModelDialog::OnInitDialog() {
@@ -151,7 +153,7 @@ void CModelDialog::OnCommand(int id, int code) {
     else if (id == HelpButtonId()) {
         if (ModelDialogHelp()) ModelDialogHelp()(HelpContext());
     } else if (id == kBackgroundCheck) OnBackgroundFit();
-    else if (id == kG2G1FixedCheck || id == kG2CVCheck || id == kGCVEqACVCheck) {
+    else if (id == kG2G1FixedCheck || id == kG2CVCheck || id == kGCVEqACVCheck || id == kPeakCVCheck) {
         m_nLastEditedControl = id;
         OnOK();
     } else if (const Mean* m = MeanByPick(id)) Pick(*m);
@@ -198,7 +200,8 @@ bool CModelDialog::CheckMean(const Mean& m, float value) const {
         return false;
     }
     if (m.first && *m.first->member >= value) {
-        Message(std::string(m.name) + " Mean cannot be less than " + m.first->name + " Mean!");
+        Message(m.orderMessage ? std::string(m.orderMessage)
+                               : std::string(m.name) + " Mean cannot be less than " + m.first->name + " Mean!");
         return false;
     }
     return true;
@@ -272,12 +275,35 @@ void CModelDialog::OnValidatePick() {
         doc->UpdateScales(false);
         return;
     }
-    if (m->first == nullptr) RecomputeSecondPeaks(*doc);
+    // A new first peak moves the second peaks with it; an added or S peak moves nothing else.
+    if (m->first == nullptr && m->code != PARAM_PEAK_MEAN) RecomputeSecondPeaks(*doc);
     m_pickSnapshot.clear();
     m_nPickSnapshotCode = 0;
     doc->m_nEditedParam = 0;
     FillFromDoc();
     DoDataExchange(false);
+}
+
+void CModelDialog::StoreDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    s.F(0) = m_fCVEstimate;
+    s.F(3) = m_fG1Mean;
+    s.F(6) = m_fG2Mean;
+    s.I(9) = m_bG2G1Fixed;
+    s.F(10) = m_fG2G1Ratio;
+    s.I(11) = m_nOrderOfS;
+    s.I(14) = m_bBackgroundFit;
+}
+
+void CModelDialog::LoadDefaultFitSummary() {
+    LastPeakSettings& s = g_LastPeakSettings;
+    m_fCVEstimate = s.F(0);
+    m_fG1Mean = s.F(3);
+    m_fG2Mean = s.F(6);
+    m_bG2G1Fixed = s.I(9);
+    m_fG2G1Ratio = s.F(10);
+    m_nOrderOfS = s.I(11);
+    m_bBackgroundFit = s.I(14);
 }
 
 void CModelDialog::FillFromDoc() {

@@ -37,8 +37,10 @@ public:
     void DoFit() { OnFit(); }
     // Reloads the means, the CVs and the G2/G1 ratio from the document.
     virtual void FillFromDoc();
-    virtual void StoreDefaultFitSummary() = 0;
-    virtual void LoadDefaultFitSummary() = 0;
+    // The values every model dialog keeps in the shared last peak settings (slots 0, 3, 6, 9, 10,
+    // 11 and 14); dialogs with more values add theirs.
+    virtual void StoreDefaultFitSummary();
+    virtual void LoadDefaultFitSummary();
     virtual void StoreFitRecord() = 0;
 
     virtual int ModelCode() const = 0;
@@ -72,10 +74,15 @@ protected:
         bool readFirst;
         const char* name;
         const Mean* first;
+        // The message when this second peak is not above its first (null: the usual wording).
+        const char* orderMessage = nullptr;
     };
 
     virtual std::span<const platform::ControlSpec> Template() const = 0;
     virtual const char* Caption() const = 0;
+    // The template's size in dialog units.
+    virtual int TemplateWidth() const { return 162; }
+    virtual int TemplateHeight() const { return 222; }
     virtual int HelpContext() const = 0;
     virtual int HelpButtonId() const = 0;
     virtual std::vector<const char*> OrderOfSItems() const = 0;

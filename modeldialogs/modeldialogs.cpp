@@ -8,7 +8,14 @@
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/2cycledialog.h"
 #include "modeldialogs/3cycledialog.h"
+#include "modeldialogs/aneuadddialog.h"
+#include "modeldialogs/apopadddialog.h"
 #include "modeldialogs/bkgdialog.h"
+#include "modeldialogs/dipadddialog.h"
+#include "modeldialogs/dnaadddialog.h"
+#include "modeldialogs/exclude9.h"
+#include "modeldialogs/searchlodialog.h"
+#include "modeldialogs/synsdialog.h"
 
 std::function<void(int context)>& ModelDialogHelp() { return platform::DialogHelp(); }
 
@@ -49,6 +56,18 @@ std::vector<FileMember> FileMembers(CBkgDialog& d) {
             I(d.m_nClumping),         I(d.m_nPeakInNoiseChannel)};
 }
 
+std::vector<FileMember> FileMembers(CAddPeakDialog& d) {
+    std::vector<FileMember> m = {I(d.m_bBackgroundFit), F(d.m_fCVEstimate), F(d.m_fG1Mean), I(d.m_bG2CVEqG1CV),
+                                 I(d.m_bG2G1Fixed),     F(d.m_fG2G1Ratio),  F(d.m_fG2Mean)};
+    // The synchronous S-phase dialog has no CV tie for its peak.
+    if (d.ModelCode() != MODEL_SYNCHRONOUS_S) m.push_back(I(d.m_bPeakCVEqG1CV));
+    m.push_back(F(d.m_fPeakMean));
+    m.push_back(I(d.m_nOrderOfS));
+    return m;
+}
+
+std::vector<FileMember> FileMembers(CSearchLoDialog& d) { return {F(d.m_fG1SearchChannel)}; }
+
 // The kind of a model dialog class D: made with the document and kept in its typed member,
 // opened modeless, its file members read and written in file order.
 template <class D>
@@ -84,4 +103,18 @@ void InstallModelDialogs() {
     RegisterModelDialog(MODEL_TWO_CYCLES, DialogKind(&CTarlonDoc::m_pDlg2Cycle));
     RegisterModelDialog(MODEL_THREE_CYCLES, DialogKind(&CTarlonDoc::m_pDlg3Cycle));
     RegisterModelDialog(MODEL_BACKGROUND, DialogKind(&CTarlonDoc::m_pDlgBkg));
+    RegisterModelDialog(MODEL_STANDARD_DNA, DialogKind(&CTarlonDoc::m_pDlgDnaAdd));
+    RegisterModelDialog(MODEL_APOPTOTIC, DialogKind(&CTarlonDoc::m_pDlgApopAdd));
+    RegisterModelDialog(MODEL_ANEUPLOID, DialogKind(&CTarlonDoc::m_pDlgAneuAdd));
+    RegisterModelDialog(MODEL_DIPLOID, DialogKind(&CTarlonDoc::m_pDlgDipAdd));
+    RegisterModelDialog(MODEL_SYNCHRONOUS_S, DialogKind(&CTarlonDoc::m_pDlgSynS));
+    RegisterModelDialog(MODEL_G1_SEARCH, DialogKind(&CTarlonDoc::m_pDlgSearchLo));
+}
+
+void RegisterExcludeRegionDialog() {
+    // The exclusion dialog keeps nothing in the document file.
+    ModelDialogKind exclude;
+    exclude.make = [](CTarlonDoc& doc) { return doc.m_pDlgExclude = new CEXCLUDE9(&doc); };
+    exclude.open = [](platform::CTableDialog& dlg) { static_cast<CEXCLUDE9&>(dlg).CreateModeless(); };
+    RegisterModelDialog(MODEL_EXCLUDE, std::move(exclude));
 }

@@ -13,6 +13,11 @@ class CTableDialog;
 // before the first document is made.
 void InstallModelDialogs();
 
+// The exclusion dialog's kind. Its regions are rectangles drawn on the histogram with the region
+// tools; start-up registers it once those tools exist, and until then "Exclude Region" stays
+// disabled (the dialog could only wait for a rectangle nobody can draw).
+void RegisterExcludeRegionDialog();
+
 // The document's dialog of a ModelCode (null when the document has none of that code).
 platform::CTableDialog* ModelDialogOf(CTarlonDoc& doc, int code);
 

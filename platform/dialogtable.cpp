@@ -1,6 +1,7 @@
 #include "platform/dialogtable.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,13 +30,19 @@ CTableDialog::~CTableDialog() = default;
 
 void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                                  const std::map<int, std::vector<const char*>>& listItems) {
+    // Radio buttons that follow each other in the table form one group: checking one unchecks
+    // only the others of its run.
+    QButtonGroup* radios = nullptr;
     for (const ControlSpec& c : table) {
         QWidget* w = nullptr;
+        if (c.kind != Ctl::Radio) radios = nullptr;
         const QString text = QString::fromLatin1(c.text ? c.text : "");
         switch (c.kind) {
             case Ctl::Static: w = new QLabel(text, this); break;
-            case Ctl::Edit: {
+            case Ctl::Edit:
+            case Ctl::Password: {
                 auto* e = new QLineEdit(this);
+                if (c.kind == Ctl::Password) e->setEchoMode(QLineEdit::Password);
                 QObject::connect(e, &QLineEdit::textEdited, this, [this, id = c.id] { OnCommand(id, EN_UPDATE); });
                 e->installEventFilter(this);
                 w = e;
@@ -57,6 +65,8 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
             }
             case Ctl::Radio: {
                 auto* b = new QRadioButton(text, this);
+                if (radios == nullptr) radios = new QButtonGroup(this);
+                radios->addButton(b);
                 QObject::connect(b, &QRadioButton::clicked, this, [this, id = c.id] { OnCommand(id, BN_CLICKED); });
                 w = b;
                 break;
@@ -72,6 +82,13 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                     OnCommand(id, CBN_SELENDOK);
                 });
                 w = b;
+                break;
+            }
+            case Ctl::List: {
+                auto* l = new QListWidget(this);
+                l->setSelectionMode(QAbstractItemView::SingleSelection);
+                QObject::connect(l, &QListWidget::itemClicked, this, [this, id = c.id] { OnCommand(id, LBN_SELCHANGE); });
+                w = l;
                 break;
             }
             case Ctl::Group: w = new QGroupBox(text, this); break;
@@ -199,8 +216,8 @@ bool CTableDialog::CreateWindowFromTable(std::span<const ControlSpec> table, con
 }
 
 int CTableDialog::DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu,
-                                   int heightDlu) {
-    Build(table, caption, widthDlu, heightDlu, {});
+                                   int heightDlu, const std::map<int, std::vector<const char*>>& listItems) {
+    Build(table, caption, widthDlu, heightDlu, listItems);
     m_bModal = true;
     m_bHasWindow = true;
     setResult(IDCANCEL);
@@ -258,11 +275,52 @@ void CTableDialog::CheckDlgButton(int id, bool checked) {
 }
 
 int CTableDialog::GetCurSel(int id) const {
+    if (auto* l = qobject_cast<QListWidget*>(GetDlgItem(id))) {
+        const QList<QListWidgetItem*> selected = l->selectedItems();
+        return selected.isEmpty() ? -1 : l->row(selected.front());
+    }
     auto* c = qobject_cast<QComboBox*>(GetDlgItem(id));
     return c ? c->currentIndex() : -1;
 }
 
+void CTableDialog::AddString(int id, const QString& text) {
+    if (auto* l = qobject_cast<QListWidget*>(GetDlgItem(id))) l->addItem(text);
+    else if (auto* c = qobject_cast<QComboBox*>(GetDlgItem(id))) c->addItem(text);
+}
+
+void CTableDialog::ResetContent(int id) {
+    if (auto* l = qobject_cast<QListWidget*>(GetDlgItem(id))) l->clear();
+    else if (auto* c = qobject_cast<QComboBox*>(GetDlgItem(id))) c->clear();
+}
+
+void CTableDialog::LimitText(int id, int count) {
+    if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id))) e->setMaxLength(count);
+}
+
+void CTableDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+}
+
+bool CTableDialog::SelectListItem(int id, int index) {
+    auto* l = qobject_cast<QListWidget*>(GetDlgItem(id));
+    if (!l || !l->isEnabled() || index < 0 || index >= l->count()) return false;
+    SetCurSel(id, index);
+    OnCommand(id, LBN_SELCHANGE);
+    return true;
+}
+
 void CTableDialog::SetCurSel(int id, int index) {
+    if (auto* l = qobject_cast<QListWidget*>(GetDlgItem(id))) {
+        // An index the list does not have shows no selection.
+        l->clearSelection();
+        if (index >= 0 && index < l->count()) {
+            l->setCurrentRow(index);
+            l->item(index)->setSelected(true);
+        } else {
+            l->setCurrentRow(-1);
+        }
+        return;
+    }
     auto* c = qobject_cast<QComboBox*>(GetDlgItem(id));
     if (!c) return;
     // An index the list does not have shows no selection.

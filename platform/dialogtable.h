@@ -27,6 +27,7 @@ namespace platform {
 
 // Notification codes of the controls.
 constexpr int BN_CLICKED = 0;
+constexpr int LBN_SELCHANGE = 1;
 constexpr int EN_KILLFOCUS = 0x0200;
 constexpr int EN_UPDATE = 0x0400;
 // A drop-down list's choice: the selection changed (CBN_SELCHANGE) and the choice was taken
@@ -48,7 +49,9 @@ constexpr int SB_ENDSCROLL = 8;
 
 // A vertical scroll bar (Ctl::VScroll) works as a pair of arrows: it reports line and page
 // steps and never reaches an end of its own.
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll };
+// A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
+// (Ctl::Password) masks what is typed.
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password };
 
 struct ControlSpec {
     int id;
@@ -77,9 +80,15 @@ public:
     void SetDlgItemText(int id, const QString& text);
     bool IsDlgButtonChecked(int id) const;
     void CheckDlgButton(int id, bool checked);
-    // A drop-down list's selection (-1 none) and its setting.
+    // A drop-down list's or list box's selection (-1 none) and its setting.
     int GetCurSel(int id) const;
     void SetCurSel(int id, int index);
+    // Adds an item at the end of a drop-down list or list box; empties one.
+    void AddString(int id, const QString& text);
+    void ResetContent(int id);
+    // The most characters an edit takes.
+    void LimitText(int id, int count);
+    void EnableDlgItem(int id, bool enable);
 
     // What a user does, as the controls report it: typing into an edit control (EN_UPDATE),
     // leaving it (EN_KILLFOCUS), clicking a button or check box (BN_CLICKED). Tests drive
@@ -87,6 +96,8 @@ public:
     void TypeInto(int id, const QString& text);
     void LeaveControl(int id);
     bool ClickButton(int id);
+    // Picking an item of a list box (LBN_SELCHANGE); false for a disabled list or a bad index.
+    bool SelectListItem(int id, int index);
     // A scroll bar's arrow or page area (SB_LINEUP, SB_LINEDOWN, ...).
     bool Scroll(int id, int code);
     // Choosing an item of a drop-down list, as the user does (CBN_SELCHANGE, CBN_SELENDOK).
@@ -110,7 +121,8 @@ protected:
 
     // Builds the controls once, runs OnInitDialog and then the dialog's own event loop until a
     // handler calls EndDialog; the code given to EndDialog (IDOK, IDCANCEL).
-    int DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu);
+    int DoModalFromTable(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
+                         const std::map<int, std::vector<const char*>>& listItems = {});
     // Ends a modal dialog with a result code (a modeless one loses its window).
     void EndDialog(int result);
 

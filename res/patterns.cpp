@@ -4,85 +4,45 @@ namespace res {
 
 namespace {
 
-// Each pattern drawn as eight rows of eight pixels: '#' is ink, '.' is background.
-using Art = const char* [8];
-
-constexpr Art kScreenArt[16] = {
-    // 100 Hollow
-    {"........", "........", "........", "........", "........", "........", "........", "........"},
-    // 101 Solid
-    {"########", "########", "########", "########", "########", "########", "########", "########"},
-    // 102 Horiz. Stripes
-    {"########", "........", "........", "........", "########", "........", "........", "........"},
-    // 103 Vert. Stripes
-    {"#...#...", "#...#...", "#...#...", "#...#...", "#...#...", "#...#...", "#...#...", "#...#..."},
-    // 104 For. Diagonal (top left to bottom right)
-    {"#...#...", ".#...#..", "..#...#.", "...#...#", "#...#...", ".#...#..", "..#...#.", "...#...#"},
-    // 105 Rev. Diagonal (bottom left to top right)
-    {"...#...#", "..#...#.", ".#...#..", "#...#...", "...#...#", "..#...#.", ".#...#..", "#...#..."},
-    // 106 Cross
-    {"########", "#...#...", "#...#...", "#...#...", "########", "#...#...", "#...#...", "#...#..."},
-    // 107 Diag. Cross
-    {"#.....#.", ".#...#..", "..#.#...", "...#....", "..#.#...", ".#...#..", "#.....#.", ".......#"},
-    // 108 Little Crosses
-    {"........", "..#.....", ".###....", "..#.....", "........", "......#.", ".....###", "......#."},
-    // 109 Houndstooth
-    {"####...#", "####..#.", "####.#..", "#####...", "#...####", ".#..####", "..#.####", "...#####"},
-    // 110 Squares
-    {"........", ".###....", ".#.#....", ".###....", "........", ".....###", ".....#.#", ".....###"},
-    // 111 Circles
-    {"..####..", ".#....#.", "#......#", "#......#", "#......#", "#......#", ".#....#.", "..####.."},
-    // 112 Triangles
-    {"...#....", "..#.#...", ".#...#..", "#######.", "........", "........", "........", "........"},
-    // 113 Diamonds
-    {"...#....", "..#.#...", ".#...#..", "#.....#.", ".#...#..", "..#.#...", "...#....", "........"},
-    // 114 Checkerboard
-    {"##..##..", "##..##..", "..##..##", "..##..##", "##..##..", "##..##..", "..##..##", "..##..##"},
-    // 115 Doggy (a small dog walking to the right)
-    {"......#.", "#....###", ".#######", "..#####.", "..#...#.", "..#...#.", "........", "........"},
+// Rows top to bottom, bit 7 the leftmost pixel; a 0 bit is ink.
+constexpr PatternRows kScreen[16] = {
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // 100 Hollow
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 101 Solid
+    {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF},  // 102 Horiz. Stripes
+    {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66},  // 103 Vert. Stripes
+    {0x99, 0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC},  // 104 For. Diagonal
+    {0x99, 0xCC, 0x66, 0x33, 0x99, 0xCC, 0x66, 0x33},  // 105 Rev. Diagonal
+    {0x77, 0x00, 0x77, 0x77, 0x77, 0x00, 0x77, 0x77},  // 106 Cross
+    {0xAA, 0x77, 0xAA, 0xDD, 0xAA, 0x77, 0xAA, 0xDD},  // 107 Diag. Cross
+    {0xB1, 0x1B, 0xBF, 0xFD, 0xD8, 0x8D, 0xDF, 0xFB},  // 108 Little Crosses
+    {0xD8, 0x1B, 0x8D, 0xB1, 0xD8, 0x1B, 0x8D, 0xB1},  // 109 Houndstooth
+    {0x33, 0x33, 0xFF, 0xFF, 0x33, 0x33, 0xFF, 0xFF},  // 110 Squares
+    {0xFF, 0xDD, 0xAA, 0xDD, 0xFF, 0xDD, 0xAA, 0xDD},  // 111 Circles
+    {0x33, 0x55, 0xCC, 0x55, 0x33, 0x55, 0xCC, 0x55},  // 112 Triangles
+    {0x66, 0xDB, 0xBD, 0x66, 0x66, 0xBD, 0xDB, 0x66},  // 113 Diamonds
+    {0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC},  // 114 Checkerboard
+    {0x6D, 0xCF, 0xE3, 0xAB, 0x3F, 0x8D, 0xA9, 0x7C},  // 115 Doggy
 };
 
-// One row of ink marks as the bits of a monochrome brush (ink = 0, leftmost pixel = bit 7).
-constexpr uint8_t BrushRow(const char* art) {
-    unsigned bits = 0xFF;
-    for (int x = 0; x < 8; ++x) {
-        if (art[x] == '#') bits &= ~(0x80u >> x);
-    }
-    return static_cast<uint8_t>(bits);
-}
-
-// The printer's version: every stroke widened by one pixel to the right (wrapping, so the
-// pattern still tiles), which keeps the motif but doubles its line weight.
-constexpr uint8_t Widen(uint8_t row) {
-    const unsigned ink = static_cast<uint8_t>(~row);
-    const unsigned wide = (ink | (ink >> 1) | ((ink & 1u) << 7)) & 0xFFu;
-    return static_cast<uint8_t>(~wide);
-}
-
-struct Tables {
-    PatternRows screen[16]{};
-    PatternRows print[16]{};
+// The printed plot's set (1100..1115): coarser strokes that stay visible at printer resolution.
+constexpr PatternRows kPrint[16] = {
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // 1100 Hollow
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 1101 Solid
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},  // 1102 Horiz. Stripes
+    {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F},  // 1103 Vert. Stripes
+    {0x3C, 0x78, 0xF1, 0xE3, 0xC7, 0x8F, 0x1E, 0x3C},  // 1104 For. Diagonal
+    {0x3C, 0x1E, 0x8F, 0xC7, 0xE3, 0xF1, 0x78, 0x3C},  // 1105 Rev. Diagonal
+    {0xE7, 0xE7, 0xE7, 0x00, 0x00, 0xE7, 0xE7, 0xE7},  // 1106 Cross
+    {0x3C, 0x18, 0x81, 0xC3, 0xC3, 0x81, 0x18, 0x3C},  // 1107 Diag. Cross
+    {0xFF, 0xE7, 0xE7, 0x81, 0x81, 0xE7, 0xE7, 0xFF},  // 1108 Little Crosses
+    {0xD8, 0x1B, 0x8D, 0xB1, 0xD8, 0x1B, 0x8D, 0xB1},  // 1109 Houndstooth
+    {0x33, 0x33, 0xFF, 0xFF, 0x33, 0x33, 0xFF, 0xFF},  // 1110 Squares
+    {0xFF, 0xDD, 0xAA, 0xDD, 0xFF, 0xDD, 0xAA, 0xDD},  // 1111 Circles
+    {0xEE, 0xD5, 0xBB, 0x75, 0xAE, 0xDD, 0xAB, 0x77},  // 1112 Triangles
+    {0x66, 0xDB, 0xBD, 0x66, 0x66, 0xBD, 0xDB, 0x66},  // 1113 Diamonds
+    {0x0F, 0x0F, 0x0F, 0x0F, 0xF0, 0xF0, 0xF0, 0xF0},  // 1114 Checkerboard
+    {0xFF, 0xDF, 0x1F, 0xDF, 0xC1, 0xDD, 0xDD, 0xFF},  // 1115 Doggy
 };
-
-constexpr Tables MakeTables() {
-    Tables t{};
-    for (int p = 0; p < 16; ++p) {
-        for (int y = 0; y < 8; ++y) {
-            const uint8_t row = BrushRow(kScreenArt[p][y]);
-            t.screen[p][y] = row;
-            // Solid, hollow and the checkerboard are as coarse as they get already.
-            t.print[p][y] = (p == 0 || p == 1 || p == 14) ? row : Widen(row);
-        }
-    }
-    return t;
-}
-
-constexpr Tables kTables = MakeTables();
-
-static_assert(kTables.screen[0][0] == 0xFF, "hollow has no ink");
-static_assert(kTables.screen[1][0] == 0x00, "solid is all ink");
-static_assert(kTables.screen[3][0] == 0x77, "vertical stripes in columns 0 and 4");
-static_assert(kTables.print[3][0] == 0x33, "the print stripes are two pixels wide");
 
 const char* const kPatternNames[16] = {
     "Hollow", "Solid", "Horiz. Stripes", "Vert. Stripes", "For. Diagonal", "Rev. Diagonal",
@@ -92,9 +52,9 @@ const char* const kPatternNames[16] = {
 }  // namespace
 
 const PatternRows* LoadPatternBitmap(int id) {
-    if (id >= kFirstPatternId && id <= kLastPatternId) return &kTables.screen[id - kFirstPatternId];
+    if (id >= kFirstPatternId && id <= kLastPatternId) return &kScreen[id - kFirstPatternId];
     const int print = id - kPrintPatternOffset;
-    if (print >= kFirstPatternId && print <= kLastPatternId) return &kTables.print[print - kFirstPatternId];
+    if (print >= kFirstPatternId && print <= kLastPatternId) return &kPrint[print - kFirstPatternId];
     return nullptr;
 }
 

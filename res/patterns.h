@@ -1,8 +1,8 @@
 // The sixteen 8x8 fill patterns of the histogram curves, as bitmap resources of the program.
 //
 // Screen bitmaps have the ids 100..115 (the pattern numbers the settings files name); printers
-// get the coarser bitmaps 1100..1115 (pattern + 1000), whose strokes are two pixels wide so that
-// they stay visible at printer resolution. Pattern 100 ("Hollow") means "no fill"; its bitmap is
+// get the coarser bitmaps 1100..1115 (pattern + 1000), whose strokes stay visible at printer
+// resolution. Pattern 100 ("Hollow") means "no fill"; its bitmap is
 // empty.
 //
 // A bitmap is returned as the rows of a monochrome brush: row 0 at the top, bit 7 the leftmost

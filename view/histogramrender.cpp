@@ -153,18 +153,16 @@ void CTarlonView::OnDraw(DeviceContext& dc) {
     DrawGraph(dc, doc);
     dc.RestoreDC(saved);
 
-    // The region objects over the page.
-    for (CDrawObj* obj : doc->m_objects) {
-        int region = -1;
-        if (doc->m_nMode == kMode2PGate || doc->m_nMode == kMode2PRegion) {
-            for (int r = 0; r < kRegionSlots; ++r) {
-                if (doc->m_pP2Regions[r] == obj) {
-                    region = r;
-                    break;
-                }
-            }
-        }
-        obj->Draw(dc, doc, region, this);
+    // The region objects over the page, and the net of a net selection.
+    doc->Draw(dc, this);
+    if (const CRect* net = NetRectShown()) {
+        CRect r = *net;
+        ClientToLogicalRect(r);
+        const platform::Pen old = dc.SelectPen(platform::Pen{platform::PS_DOT, 0, 0});
+        const platform::Brush oldBrush = dc.SelectBrush(platform::NullBrush());
+        dc.Rectangle(r.left, r.top, r.right, r.bottom);
+        dc.SelectPen(old);
+        dc.SelectBrush(oldBrush);
     }
 }
 

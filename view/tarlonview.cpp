@@ -20,6 +20,7 @@
 #include "platform/messagebox.h"
 #include "platform/postedmessage.h"
 #include "res/commands.h"
+#include "view/drawtool.h"
 
 using platform::CRect;
 using platform::DeviceContext;
@@ -42,8 +43,6 @@ ViewHooks& TheViewHooks() {
 
 namespace {
 
-bool IsOneParameterWindow(int mode) { return mode == kMode1PGate || mode == kMode1PRegion; }
-bool IsTwoParameterWindow(int mode) { return mode == kMode2PGate || mode == kMode2PRegion; }
 
 constexpr platform::ColorRef kRegionColors[16] = {
     platform::RGB(0, 0, 255),     platform::RGB(0, 128, 255),   platform::RGB(0, 128, 128),
@@ -87,9 +86,11 @@ CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     g_bResync1PRegions = 0;
     g_bResync2PRegions = 0;
     MapViewCommands();
+    MapDrawingCommands();
 }
 
 CTarlonView::~CTarlonView() {
+    OnDestroy();
     // A document that came from the host resumes the host once, however many views it had.
     CTarlonDoc* doc = GetDocument();
     if (doc && doc->m_bHostDocument && !doc->m_bHostResumed) {
@@ -220,7 +221,7 @@ void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
 // Mouse
 // ---------------------------------------------------------------------------------------------
 
-bool CTarlonView::OnLButtonDown(QPoint client) {
+bool CTarlonView::PickPeak(QPoint client) {
     CTarlonDoc* doc = GetDocument();
     if (!doc || doc->m_nMode != kModeDnaHistogram || doc->m_nEditedParam <= 0) return false;
     doc->m_fEditedValue = ClientXToChannel(client.x(), client.y(), doc);
@@ -237,10 +238,6 @@ bool CTarlonView::OnLButtonDown(QPoint client) {
     return true;
 }
 
-void CTarlonView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && OnLButtonDown(event->position().toPoint())) return;
-    platform::CView::mousePressEvent(event);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Coordinates
@@ -446,6 +443,11 @@ void CTarlonView::OnEditCut() {
     OnEditClear();
 }
 
+void CTarlonView::OnEditProperties() {
+    if (m_selection.items.size() != 1 || CDrawTool::c_nCurrentShape != kShapeSelect) return;
+    CDrawTool::FindTool(kShapeSelect)->OnLButtonDblClk(this, 0, QPoint(0, 0));
+}
+
 bool CTarlonView::ClipboardHasRegionObjects() const {
     if (!QGuiApplication::instance()) return false;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -549,5 +551,10 @@ void CTarlonView::MapViewCommands() {
                                   (g_nCopiedRegionKind == 2 && IsTwoParameterWindow(doc->m_nMode));
                 ui.Enable(kind && ClipboardHasRegionObjects());
             }
+        });
+    MapCommand(
+        cmd::ID_EDIT_PROPERTIES, [this] { OnEditProperties(); },
+        [this](CCmdUI& ui) {
+            ui.Enable(m_selection.items.size() == 1 && CDrawTool::c_nCurrentShape == kShapeSelect);
         });
 }

@@ -21,6 +21,7 @@
 
 class CTarlonDoc;
 class QStatusBar;
+class QMouseEvent;
 
 // Update hints.
 enum UpdateHint : long {
@@ -98,10 +99,10 @@ public:
     void OnSize(int cx, int cy) override;
 
     // ---- Mouse --------------------------------------------------------------------------------
-    // A left press at a client point: while a model dialog waits for a picked value in a DNA
-    // histogram window, the point's channel is that value (applied to the document and sent to
-    // the dialog to check); true when the press was taken as a pick.
-    bool OnLButtonDown(QPoint client);
+    // A left press at a client point in a DNA histogram window: while a model dialog waits for a
+    // picked value, the point's channel is that value (applied to the document and sent to the
+    // dialog to check); true when the press was taken as a pick.
+    bool PickPeak(QPoint client);
 
     // ---- The logical page ---------------------------------------------------------------------
     // Screen renders (and pictures and clipboard bitmaps, which draw the screen's page) use the
@@ -203,6 +204,49 @@ public:
     int m_n1PBandHeight = 0;
     float m_f1PXMargin = 0.0f, m_f1PYMargin = 0.0f;
     float m_f1PXScale = 0.0f, m_f1PYScale = 0.0f;
+    // The band under a two-parameter plot (set by its renderer).
+    int m_n2PBandHeight = 0;
+
+    // ---- Mouse (view/viewmouse.cpp) ------------------------------------------------------------
+    // The handlers of the left button and the pointer: the current draw tool gets each event.
+    // flags: MK_LBUTTON, MK_SHIFT, MK_CONTROL; the point in client pixels.
+    void OnLButtonDown(unsigned flags, const QPoint& point);
+    void OnLButtonUp(unsigned flags, const QPoint& point);
+    void OnLButtonDblClk(unsigned flags, const QPoint& point);
+    void OnMouseMove(unsigned flags, const QPoint& point);
+    // The mouse stays with this view from a tool's press until its release.
+    void SetCapture() { m_bCapture = true; }
+    void ReleaseCapture() { m_bCapture = false; }
+    bool HasCapture() const { return m_bCapture; }
+    void SetToolCursor(Qt::CursorShape shape);
+    void SetHandleCursor(HandleCursor cursor);
+    // Shows or hides (a second call with the same rectangle) the dotted net of a net selection.
+    void DrawFocusRect(const platform::CRect& client);
+    const platform::CRect* NetRectShown() const { return m_bNetShown ? &m_rcNet : nullptr; }
+    // Copies of the selected objects into the document; the copies become the selection.
+    void CloneSelection();
+    // Slot 0 while a gate is drawn, else the first free slot 1..15, else -1.
+    int FindFree1PRegionSlot(CTarlonDoc* doc);
+    int FindFree2PRegionSlot(CTarlonDoc* doc);
+    // The drawing commands: a new two-parameter region or gate (polygon tool), a new
+    // one-parameter region or gate (rectangle tool).
+    void OnAdd2PRegion();
+    void OnDraw2PGate();
+    void OnSetRegionOn1P();
+    void OnSetGateOn1P();
+    // Whether a logical point may be the next vertex of the polygon being drawn: in a
+    // two-parameter window it must lie two map channels or more from the last vertex.
+    bool PointTo2PChannels(int x, int y, CTarlonDoc* doc);
+    // A new polygon starts: no vertex is recorded yet, so its next point is never refused.
+    void StartPolygonVertices();
+
+    // ---- Life of the view (view/viewlife.cpp) --------------------------------------------------
+    // The window goes: the document forgets it is active and modified, and the gating window is
+    // told that a gate or region window closed.
+    void OnDestroy();
+    // After a file is loaded: the objects are tiled or cascaded and every view redrawn.
+    void TileViewObjects();
+    void CascadeViewObjects();
 
     // ---- Selection --------------------------------------------------------------------------
     bool IsSelected(const CDrawObj* obj) const;
@@ -230,6 +274,8 @@ public:
     void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
+    // The Properties command: the select tool's double-click for the one selected object.
+    void OnEditProperties();
     // Reads a region clipboard block into the document (the Paste of region objects). Objects
     // the document refuses are deleted; a damaged block is refused whole with a message.
     // Returns the number of objects the document took.
@@ -242,9 +288,6 @@ public:
     CDrawObjList m_selection;
     int m_bActive = 0;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     // The graph and data boxes in force: the "noterr" boxes while the confidence fits are due.
     const float* GraphBox(const CTarlonDoc* doc) const;
@@ -255,4 +298,27 @@ private:
     void CreateGdiTable();
     void MapViewCommands();
     bool ClipboardHasRegionObjects() const;
+    // Channels of a logical point of the two-parameter plot, limited to the map.
+    QPoint MapChannels(int x, int y, const CTarlonDoc* doc) const;
+    void CascadeOrTileRedraw();
+    void MapDrawingCommands();
+    void Begin1PRegionMode(CTarlonDoc* doc);
+    // The region definition after a tool's release or double-click.
+    void ApplyDrawnRegions(CTarlonDoc* doc);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool m_bCapture = false;
+    bool m_bNetShown = false;
+    platform::CRect m_rcNet;
+    QPoint m_ptLastVertex{-1, -1};  // map channels of the last accepted vertex
 };
+
+// The client point of the last left-button press in any view, and whether the button is down.
+extern QPoint g_ptLastClick;
+extern int g_bButtonDown;

@@ -60,7 +60,6 @@ protected:
         TarlonApp().m_nGatingDialogState = -1;
         TarlonApp().m_bSupervisor = 0;
         ClearModelDialogRegistry();
-        DrawObjectLoad() = DrawObjectLoadHooks{};
     }
     void TearDown() override {
         DocumentFileWriteStep() = [](const std::string& p, const std::string& b, std::string* e) {
@@ -305,6 +304,9 @@ TEST_F(DocFileTest, TruncatedForeignAndDamagedFilesAreRefusedWithoutChangingAnyt
         EXPECT_FALSE(ReadDocumentFile(*d, path, "/lab/runs/broken.trln"));
         ASSERT_EQ(boxes.messages().size(), 1u);
         EXPECT_NE(boxes.last().find("/lab/runs/broken.trln"), std::string::npos) << boxes.last();
+        if (c.bytes == withItem) {
+            EXPECT_NE(boxes.last().find("embedded objects"), std::string::npos) << boxes.last();
+        }
         EXPECT_EQ(d->SnapshotCopies(), before);
         EXPECT_EQ(d->m_nLastLabel, 0);
         EXPECT_STREQ(d->m_szLabelText[0], "kept");

@@ -6,6 +6,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/docfile.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/1cycledialog.h"
@@ -68,17 +69,27 @@ TEST_F(AnalysisCommandsTest, CommandStatesFollowTheEngineStateAndTheWindow) {
                    cmd::ID_AUTO_DETECT, cmd::ID_DATA_RANGE_64}) {
         EXPECT_TRUE(Enabled(*doc, id)) << id;
     }
-    // Models whose dialogs do not exist yet stay disabled, and starting one moves nothing.
+    // The models of one cycle with a further peak and the G1 search too; Exclude Region waits for
+    // the region tools that draw its rectangles.
     for (int id : {cmd::ID_SYNCHRONOUS_S, cmd::ID_STANDARD_DNA, cmd::ID_APOPTOTIC, cmd::ID_ANEUPLOID,
-                   cmd::ID_DIPLOID, cmd::ID_SEARCH_G1, cmd::ID_EXCLUDE_REGION}) {
-        EXPECT_FALSE(Enabled(*doc, id)) << id;
+                   cmd::ID_DIPLOID, cmd::ID_SEARCH_G1}) {
+        EXPECT_TRUE(Enabled(*doc, id)) << id;
     }
-    const int16_t state = doc->m_pStates->states;
-    const int16_t peakMode = doc->m_pPeakMarks->iPeakMode;
-    doc->OnSynchronousSPhase();
-    doc->OnStandardDna();
-    EXPECT_EQ(doc->m_pStates->states, state);
-    EXPECT_EQ(doc->m_pPeakMarks->iPeakMode, peakMode);
+    EXPECT_FALSE(Enabled(*doc, cmd::ID_EXCLUDE_REGION));
+    {
+        // Without its dialog a model's command stays disabled, and starting it moves nothing.
+        ClearModelDialogRegistry();
+        auto bare = DocumentWithHistogram();
+        EXPECT_FALSE(Enabled(*bare, cmd::ID_SYNCHRONOUS_S));
+        const int16_t state = bare->m_pStates->states;
+        const int16_t peakMode = bare->m_pPeakMarks->iPeakMode;
+        bare->OnSynchronousSPhase();
+        bare->OnStandardDna();
+        EXPECT_EQ(bare->m_pStates->states, state);
+        EXPECT_EQ(bare->m_pPeakMarks->iPeakMode, peakMode);
+        InstallModelDialogs();
+        doc->RestoreCoreState();
+    }
     for (int id : {cmd::ID_REFIT, cmd::ID_CONFIDENCE_1, cmd::ID_FILE_SAVE, cmd::ID_RELIST}) {
         EXPECT_FALSE(Enabled(*doc, id)) << id;
     }

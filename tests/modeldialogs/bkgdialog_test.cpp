@@ -34,30 +34,12 @@
 namespace {
 
 using testsupport::HistogramSpec;
+using testsupport::Panel;
+using testsupport::PanelValue;
 using testsupport::Population;
 
 constexpr int kBackgroundCheck = 505;
 constexpr int kFitButton = 850;
-
-// The number after the '=' of the first panel line that starts with `label`; nothing when no
-// line does.
-std::optional<double> PanelValue(const CTarlonDoc& doc, const char* label) {
-    for (int i = 1; i <= 66; ++i) {
-        const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-        if (line.rfind(label, 0) == 0 && line.find('=') != std::string::npos)
-            return std::atof(line.substr(line.find('=') + 1).c_str());
-    }
-    return std::nullopt;
-}
-
-std::string Panel(const CTarlonDoc& doc) {
-    std::string all;
-    for (int i = 1; i <= 66; ++i) {
-        const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-        if (!line.empty()) all += line + "\n";
-    }
-    return all;
-}
 
 class BkgDialogTest : public testsupport::ModelDialogTest {
 protected:

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
@@ -18,6 +21,27 @@
 #include "support/synthhist.h"
 
 namespace testsupport {
+
+// The number after the '=' of the first panel line at or after line `from` that starts with
+// `label`; nothing when no line does.
+inline std::optional<double> PanelValue(const CTarlonDoc& doc, const char* label, int from = 1) {
+    for (int i = from; i <= 66; ++i) {
+        const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
+        if (line.rfind(label, 0) == 0 && line.find('=') != std::string::npos)
+            return std::atof(line.substr(line.find('=') + 1).c_str());
+    }
+    return std::nullopt;
+}
+
+// The panel's lines, for a failure's message.
+inline std::string Panel(const CTarlonDoc& doc) {
+    std::string all;
+    for (int i = 1; i <= 66; ++i) {
+        const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
+        if (!line.empty()) all += line + "\n";
+    }
+    return all;
+}
 
 class ModelDialogTest : public ::testing::Test {
 protected:

@@ -368,7 +368,7 @@ TEST_F(ViewTest, LeftPressDeliversAnArmedPick) {
         doc->SetCurrentModelCode(MODEL_BACKGROUND);
         NoiseLeftHigh(*doc->m_pHistStats) = -5;
         const float channel = view.ClientXToChannel(300, 200, doc.get());
-        EXPECT_EQ(view.OnLButtonDown(QPoint(300, 200)), c.pick);
+        EXPECT_EQ(view.PickPeak(QPoint(300, 200)), c.pick);
         EXPECT_EQ(doc->m_nEditedParam, c.codeAfter);
         const bool applied = c.pick && c.code != 51;
         EXPECT_EQ(told, applied ? std::vector<int>{MODEL_BACKGROUND} : std::vector<int>{});
