@@ -64,11 +64,6 @@ void CTarlonApp::MapAppCommands() {
             });
     }
     MapCommand(cmd::ID_HELP_FINDER, [this] { ShowHelpWindow(m_pMainWnd); });
-    // Relist reads the active window's data file again into a fresh window.
-    MapCommand(cmd::ID_RELIST, [this] { OnRelist(); }, [this](CCmdUI& ui) {
-        const CTarlonDoc* doc = ActiveDocument();
-        ui.Enable(doc != nullptr && doc->m_pDataFileInfo->DataFileTitle[0] != '\0' && m_nGatingDialogState == -1);
-    });
     MapCommand(
         cmd::ID_CLOSE_ALL_PREV_WINDOWS, [] { g_bCloseAllPrevWindows = g_bCloseAllPrevWindows ? 0 : 1; },
         [](CCmdUI& ui) { ui.SetCheck(g_bCloseAllPrevWindows ? 1 : 0); });
@@ -96,22 +91,6 @@ void CTarlonApp::MapAppCommands() {
 void CTarlonApp::SetAutofitShowModel(int n) {
     m_nAutofitShowModel = n;
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(n);
-}
-
-void CTarlonApp::OnRelist() {
-    CTarlonDoc* doc = ActiveDocument();
-    if (doc == nullptr) return;
-    const DataFileInfo info = *doc->m_pDataFileInfo;
-    const std::string folder(TextView(info.DataFolder));
-    const std::string name(TextView(info.DataFileTitle));
-    const std::string shortName(TextView(info.DataFileShortName));
-    if (name.empty()) return;
-    // The old window goes without the save question: its analysis is being replaced by a fresh
-    // read of the same file.
-    doc->SetModifiedFlag(false);
-    platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
-    if (child && !child->close()) return;
-    OpenDataFile(folder.c_str(), name.c_str(), shortName.c_str());
 }
 
 int CTarlonApp::ParameterNameSlot(int k) {

@@ -164,8 +164,6 @@ public:
     // ---- Application commands ------------------------------------------------------------------
     void OnAppAbout();
     void SetAutofitShowModel(int n);
-    // Closes the active window and reads its data file again.
-    void OnRelist();
     // Toggles the save prompt and stamps every open document's modified flag to match.
     void OnSuppressSavePrompt();
     // The slot of 0-based parameter k's name in the parameter names: k for an acquired

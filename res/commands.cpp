@@ -85,7 +85,7 @@ constexpr Command kCommands[] = {
     {ID_SET_1P_REGION, "ID_SET_1P_REGION", nullptr, nullptr, 35, nullptr, "Set Region on 1P", kView, "R1"},
     {ID_AGGREGATE_FIT_TYPE, "ID_AGGREGATE_FIT_TYPE", "Type of Aggregate fit =", nullptr, -1, nullptr, nullptr, kFrame, nullptr},
     {ID_REFIT_DEFAULT_MODELS, "ID_REFIT_DEFAULT_MODELS", "&Refit histogram using System Default Models", nullptr, -1, nullptr, nullptr, kDocument, nullptr},
-    {ID_RELIST, "ID_RELIST", nullptr, nullptr, 25, "Relist", "Relist", kApp, "RL"},
+    {ID_RELIST, "ID_RELIST", nullptr, nullptr, 25, "Relist", "Relist", kNotBuilt, "RL"},
     {ID_DRAW_2P_GATE, "ID_DRAW_2P_GATE", nullptr, nullptr, 32, nullptr, "Draw 2P Gate", kView, "G2"},
     {ID_SET_1P_GATE, "ID_SET_1P_GATE", nullptr, nullptr, 36, nullptr, "Set Gate on 1P", kView, "G1"},
     {ID_PICTURES_2048, "ID_PICTURES_2048", "2048*1536", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
