@@ -3,7 +3,9 @@
 // a one-parameter gate window, and the picture commands of both.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -140,6 +142,15 @@ TEST_F(GateWindowRender, BivariateMapIsDrawnCellByCellWithAxesAndCount) {
     const QImage colour = ExportF2("colour");
     ASSERT_FALSE(colour.isNull()) << boxes.last();
     EXPECT_GT(CountImagePixels(colour, qRgb(0, 0, 255)), 0);
+
+    // Copy with no region selected puts the window's picture on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_EDIT_COPY));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_GT(CountImagePixels(copied, qRgb(0, 0, 255)), 0);
 }
 
 TEST_F(GateWindowRender, OneParameterGateWindowOfAFileOpenedByNameDrawsItsHistogramAndExports) {
