@@ -61,6 +61,7 @@ void CTarlonApp::MapAppCommands() {
     // them. Print set-up keeps its page rule for when it is built.
     MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
     MapSettingsCommands();
+    MapTwoParameterCommands();
 }
 
 void CTarlonApp::SetAutofitShowModel(int n) {

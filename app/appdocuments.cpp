@@ -227,6 +227,9 @@ void CTarlonApp::ConnectShell() {
     doc.closeAllWindows = [this] {
         if (m_pMainWnd) m_pMainWnd->MdiArea()->closeAllSubWindows();
     };
+    doc.resetProjection = [this](platform::CChildFrame* frame) { ResetProjection(frame); };
+    doc.clearProjection = [this](platform::CChildFrame* frame) { ClearProjection(frame); };
+    doc.documentClosing = [this](CTarlonDoc* closing) { OnDocumentClosing(closing); };
     doc.activeView = [this]() -> CTarlonView* {
         if (m_pMainWnd == nullptr) return nullptr;
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
@@ -248,6 +251,8 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.maximizeActiveChild), "DocumentShell.maximizeActiveChild");
     need(static_cast<bool>(doc.closeAllWindows), "DocumentShell.closeAllWindows");
     need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
+    need(doc.resetProjection && doc.clearProjection, "DocumentShell: the projection links");
+    need(static_cast<bool>(doc.documentClosing), "DocumentShell.documentClosing");
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");

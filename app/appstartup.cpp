@@ -24,6 +24,7 @@
 #include "engine/driver.h"
 #include "engine/modelslots.h"
 #include "gating/paramseldlg.h"
+#include "gating/subtract2pdialog.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
@@ -312,6 +313,9 @@ int CTarlonApp::ExitInstance(int exitCode) {
     cFreeDynamic_Ydat();
     // A Parameter Selection still open goes with the program (its windows go with the frame).
     delete g_pParamSelDlg;
+    // So does a subtraction dialog (the documents it changed keep what they show).
+    delete m_pSubtract2P;
+    m_pSubtract2P = nullptr;
 
     // 4. The host's objects go back before their factory does.
     if (m_pMainWnd) m_pMainWnd->CloseLink();

@@ -12,7 +12,9 @@
 #include "platform/logfont.h"
 
 class CTarlonDoc;
+class CTarlonView;
 class CMainFrame;
+class CSubstract2P;
 class SettingsLines;
 struct DocTemplate;
 
@@ -122,6 +124,42 @@ public:
     // Builds the analysis documents of the DNA windows chosen in the Parameter Selection window
     // from the events in memory; returns 1.
     int ProcessBatchFile();
+    // ---- Two-parameter documents (app/twoparamdocs.cpp) ---------------------------------------
+    // A region window restored from a region record: a one-parameter rectangle or a
+    // two-parameter polygon (whose vertices the document already holds) in a slot.
+    void SetDocRectRegion(int left, int top, int right, int bottom, int slot, CTarlonDoc* doc, CTarlonView* view);
+    void SetupRegionDocument(int slot, CTarlonDoc* doc, CTarlonView* view);
+    int FindFreeP2RegionSlot(CTarlonDoc* doc);
+    int FindFreeP1RegionSlot(CTarlonDoc* doc);
+    // Create X projection for cell cycle: a cell-cycle document of the active two-parameter
+    // window's map summed over Y, linked to it.
+    void OnCreateXProjection();
+    // Rebuilds the projection document of frame `projection` from the map of the saved blocks
+    // along the direction (a, b), refits it when it had been fitted, and rescales both.
+    void MakeProjection(platform::CChildFrame* projection, platform::CChildFrame* source, int a, int b);
+    // The partner of a closing linked document: unlinked (and rescaled), respectively unlinked
+    // and returned. Nothing (null) for a frame that is no longer open.
+    void ResetProjection(platform::CChildFrame* frame);
+    CTarlonDoc* ClearProjection(platform::CChildFrame* frame);
+    // Stretches the X axis of the saved map by `a` and shifts its Y axis by `b` channels; the
+    // peak and total of the saved block follow, and the G0 values of the subtraction's positive
+    // document when it is `doc`.
+    void Shift2PData(float a, float b, CTarlonDoc* doc);
+    // Subtract Neg: the subtraction dialog (one at a time).
+    void OnSubtractNeg();
+    CTarlonDoc* SetSubtractPositive();
+    CTarlonDoc* SetSubtractNegative();
+    // The frame of a subtraction result still marked temporary (its mark becomes 'C'), or null.
+    platform::CChildFrame* FinishSubtractResult();
+    // The document shown in an open child frame; null for a frame that is not open.
+    CTarlonDoc* OpenFrameDocument(platform::CChildFrame* frame) const;
+    // Activates an open child frame; false when it is not open.
+    bool ActivateDocumentFrame(platform::CChildFrame* frame);
+    // A document is going: nothing may keep pointing at it.
+    void OnDocumentClosing(CTarlonDoc* doc);
+    void MapTwoParameterCommands();
+    CSubstract2P* m_pSubtract2P = nullptr;
+
     GateCounters m_pSlotRecord[17] = {};
     GateCounters m_CurrentSlotRecord = {};
     int m_bMultiDnaPass = 0;

@@ -211,10 +211,10 @@ float ScaleProjectionToTotal(const float* ref, float* values) {
         b += values[i];
         c += ref[i];
     }
-    if (b != 0.0f) {
-        const float factor = c / b;
-        for (int i = 0; i < kMapSize; ++i) values[i] *= factor;
-    }
+    // Without counts on either side there is nothing to align: no shift.
+    if (b == 0.0f || c == 0.0f) return 0.0f;
+    const float factor = c / b;
+    for (int i = 0; i < kMapSize; ++i) values[i] *= factor;
     // Whatever the counts, the first comparison is a candidate: a fixed start value would make
     // large differences lose to it and leave the shift at its start.
     float best = std::numeric_limits<float>::infinity();

@@ -47,7 +47,7 @@ double HistChiSquare(int first, int last, const double* h1, const double* h2);
 float ShiftedProjectionChiSquare(float shift, const float* ref, const float* values);
 // Scales values[0..127] to the total of ref and answers the shift (in tenths, within -106..106)
 // that brings them closest to ref: a whole-channel search over -105..105, then tenths around
-// the best.
+// the best; 0 when either projection is empty.
 float ScaleProjectionToTotal(const float* ref, float* values);
 
 // The positive map minus the negative map scaled, column by column, to the positive column's

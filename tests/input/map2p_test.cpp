@@ -178,9 +178,10 @@ TEST(ProjectionChiSquares, ShiftsSplitsAndZeroTotals) {
     for (float& v : a) v *= 1000.0f;
     for (int i = 0; i < kMapSize; ++i) b[i] = static_cast<float>(2500.0 * std::exp(-(i - 52.7) * (i - 52.7) / 50.0));
     EXPECT_NEAR(ScaleProjectionToTotal(a, b), 7.3f, 0.11f);
-    // An empty projection has nothing to scale: no NaN.
+    // An empty projection has nothing to align with: no shift, no NaN.
     float zero[kMapSize] = {};
-    EXPECT_TRUE(std::isfinite(ScaleProjectionToTotal(a, zero)));
+    EXPECT_EQ(ScaleProjectionToTotal(a, zero), 0.0f);
+    EXPECT_EQ(ScaleProjectionToTotal(zero, b), 0.0f);
 
     double h1[kMapSize] = {}, h2[kMapSize] = {};
     for (int i = 0; i < kMapSize; ++i) {
