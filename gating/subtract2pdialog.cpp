@@ -175,6 +175,23 @@ void EnsureG0(CTarlonDoc* doc) {
 
 }  // namespace
 
+bool TakeSubtractPick(CTarlonDoc* doc) {
+    if ((!g_bChoosePositive && !g_bChooseNegative) || doc == nullptr || !IsTwoParameterWindow(doc->m_nMode)) return false;
+    CTarlonApp& app = TarlonApp();
+    if (g_bChoosePositive) {
+        g_bChoosePositive = 0;
+        g_pPositive2PFrame = doc->m_pChildFrame;
+        TextCopy(g_szPositiveName, doc->GetTitle());
+        app.SetSubtractPositive();
+    } else {
+        g_bChooseNegative = 0;
+        g_pNegative2PFrame = doc->m_pChildFrame;
+        TextCopy(g_szNegativeName, doc->GetTitle());
+        app.SetSubtractNegative();
+    }
+    return true;
+}
+
 void Subtract2PData(CTarlonDoc* positive, CTarlonDoc* negative) {
     if (positive == nullptr || negative == nullptr) return;
     HistData& hd = cHistData_Saved;

@@ -35,6 +35,10 @@ extern int g_nLastAlignKind;
 // The smallest X scale the alignments reach (the scroll bar's step).
 constexpr float kMinSubtractScaleX = 0.005f;
 
+// The view's press in a window while a side of the subtraction is being chosen: a two-parameter
+// window becomes that side (its frame and title), and the press goes no further (true).
+bool TakeSubtractPick(CTarlonDoc* doc);
+
 // Writes the positive map minus the scaled negative map, with its totals and peaks, into the
 // saved histogram block.
 void Subtract2PData(CTarlonDoc* positive, CTarlonDoc* negative);

@@ -15,6 +15,7 @@
 #include "gatingtest.h"
 #include "input/map2p.h"
 #include "view/peak2p.h"
+#include "view/tarlonview.h"
 
 namespace {
 
@@ -231,9 +232,15 @@ TEST_F(TwoParam, SubtractionAlignsSubtractsAndCancelUndoesEverything) {
     // The view's picks: the buttons arm them, the chosen windows arrive through the application.
     ASSERT_TRUE(dlg->ClickButton(CSubstract2P::IDC_NEGATIVE));
     EXPECT_EQ(g_bChooseNegative, 1);
-    g_pNegative2PFrame = FrameOf(neg);
-    TextCopy(g_szNegativeName, "neg");
-    EXPECT_EQ(app.SetSubtractNegative(), neg);
+    // A press in the negative window chooses it.
+    app.m_pMainWnd->MdiArea()->setActiveSubWindow(FrameOf(neg));
+    auto* view = dynamic_cast<CTarlonView*>(FrameOf(neg)->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->OnLButtonDown(0, QPoint(17, 23));
+    EXPECT_EQ(g_bChooseNegative, 0);
+    EXPECT_EQ(g_pNegative2PFrame, FrameOf(neg));
+    EXPECT_EQ(dlg->m_pNegativeDoc, neg);
+    EXPECT_EQ(Text(*dlg, CSubstract2P::IDC_NEGATIVE_NAME), "neg");
     ASSERT_TRUE(dlg->ClickButton(CSubstract2P::IDC_POSITIVE));
     g_pPositive2PFrame = FrameOf(pos);
     TextCopy(g_szPositiveName, "pos");
