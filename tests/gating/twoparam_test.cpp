@@ -348,3 +348,47 @@ TEST_F(TwoParam, ADocumentClosingUnderTheSubtractionIsLetGo) {
     Settle();
     EXPECT_EQ(app.m_pSubtract2P, nullptr);
 }
+
+TEST_F(TwoParam, APolygonOfNoSlotIsNeverTakenForTheGate) {
+    CTarlonDoc* doc = New2PDoc("cells", {{{50, 40, 4, 500}}});
+    QPoint* gate = doc->EnsureVertexCopy(0, 4);
+    ASSERT_NE(gate, nullptr);
+    gate[0] = QPoint(100, 200);
+    doc->m_pRegionStats->R2Count[0] = 10;
+    QPoint* region = doc->EnsureVertexCopy(3, 4);
+    region[0] = QPoint(300, 400);
+    doc->m_pRegionStats->R2Count[3] = 5;
+    int used = 0;
+    const QPoint known[] = {QPoint(300, 400), QPoint(310, 410)};
+    EXPECT_EQ(FindOutWhichPolyRegion(known, 2, doc, used), 3);
+    EXPECT_EQ(used, 2);
+    // An unknown polygon gets no slot (-1, which a region record's reader refuses), not slot 0:
+    // read back as the gate it would replace the window's real gate.
+    const QPoint unknown[] = {QPoint(5, 5), QPoint(6, 6)};
+    EXPECT_EQ(FindOutWhichPolyRegion(unknown, 2, doc, used), -1);
+    EXPECT_EQ(boxes.last(), "Fail to find polygon number. FindOutWhichPolyRegion returns -1");
+}
+
+TEST_F(TwoParam, HalvePeakSearchesFindTheScaleAndTheShift) {
+    CTarlonApp& app = TarlonApp();
+    CTarlonDoc* neg = New2PDoc("neg", {{{60, 44, 4, 600}}});
+    CTarlonDoc* pos = New2PDoc("pos", {{{50, 40, 4, 600}}});
+    app.OnSubtractNeg();
+    CSubstract2P* dlg = app.m_pSubtract2P;
+    g_pNegative2PFrame = FrameOf(neg);
+    g_pPositive2PFrame = FrameOf(pos);
+    ASSERT_EQ(app.SetSubtractNegative(), neg);
+    ASSERT_EQ(app.SetSubtractPositive(), pos);
+    ASSERT_TRUE(dlg->ClickButton(CSubstract2P::IDC_HALVE_X));
+    EXPECT_NEAR(dlg->m_fXScale, 1.2f, 0.03f);
+    EXPECT_EQ(dlg->m_nFitMode, 3);
+    EXPECT_NEAR(pos->m_pHistData->Peak2DX, 60, 1);
+    // The scroll bar after a halve-peak alignment stays with it.
+    ASSERT_TRUE(dlg->Scroll(CSubstract2P::IDC_X_SCROLL, platform::SB_LINELEFT));
+    EXPECT_EQ(dlg->m_nFitMode, 3);
+    ASSERT_TRUE(dlg->ClickButton(CSubstract2P::IDC_HALVE_Y));
+    EXPECT_NEAR(dlg->m_fYShift, 4.0f, 0.01f);
+    EXPECT_NEAR(pos->m_pHistData->Peak2DY, 44, 1);
+    ASSERT_TRUE(dlg->ClickButton(platform::IDCANCEL));
+    Settle();
+}
