@@ -321,14 +321,7 @@ CTarlonDoc* CSubstract2P::SetPositive() {
         Keep(doc, g_OriginalPositive);
         g_pOriginalPositiveDoc = doc;
     }
-    m_pPositiveDoc = doc;
-    doc->m_bSubtractSelected = 1;
-    SetDlgItemText(IDC_POSITIVE_NAME, platform::DisplayText(g_szPositiveName));
-    ShowG0Stats(2);
-    if (m_pNegativeDoc != nullptr) {
-        ShowG0Stats(1);
-        EnableAlignment();
-    }
+    TakeSide(doc, true);
     return doc;
 }
 
@@ -336,15 +329,21 @@ CTarlonDoc* CSubstract2P::SetNegative() {
     CTarlonDoc* doc = TarlonApp().OpenFrameDocument(g_pNegative2PFrame);
     if (doc == nullptr) return nullptr;
     EnsureG0(doc);
-    m_pNegativeDoc = doc;
+    TakeSide(doc, false);
+    return doc;
+}
+
+void CSubstract2P::TakeSide(CTarlonDoc* doc, bool positive) {
+    (positive ? m_pPositiveDoc : m_pNegativeDoc) = doc;
     doc->m_bSubtractSelected = 1;
-    SetDlgItemText(IDC_NEGATIVE_NAME, platform::DisplayText(g_szNegativeName));
-    ShowG0Stats(1);
-    if (m_pPositiveDoc != nullptr) {
-        ShowG0Stats(2);
+    SetDlgItemText(positive ? IDC_POSITIVE_NAME : IDC_NEGATIVE_NAME,
+                   platform::DisplayText(positive ? g_szPositiveName : g_szNegativeName));
+    ShowG0Stats(positive ? 2 : 1);
+    // The second side shows both and opens the alignments.
+    if ((positive ? m_pNegativeDoc : m_pPositiveDoc) != nullptr) {
+        ShowG0Stats(positive ? 1 : 2);
         EnableAlignment();
     }
-    return doc;
 }
 
 void CSubstract2P::ShowG0Stats(int which) {
@@ -381,29 +380,20 @@ void CSubstract2P::SetChiTexts(bool x, double chi, float value, bool best) {
     }
 }
 
-void CSubstract2P::ShowXFit() {
+void CSubstract2P::ShowFit(bool x) {
     if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
-    m_nFitMode = 1;
-    g_nLastAlignKind = 1;
-    m_fXScale = 1.0f;
-    m_dXChis = map2p::HistChiSquare(1, MapSize(m_pPositiveDoc) - 1, m_pPositiveDoc->m_dMarginalX, m_pNegativeDoc->m_dMarginalX);
+    m_nFitMode = x ? 1 : 2;
+    g_nLastAlignKind = m_nFitMode;
+    float& value = x ? m_fXScale : m_fYShift;
+    value = x ? 1.0f : 0.0f;
+    double& chis = x ? m_dXChis : m_dYChis;
+    chis = map2p::HistChiSquare(1, MapSize(m_pPositiveDoc) - 1, x ? m_pPositiveDoc->m_dMarginalX : m_pPositiveDoc->m_dMarginalY,
+                                x ? m_pNegativeDoc->m_dMarginalX : m_pNegativeDoc->m_dMarginalY);
+    // The alignments start from the positive data as they are now.
     SaveDocData(m_pPositiveDoc);
-    SetChiTexts(true, m_dXChis, m_fXScale, true);
-    m_dBestXScale = m_fXScale;
-    m_dBestXChis = m_dXChis;
-    UpdatePictures();
-}
-
-void CSubstract2P::ShowYFit() {
-    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
-    m_nFitMode = 2;
-    g_nLastAlignKind = 2;
-    m_fYShift = 0.0f;
-    m_dYChis = map2p::HistChiSquare(1, MapSize(m_pPositiveDoc) - 1, m_pPositiveDoc->m_dMarginalY, m_pNegativeDoc->m_dMarginalY);
-    SaveDocData(m_pPositiveDoc);
-    SetChiTexts(false, m_dYChis, m_fYShift, true);
-    m_dBestYShift = m_fYShift;
-    m_dBestYChis = m_dYChis;
+    SetChiTexts(x, chis, value, true);
+    (x ? m_dBestXScale : m_dBestYShift) = value;
+    (x ? m_dBestXChis : m_dBestYChis) = chis;
     UpdatePictures();
 }
 
@@ -424,26 +414,20 @@ void CSubstract2P::Shift2PDoc(int kind, CTarlonDoc* doc, CTarlonDoc* other, floa
     cHistData_Saved = *doc->m_pHistData;
     TarlonApp().Shift2PData(xScale, yShift, doc);
     Refresh2PDocument(doc);
-    if (kind == 1 || kind == 3) {
-        const int last = kind == 1 ? MapSize(doc) - 1 : static_cast<int>(std::clamp(other->m_f2PPeakX, 0.0f, 127.0f));
-        m_dXChis = map2p::HistChiSquare(1, last, doc->m_dMarginalX, other->m_dMarginalX);
-        const bool best = m_dBestXChis > m_dXChis;
-        if (best) {
-            m_dBestXChis = m_dXChis;
-            m_dBestXScale = xScale;
-        }
-        SetChiTexts(true, m_dXChis, xScale, best);
-    } else {
-        const float top = std::max(doc->m_f2PPeakY, other->m_f2PPeakY);
-        const int last = kind == 2 ? MapSize(doc) - 1 : static_cast<int>(std::clamp(top, 0.0f, 127.0f));
-        m_dYChis = map2p::HistChiSquare(1, last, doc->m_dMarginalY, other->m_dMarginalY);
-        const bool best = m_dBestYChis > m_dYChis;
-        if (best) {
-            m_dBestYChis = m_dYChis;
-            m_dBestYShift = yShift;
-        }
-        SetChiTexts(false, m_dYChis, yShift, best);
+    const bool x = kind == 1 || kind == 3;
+    int last = MapSize(doc) - 1;
+    if (kind == 3) last = static_cast<int>(std::clamp(other->m_f2PPeakX, 0.0f, 127.0f));
+    if (kind == 4) last = static_cast<int>(std::clamp(std::max(doc->m_f2PPeakY, other->m_f2PPeakY), 0.0f, 127.0f));
+    double& chis = x ? m_dXChis : m_dYChis;
+    chis = map2p::HistChiSquare(1, last, x ? doc->m_dMarginalX : doc->m_dMarginalY, x ? other->m_dMarginalX : other->m_dMarginalY);
+    double& bestChis = x ? m_dBestXChis : m_dBestYChis;
+    const float value = x ? xScale : yShift;
+    const bool best = bestChis > chis;
+    if (best) {
+        bestChis = chis;
+        (x ? m_dBestXScale : m_dBestYShift) = value;
     }
+    SetChiTexts(x, chis, value, best);
     UpdatePictures();
 }
 
@@ -482,66 +466,51 @@ void CSubstract2P::OnAlignY() {
     Shift2PDoc(2, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
 }
 
-void CSubstract2P::OnHalvePeakAlignX() {
+void CSubstract2P::HalvePeakAlign(bool x) {
     if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
-    m_nFitMode = 3;
-    g_nLastAlignKind = 3;
-    if (m_dHalveXDone == 0) {
-        const float a = m_pPositiveDoc->m_f2PPeakX, b = m_pNegativeDoc->m_f2PPeakX;
-        // Every candidate column of the positive peak is scaled onto the negative peak.
-        const int from = std::max(static_cast<int>(std::min(a, b)), 1);
-        const int to = std::min(static_cast<int>(std::fabs(b - a) + std::max(a, b)), MapSize(m_pNegativeDoc));
+    m_nFitMode = x ? 3 : 4;
+    g_nLastAlignKind = m_nFitMode;
+    float& value = x ? m_fXScale : m_fYShift;
+    double& done = x ? m_dHalveXDone : m_dHalveYDone;
+    if (done == 0) {
+        const float a = x ? m_pPositiveDoc->m_f2PPeakX : m_pPositiveDoc->m_f2PPeakY;
+        const float b = x ? m_pNegativeDoc->m_f2PPeakX : m_pNegativeDoc->m_f2PPeakY;
+        const float d = std::fabs(b - a);
+        // Every candidate place i of the positive peak is brought onto the negative peak: X by
+        // the scale b / i, Y (shifted, not scaled) by b - i channels.
+        const int from = std::max(static_cast<int>(x ? std::min(a, b) : std::min(a, b) - 3 * d), 1);
+        const int to = std::min(static_cast<int>(x ? d + std::max(a, b) : 3 * d + std::max(a, b)), MapSize(m_pNegativeDoc));
         for (int i = from; i <= to; ++i) {
             RestoreDocData(m_pPositiveDoc);
-            m_fXScale = std::max(b / static_cast<float>(i), kMinSubtractScaleX);
-            Shift2PDoc(3, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+            value = x ? std::max(b / static_cast<float>(i), kMinSubtractScaleX) : b - static_cast<float>(i);
+            Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
         }
-        m_dHalveXDone = m_dBestXScale;
+        done = x ? m_dBestXScale : m_dBestYShift;
     }
     RestoreDocData(m_pPositiveDoc);
-    m_fXScale = static_cast<float>(m_dHalveXDone);
-    Shift2PDoc(3, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+    value = static_cast<float>(done);
+    Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
 }
 
-void CSubstract2P::OnHalvePeakAlignY() {
-    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
-    m_nFitMode = 4;
-    g_nLastAlignKind = 4;
-    if (m_dHalveYDone == 0) {
-        const float a = m_pPositiveDoc->m_f2PPeakY, b = m_pNegativeDoc->m_f2PPeakY;
-        const float d = std::fabs(b - a);
-        // Y is shifted, not scaled: every candidate row of the positive peak is moved onto the
-        // negative peak, a shift of b - i channels.
-        const int from = std::max(static_cast<int>(std::min(a, b) - 3 * d), 1);
-        const int to = std::min(static_cast<int>(3 * d + std::max(a, b)), MapSize(m_pNegativeDoc));
-        for (int i = from; i <= to; ++i) {
-            RestoreDocData(m_pPositiveDoc);
-            m_fYShift = b - static_cast<float>(i);
-            Shift2PDoc(4, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
-        }
-        m_dHalveYDone = m_dBestYShift;
-    }
+void CSubstract2P::ManualStep(bool x, bool up) {
+    if (m_nFitMode < 1 || m_nFitMode > 4 || m_pPositiveDoc == nullptr) return;
+    // The kind of the last alignment (chi-square or halve peak) goes on with the manual steps.
+    const bool halve = g_nLastAlignKind == 3 || g_nLastAlignKind == 4;
+    m_nFitMode = x ? (halve ? 3 : 1) : (halve ? 4 : 2);
     RestoreDocData(m_pPositiveDoc);
-    m_fYShift = static_cast<float>(m_dHalveYDone);
-    Shift2PDoc(4, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+    if (x) m_fXScale = std::max(m_fXScale + (up ? 0.005f : -0.005f), kMinSubtractScaleX);
+    else m_fYShift += up ? 1.0f : -1.0f;
+    Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
 }
 
 void CSubstract2P::OnVScroll(int id, int code) {
-    if (id != IDC_Y_SCROLL || (code != platform::SB_LINEUP && code != platform::SB_LINEDOWN)) return;
-    if (m_nFitMode < 1 || m_nFitMode > 4 || m_pPositiveDoc == nullptr) return;
-    m_nFitMode = (g_nLastAlignKind == 3 || g_nLastAlignKind == 4) ? 4 : 2;
-    RestoreDocData(m_pPositiveDoc);
-    m_fYShift += code == platform::SB_LINEUP ? 1.0f : -1.0f;
-    Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+    if (id == IDC_Y_SCROLL && (code == platform::SB_LINEUP || code == platform::SB_LINEDOWN))
+        ManualStep(false, code == platform::SB_LINEUP);
 }
 
 void CSubstract2P::OnHScroll(int id, int code) {
-    if (id != IDC_X_SCROLL || (code != platform::SB_LINELEFT && code != platform::SB_LINERIGHT)) return;
-    if (m_nFitMode < 1 || m_nFitMode > 4 || m_pPositiveDoc == nullptr) return;
-    m_nFitMode = (g_nLastAlignKind == 3 || g_nLastAlignKind == 4) ? 3 : 1;
-    RestoreDocData(m_pPositiveDoc);
-    m_fXScale = std::max(m_fXScale + (code == platform::SB_LINELEFT ? -0.005f : 0.005f), kMinSubtractScaleX);
-    Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+    if (id == IDC_X_SCROLL && (code == platform::SB_LINELEFT || code == platform::SB_LINERIGHT))
+        ManualStep(true, code == platform::SB_LINERIGHT);
 }
 
 void CSubstract2P::OnNewG0() {

@@ -97,15 +97,15 @@ public:
     void ShowG0Stats(int which);  // 1 negative, 2 positive
     void EnableAlignment();
     void RedrawFits(CTarlonDoc* doc);
-    void ShowXFit();
-    void ShowYFit();
+    void ShowXFit() { ShowFit(true); }
+    void ShowYFit() { ShowFit(false); }
 
     void OnPositive();
     void OnNegative();
     void OnAlignX();
     void OnAlignY();
-    void OnHalvePeakAlignX();
-    void OnHalvePeakAlignY();
+    void OnHalvePeakAlignX() { HalvePeakAlign(true); }
+    void OnHalvePeakAlignY() { HalvePeakAlign(false); }
     void OnNewG0();
     void OnSubtractY();
     void Shift2PDoc(int kind, CTarlonDoc* doc, CTarlonDoc* other, float xScale, float yShift);
@@ -144,6 +144,12 @@ protected:
     void OnCancel() override;
 
 private:
+    // The chi-square of the unshifted positive data on one axis, as the start of its alignments.
+    void ShowFit(bool x);
+    void TakeSide(CTarlonDoc* doc, bool positive);
+    void HalvePeakAlign(bool x);
+    // A scroll bar's arrow: X scale by 0.005, Y shift by one channel.
+    void ManualStep(bool x, bool up);
     void SetChiTexts(bool x, double chi, float value, bool best);
     void UpdatePictures();
     // The dialog has gone: the application forgets it and it is deleted.
