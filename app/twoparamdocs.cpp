@@ -167,7 +167,11 @@ void CTarlonApp::MakeProjection(platform::CChildFrame* projection, platform::CCh
     doc->RestoreCoreState();
     std::memcpy(cHistData_Saved.Histogram2D, src->m_pHistData->Histogram2D, sizeof cHistData_Saved.Histogram2D);
     const int channels = map2p::ProjectMap(cHistData_Saved.Histogram2D, a, b, &cHistData_Saved.InputHistogram(1));
-    if (channels > 0) cHistData_Saved.NumChannels = static_cast<int16_t>(channels);
+    // The stored projection is read back over the block's size: a diagonal projection has more
+    // channels than the map has columns.
+    const int16_t size = static_cast<int16_t>(channels > 0 ? channels : map2p::kMapSize);
+    cHistData_Saved.NumChannels = size;
+    cHistData_Saved.Hist2DSize = size;
     RunInputCore(1, 1);
     RunInputCore(1, 2);
     doc->StoreCoreState();

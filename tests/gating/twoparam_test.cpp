@@ -115,6 +115,14 @@ TEST_F(TwoParam, XProjectionIsTheColumnSumsOfTheMapAndLinksBothWindows) {
     }
     EXPECT_EQ(proj->m_nProjectionA, 0);
     EXPECT_EQ(proj->m_nProjectionB, 128);
+    // Along the diagonal: 181 channels, every count kept.
+    app.MakeProjection(src->m_pProjectionFrame, FrameOf(src), 128, 128);
+    EXPECT_EQ(proj->m_pHistData->NumChannels, 181);
+    double projected = 0;
+    for (int i = 1; i <= 513; ++i) projected += proj->m_pHistData->InputHistogram(i);
+    EXPECT_EQ(projected, src->m_pHistData->HistTotal);
+    // The second population sits at (90 + 70) / sqrt 2 = 113.
+    EXPECT_GT(proj->m_pHistData->InputHistogram(114), 10.0f);
 
     // Closing the projection unlinks the source, which may then project again.
     proj->SetModifiedFlag(false);
