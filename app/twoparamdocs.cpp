@@ -26,10 +26,14 @@ namespace {
 // The direction of an X projection: the map's size along X, nothing along Y.
 constexpr int kXProjectionA = map2p::kMapSize;
 
-// The tail of a region restore: the Parameter Selection window comes back unless watch mode runs.
+// The tail of a region restore: the Parameter Selection window comes back unless an automatic
+// analysis or watch mode runs.
 void ShowGatingAfterRestore(CTarlonApp& app) {
     if ((app.m_nGatingDialogState != 0 && app.m_nGatingDialogState != 1) || g_pParamSelDlg == nullptr) return;
-    if (!g_bWatchMode) {
+    if (g_bAutoAnalysisRunning) {
+        g_pParamSelDlg->hide();
+        app.m_nGatingDialogState = 0;
+    } else if (!g_bWatchMode) {
         g_pParamSelDlg->show();
         app.m_nGatingDialogState = 1;
     }
@@ -49,12 +53,6 @@ CTarlonDoc* CTarlonApp::OpenFrameDocument(platform::CChildFrame* frame) const {
         if (child == frame) return dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
     }
     return nullptr;
-}
-
-bool CTarlonApp::ActivateDocumentFrame(platform::CChildFrame* frame) {
-    if (OpenFrameDocument(frame) == nullptr) return false;
-    m_pMainWnd->MdiArea()->setActiveSubWindow(frame);
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -151,7 +149,7 @@ void CTarlonApp::OnCreateXProjection() {
     projection->m_strAnalysisFile = m_strCurrentFile;
     projection->StoreCoreState();
     projection->UpdateScales(true);
-    m_pMainWnd->MDITileVertical();
+    OnWindowTileVert();
     ActivateDocumentFrame(sourceFrame);
 }
 
@@ -230,7 +228,7 @@ void CTarlonApp::Shift2PData(float a, float b, CTarlonDoc* doc) {
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonApp::OnSubtractNeg() {
-    if (m_pMainWnd) m_pMainWnd->MDITileVertical();
+    OnWindowTileVert();
     // A subtraction under way keeps its dialog (its Cancel is the only way back to the data it
     // changed): the command brings it up.
     if (m_pSubtract2P != nullptr && m_pSubtract2P->HasWindow()) {

@@ -549,7 +549,7 @@ void CSubstract2P::OnSubtractY() {
     result->StoreCoreState();
     result->UpdateScales(true);
     m_pResultFrame = app.m_pMainWnd->MDIGetActive();
-    app.m_pMainWnd->MDITileVertical();
+    app.OnWindowTileVert();
 }
 
 void CSubstract2P::ReleaseDocs() {
@@ -623,7 +623,7 @@ void CSubstract2P::OnCancel() {
     }
     DestroyWindow();
     ReleaseDocs();
-    if (app.m_pMainWnd) app.m_pMainWnd->MDITileVertical();
+    app.OnWindowTileVert();
     Finish();
 }
 
