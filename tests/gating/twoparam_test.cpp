@@ -156,11 +156,17 @@ TEST_F(TwoParam, ClosingTheSourceUnlinksTheProjectionAndNeitherKeepsAWindowThatW
 }
 
 TEST_F(TwoParam, ShiftDialogAppliesTheSummedStepsOnceAndCancelRestores) {
-    CTarlonApp& app = TarlonApp();
     CTarlonDoc* doc = New2PDoc("cells", {{{40, 40, 4, 800}}});
     const std::vector<uint16_t> original = MapOf(doc);
-    const int w = g_rc2PShiftClient[2];
-    (void)w;
+    // Region 1 covers the blob as it is.
+    ASSERT_NE(doc->EnsureVertexCopy(1, 4), nullptr);
+    for (int y = 30; y <= 50; ++y)
+        for (int x = 30; x <= 50; ++x) doc->m_RegionMask[Cell(x, y)] |= 1u << 1;
+    doc->m_nRegionMaskBit = 1;
+    doc->Get_P2Region_Stats(1);
+    const int inside = doc->m_pRegionStats->R2Count[1];
+    ASSERT_GT(inside, 0);
+    int insideAfterClicks = 0;
     std::vector<uint16_t> afterClicks;
     float scale = 0, shift = 0;
     std::vector<int> zones;
@@ -179,6 +185,7 @@ TEST_F(TwoParam, ShiftDialogAppliesTheSummedStepsOnceAndCancelRestores) {
         scale = g_f2PShiftScaleX;
         shift = g_f2PShiftY;
         afterClicks = MapOf(doc);
+        insideAfterClicks = doc->m_pRegionStats->R2Count[1];
         dlg->ClickButton(platform::IDCANCEL);
     });
     doc->OnShifting2P();
@@ -192,9 +199,11 @@ TEST_F(TwoParam, ShiftDialogAppliesTheSummedStepsOnceAndCancelRestores) {
     std::vector<uint16_t> thrice = original;
     for (int i = 0; i < 3; ++i) map2p::StretchAndShift(thrice.data(), 1.1f, 0.0f);
     EXPECT_NE(afterClicks, thrice);
-    // Cancel: the map as it was.
+    // The region's statistics followed the data (the blob moved half out of it) ...
+    EXPECT_LT(insideAfterClicks, inside * 3 / 4);
+    // ... and Cancel brings back the map and the statistics as they were.
     EXPECT_EQ(MapOf(doc), original);
-    (void)app;
+    EXPECT_EQ(doc->m_pRegionStats->R2Count[1], inside);
 }
 
 TEST_F(TwoParam, ShiftDialogOkKeepsTheShiftAndTheXScaleNeverReachesZero) {
