@@ -57,9 +57,8 @@ void CTarlonApp::MapAppCommands() {
                 ui.Enable(true);
             });
     }
-    // The data ranges are the document's: without one they are disabled, as nothing could take
-    // them. Print set-up keeps its page rule for when it is built.
-    MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
+    MapPrintCommands();
+    MapAllFilesCommands();
     MapSettingsCommands();
 }
 

@@ -54,6 +54,20 @@ void CTarlonApp::ConnectPictureServices() {
         return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Export Picture"), start, filters, &selected)
             .toStdString();
     };
+    hooks.chooseStatsFile = [this](const std::string& folder, const std::string& pattern) {
+        (void)pattern;
+        const QString start = QString::fromStdString((std::filesystem::path(folder) / m_szExportFileName).string());
+        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Export Statistics"), start,
+                                            QStringLiteral("Excel File (*.xls);;All Files (*.*)"), nullptr,
+                                            QFileDialog::DontConfirmOverwrite)
+            .toStdString();
+    };
+    hooks.chooseAllExportFile = [this](const std::string& folder, const std::string& proposed) {
+        const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());
+        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Save As"), start,
+                                            QStringLiteral("Excel File (*.xls)"))
+            .toStdString();
+    };
     hooks.startConverter = [](const std::string& program, const std::string& picture) {
         // Started directly with its one argument; nothing waits for it.
         return QProcess::startDetached(QString::fromStdString(program), QStringList{QString::fromStdString(picture)});

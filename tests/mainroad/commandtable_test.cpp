@@ -117,6 +117,11 @@ protected:
             const QRect g = child->geometry();
             s << " [" << g.x() << ',' << g.y() << ',' << g.width() << ',' << g.height() << ']';
         }
+        // The check marks of the menus: a toggle shows its new state there.
+        frame.UpdateCommandUI();
+        s << " checks";
+        for (const cmd::Command& c : cmd::Commands())
+            if (QAction* a = frame.Action(c.id); a && a->isChecked()) s << ' ' << c.id;
         s << " display " << app.m_nCurrentDisplay << " autofit " << app.m_nAutofitShowModel << app.m_bAlwaysAutoFit
           << " aggregate " << g_cAggregateType << " states " << states_Saved;
         if (CTarlonDoc* doc = ActiveDoc(frame)) {
