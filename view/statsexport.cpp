@@ -93,7 +93,9 @@ bool CTarlonView::MakeAllFilesExportName(bool ask) {
     const CTarlonDoc* doc = ExportDocument(*this);
     if (doc == nullptr) return false;
     // The base comes from the analysis's name: cleaned before it joins the folder.
+    // A document made from pasted or host data has no file name yet: its title names it.
     std::string analysis = fs::path(doc->m_strDocFileName).filename().string();
+    if (analysis.empty()) analysis = doc->GetTitle();
     if (const auto dot = analysis.find(".Trln"); dot != std::string::npos) analysis.resize(dot);
     const std::string base = DocumentNameFromTitle(analysis);
 

@@ -235,6 +235,52 @@ TEST_F(PrintAndExport, StatisticsOfAllFilesWriteOneHeaderAndARowPerAnalysis) {
     EXPECT_EQ(Lines(testsupport::ReadFileBytes(file)).size(), header.size() + 3);
 }
 
+// With the all-models choice F3 writes six rows, confidence models 1 to 6, and the window shows
+// the model it showed before.
+TEST_F(PrintAndExport, AllModelsChoiceWritesSixRowsAndKeepsTheShownModel) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = Fitted(frame, "six", 15.0);
+    ASSERT_NE(doc, nullptr);
+    const std::string file = tmp.file("six.xls");
+    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return file; };
+    const int code = doc->CurrentModelCode();
+    const double pctG1 = doc->m_pCycleStats->Row(2);
+    g_nExportDataChoice = 2;
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
+    const std::vector<std::string> lines = Lines(testsupport::ReadFileBytes(file));
+    const std::size_t header = Lines(CycleStatsHeader()).size();
+    ASSERT_EQ(lines.size(), header + 6);
+    std::set<std::string> models;
+    for (std::size_t i = header; i < lines.size(); ++i) models.insert(Split(lines[i])[3]);
+    EXPECT_EQ(models.size(), 6u) << "each row names its own model";
+    EXPECT_EQ(doc->CurrentModelCode(), code);
+    EXPECT_DOUBLE_EQ(doc->m_pCycleStats->Row(2), pctG1);
+}
+
+// The current model with its curves (no dialog) goes to a file named after the analysis in the
+// all-files output folder; a second and third export of the same analysis are numbered 0 and 1.
+TEST_F(PrintAndExport, CurrentModelAndCurvesGetNumberedNamesInTheOutputFolder) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = Fitted(frame, "curves", 15.0);
+    ASSERT_NE(doc, nullptr);
+    const fs::path folder = tmp.path() / "all";
+    fs::create_directories(folder);
+    TextCopy(g_ExportAllDir, folder.string());
+    for (int i = 0; i < 3; ++i) TarlonApp().ExportAllFiles('a');
+    // The analysis's name (here the pasted histogram's) with ".Trln" taken off.
+    std::string base = fs::path(doc->m_strDocFileName).filename().string();
+    if (base.empty()) base = doc->GetTitle();
+    base = base.substr(0, base.find(".Trln"));
+    EXPECT_EQ(base, "curves");
+    for (const std::string& name : {base + ".All.XLS", base + ".0.All.XLS", base + ".1.All.XLS"}) {
+        const std::string text = testsupport::ReadFileBytes((folder / name).string());
+        EXPECT_EQ(Lines(text).size() > Lines(CycleStatsHeader()).size() + 1, true) << name;
+        EXPECT_EQ(text.rfind(CycleStatsHeader().substr(0, 20), 0), 0u) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // Save All writes every analysis into the saved-analysis folder under its cleaned name, even
 // when the names hold path separators or dots.
 TEST_F(PrintAndExport, SaveAllWritesCleanedNamesInsideTheFolderOnly) {
