@@ -2,6 +2,7 @@
 // screen, either straight into its slot of the printer page or into its cell of a page bitmap
 // that is printed as a picture when the page is full (the alternative method).
 #include <QImage>
+#include <QMdiArea>
 #include <QPainter>
 #include <QPrinter>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "c-common/printjob.h"
 #include "document/tarlondoc.h"
@@ -119,7 +121,7 @@ bool CTarlonView::PrintGraphOnPage() {
 }
 
 bool CTarlonView::MakeMultiGraphBitmap(bool maximise) {
-    (void)maximise;  // the graph's page follows the picture's size, not the window's
+    (void)maximise;  // the page is drawn as from a maximised window without changing the windows
     CTarlonApp& app = TarlonApp();
     CTarlonDoc* doc = GetDocument();
     if (doc == nullptr) return false;
@@ -159,10 +161,14 @@ bool CTarlonView::MakeMultiGraphBitmap(bool maximise) {
         platform::PainterBackend backend(painter);
         platform::DeviceContext dc(backend);
         OnPrepareDC(dc);
-        // The logical page is the screen's page grown from the window to the whole bitmap; one
-        // cell shows it, so the texts shrink with the number of graphs the text divisor makes up.
-        const double cw = std::max(1, width());
-        const double ch = std::max(1, height());
+        // The logical page is the screen's page grown from a maximised window to the whole
+        // bitmap; one cell shows it, so the texts shrink with the number of graphs and the text
+        // divisor makes up for it. Every graph of a page uses the same window size, whatever the
+        // size of its own window.
+        QSize client = size();
+        if (app.m_pMainWnd && app.m_pMainWnd->MdiArea()) client = app.m_pMainWnd->MdiArea()->viewport()->size();
+        const double cw = std::max(1, client.width());
+        const double ch = std::max(1, client.height());
         g_fPageWidth = static_cast<float>(bitmapWidth / cw * g_fPageWidth);
         g_fPageHeight = static_cast<float>(bitmapHeight / ch * g_fPageHeight);
         dc.SetROP2(platform::R2_MASKPEN);

@@ -153,6 +153,12 @@ TEST_F(PrintAndExport, PrintAllWindowsToPdfHoldsThePagesOfTheGraphsPerPage) {
         EXPECT_TRUE(frame.RunCommand(cmd::ID_PRINT_ALL_WINDOWS));
         EXPECT_EQ(app.m_nGraphsOnPage, 0);
         EXPECT_EQ(PdfPages(pdf), c.pages);
+        // Left where a person can look at the pages after the run.
+        fs::create_directories(TARLON_TEST_OUTPUT_DIR);
+        std::error_code ec;
+        fs::copy_file(pdf, std::string(TARLON_TEST_OUTPUT_DIR) + "/print-" + std::to_string(c.perPage) + "up" +
+                               (c.alternative ? "-alternative" : "") + ".pdf",
+                      fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
