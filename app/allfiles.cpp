@@ -121,21 +121,19 @@ void CTarlonApp::OnExportAllModelsAllFiles() {
         [](CTarlonView& view, CTarlonDoc&, bool first) { return view.ExportAllModelsStats(first) || !first; });
 }
 
-void CTarlonApp::OnExport1PRegionStatsAllFiles() {
-    WalkWindows(
-        m_pMainWnd, [](const CTarlonDoc& doc) { return IsOneParameterWindow(doc.m_nMode); },
-        [](CTarlonView& view, CTarlonDoc& doc, bool first) {
-            if (first) return view.Export1PRegionStats();
-            view.ExportRegionStatsOfWindow(&doc);
-            return true;
-        });
-}
+void CTarlonApp::OnExport1PRegionStatsAllFiles() { ExportRegionStatsAllFiles(false); }
 
-void CTarlonApp::OnExport2PRegionStatsAllFiles() {
+void CTarlonApp::OnExport2PRegionStatsAllFiles() { ExportRegionStatsAllFiles(true); }
+
+void CTarlonApp::ExportRegionStatsAllFiles(bool twoParameter) {
+    // The first window asks; the others write to the same region statistics file.
     WalkWindows(
-        m_pMainWnd, [](const CTarlonDoc& doc) { return IsTwoParameterWindow(doc.m_nMode); },
-        [](CTarlonView& view, CTarlonDoc& doc, bool first) {
-            if (first) return view.Export2PRegionStats();
+        m_pMainWnd,
+        [twoParameter](const CTarlonDoc& doc) {
+            return twoParameter ? IsTwoParameterWindow(doc.m_nMode) : IsOneParameterWindow(doc.m_nMode);
+        },
+        [twoParameter](CTarlonView& view, CTarlonDoc& doc, bool first) {
+            if (first) return twoParameter ? view.Export2PRegionStats() : view.Export1PRegionStats();
             view.ExportRegionStatsOfWindow(&doc);
             return true;
         });

@@ -310,6 +310,7 @@ public:
     void OnExportAllModelsAllFiles();
     void OnExport1PRegionStatsAllFiles();
     void OnExport2PRegionStatsAllFiles();
+    void ExportRegionStatsAllFiles(bool twoParameter);
     void OnSaveAllDocuments();
     void OnPrintCurrentAndGateWindows();
     void OnClosePreviousWindows();

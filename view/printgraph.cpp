@@ -188,11 +188,7 @@ bool CTarlonView::MakeMultiGraphBitmap(bool maximise) {
         app.m_nRenderTarget = 0;
     }
     // The graph box in bitmap pixels, for the picture code.
-    const float* box = (doc->m_pModelSets && doc->m_pModelSets->lgConfidenceDue) ? g_NoterrGraphBox : g_GraphBox;
-    g_GraphPixelRect[0] = static_cast<int16_t>(bitmapWidth * box[2]);
-    g_GraphPixelRect[1] = static_cast<int16_t>(bitmapHeight * box[0]);
-    g_GraphPixelRect[2] = static_cast<int16_t>(bitmapWidth * box[3]);
-    g_GraphPixelRect[3] = static_cast<int16_t>(bitmapHeight * box[1]);
+    SetGraphPixelRect(doc, bitmapWidth, bitmapHeight);
 
     g_fPageWidth = keepWidth;
     g_fPageHeight = keepHeight;

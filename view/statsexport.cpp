@@ -140,25 +140,23 @@ bool CTarlonView::WriteStatsExport(const std::string& file) {
     return true;
 }
 
-bool CTarlonView::Write1PRegionStatsExport(const std::string& file) {
-    CTarlonApp& app = TarlonApp();
-    CTarlonDoc* doc = ExportDocument(*this);
-    if (doc == nullptr) return false;
-    PrepareRow(*doc, false);
-    if (doc->m_pRegionStats) cRegionStats_Saved = *doc->m_pRegionStats;
-    TextCopy(cStatFileNames_Saved.Region1PStatFile, file);
-    app.StoreRegionStats(file.c_str());
-    return true;
-}
+bool CTarlonView::Write1PRegionStatsExport(const std::string& file) { return WriteRegionStatsExport(file, false); }
 
-bool CTarlonView::Write2PRegionStatsExport(const std::string& file) {
+bool CTarlonView::Write2PRegionStatsExport(const std::string& file) { return WriteRegionStatsExport(file, true); }
+
+bool CTarlonView::WriteRegionStatsExport(const std::string& file, bool twoParameter) {
     CTarlonApp& app = TarlonApp();
     CTarlonDoc* doc = ExportDocument(*this);
     if (doc == nullptr) return false;
     PrepareRow(*doc, false);
     if (doc->m_pRegionStats) cRegionStats_Saved = *doc->m_pRegionStats;
-    TextCopy(cStatFileNames_Saved.Region2PStatFile, file);
-    app.StoreRegion2PStats(file.c_str());
+    if (twoParameter) {
+        TextCopy(cStatFileNames_Saved.Region2PStatFile, file);
+        app.StoreRegion2PStats(file.c_str());
+    } else {
+        TextCopy(cStatFileNames_Saved.Region1PStatFile, file);
+        app.StoreRegionStats(file.c_str());
+    }
     return true;
 }
 

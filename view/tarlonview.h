@@ -287,6 +287,8 @@ public:
     // report size, renders 480), the texts keeping their size on the window; sets
     // g_GraphPixelRect. A null image (after a message) when the bitmap cannot be made.
     QImage RenderToBitmap();
+    // g_GraphPixelRect from the graph box in force (left, top, right, bottom in pixels).
+    static void SetGraphPixelRect(const CTarlonDoc* doc, int width, int height);
     // Renders and writes the picture `name` into `folder` in a format (a BMP for the report);
     // false after a message naming the file.
     bool SavePicture(const std::string& folder, const std::string& name, int type);
@@ -340,6 +342,7 @@ public:
     bool WriteStatsExport(const std::string& file);
     bool Write1PRegionStatsExport(const std::string& file);
     bool Write2PRegionStatsExport(const std::string& file);
+    bool WriteRegionStatsExport(const std::string& file, bool twoParameter);
     // The file of the all-files output folder for the current model and its curves.
     bool MakeAllFilesExportName(bool ask);
     // The base name followed by ".All" (or ".n.All") that names no file of the folder yet.

@@ -38,30 +38,11 @@ namespace {
 
 class PrintAndExport : public testsupport::StartedProgram {
 protected:
-    // A histogram pasted as the host's clipboard text: a new DNA document.
     CTarlonDoc* Paste(CMainFrame& frame, const std::string& name, double g2Share) {
-        testsupport::HistogramSpec shape;
-        shape.totalEvents = 20000;
-        shape.populations = {testsupport::Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, g2Share}};
-        shape.seed = 7;
-        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
-        std::ostringstream text;
-        text << name << "\r\nPaste";
-        for (double c : h.counts) text << "\r\n" << static_cast<long long>(c);
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
-        QApplication::processEvents();
-        platform::CChildFrame* child = frame.MDIGetActive();
-        return child ? dynamic_cast<CTarlonDoc*>(child->GetActiveDocument()) : nullptr;
+        return PasteHistogram(frame, name, g2Share);
     }
-
-    // The pasted histogram fitted with one cycle through its dialog's OK.
     CTarlonDoc* Fitted(CMainFrame& frame, const std::string& name, double g2Share) {
-        CTarlonDoc* doc = Paste(frame, name, g2Share);
-        if (doc == nullptr || !frame.RunCommand(cmd::ID_1CYCLE)) return nullptr;
-        if (!doc->m_pDlg1Cycle->ClickButton(850)) return nullptr;
-        QApplication::processEvents();
-        return doc->m_pStates->states == 8001 ? doc : nullptr;
+        return FittedHistogram(frame, name, g2Share);
     }
 
     // Printing goes to PDF files in the test's folder, without a dialog.
