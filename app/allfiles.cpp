@@ -180,15 +180,6 @@ void CTarlonApp::OnPrintCurrentAndGateWindows() {
     EndPrintRun();
 }
 
-void CTarlonApp::OnClosePreviousWindows() {
-    g_bCloseAllPrevWindows = g_bCloseAllPrevWindows ? 0 : 1;
-}
-
-void CTarlonApp::OnSuppressSavePrompt() {
-    g_bSuppressSavePrompt = g_bSuppressSavePrompt ? 0 : 1;
-    SetSaveFlagsAllDocs(g_bSuppressSavePrompt);
-}
-
 void CTarlonApp::MapAllFilesCommands() {
     using platform::CCmdUI;
     const auto anyDocument = [this](CCmdUI& ui) { ui.Enable(ActiveDocument() != nullptr); };
@@ -228,8 +219,4 @@ void CTarlonApp::MapAllFilesCommands() {
         const CTarlonDoc* doc = ActiveDocument();
         ui.Enable(doc != nullptr && doc->m_nMode >= 0);
     });
-    MapCommand(cmd::ID_CLOSE_ALL_PREV_WINDOWS, [this] { OnClosePreviousWindows(); },
-               [](CCmdUI& ui) { ui.SetCheck(g_bCloseAllPrevWindows != 0); });
-    MapCommand(cmd::ID_SUPPRESS_SAVE_PROMPT, [this] { OnSuppressSavePrompt(); },
-               [](CCmdUI& ui) { ui.SetCheck(g_bSuppressSavePrompt != 0); });
 }
