@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -266,6 +268,30 @@ TEST_F(PrintAndExport, CurrentModelAndCurvesGetNumberedNamesInTheOutputFolder) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Export Pictures of All Files at 640*480 asks for the folder once and writes one picture of
+// that size per analysis window; gate windows are left out.
+TEST_F(PrintAndExport, PicturesOfAllFilesHaveTheChosenSize) {
+    CMainFrame& frame = Start();
+    for (int i = 0; i < 2; ++i) ASSERT_NE(Fitted(frame, "picture " + std::to_string(i), 15.0), nullptr);
+    TarlonApp().NewDocument("gate window", kMode1PGate);
+    const fs::path folder = tmp.path() / "pictures";
+    fs::create_directories(folder);
+    std::snprintf(TarlonApp().m_szPictureExt, sizeof TarlonApp().m_szPictureExt, "%s", "PNG");
+    int asked = 0;
+    TheViewHooks().choosePictureFile = [&](const std::string&, const std::string& proposed, int) {
+        ++asked;
+        return (folder / proposed).string();
+    };
+    frame.UpdateCommandUI();
+    EXPECT_FALSE(frame.QueryCommandState(cmd::ID_PICTURES_640).enabled) << "a gate window is active";
+    TarlonApp().ExportAllFiles('6');
+    EXPECT_EQ(asked, 1);
+    std::vector<QSize> sizes;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".PNG") sizes.push_back(QImage(QString::fromStdString(e.path().string())).size());
+    EXPECT_EQ(sizes, (std::vector<QSize>{QSize(640, 480), QSize(640, 480)}));
 }
 
 // Save All writes every analysis into the saved-analysis folder under its cleaned name, even
