@@ -2,6 +2,7 @@
 #include "app/tarlonapp.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
+#include "c-common/printjob.h"
 #include "engine/driver.h"
 #include "engine/modelslots.h"
 #include "gating/paramseldlg.h"
@@ -328,6 +330,12 @@ int CTarlonApp::ExitInstance(int exitCode) {
 
     // 5.
     DeleteTempFolder();
+
+    // The printer goes; a page still being filled is printed rather than lost (a page bitmap
+    // only when a printer was chosen already: no print dialog at the end).
+    if (m_nGraphsOnPage > 0 && (m_pPrintJob || !m_bAltPrintMethod)) EndPrintJob();
+    m_pPrintJob.reset();
+    m_hPageBitmap.reset();
 
     // 6.-8. The windows go last: the active child first, then the main window.
     if (m_pMainWnd) {
