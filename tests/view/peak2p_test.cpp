@@ -7,6 +7,7 @@
 
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
+#include "input/map2p.h"
 #include "view/peak2p.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST(FitParabola, VertexAndWidthOrTheGuess) {
     };
     for (const Case& c : cases) {
         float peak = -1, width = -1;
-        FitParabola(values, peak, width, c.upper, c.lower, c.guess);
+        map2p::FitParabola(values, peak, width, c.upper, c.lower, c.guess);
         EXPECT_NEAR(peak, c.peak, 1e-3) << c.lower << ".." << c.upper;
         EXPECT_NEAR(width, c.width, 1e-3) << c.lower << ".." << c.upper;
     }
