@@ -236,7 +236,7 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
 
     // 2. The projection's direction point.
     if (doc->m_nProjectionState >= 0) {
-        const int a = doc->m_nProjectionX, b = doc->m_nProjectionY;
+        const int a = doc->m_nProjectionA, b = doc->m_nProjectionB;
         dc.Rectangle(xs * (a + margin - 1), ys * (b + margin - 1) + band, xs * (a + margin + 2),
                      ys * (b + margin + 2) + band);
     }
