@@ -105,9 +105,9 @@ TEST_F(FileOpen, AListModeFileOpensTheParameterSelectionWithItsParameters) {
     ASSERT_EQ(x->count(), n + 5);
     EXPECT_EQ(x->itemText(Slot("FL3 INT LIN")), QStringLiteral("FL3 INT LIN"));
     EXPECT_TRUE(x->itemText(n).isEmpty());
-    // Software rows cannot be gated before they are defined; protocols are not offered.
+    // Software rows cannot be gated before they are defined; protocols can be saved.
     EXPECT_FALSE(dlg.GetDlgItem(psel::kGate1P + 12)->isEnabled());
-    EXPECT_FALSE(dlg.GetDlgItem(psel::kSaveProtocol)->isEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(psel::kSaveProtocol)->isEnabled());
     // While the selection runs File, Open is off.
     TarlonApp().m_pMainWnd->UpdateCommandUI();
     EXPECT_FALSE(TarlonApp().m_pMainWnd->Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
