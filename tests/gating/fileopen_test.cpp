@@ -228,7 +228,11 @@ TEST_F(FileOpen, EveryDnaFileOfTheCollectionReachesAnAnalysisDocumentThroughTheS
             if (std::strncmp(cInputDescriptor_Saved.ParameterName[p], f.parameter, std::strlen(f.parameter)) == 0) slot = p;
         ASSERT_GE(slot, 0) << f.file;
         const int32_t events = cInputDescriptor_Saved.EventCount;
-        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot)) << f.file;
+        // A file of the previous file's instrument gets its DNA window back from "Last.Pro".
+        if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + slot)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot)) << f.file;
+        }
+        ASSERT_NE(g_DnaFrames[slot], nullptr) << f.file;
         ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK)) << f.file;
         Settle();
         ASSERT_EQ(g_pParamSelDlg, nullptr) << f.file;
