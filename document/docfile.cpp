@@ -823,16 +823,13 @@ void Settle(Image& m, const CTarlonApp& app) {
     PlainName(m.exportName, app.m_szExportFileName);
     PlainName(m.export1PName, app.m_szExport1PFileName);
     PlainName(m.export2PName, app.m_szExport2PFileName);
-    // The item table held item addresses of the process that wrote the file: nothing here may
-    // take them for anything.
-    std::fill(&m.docViewTable[1], &m.docViewTable[471], 0);
+    // The item table held item addresses of the process that wrote the file, its item count and
+    // multi-item flag; this program has no embedded items, so nothing may take them for anything.
+    std::fill(std::begin(m.docViewTable), std::end(m.docViewTable), 0);
     m.currentDisplay = std::clamp(m.currentDisplay, 1, kDisplaySets);
     m.autoModel = std::clamp(m.autoModel, 1, 6);
     if (m.currentLabel < -1 || m.currentLabel >= kLabels) m.currentLabel = m.lastLabel;
     if (m.confidenceModel < -6 || m.confidenceModel > 0) m.confidenceModel = 0;
-    // Entry 471 holds the item count of the file just read; there are no items here, so nothing
-    // may take it as a count of anything.
-    m.docViewTable[471] = 0;
 }
 
 std::string Describe(const std::string& what) {
@@ -856,7 +853,7 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
         m->version = g_DocFileVersion > 0 ? g_DocFileVersion : kDocFileVersion;
         m->objectsOnly = g_bSaveObjectsOnly;
         // No file written here carries items, and no address of this process goes into a file.
-        std::fill(&m->docViewTable[1], &m->docViewTable[472], 0);
+        std::fill(std::begin(m->docViewTable), std::end(m->docViewTable), 0);
         if (cDataFileInfo_Saved.DataMode == 'S') {
             // A two-parameter source keeps its histogram and file name in the shared blocks.
             std::memcpy(static_cast<void*>(&m->hist), &cHistData_Saved, sizeof m->hist);
