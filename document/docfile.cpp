@@ -765,7 +765,7 @@ void Layout(Io& io, Image& m, CTarlonDoc& doc) {
         if (m.version < 1) throw ArchiveError("not a document file (version)");
         // These index the program's tables.
         if (m.excludeCount < 0 || m.excludeCount > 10) throw ArchiveError("exclusion count out of range");
-        if (m.gateIndex2P > 4) throw ArchiveError("gate index out of range");
+        if (m.gateIndex2P < -1 || m.gateIndex2P > 4) throw ArchiveError("gate index out of range");
     }
     io.I32(m.objectsOnly);
     if (io.Loading() && g_bRegionFileExpected && m.objectsOnly == 0)
