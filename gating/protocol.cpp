@@ -356,10 +356,8 @@ void CMDIDialog::OnSaveProtocol() {
         return;
     }
     // No name typed: the user chooses where, starting from the data file's name.
-    std::string proposed(TextView(cDataFileInfo_Saved.DataFileShortName));
-    for (char& c : proposed)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-    if (proposed.empty() || proposed == "." || proposed == "..") proposed = "Protocol";
+    // The data file's name comes from outside: it is made a plain name before it names a file.
+    const std::string proposed = DocumentNameFromTitle(std::string(TextView(cDataFileInfo_Saved.DataFileShortName)));
     const std::string chosen = proposed + ".PRO";
     if (std::filesystem::exists(ProtocolPath(chosen))) {
         char text[600];

@@ -188,6 +188,10 @@ TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
     }
 
     // The good one: the question before the open windows are replaced, then the windows again.
+    // A FlowRate parameter of this file stays one although the protocol's row is undefined.
+    cSoftParams_Saved.Term1Func[4] = 5;
+    cSoftParams_Saved.Term1Param[4] = 8;
+    cSoftParams_Saved.Defined[4] = 1;
     boxes.clear();
     boxes.Answer(kAnswerOk);
     Dlg().TypeInto(psel::kLoadName, QStringLiteral("Study.pro"));
@@ -199,6 +203,10 @@ TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
     EXPECT_NE(g_Gate2PFrames[0], map);
     EXPECT_NE(g_DnaFrames[fl3], nullptr);
     EXPECT_EQ(std::memcmp(&g_GatingBlock.twoP[0].polygon, &gating.twoP[0].polygon, sizeof(VtxStr)), 0);
+    EXPECT_EQ(cSoftParams_Saved.Term1Func[4], 5);
+    EXPECT_EQ(cSoftParams_Saved.Term1Param[4], 8);
+    EXPECT_EQ(cSoftParams_Saved.Defined[4], 1);
+    EXPECT_EQ(cSoftParams_Saved.Defined[3], 0);
 
     // A protocol whose X parameter is the file's parameter count names no parameter of this file.
     const int n = cInputFlags_Saved.NumParameters;
