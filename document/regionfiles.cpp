@@ -26,6 +26,8 @@ std::string RegionSuffix(int n, int kind) {
 // A name relative to the protocol folder, or a full path as it stands.
 std::string InProtocolFolder(const std::string& name) {
     if (std::filesystem::path(name).is_absolute()) return name;
+    // Without a protocol folder a relative name names no file (never one in the working folder).
+    if (g_ProtocolDir[0] == '\0') return {};
     return platform::JoinPath(std::string(TextView(g_ProtocolDir)), name);
 }
 

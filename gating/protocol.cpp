@@ -38,6 +38,8 @@ std::string ProtocolFolder() { return std::string(TextView(g_ProtocolDir)); }
 // A name relative to the protocol folder, or a full path as it stands.
 std::string ProtocolPath(const std::string& name) {
     if (std::filesystem::path(name).is_absolute()) return name;
+    // Without a protocol folder a relative name names no file (never one in the working folder).
+    if (g_ProtocolDir[0] == '\0') return {};
     return platform::JoinPath(ProtocolFolder(), name);
 }
 
@@ -191,24 +193,11 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     for (int g = 0; g < kGate2PSlots; ++g) {
         CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
         if (doc == nullptr || g_n2PGateRegions[g] <= 0) continue;
-        int px = 0, py = 0;
-        uint16_t best = 0;
-        for (int x = 10; x < 128; ++x)
-            for (int y = 10; y < 128; ++y)
-                if (doc->m_pHistData->Histogram2D[y * 128 + x] > best) {
-                    best = doc->m_pHistData->Histogram2D[y * 128 + x];
-                    px = x;
-                    py = y;
-                }
-        if (best == 0) continue;
-        const float v = (83.2f / (static_cast<float>(px) * 128.0f / static_cast<float>(py))) * 128.0f;
+        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
+        if (!GateFollowsPeak(polygon, doc->m_pHistData->Histogram2D)) continue;
         RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
         doc->m_n2PGateIndex = g;
-        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
-        if (polygon.K_Vtxs >= 2) {
-            polygon.Y(polygon.K_Vtxs - 1) = static_cast<int16_t>(v);
-            cRegionPolygons_Saved.cVTXSTR = polygon;
-        }
+        cRegionPolygons_Saved.cVTXSTR = polygon;
     }
     FillGatePolygons();
     return 1;

@@ -189,6 +189,23 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
     return r;
 }
 
+bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
+    int px = 0, py = 0;
+    uint16_t best = 0;
+    for (int x = 10; x < 128; ++x)
+        for (int y = 10; y < 128; ++y)
+            if (map[y * 128 + x] > best) {
+                best = map[y * 128 + x];
+                px = x;
+                py = y;
+            }
+    if (best == 0 || polygon.K_Vtxs < 2) return false;
+    // In single precision, as the gate always was.
+    const float v = (83.2f / (static_cast<float>(px) * 128.0f / static_cast<float>(py))) * 128.0f;
+    polygon.Y(polygon.K_Vtxs - 1) = static_cast<int16_t>(v);
+    return true;
+}
+
 ProtocolImage CaptureProtocol() {
     ProtocolImage m;
     m.gating = g_GatingBlock;

@@ -61,6 +61,12 @@ struct ProtocolDecoded {
 std::vector<uint8_t> EncodeProtocol(const ProtocolImage& image);
 ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size);
 
+// A replayed gate follows the data of its window: the peak of the 128 x 128 map (x outer,
+// y inner, both 10..127, the first cell above all before it) sets the y of the gate polygon's
+// second-to-last vertex to about 83.2 * y / x. False, and the polygon unchanged, when the map
+// has no count there or the polygon fewer than two vertices.
+bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map);
+
 // The set-up held by the program now, and putting a decoded one in its place.
 ProtocolImage CaptureProtocol();
 void ApplyProtocol(const ProtocolImage& image);

@@ -111,3 +111,24 @@ TEST(ProtocolFile, DamagedRecordsAreRefusedWithTheirReason) {
         EXPECT_EQ(d.why.empty(), c.fault == ProtocolFault::None) << d.why;
     }
 }
+
+// A replayed gate's upper edge follows its window's peak: a hexagon whose map peaks at x = 40,
+// y = 52 gets 108 as the y of its fifth vertex; a peak in the border rows and columns is not
+// sought, and an empty map leaves the gate alone.
+TEST(ProtocolFile, AGateFollowsThePeakOfItsWindow) {
+    VtxStr hexagon{};
+    hexagon.K_Vtxs = 6;
+    for (int i = 1; i <= 6; ++i) hexagon.Y(i) = static_cast<int16_t>(10 * i);
+    std::vector<uint16_t> map(128 * 128, 0);
+    VtxStr gate = hexagon;
+    EXPECT_FALSE(GateFollowsPeak(gate, map.data()));
+    EXPECT_EQ(std::memcmp(&gate, &hexagon, sizeof gate), 0);
+
+    map[52 * 128 + 40] = 300;
+    map[50 * 128 + 5] = 9000;   // column 5: in the border
+    map[3 * 128 + 60] = 9000;   // row 3: in the border
+    map[60 * 128 + 70] = 300;   // as high, but later
+    ASSERT_TRUE(GateFollowsPeak(gate, map.data()));
+    EXPECT_EQ(gate.Y(5), 108);
+    for (int i : {1, 2, 3, 4, 6}) EXPECT_EQ(gate.Y(i), hexagon.Y(i)) << i;
+}
