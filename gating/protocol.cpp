@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/filenamedialogs.h"
 #include "app/tarlonapp.h"
 #include "document/docfile.h"
 #include "document/tarlondoc.h"
@@ -344,16 +345,12 @@ void CMDIDialog::OnSaveProtocol() {
         if (g_szProtocolName[0] != '\0') WriteProtocol(std::string(TextView(g_szProtocolName)));
         return;
     }
-    // No name typed: the user chooses where, starting from the data file's name.
-    // The data file's name comes from outside: it is made a plain name before it names a file.
-    const std::string proposed = DocumentNameFromTitle(std::string(TextView(cDataFileInfo_Saved.DataFileShortName)));
-    const std::string chosen = proposed + ".PRO";
-    if (std::filesystem::exists(ProtocolPath(chosen))) {
-        char text[600];
-        std::snprintf(text, sizeof text, "%s already exists.\nDo you want to replace it?", chosen.c_str());
-        if (platform::ShowMessage(text, "Tarlon", kMsgYesNo | kMsgIconExclamation) != kAnswerYes) return;
-    }
-    WriteProtocol(chosen);
+    // No name typed: the Export Protocol dialog proposes the data file's name, made a plain name
+    // (it comes from outside), and asks before it replaces a file.
+    g_strProtocolName = DocumentNameFromTitle(std::string(TextView(cDataFileInfo_Saved.DataFileShortName)));
+    CExportProDlg dlg(this);
+    if (dlg.DoModal() != QDialog::Accepted || g_bProtocolDlgCancelled) return;
+    WriteProtocol(std::string(TextView(g_szProtocolSavePath)));
 }
 
 void CMDIDialog::OnLoadProtocol() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/filenamedialogs.h"
 #include "document/docfile.h"
 #include "gating/protocolfile.h"
 #include "gatingtest.h"
@@ -136,6 +138,18 @@ TEST_F(Protocols, TheSetUpOfOneFileIsReplayedForTheNextFileOfTheInstrument) {
 // gating and the software table stay as they were.
 TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
     BuildSetUp();
+    // Without a typed name the Export Protocol dialog proposes the data file's name.
+    std::string proposed;
+    QTimer::singleShot(0, [&proposed] {
+        auto* dialog = dynamic_cast<CExportProDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->NameEdit()->text().toStdString();
+        dialog->OnOK();
+    });
+    ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
+    EXPECT_EQ(proposed.rfind("188-15", 0), 0u) << proposed;
+    EXPECT_EQ(std::filesystem::file_size(InFolder(proposed + ".PRO")), kProtocolFileSize);
+
     Dlg().TypeInto(psel::kSaveName, QStringLiteral("Study"));
     Dlg().LeaveControl(psel::kSaveName);
     ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
