@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "gating/protocolfile.h"
+#include "support/bytesat.h"
 #include "support/protocolsetup.h"
 
 namespace {
 
-int32_t I32At(const std::vector<uint8_t>& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-int16_t I16At(const std::vector<uint8_t>& b, std::size_t at) {
-    int16_t v;
-    std::memcpy(&v, b.data() + at, 2);
-    return v;
-}
-void Put32(std::vector<uint8_t>& b, std::size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void Put16(std::vector<uint8_t>& b, std::size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); }
+int32_t I32At(const std::vector<uint8_t>& b, std::size_t at) { return testsupport::ValueAt<int32_t>(b, at); }
+int16_t I16At(const std::vector<uint8_t>& b, std::size_t at) { return testsupport::ValueAt<int16_t>(b, at); }
 
 }  // namespace
 
@@ -104,8 +95,8 @@ TEST(ProtocolFile, DamagedRecordsAreRefusedWithTheirReason) {
         std::vector<uint8_t> b = good;
         if (c.width == 0) b.resize(c.at);
         else if (c.width < 0) b.push_back(0);
-        else if (c.width == 2) Put16(b, c.at, static_cast<int16_t>(c.value));
-        else Put32(b, c.at, c.value);
+        else if (c.width == 2) testsupport::PutValueAt(b, c.at, static_cast<int16_t>(c.value));
+        else testsupport::PutValueAt(b, c.at, c.value);
         const ProtocolDecoded d = DecodeProtocol(b.data(), b.size());
         EXPECT_EQ(d.fault, c.fault) << d.why;
         EXPECT_EQ(d.why.empty(), c.fault == ProtocolFault::None) << d.why;
