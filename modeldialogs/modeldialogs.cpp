@@ -109,6 +109,7 @@ void InstallModelDialogs() {
     RegisterModelDialog(MODEL_DIPLOID, DialogKind(&CTarlonDoc::m_pDlgDipAdd));
     RegisterModelDialog(MODEL_SYNCHRONOUS_S, DialogKind(&CTarlonDoc::m_pDlgSynS));
     RegisterModelDialog(MODEL_G1_SEARCH, DialogKind(&CTarlonDoc::m_pDlgSearchLo));
+    RegisterExcludeRegionDialog();
 }
 
 void RegisterExcludeRegionDialog() {

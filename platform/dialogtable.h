@@ -51,7 +51,8 @@ constexpr int SB_ENDSCROLL = 8;
 // steps and never reaches an end of its own.
 // A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
 // (Ctl::Password) masks what is typed.
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password };
+// A multi-line edit (Ctl::MultiEdit) takes Enter as a line break and scrolls its text.
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, MultiEdit };
 
 struct ControlSpec {
     int id;

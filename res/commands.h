@@ -105,6 +105,7 @@ constexpr int ID_PICTURES_800 = 32857;
 constexpr int ID_PICTURES_640 = 32858;
 constexpr int ID_ADD_2P_REGION = 32861;
 constexpr int ID_SET_1P_REGION = 32863;
+constexpr int ID_ADD_NEW_ANNOTATION = 32864;
 constexpr int ID_AGGREGATE_FIT_TYPE = 32865;
 constexpr int ID_REFIT_DEFAULT_MODELS = 32866;
 constexpr int ID_RELIST = 32868;

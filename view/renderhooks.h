@@ -1,6 +1,6 @@
 // What the histogram renderers ask of parts of the program not built yet: the host link's result
 // advise, the batch's and the all-documents passes that suppress painting, and the renderers of
-// other windows (density map, one-parameter region window, annotations). Until those parts set
+// other windows (density map, one-parameter region window). Until those parts set
 // them the entries are empty and skipped: a view then draws the histogram on its own.
 #pragma once
 
@@ -19,16 +19,8 @@ struct RenderHooks {
     // set, because the global blocks may then belong to another analysis.
     std::function<bool()> batchRunning;
     std::function<bool()> modifyingAllDocs;
-    // Renderers of the other window kinds and of the annotation labels.
+    // Renderers of the other window kinds.
     std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*)> draw2PPlot;
     std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*)> draw1PRegionPlot;
-    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, int weight)> drawAnnotations;
-    // A picked annotation being moved: drawn at a channel and height with a raster operation.
-    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, float channel, float height, int rop)>
-        drawAnnotationAtPosition;
-    // The ghost state of a dragged annotation (start, moving, position).
-    std::function<bool()> annotationGhostStart;
-    std::function<bool()> annotationGhostMoving;
-    std::function<void(float& x, float& y)> annotationGhostPosition;
 };
 RenderHooks& TheRenderHooks();

@@ -87,6 +87,7 @@ CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     g_bResync2PRegions = 0;
     MapViewCommands();
     MapDrawingCommands();
+    MapEditingCommands();
 }
 
 CTarlonView::~CTarlonView() {
