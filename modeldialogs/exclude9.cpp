@@ -11,6 +11,7 @@
 #include "engine/driver.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "view/drawtool.h"
 #include "view/tarlonview.h"
 
 namespace {
@@ -150,6 +151,7 @@ void CEXCLUDE9::OnAddRegion() {
     }
     // The view draws the next rectangle into slot m_nQuadIndex and reports it.
     TarlonApp().m_bRegionDrawing = 1;
+    CDrawTool::c_nCurrentShape = kShapeRect;
     doc->m_nMode = kMode1PRegion;
     doc->m_bQuadMode = 1;
     doc->m_bAddingExcludeRegion = 1;

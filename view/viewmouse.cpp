@@ -374,6 +374,8 @@ void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
                 break;
             }
         }
+        // "Add Region" arms one rectangle; the next drag moves or resizes what is there.
+        if (doc->m_bAddingExcludeRegion) CDrawTool::c_nCurrentShape = kShapeSelect;
         bool marked[4] = {};
         for (int q = 0; q < 4; ++q) marked[q] = doc->m_pQuadRegions[q] && IsSelected(doc->m_pQuadRegions[q]);
         for (int q = 0; q < 4; ++q) {
