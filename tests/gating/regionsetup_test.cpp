@@ -1,0 +1,93 @@
+// Gates drawn with the mouse in a gate window of a real list-mode file: the gate tables take the
+// range, and the DNA window gated by it is gated again, its total following the events inside.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+
+#include "gatingtest.h"
+#include "gating/regionsetup.h"
+#include "view/drawtool.h"
+#include "view/tarlonview.h"
+
+using gatingtest::FileOpen;
+using gatingtest::kData;
+
+namespace {
+
+class RegionSetup : public FileOpen {
+protected:
+    void SetUp() override {
+        FileOpen::SetUp();
+        Open(kData + "dna/188-15.LMD");
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        boxes.clear();
+        g_ptLastClick = QPoint(-1, -1);
+        CDrawTool::c_nCurrentShape = kShapeSelect;
+    }
+    void TearDown() override {
+        CDrawTool::c_nCurrentShape = kShapeSelect;
+        FileOpen::TearDown();
+    }
+    static CTarlonView* ViewOf(platform::CChildFrame* frame) {
+        return frame ? dynamic_cast<CTarlonView*>(frame->GetActiveView()) : nullptr;
+    }
+    static void Send(CTarlonView& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &e);
+    }
+    static void Drag(CTarlonView& view, QPoint from, QPoint to) {
+        Send(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Send(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Send(view, QEvent::MouseMove, to, Qt::LeftButton);
+        Send(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+};
+
+}  // namespace
+
+// Gate 0 (FS) gates the FL3 DNA window. Drawing its range with the mouse puts the range into the
+// gate tables and the DNA window keeps only the events inside; dragging the gate elsewhere along
+// the axis changes which events pass, and the DNA total follows.
+TEST_F(RegionSetup, GateDrawnAndMovedRegatesTheDnaWindow) {
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + 0));
+    CTarlonDoc* gate = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[0]->GetActiveDocument());
+    ASSERT_NE(gate, nullptr);
+    const int fl3 = Slot("FL3 INT LIN");
+    ASSERT_GE(fl3, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + fl3));
+    CTarlonDoc* dna = dynamic_cast<CTarlonDoc*>(g_DnaFrames[fl3]->GetActiveDocument());
+    ASSERT_NE(dna, nullptr);
+    const int all = dna->m_pHistData->HistTotal;
+    ASSERT_GT(all, 10000);
+
+    CTarlonView* view = ViewOf(g_Gate1PFrames[0]);
+    ASSERT_NE(view, nullptr);
+    g_Gate1PFrames[0]->activateWindow();
+    view->OnActivateView(true, view, nullptr);
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_SET_1P_GATE));
+    EXPECT_EQ(CDrawTool::c_nCurrentShape, kShapeRect);
+    const int w = view->width(), h = view->height();
+    ASSERT_GT(w, 100);
+    // The left third of the axis.
+    Drag(*view, QPoint(w / 6, h / 3), QPoint(w / 3, h / 2));
+    ASSERT_NE(gate->m_pP1Regions[0], nullptr) << boxes.last();
+    const GatingBlock::OneP& range = g_GatingBlock.oneP[0];
+    EXPECT_EQ(range.everything, 0);
+    EXPECT_LT(range.low, range.high);
+    EXPECT_EQ(cInputDescriptor_Saved.GateLow[0], range.low);
+    EXPECT_EQ(cInputDescriptor_Saved.GateHigh[0], range.high);
+    EXPECT_EQ(gate->m_nRegionTool, 2);
+    const int inLeft = dna->m_pHistData->HistTotal;
+    EXPECT_LT(inLeft, all);
+    EXPECT_GT(inLeft, 0);
+    EXPECT_EQ(gate->m_pRegionStats->R1LowChan[0], static_cast<int>(view->ClientXToChannel(w / 6, 0, gate)));
+
+    // The gate dragged further right by a sixth of the axis: other events pass.
+    const int lowBefore = range.low;
+    g_ptLastClick = QPoint(-1, -1);
+    Drag(*view, QPoint(w / 4, h * 5 / 12), QPoint(w / 4 + w / 6, h * 5 / 12));
+    EXPECT_GT(range.low, lowBefore);
+    EXPECT_NE(dna->m_pHistData->HistTotal, inLeft);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
