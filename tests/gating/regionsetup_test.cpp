@@ -91,3 +91,56 @@ TEST_F(RegionSetup, GateDrawnAndMovedRegatesTheDnaWindow) {
     EXPECT_NE(dna->m_pHistData->HistTotal, inLeft);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
+
+// A polygon of 149 drawn vertices is stored closed (150); one more is refused with the message
+// and changes nothing. A vertex on the plot's right or top edge is channel 128 in a gate and 127
+// in a region.
+TEST_F(RegionSetup, PolygonsAreBoundedAndTheirEdgesConverted) {
+    g_nNewDocMode = kMode2PGate;
+    CTarlonDoc doc;
+    doc.m_bAutoDelete = false;
+    doc.m_n2PGateIndex = 1;
+    doc.m_pHistData->Hist2DSize = 128;
+    CTarlonView view;
+    view.resize(760, 600);
+    view.AttachDocument(&doc);
+    CTarlonView::SetScreenPage(15200, 12000);
+    QPoint probe(0, 0);
+    view.ClientToLogical(probe);
+
+    std::vector<QPoint> many(150);
+    for (int i = 0; i < 150; ++i) many[static_cast<std::size_t>(i)] = QPoint(2000 + 60 * i, 3000 + (i % 2) * 900);
+    EXPECT_EQ(Set2PGateFromVertices(150, many.data(), &doc), 0);
+    EXPECT_EQ(boxes.last(), "Number of vertex exceeds limits.  Redraw the region with fewer vertex!");
+    EXPECT_EQ(g_GatingBlock.twoP[1].polygon.K_Vtxs, 0);
+    doc.Current_P2Region = 2;
+    EXPECT_EQ(Set2PRegionFromVertices(150, many.data(), &doc, 0), 0);
+    EXPECT_EQ(boxes.last(), "Number of vertex exceeds limits.  Please redraw the region with fewer vertex.");
+    EXPECT_EQ(doc.m_vtxP2Regions[2].K_Vtxs, 0);
+
+    EXPECT_EQ(Set2PGateFromVertices(149, many.data(), &doc), 1);
+    const VtxStr& gate = g_GatingBlock.twoP[1].polygon;
+    EXPECT_EQ(gate.K_Vtxs, 150);
+    EXPECT_EQ(gate.X(150), gate.X(1));
+    EXPECT_EQ(doc.m_nRegionTool, 4);
+
+    // The top right corner of the page (no band under the plot).
+    const QPoint corner(15200, 12000);
+    EXPECT_EQ(LogicalTo2PGateChannels(view, corner.x(), corner.y(), 128), QPoint(128, 128));
+    EXPECT_EQ(LogicalTo2PRegionChannels(view, corner.x(), corner.y(), 128), QPoint(127, 127));
+    // A point one margin in from the bottom left (1200 across, 948 up) is channel 0 in both.
+    EXPECT_EQ(LogicalTo2PGateChannels(view, 1200, 948, 128), QPoint(0, 0));
+    EXPECT_EQ(LogicalTo2PRegionChannels(view, 1200, 948, 128).x(), 0);
+
+    // A triangle stored as region 2: its cells get the region's bit and it counts events.
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) doc.m_pHistData->Histogram2D[y * 128 + x] = 1;
+    const std::vector<QPoint> triangle = {{3000, 3000}, {9000, 3000}, {3000, 9000}};
+    ASSERT_EQ(Set2PRegionFromVertices(3, triangle.data(), &doc, 0), 1);
+    EXPECT_EQ(doc.m_vtxP2Regions[2].K_Vtxs, 4);
+    int cells = 0;
+    for (uint16_t m : doc.m_RegionMask) cells += (m >> 2) & 1;
+    EXPECT_GT(cells, 500);
+    EXPECT_GT(doc.m_pRegionStats->R2Count[2], 500);
+    CTarlonView::SetScreenPage(0, 0);
+}
