@@ -25,6 +25,8 @@ class CTarlonDoc;
 class QClipboard;
 class QStatusBar;
 class QMouseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 
 // Update hints.
 enum UpdateHint : long {
@@ -431,6 +433,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Host histogram text dragged from another program into a histogram window opens as a new
+    // analysis, read by the same checked reader as a pasted histogram.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool m_bCapture = false;

@@ -1,5 +1,10 @@
 // The view's mouse: each left-button press, release, double-click and pointer move goes to the
 // current draw tool; a finished drawing becomes a region of the document's window.
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -138,6 +143,34 @@ void CTarlonView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CTarlonView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(FlagsOf(*event), event->position().toPoint()); }
+
+void CTarlonView::dragEnterEvent(QDragEnterEvent* event) {
+    // Files go on to the main window, which opens them; text only into a histogram window.
+    const CTarlonDoc* doc = GetDocument();
+    const QMimeData* data = event->mimeData();
+    if (doc && doc->m_nMode == kModeDnaHistogram && data->hasText() && !data->hasUrls() && TarlonApp().m_pMainWnd) {
+        setCursor(Qt::DragCopyCursor);
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+void CTarlonView::dropEvent(QDropEvent* event) {
+    CMainFrame* frame = TarlonApp().m_pMainWnd;
+    if (!frame || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setCursor(Qt::ArrowCursor);
+    // The histogram reader takes the host's text from the clipboard (and empties it when the text
+    // is a histogram); text that is none leaves the clipboard as it was.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString before = clipboard->text();
+    clipboard->setText(event->mimeData()->text());
+    if (!frame->PasteHistogramText("Drop") && clipboard->text() == event->mimeData()->text()) clipboard->setText(before);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Geometry of this view
