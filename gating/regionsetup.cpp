@@ -9,6 +9,7 @@
 #include "gating/paramseldlg.h"
 #include "input/inputblocks.h"
 #include "platform/messagebox.h"
+#include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
 
@@ -77,7 +78,17 @@ int Fill2PGateMap(CTarlonDoc* doc) {
     if (!doc) return 0;
     const int g = doc->m_n2PGateIndex;
     if (g < 0 || g >= kGate2PSlots) return 0;
-    const VtxStr& gate = g_GatingBlock.twoP[g].polygon;
+    VtxStr& gate = g_GatingBlock.twoP[g].polygon;
+    if (g_bQuickGatePending) {
+        // The quick gate keeps the map above the line from (3, 0) to (128, level).
+        const int16_t box[6][2] = {{3, 0}, {0, 0}, {0, 128}, {128, 128}, {128, static_cast<int16_t>(g_nQuickGateLevel)}, {3, 0}};
+        for (int i = 0; i < 6; ++i) {
+            gate.X(i + 1) = box[i][0];
+            gate.Y(i + 1) = box[i][1];
+        }
+        gate.K_Vtxs = 6;
+        g_bQuickGatePending = 0;
+    }
     cRegionPolygons_Saved.cVTXSTR = gate;
     RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
     doc->m_nRegionMaskBit = static_cast<int16_t>(doc->Current_P2Region);

@@ -57,6 +57,7 @@ constexpr Command kCommands[] = {
     {ID_EXPORT_PICTURE_1024, "ID_EXPORT_PICTURE_1024", "1024*768", nullptr, -1, "1024*768", nullptr, kView, nullptr},
     {ID_EXPORT_PICTURE_800, "ID_EXPORT_PICTURE_800", "800*600", nullptr, -1, "800*600", nullptr, kView, nullptr},
     {ID_EXPORT_PICTURE_640, "ID_EXPORT_PICTURE_640", "640*480", nullptr, -1, "640*480", nullptr, kView, nullptr},
+    {ID_QUICK_GATE, "ID_QUICK_GATE", nullptr, "Q", -1, nullptr, nullptr, kView, nullptr},
     {ID_EXPORT_PICTURE_DREPORT_PCX, "ID_EXPORT_PICTURE_DREPORT_PCX", "DREPORT PCX", nullptr, -1, "DREPORT PCX", nullptr, kView, nullptr},
     {ID_PICTURE_SIZE_SCREEN2, "ID_PICTURE_SIZE_SCREEN2", " ", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
     {ID_CLOSE_ALL_PREV_WINDOWS, "ID_CLOSE_ALL_PREV_WINDOWS", "Close All Previous Windows When Open Next File", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},

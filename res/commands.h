@@ -78,6 +78,7 @@ constexpr int ID_EXPORT_PICTURE_1600 = 32775;
 constexpr int ID_EXPORT_PICTURE_1024 = 32776;
 constexpr int ID_EXPORT_PICTURE_800 = 32777;
 constexpr int ID_EXPORT_PICTURE_640 = 32778;
+constexpr int ID_QUICK_GATE = 32779;
 constexpr int ID_EXPORT_PICTURE_DREPORT_PCX = 32839;
 constexpr int ID_EXPORT_PICTURE_2048 = 32869;
 constexpr int ID_EXPORT_PICTURE_2560 = 32871;

@@ -271,6 +271,11 @@ public:
     // The selected regions move by a distance in logical units and are defined again.
     void MoveSelectedRegionsX(const bool (&marks)[16], CTarlonDoc* doc, int dx);
     void MoveSelectedRegionsY(const bool (&marks)[16], CTarlonDoc* doc, int dy);
+    // The quick gate (key q) while a two-parameter gate is drawn: a box over the whole map whose
+    // lower edge rises from (3, 0) to a level found from the map's densest cell; the next
+    // double-click draws it as the gate. False when the map has no event to place it by.
+    bool OnQuickGate();
+    bool CanQuickGate() const;
     void OnMoveRegionLeft();
     void OnMoveRegionRight();
     // Channels of a client point on this view's two-parameter plot of a document.
@@ -469,6 +474,9 @@ extern platform::CChildFrame* g_pPositive2PFrame;
 extern platform::CChildFrame* g_pNegative2PFrame;
 extern int g_bNewG0Armed;              // the next double-click marks a new G0 peak
 extern int g_bQuickGateDrawn;          // the gate polygon was drawn from the quick-gate box
+extern int g_bQuickGatePending;        // the next gate stored is the quick-gate box itself
+extern platform::CRect g_rcQuickGate;  // the quick-gate box in client pixels
+extern int g_nQuickGateCornerY;        // client y of the box's fifth corner
 extern int g_bAltPrintWarningShown;
 // Resets the drag states a new view starts without.
 void ResetViewDragStates();

@@ -22,6 +22,7 @@
 #include "gating/paramseldlg.h"
 #include "platform/dialogtable.h"
 #include "platform/displaytext.h"
+#include "platform/messagebox.h"
 #include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
@@ -51,6 +52,9 @@ platform::CChildFrame* g_pPositive2PFrame = nullptr;
 platform::CChildFrame* g_pNegative2PFrame = nullptr;
 int g_bNewG0Armed = 0;
 int g_bQuickGateDrawn = 0;
+int g_bQuickGatePending = 0;
+CRect g_rcQuickGate;
+int g_nQuickGateCornerY = 0;
 int g_bAltPrintWarningShown = 0;
 
 void ResetViewDragStates() {
@@ -508,11 +512,18 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
         g_bQuickGateDrawn = 0;
         g_bQuickGateLevelSet = 0;
         if (g_bQuickGateMode) {
-            // The quick gate: the box's corners pressed in turn, closed by a double-click.
+            // The quick gate: the box's corners pressed in turn, closed by a double-click on the
+            // first; the gate stored from it is the box itself.
             const int gate = doc->m_n2PGateIndex;
             if (gate >= 0 && gate < 5) g_bQuickGate2P[gate] = 1;
+            const CRect& b = g_rcQuickGate;
+            const QPoint first(b.left + (b.right - b.left) * 3 / 128, b.bottom);
+            for (const QPoint& corner : {first, QPoint(b.left, b.bottom), QPoint(b.left, b.top), QPoint(b.right, b.top),
+                                         QPoint(b.right, g_nQuickGateCornerY)})
+                tool->OnLButtonDown(this, MK_LBUTTON, corner);
             doc->m_bRegionChanged = 1;
-            tool->OnLButtonDblClk(this, flags, point);
+            tool->OnLButtonDblClk(this, flags, first);
+            g_bQuickGatePending = 1;
             g_bQuickGateDrawn = 1;
             g_bQuickGateLevelSet = 1;
         } else if (g_bNewG0Armed && IsTwoParameterWindow(doc->m_nMode)) {
@@ -744,6 +755,49 @@ void CTarlonView::OnSetGateOn1P() {
     Begin1PRegionMode(doc);
 }
 
+bool CTarlonView::CanQuickGate() const {
+    const CTarlonDoc* doc = GetDocument();
+    return doc && IsTwoParameterWindow(doc->m_nMode) && doc->m_nEditedParam == 81 && doc->m_nRegionTool == -4;
+}
+
+bool CTarlonView::OnQuickGate() {
+    CTarlonDoc* doc = GetDocument();
+    if (!CanQuickGate()) return false;
+    // The densest cell from channel 10 on (lowest x, then lowest y, wins a tie).
+    const uint16_t* map = doc->m_pHistData->Histogram2D;
+    int best = 0, maxX = 0, maxY = 0;
+    for (int x = 10; x < 128; ++x) {
+        for (int y = 10; y < 128; ++y) {
+            if (map[y * 128 + x] > best) {
+                best = map[y * 128 + x];
+                maxX = x;
+                maxY = y;
+            }
+        }
+    }
+    if (best == 0) {
+        // An empty map gives the line no direction.
+        platform::ShowMessage("The map holds no events from channel 10 on: the quick gate cannot be placed.");
+        return false;
+    }
+    const int n = 128;
+    const int m = n / 10;
+    g_nPlotMargin = m;
+    const double span = n + 2 * m;
+    const double r = width(), bc = height(), h = g_fPageHeight > 0 ? g_fPageHeight : 1.0;
+    g_rcQuickGate = CRect(static_cast<int>(r * m / span), static_cast<int>((h - (128 + m) * h / span) * bc / h),
+                          static_cast<int>(r * (m + 128) / span), static_cast<int>((h - m * h / span) * bc / h));
+    doc->m_bRegionChanged = 1;
+    const float q = static_cast<float>(maxX * 128) / static_cast<float>(maxY);
+    // A level above the map (a peak far up the Y axis) is the map's top edge.
+    const int level = std::clamp(static_cast<int>((83.2f / q) * 128.0f), 0, n);
+    g_nQuickGateLevel = level;
+    g_nQuickGateCornerY = static_cast<int>((h - (level + m) * h / span) * bc / h);
+    g_bQuickGateMode = 1;
+    update();
+    return true;
+}
+
 void CTarlonView::MapDrawingCommands() {
     using platform::CCmdUI;
     const auto twoP = [this] { return GetDocument() && IsTwoParameterWindow(GetDocument()->m_nMode); };
@@ -751,6 +805,7 @@ void CTarlonView::MapDrawingCommands() {
     // A gate is drawn only for a gating window in use, and only while the window has none.
     const auto gating = [] { return TarlonApp().m_nGatingDialogState == 0 || TarlonApp().m_nGatingDialogState == 1; };
     MapCommand(cmd::ID_ADD_2P_REGION, [this] { OnAdd2PRegion(); }, [twoP](CCmdUI& ui) { ui.Enable(twoP()); });
+    MapCommand(cmd::ID_QUICK_GATE, [this] { OnQuickGate(); }, [this](CCmdUI& ui) { ui.Enable(CanQuickGate()); });
     MapCommand(cmd::ID_SET_1P_REGION, [this] { OnSetRegionOn1P(); }, [oneP](CCmdUI& ui) { ui.Enable(oneP()); });
     MapCommand(
         cmd::ID_DRAW_2P_GATE, [this] { OnDraw2PGate(); },

@@ -6,6 +6,7 @@
 
 #include "gatingtest.h"
 #include "gating/regionsetup.h"
+#include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
 
@@ -142,5 +143,48 @@ TEST_F(RegionSetup, PolygonsAreBoundedAndTheirEdgesConverted) {
     for (uint16_t m : doc.m_RegionMask) cells += (m >> 2) & 1;
     EXPECT_GT(cells, 500);
     EXPECT_GT(doc.m_pRegionStats->R2Count[2], 500);
+    CTarlonView::SetScreenPage(0, 0);
+}
+
+// The quick gate: q while a gate is drawn finds the densest cell (80, 40) from channel 10 on and
+// sets the line's level to trunc(83.2 / (80 x 128 / 40) x 128) = 41; the double-click then stores
+// the box above the line from (3, 0) to (128, 41) as the gate.
+TEST_F(RegionSetup, QuickGateStoresTheBoxAboveItsLine) {
+    g_nNewDocMode = kMode2PGate;
+    CTarlonDoc doc;
+    doc.m_bAutoDelete = false;
+    doc.m_n2PGateIndex = 2;
+    doc.m_pHistData->Hist2DSize = 128;
+    doc.m_pHistData->Histogram2D[40 * 128 + 80] = 500;
+    doc.m_pHistData->Histogram2D[5 * 128 + 5] = 900;  // below channel 10: not looked at
+    CTarlonView view;
+    view.resize(760, 600);
+    view.AttachDocument(&doc);
+    view.OnActivateView(true, &view, nullptr);
+    CTarlonView::SetScreenPage(15200, 12000);
+    QPoint probe(0, 0);
+    view.ClientToLogical(probe);
+    TarlonApp().m_nGatingDialogState = 1;
+
+    EXPECT_FALSE(view.QueryCommand(cmd::ID_QUICK_GATE).enabled);
+    ASSERT_TRUE(view.OnCmdMsg(cmd::ID_DRAW_2P_GATE));
+    ASSERT_TRUE(view.QueryCommand(cmd::ID_QUICK_GATE).enabled);
+    ASSERT_TRUE(view.OnCmdMsg(cmd::ID_QUICK_GATE));
+    EXPECT_EQ(g_nQuickGateLevel, 41);
+    EXPECT_EQ(g_rcQuickGate, platform::CRect(60, 47, 700, 552));
+    view.OnLButtonDblClk(MK_LBUTTON, QPoint(300, 300));
+    EXPECT_EQ(g_bQuickGateMode, 0);
+    EXPECT_EQ(g_bQuickGatePending, 0);
+    const VtxStr& gate = g_GatingBlock.twoP[2].polygon;
+    ASSERT_EQ(gate.K_Vtxs, 6);
+    const int want[6][2] = {{3, 0}, {0, 0}, {0, 128}, {128, 128}, {128, 41}, {3, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(gate.X(i + 1), want[i][0]) << i;
+        EXPECT_EQ(gate.Y(i + 1), want[i][1]) << i;
+    }
+    EXPECT_EQ(doc.m_pP2Regions[0] != nullptr, true);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    CDrawTool::c_nCurrentShape = kShapeSelect;
+    TarlonApp().m_bRegionDrawing = 0;
     CTarlonView::SetScreenPage(0, 0);
 }
