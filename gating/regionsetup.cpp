@@ -43,6 +43,19 @@ void FillDocumentRegionBit(CTarlonDoc* doc, int slot) {
     doc->m_nRegionMaskBit = static_cast<int16_t>(slot);
 }
 
+// A drawn polygon into a vertex record, each vertex converted to channels, closed by its first.
+template <class Convert>
+void StoreClosedPolygon(VtxStr& polygon, int count, const QPoint* vertices, Convert convert) {
+    for (int i = 0; i < count; ++i) {
+        const QPoint c = convert(vertices[i]);
+        polygon.X(i + 1) = static_cast<int16_t>(c.x());
+        polygon.Y(i + 1) = static_cast<int16_t>(c.y());
+    }
+    polygon.X(count + 1) = polygon.X(1);
+    polygon.Y(count + 1) = polygon.Y(1);
+    polygon.K_Vtxs = static_cast<int16_t>(count + 1);
+}
+
 }  // namespace
 
 QPoint LogicalTo2PGateChannels(const CTarlonView& view, int x, int y, int mapSize) {
@@ -110,16 +123,9 @@ int Set2PGateFromVertices(int count, const QPoint* vertices, CTarlonDoc* doc) {
     CTarlonView* view = ViewOf(doc);
     if (g < 0 || g >= kGate2PSlots || !view || count < 1) return 0;
     cInputDescriptor_Saved.RegionGateOn[g] = 0;
-    VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
     const int n = MapSize(doc);
-    for (int i = 0; i < count; ++i) {
-        const QPoint c = LogicalTo2PGateChannels(*view, vertices[i].x(), vertices[i].y(), n);
-        polygon.X(i + 1) = static_cast<int16_t>(c.x());
-        polygon.Y(i + 1) = static_cast<int16_t>(c.y());
-    }
-    polygon.X(count + 1) = polygon.X(1);
-    polygon.Y(count + 1) = polygon.Y(1);
-    polygon.K_Vtxs = static_cast<int16_t>(count + 1);
+    StoreClosedPolygon(g_GatingBlock.twoP[g].polygon, count, vertices,
+                       [&](QPoint p) { return LogicalTo2PGateChannels(*view, p.x(), p.y(), n); });
     g_GatingBlock.twoP[g].everything = 0;
     cInputDescriptor_Saved.RegionGateEverything[g] = 0;
     Fill2PGateMap(doc);
@@ -145,14 +151,8 @@ int Set2PRegionFromVertices(int count, const QPoint* vertices, CTarlonDoc* doc, 
         const int g = std::max(doc->m_n2PGateIndex, 0);
         if (g < kGate2PSlots) cInputDescriptor_Saved.RegionGateOn[g] = 0;
         const int n = MapSize(doc);
-        for (int i = 0; i < count; ++i) {
-            const QPoint c = LogicalTo2PRegionChannels(*view, vertices[i].x(), vertices[i].y(), n);
-            engine.X(i + 1) = static_cast<int16_t>(c.x());
-            engine.Y(i + 1) = static_cast<int16_t>(c.y());
-        }
-        engine.X(count + 1) = engine.X(1);
-        engine.Y(count + 1) = engine.Y(1);
-        engine.K_Vtxs = static_cast<int16_t>(count + 1);
+        StoreClosedPolygon(engine, count, vertices,
+                           [&](QPoint p) { return LogicalTo2PRegionChannels(*view, p.x(), p.y(), n); });
         doc->m_vtxP2Regions[static_cast<std::size_t>(r)] = engine;
     }
     FillDocumentRegionBit(doc, r);

@@ -46,6 +46,14 @@ int Trunc(double v) {
 
 }  // namespace
 
+void PickUpAnnotation(float x, float y) {
+    g_bAnnotationPicked = 1;
+    g_bAnnotationGhostStart = 1;
+    g_bAnnotationGhostMoving = 0;
+    g_fAnnotationGhostX = g_fAnnotationStartX = x;
+    g_fAnnotationGhostY = g_fAnnotationStartY = y;
+}
+
 bool CTarlonView::CanAddAnnotation() const {
     const CTarlonDoc* doc = GetDocument();
     return doc && doc->IsCommandPermitted(501) && doc->m_nLastLabel < kLabels - 1;
@@ -66,11 +74,7 @@ void CTarlonView::OnAddNewAnnotation() {
     if (RunAnnotationDialog(doc)) {
         // The new label waits in the plot's middle; the next press places it.
         setCursor(Qt::IBeamCursor);
-        g_bAnnotationPicked = 1;
-        g_bAnnotationGhostStart = 1;
-        g_bAnnotationGhostMoving = 0;
-        g_fAnnotationGhostX = g_fAnnotationStartX = static_cast<float>(doc->m_nXFullScale / 2);
-        g_fAnnotationGhostY = g_fAnnotationStartY = static_cast<float>(doc->m_nYFullScale / 2);
+        PickUpAnnotation(static_cast<float>(doc->m_nXFullScale / 2), static_cast<float>(doc->m_nYFullScale / 2));
     }
     doc->UpdateScales(false);
 }

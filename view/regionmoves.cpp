@@ -17,12 +17,12 @@ namespace {
 
 constexpr int kArrowStep = 40;
 
+}  // namespace
+
 platform::CTableDialog* OpenExcludeDialog(CTarlonDoc* doc) {
-    platform::CTableDialog* dlg = doc->ModelDialog(MODEL_EXCLUDE);
+    platform::CTableDialog* dlg = doc ? doc->ModelDialog(MODEL_EXCLUDE) : nullptr;
     return dlg && dlg->HasWindow() ? dlg : nullptr;
 }
-
-}  // namespace
 
 bool CTarlonView::GetSelectedRegions(bool (&marks)[16], CTarlonDoc* doc) {
     std::fill(std::begin(marks), std::end(marks), false);

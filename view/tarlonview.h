@@ -22,6 +22,9 @@
 #include "view/drawobj.h"
 
 class CTarlonDoc;
+namespace platform {
+class CTableDialog;
+}
 class QClipboard;
 class QStatusBar;
 class QMouseEvent;
@@ -480,3 +483,8 @@ extern int g_nQuickGateCornerY;        // client y of the box's fifth corner
 extern int g_bAltPrintWarningShown;
 // Resets the drag states a new view starts without.
 void ResetViewDragStates();
+// Picks an annotation up: it waits in the plot's middle, then its outline follows the pointer
+// (from channel x, count y) until the next press drops it.
+void PickUpAnnotation(float x, float y);
+// The document's Exclude Region dialog while it has a window, else null.
+platform::CTableDialog* OpenExcludeDialog(CTarlonDoc* doc);

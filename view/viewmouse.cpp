@@ -84,11 +84,6 @@ bool EditsRegions(const CTarlonDoc* doc) {
 
 CDrawTool* CurrentTool() { return CDrawTool::FindTool(CDrawTool::c_nCurrentShape); }
 
-platform::CTableDialog* OpenExcludeDialog(CTarlonDoc* doc) {
-    platform::CTableDialog* dlg = doc->ModelDialog(MODEL_EXCLUDE);
-    return dlg && dlg->HasWindow() ? dlg : nullptr;
-}
-
 // A document in the middle of drawing a region or gate.
 bool DrawingRegion(const CTarlonDoc* doc) {
     return (IsOneParameterWindow(doc->m_nMode) && doc->m_nEditedParam == 51) ||
@@ -312,11 +307,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
     g_bAnnotationHit = 1;
     doc->m_nCurrentLabel = hit;
     if (!g_bAnnotationGhostStart && !g_bAnnotationGhostMoving) {
-        g_bAnnotationPicked = 1;
-        g_bAnnotationGhostStart = 1;
-        g_bAnnotationGhostMoving = 0;
-        g_fAnnotationGhostX = g_fAnnotationStartX = doc->m_fLabelChannel[hit];
-        g_fAnnotationGhostY = g_fAnnotationStartY = doc->m_fLabelHeight[hit];
+        PickUpAnnotation(doc->m_fLabelChannel[hit], doc->m_fLabelHeight[hit]);
         doc->UpdateScales(false);
     } else if (g_bAnnotationGhostStart && !g_bAnnotationGhostMoving) {
         g_bAnnotationPicked = 1;
@@ -499,9 +490,7 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
         g_sAnnotationEditMode = 1;
         if (RunAnnotationDialog(doc)) {
             setCursor(Qt::IBeamCursor);
-            g_bAnnotationPicked = 1;
-            g_bAnnotationGhostStart = 1;
-            g_bAnnotationGhostMoving = 0;
+            PickUpAnnotation(doc->m_fLabelChannel[hit], doc->m_fLabelHeight[hit]);
         }
         doc->UpdateScales(false);
         return;

@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 
+#include <memory>
+
 #include "gatingtest.h"
 #include "gating/regionsetup.h"
 #include "view/drawobj.h"
@@ -26,9 +28,15 @@ protected:
         CDrawTool::c_nCurrentShape = kShapeSelect;
     }
     void TearDown() override {
+        mapView.reset();
+        mapDoc.reset();
+        CTarlonView::SetScreenPage(0, 0);
         CDrawTool::c_nCurrentShape = kShapeSelect;
+        TarlonApp().m_bRegionDrawing = 0;
         FileOpen::TearDown();
     }
+    std::unique_ptr<CTarlonDoc> mapDoc;
+    std::unique_ptr<CTarlonView> mapView;
     static CTarlonView* ViewOf(platform::CChildFrame* frame) {
         return frame ? dynamic_cast<CTarlonView*>(frame->GetActiveView()) : nullptr;
     }
@@ -36,6 +44,22 @@ protected:
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(&view, &e);
+    }
+    // A two-parameter gate window of gate `gate` on a 128-channel map, 760 x 600 pixels on a
+    // 15200 x 12000 page (no band under the plot).
+    void MakeMapWindow(int gate) {
+        g_nNewDocMode = kMode2PGate;
+        mapDoc = std::make_unique<CTarlonDoc>();
+        mapDoc->m_bAutoDelete = false;
+        mapDoc->m_n2PGateIndex = gate;
+        mapDoc->m_pHistData->Hist2DSize = 128;
+        mapView = std::make_unique<CTarlonView>();
+        mapView->resize(760, 600);
+        mapView->AttachDocument(mapDoc.get());
+        mapView->OnActivateView(true, mapView.get(), nullptr);
+        CTarlonView::SetScreenPage(15200, 12000);
+        QPoint probe(0, 0);
+        mapView->ClientToLogical(probe);
     }
     static void Drag(CTarlonView& view, QPoint from, QPoint to) {
         Send(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -97,17 +121,9 @@ TEST_F(RegionSetup, GateDrawnAndMovedRegatesTheDnaWindow) {
 // and changes nothing. A vertex on the plot's right or top edge is channel 128 in a gate and 127
 // in a region.
 TEST_F(RegionSetup, PolygonsAreBoundedAndTheirEdgesConverted) {
-    g_nNewDocMode = kMode2PGate;
-    CTarlonDoc doc;
-    doc.m_bAutoDelete = false;
-    doc.m_n2PGateIndex = 1;
-    doc.m_pHistData->Hist2DSize = 128;
-    CTarlonView view;
-    view.resize(760, 600);
-    view.AttachDocument(&doc);
-    CTarlonView::SetScreenPage(15200, 12000);
-    QPoint probe(0, 0);
-    view.ClientToLogical(probe);
+    MakeMapWindow(1);
+    CTarlonDoc& doc = *mapDoc;
+    CTarlonView& view = *mapView;
 
     std::vector<QPoint> many(150);
     for (int i = 0; i < 150; ++i) many[static_cast<std::size_t>(i)] = QPoint(2000 + 60 * i, 3000 + (i % 2) * 900);
@@ -143,27 +159,17 @@ TEST_F(RegionSetup, PolygonsAreBoundedAndTheirEdgesConverted) {
     for (uint16_t m : doc.m_RegionMask) cells += (m >> 2) & 1;
     EXPECT_GT(cells, 500);
     EXPECT_GT(doc.m_pRegionStats->R2Count[2], 500);
-    CTarlonView::SetScreenPage(0, 0);
 }
 
 // The quick gate: q while a gate is drawn finds the densest cell (80, 40) from channel 10 on and
 // sets the line's level to trunc(83.2 / (80 x 128 / 40) x 128) = 41; the double-click then stores
 // the box above the line from (3, 0) to (128, 41) as the gate.
 TEST_F(RegionSetup, QuickGateStoresTheBoxAboveItsLine) {
-    g_nNewDocMode = kMode2PGate;
-    CTarlonDoc doc;
-    doc.m_bAutoDelete = false;
-    doc.m_n2PGateIndex = 2;
-    doc.m_pHistData->Hist2DSize = 128;
+    MakeMapWindow(2);
+    CTarlonDoc& doc = *mapDoc;
+    CTarlonView& view = *mapView;
     doc.m_pHistData->Histogram2D[40 * 128 + 80] = 500;
     doc.m_pHistData->Histogram2D[5 * 128 + 5] = 900;  // below channel 10: not looked at
-    CTarlonView view;
-    view.resize(760, 600);
-    view.AttachDocument(&doc);
-    view.OnActivateView(true, &view, nullptr);
-    CTarlonView::SetScreenPage(15200, 12000);
-    QPoint probe(0, 0);
-    view.ClientToLogical(probe);
     TarlonApp().m_nGatingDialogState = 1;
 
     EXPECT_FALSE(view.QueryCommand(cmd::ID_QUICK_GATE).enabled);
@@ -184,7 +190,4 @@ TEST_F(RegionSetup, QuickGateStoresTheBoxAboveItsLine) {
     }
     EXPECT_EQ(doc.m_pP2Regions[0] != nullptr, true);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
-    CDrawTool::c_nCurrentShape = kShapeSelect;
-    TarlonApp().m_bRegionDrawing = 0;
-    CTarlonView::SetScreenPage(0, 0);
 }

@@ -19,28 +19,15 @@
 #include "view/annotation.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
+#include "view/regionviewtest.h"
 
 namespace {
 
-class AnnotationTest : public ::testing::Test {
+class AnnotationTest : public RegionViewTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_view";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        CTarlonView::SetScreenPage(14400, 10800);
-        g_nNewDocMode = kModeDnaHistogram;
-        doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
-        view = std::make_unique<CTarlonView>();
-        view->resize(800, 600);
-        view->AttachDocument(doc.get());
-        view->OnActivateView(true, view.get(), nullptr);
-        QPoint probe(0, 0);
-        view->ClientToLogical(probe);
+        RegionViewTest::SetUp();
+        Make(kModeDnaHistogram);
         // The plot: channel c at x 1000 + 20 c, count n at y 2000 + 10 n, 8000 units high.
         view->m_fOriginX = 1000.0f;
         view->m_fXScale = 20.0f;
@@ -52,14 +39,11 @@ protected:
         doc->m_nYFullScale = 500;
         ResetViewDragStates();
         g_ptLastClick = QPoint(-1, -1);
-        TarlonApp().m_bRegionDrawing = 0;
         TarlonApp().m_nGatingDialogState = -1;
     }
     void TearDown() override {
         ResetViewDragStates();
-        view.reset();
-        doc.reset();
-        CTarlonView::SetScreenPage(0, 0);
+        RegionViewTest::TearDown();
     }
 
     // What the user does in the next annotation dialog that opens.
@@ -99,10 +83,7 @@ protected:
         return logical;
     }
 
-    platform::ScriptedMessageBoxes boxes;
     platform::ScriptedCommonDialogs commonDialogs;
-    std::unique_ptr<CTarlonDoc> doc;
-    std::unique_ptr<CTarlonView> view;
     platform::RecordingBackend rec_;
     std::unique_ptr<platform::DeviceContext> dc_;
 };

@@ -12,32 +12,19 @@
 #include "platform/messagebox.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
+#include "view/regionviewtest.h"
 
 namespace {
 
 // A 128-channel map in a 760 x 600 window on a 15200 x 12000 page: channel c at client x
 // 5 (c + 12), and at client y 600 - 600 (c + 12) / 152.
-class MapMouseTest : public ::testing::Test {
+class MapMouseTest : public RegionViewTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_view";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        CTarlonView::SetScreenPage(15200, 12000);
-        g_nNewDocMode = kMode2PRegion;
-        doc = std::make_unique<CTarlonDoc>();
-        doc->m_bAutoDelete = false;
+        RegionViewTest::SetUp();
+        Make(kMode2PRegion, QSize(760, 600), QSizeF(15200, 12000));
         doc->m_nMode = kMode2PRegion;
         doc->m_pHistData->Hist2DSize = 128;
-        view = std::make_unique<CTarlonView>();
-        view->resize(760, 600);
-        view->AttachDocument(doc.get());
-        view->OnActivateView(true, view.get(), nullptr);
-        QPoint probe(0, 0);
-        view->ClientToLogical(probe);
         ResetViewDragStates();
         g_ptLastClick = QPoint(-1, -1);
         CDrawTool::c_nCurrentShape = kShapeSelect;
@@ -52,15 +39,9 @@ protected:
         TheViewHooks() = ViewHooks{};
         ResetViewDragStates();
         g_pStatusBar = nullptr;
-        view.reset();
-        doc.reset();
-        TarlonApp().m_bRegionDrawing = 0;
-        CTarlonView::SetScreenPage(0, 0);
+        RegionViewTest::TearDown();
     }
 
-    platform::ScriptedMessageBoxes boxes;
-    std::unique_ptr<CTarlonDoc> doc;
-    std::unique_ptr<CTarlonView> view;
     int projections = 0;
 };
 
