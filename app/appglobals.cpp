@@ -45,6 +45,7 @@ uint32_t g_nInitialAvailPhys = 0;
 int g_bSuppressSavePrompt = 1;
 int g_bCloseAllPrevWindows = 0;
 int g_bWatchMode = 0;
+int g_bAutoAnalysisRunning = 0;
 int g_bViewObjectsTiled = 1;
 int16_t g_nHostDocsOpened = 0;
 char g_TempFolder[260];
@@ -91,6 +92,7 @@ void ResetAppGlobals() {
     g_bSuppressSavePrompt = 1;
     g_bCloseAllPrevWindows = 0;
     g_bWatchMode = 0;
+    g_bAutoAnalysisRunning = 0;
     g_bViewObjectsTiled = 1;
     g_nHostDocsOpened = 0;
     g_bDirectOpen = 0;

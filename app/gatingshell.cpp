@@ -4,7 +4,6 @@
 #include "app/tarlonapp.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
 
 #include <array>
@@ -15,6 +14,7 @@
 #include "app/closeallprevwindows.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
+#include "app/openfilepanel.h"
 #include "document/tarlondoc.h"
 #include "engine/statfiles.h"
 #include "gating/paramseldlg.h"
@@ -81,16 +81,13 @@ void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
 }
 
 void CTarlonApp::OnFileOpen() {
-    QFileDialog dialog(m_pMainWnd, QStringLiteral("Open"), QString::fromLocal8Bit(g_DataDir));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
     QStringList filters;
     for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters[FilterOfType(cDataFileInfo_Saved.DataFileType)]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const int filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
-    const std::string path = dialog.selectedFiles().front().toLocal8Bit().toStdString();
+    const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir), filters,
+                                                  FilterOfType(cDataFileInfo_Saved.DataFileType), false);
+    if (choice.files.empty()) return;
+    const int filter = choice.filter;
+    const std::string& path = choice.files.front();
 
     char folder[260] = {};
     char name[260] = {};
