@@ -491,6 +491,11 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
         if (RunAnnotationDialog(doc)) {
             setCursor(Qt::IBeamCursor);
             PickUpAnnotation(doc->m_fLabelChannel[hit], doc->m_fLabelHeight[hit]);
+        } else {
+            // The double-click's own first press picked the annotation up; a cancelled edit
+            // leaves it where it is instead of dropping it at the next click.
+            g_bAnnotationPicked = 0;
+            g_bAnnotationHit = 0;
         }
         doc->UpdateScales(false);
         return;

@@ -257,4 +257,17 @@ TEST_F(AnnotationTest, LabelsArePickedUpMovedAndEditedWithTheMouse) {
     EXPECT_STREQ(doc->m_szLabelText[0], "G0/G1 peak");
     EXPECT_EQ(g_bAnnotationPicked, 1);
     EXPECT_EQ(doc->m_nLastLabel, 0);
+
+    // A double-click whose edit is cancelled leaves the label where it is: its first press
+    // picked it up, the cancel puts it down again.
+    view->OnLButtonDown(MK_LBUTTON, QPoint(250, 250));  // drops the edited label
+    Draw();
+    const QPoint third = Client(QPoint(Attr(3, 0) + Attr(1, 0) / 2, Attr(4, 0)));
+    const float placed = doc->m_fLabelChannel[0];
+    view->OnLButtonDown(MK_LBUTTON, third);
+    Then([](CAnnotation& dlg) { Escape(dlg); });
+    view->OnLButtonDblClk(MK_LBUTTON, third);
+    EXPECT_EQ(g_bAnnotationPicked, 0);
+    view->OnLButtonDown(MK_LBUTTON, QPoint(500, 100));
+    EXPECT_EQ(doc->m_fLabelChannel[0], placed);
 }
