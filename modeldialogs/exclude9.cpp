@@ -252,6 +252,10 @@ void CEXCLUDE9::OnOK() {
             parent->show();
     }
     doc->m_nMode = kModeDnaHistogram;
+    // The rectangles are done: a double-click in the window edits annotations again (a press in
+    // a region window starts region drawing anew).
+    TarlonApp().m_bRegionDrawing = 0;
+    CDrawTool::c_nCurrentShape = kShapeSelect;
     doc->UpdateScales(false);
 }
 

@@ -283,6 +283,7 @@ TEST_F(ExcludeDialogTest, RectangleDrawnWithTheMouseExcludesItsChannels) {
     EXPECT_EQ(MarkedChannels(), 21);
 
     ASSERT_TRUE(dlg->ClickButton(platform::IDOK));
+    EXPECT_EQ(TarlonApp().m_bRegionDrawing, 0);  // done: double-clicks edit annotations again
     ASSERT_TRUE(one->ClickButton(850));
     EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
     EXPECT_EQ(doc->m_pFitArrays->iNumPoints, pointsWithout - 21);
