@@ -272,6 +272,9 @@ void CTarlonApp::ConnectShell() {
             if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
     };
     doc.closeAllWindows = [this] { OnCloseAllWindows(); };
+    doc.resetProjection = [this](platform::CChildFrame* frame) { ResetProjection(frame); };
+    doc.clearProjection = [this](platform::CChildFrame* frame) { ClearProjection(frame); };
+    doc.documentClosing = [this](CTarlonDoc* closing) { OnDocumentClosing(closing); };
     doc.activeView = [this]() -> CTarlonView* {
         if (m_pMainWnd == nullptr) return nullptr;
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
@@ -293,6 +296,8 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.maximizeActiveChild), "DocumentShell.maximizeActiveChild");
     need(static_cast<bool>(doc.closeAllWindows), "DocumentShell.closeAllWindows");
     need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
+    need(doc.resetProjection && doc.clearProjection, "DocumentShell: the projection links");
+    need(static_cast<bool>(doc.documentClosing), "DocumentShell.documentClosing");
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
@@ -303,6 +308,8 @@ std::vector<std::string> MissingStartupHooks() {
              view.gatingWindowWantsShow && view.restoreGatingWindow && view.clearGateEverything1P &&
              view.clearGateEverything2P && view.onGate1PRegionDeleted && view.onGate2PRegionDeleted,
          "ViewHooks: the region set-up");
+    need(static_cast<bool>(TheViewHooks().chooseStatsFile), "ViewHooks.chooseStatsFile");
+    need(static_cast<bool>(TheViewHooks().chooseAllExportFile), "ViewHooks.chooseAllExportFile");
     need(static_cast<bool>(SettingsDialogs().reviseDefaultModel), "SettingsDialogs.reviseDefaultModel");
     need(static_cast<bool>(SettingsDialogs().reviseConfidenceLogic), "SettingsDialogs.reviseConfidenceLogic");
     need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");

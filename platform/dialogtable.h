@@ -42,6 +42,8 @@ constexpr int IDC_STATIC = -1;
 // Scroll codes of a scroll bar's notification (OnVScroll).
 constexpr int SB_LINEUP = 0;
 constexpr int SB_LINEDOWN = 1;
+constexpr int SB_LINELEFT = 0;
+constexpr int SB_LINERIGHT = 1;
 constexpr int SB_PAGEUP = 2;
 constexpr int SB_PAGEDOWN = 3;
 constexpr int SB_THUMBTRACK = 5;
@@ -51,8 +53,10 @@ constexpr int SB_ENDSCROLL = 8;
 // steps and never reaches an end of its own.
 // A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
 // (Ctl::Password) masks what is typed.
-// A multi-line edit (Ctl::MultiEdit) takes Enter as a line break and scrolls its text.
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, MultiEdit };
+// A horizontal scroll bar (Ctl::HScroll) works the same way and reports to OnHScroll, with
+// SB_LINELEFT and SB_LINERIGHT for its arrows. A multi-line edit (Ctl::MultiEdit) takes Enter as a
+// line break and scrolls its text.
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, HScroll, MultiEdit };
 
 struct ControlSpec {
     int id;
@@ -132,6 +136,7 @@ protected:
     virtual void OnCommand(int id, int code) { (void)id; (void)code; }
     // A scroll bar's notification.
     virtual void OnVScroll(int id, int code) { (void)id; (void)code; }
+    virtual void OnHScroll(int id, int code) { (void)id; (void)code; }
     // A private message; 0 when not handled.
     virtual long WindowProc(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
         (void)message; (void)wParam; (void)lParam;

@@ -23,6 +23,8 @@
 #include "platform/dialogtable.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
+#include "gating/subtract2pdialog.h"
+#include "view/peak2p.h"
 #include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
@@ -45,17 +47,10 @@ int g_bAnnotationHit = 0;
 float g_fAnnotationGhostX = 0.0f, g_fAnnotationGhostY = 0.0f;
 float g_fAnnotationStartX = 0.0f, g_fAnnotationStartY = 0.0f;
 short g_sAnnotationEditMode = 0;
-int g_bChoosePositive = 0, g_bChooseNegative = 0;
-char g_szPositiveName[260] = {};
-char g_szNegativeName[260] = {};
-platform::CChildFrame* g_pPositive2PFrame = nullptr;
-platform::CChildFrame* g_pNegative2PFrame = nullptr;
-int g_bNewG0Armed = 0;
 int g_bQuickGateDrawn = 0;
 int g_bQuickGatePending = 0;
 CRect g_rcQuickGate;
 int g_nQuickGateCornerY = 0;
-int g_bAltPrintWarningShown = 0;
 
 void ResetViewDragStates() {
     g_bAnnotationPicked = 0;
@@ -233,6 +228,8 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
         return;
     }
     g_pActiveDoc = doc;
+    // A side of the subtraction being chosen takes this press.
+    if (TakeSubtractPick(doc)) return;
 
     // A polygon cannot be drawn in a one-parameter window: the press only picks the select tool.
     if (IsOneParameterWindow(doc->m_nMode) && CDrawTool::c_nCurrentShape == kShapePoly) {
@@ -267,7 +264,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
     // A press on the projection line's end starts dragging it.
     if (IsTwoParameterWindow(doc->m_nMode) && doc->m_pProjectionFrame) {
         const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
-        if (std::abs(cx - doc->m_nProjectionX) <= 1 && std::abs(cy - doc->m_nProjectionY) <= 1) g_bProjectionDrag = 1;
+        if (std::abs(cx - doc->m_nProjectionA) <= 1 && std::abs(cy - doc->m_nProjectionB) <= 1) g_bProjectionDrag = 1;
     }
 
     // A picked annotation is dropped here.
@@ -368,10 +365,10 @@ void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
     } else if (IsTwoParameterWindow(doc->m_nMode)) {
         const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
         if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));
-        const bool nearEnd = std::abs(cx - doc->m_nProjectionX) <= 1 && std::abs(cy - doc->m_nProjectionY) <= 1;
+        const bool nearEnd = std::abs(cx - doc->m_nProjectionA) <= 1 && std::abs(cy - doc->m_nProjectionB) <= 1;
         if (g_bProjectionDrag && (nearEnd || (flags & MK_LBUTTON))) setCursor(Qt::SizeAllCursor);
         if ((flags & MK_LBUTTON) && g_bProjectionDrag &&
-            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), false, doc->m_nProjectionX, doc->m_nProjectionY)) {
+            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), false, doc->m_nProjectionA, doc->m_nProjectionB)) {
             doc->UpdateScales(false);
         }
     }
@@ -422,18 +419,8 @@ void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
         marked[k] = obj && IsSelected(obj);
     }
 
-    if (doc->m_nMode == kMode2PGate || g_bChoosePositive || g_bChooseNegative) {
-        if (g_bChoosePositive || g_bChooseNegative) {
-            const bool positive = g_bChoosePositive != 0;
-            (positive ? g_pPositive2PFrame : g_pNegative2PFrame) =
-                app.m_pMainWnd ? app.m_pMainWnd->MDIGetActive() : doc->m_pChildFrame;
-            TextCopy(positive ? g_szPositiveName : g_szNegativeName, TextView(doc->m_pDataFileName->Path));
-            (positive ? g_bChoosePositive : g_bChooseNegative) = 0;
-            if (TheViewHooks().locate2PPeak) TheViewHooks().locate2PPeak(doc);
-            doc->m_bInSubtraction = 1;
-            doc->UpdateScales(false);
-            if (TheViewHooks().subtractionChosen) TheViewHooks().subtractionChosen(doc, positive);
-        }
+    // (A side of the subtraction was chosen by the press.)
+    if (doc->m_nMode == kMode2PGate) {
         if (doc->m_bRegionChanged && doc->m_nRegionTool == 4) Reapply2PRegions(doc, marked, true);
         CDrawTool::c_nCurrentShape = kShapeSelect;
         return;
@@ -444,8 +431,9 @@ void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
             CDrawTool::c_nCurrentShape = kShapeSelect;
         } else if (g_bProjectionDrag) {
             const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
-            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), true, doc->m_nProjectionX, doc->m_nProjectionY);
-            if (TheViewHooks().makeProjection) TheViewHooks().makeProjection(doc);
+            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), true, doc->m_nProjectionA, doc->m_nProjectionB);
+            app.MakeProjection(doc->m_pProjectionFrame, doc->m_pSource2PFrame, doc->m_nProjectionA,
+                               doc->m_nProjectionB);
             g_bProjectionDrag = 0;
         }
         return;
@@ -528,10 +516,15 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
             cHistData_Saved.Peak2DX = static_cast<int16_t>(peak.x());
             cHistData_Saved.Peak2DY = static_cast<int16_t>(peak.y());
             *doc->m_pHistData = cHistData_Saved;
-            doc->m_fG0Y = static_cast<float>(peak.y());
-            doc->m_fG0X = static_cast<float>(peak.x());
-            if (TheViewHooks().locate2PPeak) TheViewHooks().locate2PPeak(doc);
-            if (TheViewHooks().newG0Marked) TheViewHooks().newG0Marked(doc);
+            doc->m_fG0YPeak = static_cast<float>(peak.y());
+            doc->m_fG0XPeak = static_cast<float>(peak.x());
+            Locate2PPeak(doc);
+            if (CSubstract2P* subtract = app.m_pSubtract2P) {
+                subtract->ShowG0Stats(1);
+                subtract->ShowG0Stats(2);
+                subtract->RedrawFits(doc);
+                subtract->EnableAlignment();
+            }
         } else {
             tool->OnLButtonDblClk(this, flags, point);
         }

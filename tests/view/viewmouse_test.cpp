@@ -11,6 +11,7 @@
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
 #include "view/drawtool.h"
+#include "gating/subtract2pdialog.h"
 #include "view/tarlonview.h"
 #include "view/regionviewtest.h"
 
@@ -30,10 +31,6 @@ protected:
         CDrawTool::c_nCurrentShape = kShapeSelect;
         TarlonApp().m_nGatingDialogState = -1;
         TheViewHooks() = ViewHooks{};
-        TheViewHooks().makeProjection = [this](CTarlonDoc* d) {
-            ++projections;
-            EXPECT_EQ(d, doc.get());
-        };
     }
     void TearDown() override {
         TheViewHooks() = ViewHooks{};
@@ -42,7 +39,6 @@ protected:
         RegionViewTest::TearDown();
     }
 
-    int projections = 0;
 };
 
 }  // namespace
@@ -61,25 +57,23 @@ TEST_F(MapMouseTest, PointerReadoutShowsTheMapChannels) {
 
 // A press on the line's end (channel 128, 64) starts the drag; moving with the button held takes
 // the end to the map's edge in the pointer's direction; the release left of the map ends it at
-// (0, 128) and rebuilds the projection once. At channel (0, 0) the end stays where it was.
+// (0, 128) and ends the drag. At channel (0, 0) the end stays where it was.
 TEST_F(MapMouseTest, ProjectionEndIsDraggedAlongTheMapEdge) {
     platform::CChildFrame projection(nullptr, nullptr);
     doc->m_pProjectionFrame = &projection;
-    doc->m_nProjectionX = 128;
-    doc->m_nProjectionY = 64;
+    doc->m_nProjectionA = 128;
+    doc->m_nProjectionB = 64;
     view->OnLButtonDown(MK_LBUTTON, QPoint(700, 300));
     ASSERT_EQ(g_bProjectionDrag, 1);
     view->OnMouseMove(MK_LBUTTON, QPoint(400, 150));
-    EXPECT_EQ(doc->m_nProjectionX, 85);
-    EXPECT_EQ(doc->m_nProjectionY, 128);
+    EXPECT_EQ(doc->m_nProjectionA, 85);
+    EXPECT_EQ(doc->m_nProjectionB, 128);
     view->OnMouseMove(MK_LBUTTON, QPoint(60, 553));  // channel (0, 0)
-    EXPECT_EQ(doc->m_nProjectionX, 85);
-    EXPECT_EQ(doc->m_nProjectionY, 128);
-    EXPECT_EQ(projections, 0);
+    EXPECT_EQ(doc->m_nProjectionA, 85);
+    EXPECT_EQ(doc->m_nProjectionB, 128);
     view->OnLButtonUp(0, QPoint(10, 300));
-    EXPECT_EQ(doc->m_nProjectionX, 0);
-    EXPECT_EQ(doc->m_nProjectionY, 128);
-    EXPECT_EQ(projections, 1);
+    EXPECT_EQ(doc->m_nProjectionA, 0);
+    EXPECT_EQ(doc->m_nProjectionB, 128);
     EXPECT_EQ(g_bProjectionDrag, 0);
 
     // Without a projection window a press there starts nothing.
@@ -95,15 +89,13 @@ TEST_F(MapMouseTest, DoubleClickMarksANewG0Peak) {
     cHistData_Saved.Histogram2D[70 * 128 + 66] = 400;
     cHistData_Saved.Histogram2D[60 * 128 + 50] = 900;  // too far away
     cHistData_Saved.Hist2DSize = 128;
-    int located = 0;
-    TheViewHooks().locate2PPeak = [&located](CTarlonDoc*) { ++located; };
     g_bNewG0Armed = 1;
     TarlonApp().m_bRegionDrawing = 1;
     // Client (400, 240) is channel (68, 79): rows 69..88 and columns 58..77 are searched.
     view->OnLButtonDblClk(MK_LBUTTON, QPoint(400, 240));
     g_bNewG0Armed = 0;
-    EXPECT_EQ(doc->m_fG0X, 66.0f);
-    EXPECT_EQ(doc->m_fG0Y, 70.0f);
+    // The peak then refined on the document's copy of the map: the lone cell's column and row.
+    EXPECT_EQ(doc->m_fG0XPeak, 66.0f);
+    EXPECT_EQ(doc->m_fG0YPeak, 70.0f);
     EXPECT_EQ(doc->m_pHistData->Histogram2D[70 * 128 + 66], 400);
-    EXPECT_EQ(located, 1);
 }
