@@ -21,6 +21,7 @@
 #include "document/tarlondoc.h"
 #include "engine/panel.h"
 #include "gating/paramseldlg.h"
+#include "gating/regionsetup.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "view/renderhooks.h"
@@ -244,6 +245,9 @@ void CTarlonApp::ConnectShell() {
         }
     };
 
+    // The views' region and gate set-up.
+    InstallRegionSetup();
+
     ShellHooks& shell = Shell();
     shell.paramSelExists = [] { return g_pParamSelDlg != nullptr; };
     shell.paramSelCallOnOK = [] {
@@ -298,6 +302,12 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
     need(static_cast<bool>(TheRenderHooks().postDdeAdvise), "RenderHooks.postDdeAdvise");
+    const ViewHooks& view = TheViewHooks();
+    need(view.set1PGateFromRect && view.set1PRegionFromRect && view.set2PGateFromVertices &&
+             view.set2PRegionFromVertices && view.updateGatingDialog && view.gatingWindowExists &&
+             view.gatingWindowWantsShow && view.restoreGatingWindow && view.clearGateEverything1P &&
+             view.clearGateEverything2P && view.onGate1PRegionDeleted && view.onGate2PRegionDeleted,
+         "ViewHooks: the region set-up");
     need(static_cast<bool>(TheViewHooks().chooseStatsFile), "ViewHooks.chooseStatsFile");
     need(static_cast<bool>(TheViewHooks().chooseAllExportFile), "ViewHooks.chooseAllExportFile");
     need(static_cast<bool>(SettingsDialogs().reviseDefaultModel), "SettingsDialogs.reviseDefaultModel");
@@ -311,7 +321,8 @@ std::vector<std::string> MissingStartupHooks() {
              e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,
          "Engine calls");
     for (int code : {MODEL_ONE_CYCLE, MODEL_TWO_CYCLES, MODEL_THREE_CYCLES, MODEL_STANDARD_DNA, MODEL_APOPTOTIC,
-                     MODEL_ANEUPLOID, MODEL_DIPLOID, MODEL_SYNCHRONOUS_S, MODEL_BACKGROUND, MODEL_G1_SEARCH}) {
+                     MODEL_ANEUPLOID, MODEL_DIPLOID, MODEL_SYNCHRONOUS_S, MODEL_BACKGROUND, MODEL_G1_SEARCH,
+                     MODEL_EXCLUDE}) {
         if (!FindModelDialogKind(code)) missing.push_back("model dialog " + std::to_string(code));
     }
     return missing;

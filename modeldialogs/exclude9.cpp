@@ -11,6 +11,7 @@
 #include "engine/driver.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "view/drawtool.h"
 #include "view/tarlonview.h"
 
 namespace {
@@ -150,6 +151,7 @@ void CEXCLUDE9::OnAddRegion() {
     }
     // The view draws the next rectangle into slot m_nQuadIndex and reports it.
     TarlonApp().m_bRegionDrawing = 1;
+    CDrawTool::c_nCurrentShape = kShapeRect;
     doc->m_nMode = kMode1PRegion;
     doc->m_bQuadMode = 1;
     doc->m_bAddingExcludeRegion = 1;
@@ -250,6 +252,10 @@ void CEXCLUDE9::OnOK() {
             parent->show();
     }
     doc->m_nMode = kModeDnaHistogram;
+    // The rectangles are done: a double-click in the window edits annotations again (a press in
+    // a region window starts region drawing anew).
+    TarlonApp().m_bRegionDrawing = 0;
+    CDrawTool::c_nCurrentShape = kShapeSelect;
     doc->UpdateScales(false);
 }
 

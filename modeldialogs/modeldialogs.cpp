@@ -114,6 +114,7 @@ void InstallModelDialogs() {
     RegisterModelDialog(MODEL_DIPLOID, DialogKind(&CTarlonDoc::m_pDlgDipAdd));
     RegisterModelDialog(MODEL_SYNCHRONOUS_S, DialogKind(&CTarlonDoc::m_pDlgSynS));
     RegisterModelDialog(MODEL_G1_SEARCH, DialogKind(&CTarlonDoc::m_pDlgSearchLo));
+    RegisterExcludeRegionDialog();
     // The application's settings dialogs of the default models and the confidence logic.
     SettingsDialogHooks& settings = SettingsDialogs();
     settings.reviseDefaultModel = [](int model) { RunModelCharacteristics(model, TarlonApp().m_pMainWnd); };

@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
@@ -44,6 +47,24 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                 auto* e = new QLineEdit(this);
                 if (c.kind == Ctl::Password) e->setEchoMode(QLineEdit::Password);
                 QObject::connect(e, &QLineEdit::textEdited, this, [this, id = c.id] { OnCommand(id, EN_UPDATE); });
+                e->installEventFilter(this);
+                w = e;
+                break;
+            }
+            case Ctl::MultiEdit: {
+                auto* e = new QPlainTextEdit(this);
+                e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                e->setTabChangesFocus(true);
+                QObject::connect(e, &QPlainTextEdit::textChanged, this, [this, e, id = c.id] {
+                    // The most characters it takes (LimitText), kept as the user types or pastes.
+                    const int limit = e->property("maxLength").toInt();
+                    if (limit > 0 && e->toPlainText().size() > limit) {
+                        const QSignalBlocker block(e);
+                        e->setPlainText(e->toPlainText().left(limit));
+                        e->moveCursor(QTextCursor::End);
+                    }
+                    OnCommand(id, EN_UPDATE);
+                });
                 e->installEventFilter(this);
                 w = e;
                 break;
@@ -256,6 +277,7 @@ QWidget* CTableDialog::GetDlgItem(int id) const {
 QString CTableDialog::GetDlgItemText(int id) const {
     QWidget* w = GetDlgItem(id);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->toPlainText();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
@@ -265,6 +287,7 @@ QString CTableDialog::GetDlgItemText(int id) const {
 void CTableDialog::SetDlgItemText(int id, const QString& text) {
     QWidget* w = GetDlgItem(id);
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(text);
     else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
 }
@@ -299,6 +322,10 @@ void CTableDialog::ResetContent(int id) {
 
 void CTableDialog::LimitText(int id, int count) {
     if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id))) e->setMaxLength(count);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(GetDlgItem(id))) {
+        e->setProperty("maxLength", count);
+        if (e->toPlainText().size() > count) e->setPlainText(e->toPlainText().left(count));
+    }
 }
 
 void CTableDialog::EnableDlgItem(int id, bool enable) {
@@ -332,6 +359,10 @@ void CTableDialog::SetCurSel(int id, int index) {
 }
 
 void CTableDialog::TypeInto(int id, const QString& text) {
+    if (auto* m = qobject_cast<QPlainTextEdit*>(GetDlgItem(id))) {
+        m->setPlainText(text);  // its own notice reports the change
+        return;
+    }
     auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id));
     if (!e) return;
     e->setText(text);

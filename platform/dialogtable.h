@@ -54,8 +54,9 @@ constexpr int SB_ENDSCROLL = 8;
 // A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
 // (Ctl::Password) masks what is typed.
 // A horizontal scroll bar (Ctl::HScroll) works the same way and reports to OnHScroll, with
-// SB_LINELEFT and SB_LINERIGHT for its arrows.
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, HScroll };
+// SB_LINELEFT and SB_LINERIGHT for its arrows. A multi-line edit (Ctl::MultiEdit) takes Enter as a
+// line break and scrolls its text.
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, HScroll, MultiEdit };
 
 struct ControlSpec {
     int id;

@@ -119,6 +119,7 @@ constexpr MenuLine kDocumentMenu[] = {
     {1, 0, nullptr},
     {1, ID_OLE_INSERT_NEW, nullptr},
     {1, 0, nullptr},
+    {1, ID_ADD_NEW_ANNOTATION, nullptr},
     {1, ID_LABELS_FONTS, nullptr},
     {1, ID_POST_CONFIDENCE_LAYOUT, nullptr},
     {0, 0, "&Analyze"},

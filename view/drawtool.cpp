@@ -232,9 +232,11 @@ void CRectTool::OnLButtonDown(CTarlonView* view, unsigned flags, const QPoint& p
     static constexpr int kShapeOfTool[] = {0, 3, 0, 1, 2};
     obj->m_nRectShape = kShapeOfTool[m_nShape >= 1 && m_nShape <= 4 ? m_nShape : 2];
     if (!doc || !doc->Add(obj, false)) {
-        // The window takes no marker: nothing is drawn and nothing is left behind.
+        // The window takes no marker: nothing is drawn and nothing is left behind, and the drag
+        // that follows moves no handle of an object selected before.
         delete obj;
         c_nSelectMode = kSelectNone;
+        c_nDragHandle = 0;
         return;
     }
     view->SelectDrawObject(obj);

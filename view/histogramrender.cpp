@@ -265,18 +265,14 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
     DrawTitle(dc, doc, weight);
     DrawAxesAndTicks(dc, doc, weight);
 
-    const RenderHooks& hooks = TheRenderHooks();
-    if (hooks.drawAnnotationAtPosition) {
-        if (hooks.annotationGhostStart && hooks.annotationGhostStart()) {
-            hooks.drawAnnotationAtPosition(*this, dc, doc, static_cast<float>(doc->m_nXFullScale / 2),
-                                           static_cast<float>(doc->m_nYFullScale / 2), platform::R2_COPYPEN);
-        } else if (hooks.annotationGhostMoving && hooks.annotationGhostMoving()) {
-            float x = 0, y = 0;
-            if (hooks.annotationGhostPosition) hooks.annotationGhostPosition(x, y);
-            hooks.drawAnnotationAtPosition(*this, dc, doc, x, y, platform::R2_NOT);
-        }
+    // A picked annotation waits in the plot's middle, then its outline follows the pointer.
+    if (g_bAnnotationGhostStart) {
+        DrawAnnotationAtPosition(dc, platform::R2_COPYPEN, doc, static_cast<float>(doc->m_nXFullScale / 2),
+                                 static_cast<float>(doc->m_nYFullScale / 2));
+    } else if (g_bAnnotationGhostMoving) {
+        DrawAnnotationAtPosition(dc, platform::R2_NOT, doc, g_fAnnotationGhostX, g_fAnnotationGhostY);
     }
-    if (hooks.drawAnnotations) hooks.drawAnnotations(*this, dc, doc, weight);
+    DrawAnnotations(dc, doc, weight);
 
     if (doc->m_pHistData->NumChannels > 0 && doc->m_nYFullScale > 0) {
         DrawCurves(dc, doc, weight);

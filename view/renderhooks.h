@@ -1,6 +1,6 @@
 // What the histogram renderers ask of parts of the program not built yet: the host link's result
 // advise, the batch's and the all-documents passes that suppress painting, and the region
-// objects' re-making and the annotations. Until those parts set
+// objects' re-making. Until those parts set
 // them the entries are empty and skipped: a view then draws the histogram on its own.
 #pragma once
 
@@ -24,14 +24,5 @@ struct RenderHooks {
     // (g_bResync1PRegions, g_bResync2PRegions stay set until it is there).
     std::function<void(CTarlonView&, CTarlonDoc*)> sync1PRegionObjects;
     std::function<void(CTarlonView&, CTarlonDoc*)> sync2PRegionObjects;
-    // The renderer of the annotation labels.
-    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, int weight)> drawAnnotations;
-    // A picked annotation being moved: drawn at a channel and height with a raster operation.
-    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, float channel, float height, int rop)>
-        drawAnnotationAtPosition;
-    // The ghost state of a dragged annotation (start, moving, position).
-    std::function<bool()> annotationGhostStart;
-    std::function<bool()> annotationGhostMoving;
-    std::function<void(float& x, float& y)> annotationGhostPosition;
 };
 RenderHooks& TheRenderHooks();

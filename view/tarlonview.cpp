@@ -72,6 +72,8 @@ CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     m_bActive = 0;
     // The smallest page whose texts can be kept apart and read; the child window goes no smaller.
     setMinimumSize(kMinPageWidth, kMinPageHeight);
+    // Host histogram text can be dropped into a histogram window.
+    setAcceptDrops(true);
     CreateGdiTable();
     if (QGuiApplication::instance()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -87,6 +89,7 @@ CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     g_bResync2PRegions = 0;
     MapViewCommands();
     MapDrawingCommands();
+    MapEditingCommands();
 }
 
 CTarlonView::~CTarlonView() {

@@ -22,9 +22,14 @@
 #include "view/drawobj.h"
 
 class CTarlonDoc;
+namespace platform {
+class CTableDialog;
+}
 class QClipboard;
 class QStatusBar;
 class QMouseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 
 // Update hints.
 enum UpdateHint : long {
@@ -100,6 +105,19 @@ struct ViewHooks {
     std::function<std::string(const std::string& folder, const std::string& proposed)> chooseAllExportFile;
     // Starts the report-picture converter with the picture's path; false when it cannot start.
     std::function<bool(const std::string& program, const std::string& picture)> startConverter;
+
+    // ---- Region and gate set-up (the Parameter Selection window's gate tables) ----------------
+    // Stores a drawn two-parameter gate polygon (logical points); 0 when it is refused.
+    std::function<int(int count, const QPoint* vertices, CTarlonDoc*)> set2PGateFromVertices;
+    // Stores a one-parameter gate from a logical rectangle; 0 when the window has no gate index.
+    std::function<int(const platform::CRect&, CTarlonDoc*)> set1PGateFromRect;
+    // The gate-passes-every-event flag of a gate is cleared in the other windows.
+    std::function<void(int gate, CTarlonDoc*)> clearGateEverything1P;
+    std::function<void(int gate, CTarlonDoc*)> clearGateEverything2P;
+    // The Parameter Selection window wants to be shown again (restored) after a drawing.
+    std::function<bool()> gatingWindowWantsShow;
+    std::function<void()> restoreGatingWindow;
+
 };
 
 // The report record written beside a picture of a cell-cycle document (3720 bytes) from the
@@ -277,6 +295,31 @@ public:
     int m_n2PBandHeight = 0;
 
     // ---- Mouse (view/viewmouse.cpp) ------------------------------------------------------------
+    // The right button edits the annotation under the pointer.
+    void OnRButtonDown(unsigned flags, const QPoint& point);
+    // The Up and Down arrows: selected regions move by 40 logical units, else the Y scale halves
+    // (Up) or doubles (Down).
+    void OnMoveYScaleUp();
+    void OnMoveYScaleDown();
+    // The region slots (the exclusion rectangles while the Exclude Region dialog is open) whose
+    // objects are selected; false when none is.
+    bool GetSelectedRegions(bool (&marks)[16], CTarlonDoc* doc);
+    // The selected regions move by a distance in logical units and are defined again.
+    void MoveSelectedRegionsX(const bool (&marks)[16], CTarlonDoc* doc, int dx);
+    void MoveSelectedRegionsY(const bool (&marks)[16], CTarlonDoc* doc, int dy);
+    // The quick gate (key q) while a two-parameter gate is drawn: a box over the whole map whose
+    // lower edge rises from (3, 0) to a level found from the map's densest cell; the next
+    // double-click draws it as the gate. False when the map has no event to place it by.
+    bool OnQuickGate();
+    bool CanQuickGate() const;
+    void OnMoveRegionLeft();
+    void OnMoveRegionRight();
+    // Channels of a client point on this view's two-parameter plot of a document.
+    int Map2PChannelX(int x, const CTarlonDoc* doc) const;
+    int Map2PChannelY(int y, const CTarlonDoc* doc) const;
+    // The pointer read-out of region and gate windows, "" elsewhere.
+    std::string PointerReadout(const QPoint& point, const CTarlonDoc* doc);
+
     // The handlers of the left button and the pointer: the current draw tool gets each event.
     // flags: MK_LBUTTON, MK_SHIFT, MK_CONTROL; the point in client pixels.
     void OnLButtonDown(unsigned flags, const QPoint& point);
@@ -308,6 +351,23 @@ public:
     bool PointTo2PChannels(int x, int y, CTarlonDoc* doc);
     // A new polygon starts: no vertex is recorded yet, so its next point is never refused.
     void StartPolygonVertices();
+
+    // ---- Annotations (view/annotations.cpp) ------------------------------------------------------
+    // Add New Annotation: the dialog on a new entry; after OK the annotation is picked up in the
+    // plot's middle and the next press places it.
+    void OnAddNewAnnotation();
+    bool CanAddAnnotation() const;
+    // Runs the annotation dialog on entry m_nCurrentLabel (g_sAnnotationEditMode says add or
+    // edit); true when it ended with OK.
+    bool RunAnnotationDialog(CTarlonDoc* doc);
+    // Every annotation but the one being moved, with its hit geometry kept in the document.
+    void DrawAnnotations(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The current annotation at a channel and count with a raster operation.
+    void DrawAnnotationAtPosition(platform::DeviceContext& dc, int rop, CTarlonDoc* doc, float x, float y);
+    // The index of the annotation under a logical point, or a negative code.
+    int HitTestAnnotation(CTarlonDoc* doc, int x, int y);
+    // The count (height) of a logical y on the histogram plot.
+    float LogicalYToCount(int y) const;
 
     // ---- Life of the view (view/viewlife.cpp) --------------------------------------------------
     // The window goes: the document forgets it is active and modified, and the gating window is
@@ -456,15 +516,24 @@ private:
     QPoint MapChannels(int x, int y, const CTarlonDoc* doc) const;
     void CascadeOrTileRedraw();
     void MapDrawingCommands();
+    void MapEditingCommands();
+    void MoveSelectedRegions(const bool (&marks)[16], CTarlonDoc* doc, int dx, int dy);
     void Begin1PRegionMode(CTarlonDoc* doc);
     // The region definition after a tool's release or double-click.
     void ApplyDrawnRegions(CTarlonDoc* doc);
+    // The marked two-parameter slots are stored again from their vertices (slot 0 also as the
+    // window's gate when storeGate).
+    void Reapply2PRegions(CTarlonDoc* doc, const bool* marked, bool storeGate);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Host histogram text dragged from another program into a histogram window opens as a new
+    // analysis, read by the same checked reader as a pasted histogram.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool m_bCapture = false;
@@ -498,3 +567,28 @@ int RegionBandHeight(int usedRegions, int lineHeight);
 // The client point of the last left-button press in any view, and whether the button is down.
 extern QPoint g_ptLastClick;
 extern int g_bButtonDown;
+
+// Interaction state shared by all views (one UI thread).
+extern int g_bDropPending;             // host histogram text is being dropped into a window
+extern int g_nPlotMargin;              // two-parameter margin in channels
+extern int g_n1PPlotMargin;            // one-parameter margin in channels
+extern int g_nPlotBoxLeft, g_nPlotBoxRight, g_nPlotBoxTop, g_nPlotBoxBottom;  // pointer clamp box
+extern int g_bProjectionDrag;          // the projection line's end is dragged
+extern int g_bAnnotationPicked;        // an annotation is picked up: the next press drops it
+extern int g_bAnnotationGhostStart;    // the picked annotation is shown in the plot's middle
+extern int g_bAnnotationGhostMoving;   // the picked annotation's outline follows the pointer
+extern int g_bAnnotationHit;           // the last press hit an annotation
+extern float g_fAnnotationGhostX, g_fAnnotationGhostY;  // outline position: channel and count
+extern float g_fAnnotationStartX, g_fAnnotationStartY;  // where the annotation was picked up
+extern short g_sAnnotationEditMode;    // the annotation dialog edits (1) or adds (0) an entry
+extern int g_bQuickGateDrawn;          // the gate polygon was drawn from the quick-gate box
+extern int g_bQuickGatePending;        // the next gate stored is the quick-gate box itself
+extern platform::CRect g_rcQuickGate;  // the quick-gate box in client pixels
+extern int g_nQuickGateCornerY;        // client y of the box's fifth corner
+// Resets the drag states a new view starts without.
+void ResetViewDragStates();
+// Picks an annotation up: it waits in the plot's middle, then its outline follows the pointer
+// (from channel x, count y) until the next press drops it.
+void PickUpAnnotation(float x, float y);
+// The document's Exclude Region dialog while it has a window, else null.
+platform::CTableDialog* OpenExcludeDialog(CTarlonDoc* doc);

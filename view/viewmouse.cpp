@@ -1,22 +1,64 @@
 // The view's mouse: each left-button press, release, double-click and pointer move goes to the
 // current draw tool; a finished drawing becomes a region of the document's window.
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <algorithm>
 
+#include <QStatusBar>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/appglobals.h"
+#include "app/mainframe.h"
 #include "app/tarlonapp.h"
+#include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
+#include "platform/dialogtable.h"
+#include "platform/displaytext.h"
+#include "platform/messagebox.h"
 #include "gating/subtract2pdialog.h"
+#include "view/peak2p.h"
 #include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
+#include "view/viewgeometry.h"
 
 using platform::CRect;
 
 QPoint g_ptLastClick{-1, -1};
 int g_bButtonDown = 0;
+int g_bDropPending = 0;
+int g_nPlotMargin = 0;
+int g_n1PPlotMargin = 0;
+int g_nPlotBoxLeft = 0, g_nPlotBoxRight = 0, g_nPlotBoxTop = 0, g_nPlotBoxBottom = 0;
+int g_bProjectionDrag = 0;
+int g_bAnnotationPicked = 0;
+int g_bAnnotationGhostStart = 0;
+int g_bAnnotationGhostMoving = 0;
+int g_bAnnotationHit = 0;
+float g_fAnnotationGhostX = 0.0f, g_fAnnotationGhostY = 0.0f;
+float g_fAnnotationStartX = 0.0f, g_fAnnotationStartY = 0.0f;
+short g_sAnnotationEditMode = 0;
+int g_bQuickGateDrawn = 0;
+int g_bQuickGatePending = 0;
+CRect g_rcQuickGate;
+int g_nQuickGateCornerY = 0;
+
+void ResetViewDragStates() {
+    g_bAnnotationPicked = 0;
+    g_bAnnotationGhostStart = 0;
+    g_bAnnotationGhostMoving = 0;
+    g_bAnnotationHit = 0;
+    g_bProjectionDrag = 0;
+}
 
 namespace {
 
@@ -37,6 +79,40 @@ bool EditsRegions(const CTarlonDoc* doc) {
 
 CDrawTool* CurrentTool() { return CDrawTool::FindTool(CDrawTool::c_nCurrentShape); }
 
+// A document in the middle of drawing a region or gate.
+bool DrawingRegion(const CTarlonDoc* doc) {
+    return (IsOneParameterWindow(doc->m_nMode) && doc->m_nEditedParam == 51) ||
+           (IsTwoParameterWindow(doc->m_nMode) && doc->m_nEditedParam == 81);
+}
+
+// The Parameter Selection window comes back after a drawing when it wants to be shown (never in
+// watch mode, where the windows stay as the run arranged them).
+bool RestoreGatingWindowIfWanted() {
+    ViewHooks& hooks = TheViewHooks();
+    if (!hooks.gatingWindowExists || !hooks.gatingWindowExists()) return false;
+    if (!hooks.gatingWindowWantsShow || !hooks.gatingWindowWantsShow()) return false;
+    if (g_bWatchMode) return true;
+    if (hooks.restoreGatingWindow) hooks.restoreGatingWindow();
+    TarlonApp().m_nGatingDialogState = 1;
+    return true;
+}
+
+void StorePlotBox(const viewgeo::Box& box) {
+    g_nPlotBoxLeft = box.left;
+    g_nPlotBoxTop = box.top;
+    g_nPlotBoxRight = box.right;
+    g_nPlotBoxBottom = box.bottom;
+}
+
+viewgeo::Box LastPlotBox() { return {g_nPlotBoxLeft, g_nPlotBoxTop, g_nPlotBoxRight, g_nPlotBoxBottom}; }
+
+int Map2PSize(const CTarlonDoc* doc) {
+    const int n = doc ? doc->m_pHistData->Hist2DSize : 0;
+    return n > 0 ? std::min(n, 128) : 128;
+}
+
+bool ValidLabel(int i) { return i >= 0 && i < kLabels; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -48,6 +124,7 @@ void CTarlonView::mousePressEvent(QMouseEvent* event) {
         OnLButtonDown(FlagsOf(*event), event->position().toPoint());
         return;
     }
+    if (event->button() == Qt::RightButton) OnRButtonDown(FlagsOf(*event), event->position().toPoint());
     platform::CView::mousePressEvent(event);
 }
 
@@ -61,18 +138,96 @@ void CTarlonView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CTarlonView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(FlagsOf(*event), event->position().toPoint()); }
 
+void CTarlonView::dragEnterEvent(QDragEnterEvent* event) {
+    // Files go on to the main window, which opens them; text only into a histogram window.
+    const CTarlonDoc* doc = GetDocument();
+    const QMimeData* data = event->mimeData();
+    if (doc && doc->m_nMode == kModeDnaHistogram && data->hasText() && !data->hasUrls() && TarlonApp().m_pMainWnd) {
+        setCursor(Qt::DragCopyCursor);
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+void CTarlonView::dropEvent(QDropEvent* event) {
+    CMainFrame* frame = TarlonApp().m_pMainWnd;
+    if (!frame || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setCursor(Qt::ArrowCursor);
+    // The histogram reader takes the host's text from the clipboard (and empties it when the text
+    // is a histogram); text that is none leaves the clipboard as it was.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString before = clipboard->text();
+    clipboard->setText(event->mimeData()->text());
+    if (!frame->PasteHistogramText("Drop") && clipboard->text() == event->mimeData()->text()) clipboard->setText(before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry of this view
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+viewgeo::Map2P MapOf(const CTarlonView& view, const CTarlonDoc* doc) {
+    viewgeo::Map2P g;
+    g.n = Map2PSize(doc);
+    g.width = view.width();
+    g.height = view.height();
+    g.page = g_fPageHeight;
+    g.band = view.m_n2PBandHeight;
+    return g;
+}
+}  // namespace
+
+int CTarlonView::Map2PChannelX(int x, const CTarlonDoc* doc) const { return MapOf(*this, doc).ChannelX(x); }
+int CTarlonView::Map2PChannelY(int y, const CTarlonDoc* doc) const { return MapOf(*this, doc).ChannelY(y); }
+
+float CTarlonView::LogicalYToCount(int y) const {
+    if (m_fYScale == 0.0f) return 0.0f;
+    return (static_cast<float>(y) - m_fOriginY) / m_fYScale;
+}
+
+std::string CTarlonView::PointerReadout(const QPoint& point, const CTarlonDoc* doc) {
+    if (!doc) return {};
+    char text[160] = {};
+    const double pw = g_fPageWidth, ph = g_fPageHeight;
+    if (IsOneParameterWindow(doc->m_nMode)) {
+        const float channel = ClientXToChannel(point.x(), point.y(), const_cast<CTarlonDoc*>(doc));
+        std::snprintf(text, sizeof text, "X=%d, (%d,%d), (%7.3f,%7.3f), (%d,%d), %d", static_cast<int>(channel),
+                      point.x(), point.y(), pw, ph, width(), height(), m_n2PBandHeight);
+    } else if (IsTwoParameterWindow(doc->m_nMode)) {
+        std::snprintf(text, sizeof text, "X=%d,Y=%d, (%d,%d), (%7.3f,%7.3f), (%d,%d), %d", Map2PChannelX(point.x(), doc),
+                      Map2PChannelY(point.y(), doc), point.x(), point.y(), pw, ph, width(), height(),
+                      m_n2PBandHeight);
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The handlers
 // ---------------------------------------------------------------------------------------------
 
-void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& point) {
-    if (point == g_ptLastClick) return;  // a repeated press at the same spot
-    g_ptLastClick = point;
+void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
+    if (pressed == g_ptLastClick) return;  // a repeated press at the same spot
+    g_ptLastClick = pressed;
+    g_bParamSelFocus = 0;
     g_bButtonDown = 1;
     CTarlonDoc* doc = GetDocument();
     if (!m_bActive || !doc) return;
-    g_pActiveDoc = doc;
     CTarlonApp& app = TarlonApp();
+
+    // A press in another window abandons a region drawing left unfinished there.
+    if (g_pActiveDoc && g_pActiveDoc != doc && DrawingRegion(g_pActiveDoc)) {
+        g_pActiveDoc->m_nEditedParam = 0;
+        CDrawTool::c_nCurrentShape = kShapeSelect;
+        g_pActiveDoc = doc;
+        RestoreGatingWindowIfWanted();
+        return;
+    }
+    g_pActiveDoc = doc;
     // A side of the subtraction being chosen takes this press.
     if (TakeSubtractPick(doc)) return;
 
@@ -81,55 +236,344 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& point) {
         CDrawTool::c_nCurrentShape = kShapeSelect;
         return;
     }
-    if (IsTwoParameterWindow(doc->m_nMode)) {
+    QPoint point = pressed;
+    if (doc->m_nMode == kMode2PGate || doc->m_nMode == kMode2PRegion) {
         app.m_bRegionDrawing = 1;
         doc->m_nEditedParam = 81;
+        const viewgeo::Map2P map = MapOf(*this, doc);
+        g_nPlotMargin = map.Margin();
+        // A gate window's press is not held inside the plot: its gate may reach the map's edge.
+        const bool gateWindow = doc->m_nMode == kMode2PGate;
+        StorePlotBox(map.PlotBox(gateWindow));
+        if (!gateWindow) point = viewgeo::ClampToBox(point, LastPlotBox());
     } else if (IsOneParameterWindow(doc->m_nMode)) {
         app.m_bRegionDrawing = 1;
-        doc->m_nEditedParam = 51;
-    } else if (!(doc->m_nMode == kModeDnaHistogram && doc->m_bQuadMode && app.m_bRegionDrawing)) {
-        // A DNA histogram window: a press delivers a value a model dialog waits for.
-        PickPeak(point);
+        if (!OpenExcludeDialog(doc)) doc->m_nEditedParam = 51;
+        g_n1PPlotMargin = doc->m_nXFullScale / 10;
+        StorePlotBox(viewgeo::OneParameterBox(width(), height(), doc->m_nXFullScale));
+        point = viewgeo::ClampToBox(point, LastPlotBox());
+    }
+
+    // With the Parameter Selection window hidden and nothing to pick, a press only focuses.
+    if (app.m_nGatingDialogState == 0 && doc->m_nEditedParam <= 0) return;
+    if (g_bQuickGateMode) return;
+    if (EditsRegions(doc)) {
+        if (CDrawTool* tool = CurrentTool()) tool->OnLButtonDown(this, flags | MK_LBUTTON, point);
+    }
+
+    // A press on the projection line's end starts dragging it.
+    if (IsTwoParameterWindow(doc->m_nMode) && doc->m_pProjectionFrame) {
+        const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
+        if (std::abs(cx - doc->m_nProjectionA) <= 1 && std::abs(cy - doc->m_nProjectionB) <= 1) g_bProjectionDrag = 1;
+    }
+
+    // A picked annotation is dropped here.
+    if (g_bAnnotationPicked) {
+        g_bAnnotationPicked = 0;
+        g_bProjectionDrag = 0;
+        const int i = doc->m_nCurrentLabel;
+        if (ValidLabel(i)) {
+            QPoint logical = point;
+            ClientToLogical(logical);
+            doc->m_fLabelChannel[i] = ClientXToChannel(point.x(), point.y(), doc);
+            doc->m_ptLabel[i] = logical;
+            doc->m_fLabelHeight[i] = LogicalYToCount(logical.y());
+        }
+        g_bAnnotationGhostStart = 0;
+        g_bAnnotationGhostMoving = 0;
+        doc->UpdateScales(false);
         return;
     }
-    if (g_bQuickGateMode) return;
-    if (CDrawTool* tool = CurrentTool()) tool->OnLButtonDown(this, flags | MK_LBUTTON, point);
+    if (doc->m_nDataKind == -2 && (doc->m_nEditedParam == 81 || doc->m_nEditedParam == 82)) return;
+
+    // A value a model dialog waits for.
+    if (PickPeak(point)) return;
+
+    // An annotation is picked up (the press after a drop only ends the drop).
+    if (g_bAnnotationHit) {
+        g_bAnnotationHit = 0;
+        g_bAnnotationGhostStart = 0;
+        g_bAnnotationGhostMoving = 0;
+        return;
+    }
+    QPoint logical = point;
+    ClientToLogical(logical);
+    const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
+    if (!ValidLabel(hit)) return;
+    setCursor(Qt::OpenHandCursor);
+    g_bAnnotationHit = 1;
+    doc->m_nCurrentLabel = hit;
+    if (!g_bAnnotationGhostStart && !g_bAnnotationGhostMoving) {
+        PickUpAnnotation(doc->m_fLabelChannel[hit], doc->m_fLabelHeight[hit]);
+        doc->UpdateScales(false);
+    } else if (g_bAnnotationGhostStart && !g_bAnnotationGhostMoving) {
+        g_bAnnotationPicked = 1;
+        g_bAnnotationGhostStart = 0;
+        g_bAnnotationGhostMoving = 1;
+        g_fAnnotationGhostX = ClientXToChannel(point.x(), point.y(), doc);
+        g_fAnnotationGhostY = LogicalYToCount(logical.y());
+        doc->UpdateScales(false);
+    }
 }
 
-void CTarlonView::OnMouseMove(unsigned flags, const QPoint& point) {
-    if (point == g_ptLastClick) return;
+void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
+    if (moved == g_ptLastClick) return;
     CTarlonDoc* doc = GetDocument();
-    if (!m_bActive || !doc || g_bQuickGateMode) return;
-    if (!EditsRegions(doc)) return;
-    if (CDrawTool* tool = CurrentTool()) tool->OnMouseMove(this, flags, point);
+    CTarlonApp& app = TarlonApp();
+
+    // Host histogram text dragged in from outside the program (the button went down elsewhere).
+    if ((flags & MK_LBUTTON) && !g_bButtonDown && doc && doc->m_nMode == kModeDnaHistogram && app.m_pMainWnd &&
+        app.m_pMainWnd->GetClipboardKeyword() == 1) {
+        g_bDropPending = 1;
+        setCursor(Qt::DragCopyCursor);
+    } else {
+        g_bDropPending = 0;
+    }
+    if (!m_bActive) return;
+
+    QPoint point = moved;
+    if (doc && IsTwoParameterWindow(doc->m_nMode)) {
+        const viewgeo::Map2P map = MapOf(*this, doc);
+        g_nPlotMargin = map.Margin();
+        StorePlotBox(map.PlotBox(false));
+        point = viewgeo::ClampToBox(point, LastPlotBox());
+    } else if (doc && doc->m_nMode == kMode1PGate) {
+        point = viewgeo::ClampToBox(point, LastPlotBox());
+    }
+    if (g_bQuickGateMode) return;
+    if (doc && EditsRegions(doc)) {
+        if (CDrawTool* tool = CurrentTool()) tool->OnMouseMove(this, flags, point);
+    }
+    if (!doc || g_fPageHeight == 0.0f) return;
+
+    // A picked annotation's outline follows the pointer.
+    if (g_bAnnotationPicked) {
+        setCursor(Qt::ClosedHandCursor);
+        g_bAnnotationGhostStart = 0;
+        g_bAnnotationGhostMoving = 1;
+        QPoint logical = point;
+        ClientToLogical(logical);
+        g_fAnnotationGhostX = ClientXToChannel(point.x(), point.y(), doc);
+        g_fAnnotationGhostY = LogicalYToCount(logical.y());
+        doc->UpdateScales(false);
+    }
+
+    if (IsOneParameterWindow(doc->m_nMode)) {
+        doc->m_fEditedValue = ClientXToChannel(point.x(), point.y(), doc);
+        if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));
+        update();  // the search marker follows the pointer
+    } else if (IsTwoParameterWindow(doc->m_nMode)) {
+        const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
+        if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));
+        const bool nearEnd = std::abs(cx - doc->m_nProjectionA) <= 1 && std::abs(cy - doc->m_nProjectionB) <= 1;
+        if (g_bProjectionDrag && (nearEnd || (flags & MK_LBUTTON))) setCursor(Qt::SizeAllCursor);
+        if ((flags & MK_LBUTTON) && g_bProjectionDrag &&
+            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), false, doc->m_nProjectionA, doc->m_nProjectionB)) {
+            doc->UpdateScales(false);
+        }
+    }
 }
 
 void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
+    CTarlonApp& app = TarlonApp();
+    if (g_bDropPending) {
+        g_bDropPending = 0;
+        if (app.m_pMainWnd) app.m_pMainWnd->PasteHistogramText("Drop");
+    }
     g_bButtonDown = 0;
     CTarlonDoc* doc = GetDocument();
     if (!m_bActive || !doc) return;
-    if (!EditsRegions(doc)) return;
-    if (CDrawTool* tool = CurrentTool()) tool->OnLButtonUp(this, flags, point);
+    if (EditsRegions(doc)) {
+        if (CDrawTool* tool = CurrentTool()) tool->OnLButtonUp(this, flags, point);
+    }
+
+    // The exclusion rectangles: a new one takes the slot "Add Region" chose; each selected one
+    // is reported to the dialog, which rebuilds the exclusions.
+    if (platform::CTableDialog* exclude = OpenExcludeDialog(doc)) {
+        if (doc->m_bAddingExcludeRegion && doc->m_nQuadIndex >= 0 && doc->m_nQuadIndex < 4 &&
+            !doc->m_pQuadRegions[doc->m_nQuadIndex]) {
+            for (CDrawObj* obj : m_selection.items) {
+                if (std::find(doc->m_pQuadRegions.begin(), doc->m_pQuadRegions.end(), obj) != doc->m_pQuadRegions.end())
+                    continue;
+                doc->m_pQuadRegions[doc->m_nQuadIndex] = obj;
+                break;
+            }
+        }
+        // "Add Region" arms one rectangle; the next drag moves or resizes what is there.
+        if (doc->m_bAddingExcludeRegion) CDrawTool::c_nCurrentShape = kShapeSelect;
+        bool marked[4] = {};
+        for (int q = 0; q < 4; ++q) marked[q] = doc->m_pQuadRegions[q] && IsSelected(doc->m_pQuadRegions[q]);
+        for (int q = 0; q < 4; ++q) {
+            if (!marked[q]) continue;
+            doc->m_nQuadIndex = q;
+            if (doc->m_n1PRegionEdit == -1) continue;
+            doc->m_rcQuadRegions[q] = doc->m_pQuadRegions[q]->m_rcPosition;
+            exclude->SendMessage(platform::WM_VALIDATE_PICK);
+        }
+        return;
+    }
+
+    bool marked[kRegionSlots] = {};
+    for (int k = 0; k < kRegionSlots; ++k) {
+        const CDrawObj* obj = IsOneParameterWindow(doc->m_nMode) ? doc->m_pP1Regions[k] : doc->m_pP2Regions[k];
+        marked[k] = obj && IsSelected(obj);
+    }
+
+    // (A side of the subtraction was chosen by the press.)
+    if (doc->m_nMode == kMode2PGate) {
+        if (doc->m_bRegionChanged && doc->m_nRegionTool == 4) Reapply2PRegions(doc, marked, true);
+        CDrawTool::c_nCurrentShape = kShapeSelect;
+        return;
+    }
+    if (doc->m_nMode == kMode2PRegion) {
+        if (doc->m_bRegionChanged && doc->m_nRegionTool == 4 && app.m_bGateRegionChanged == 1) {
+            Reapply2PRegions(doc, marked, app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1);
+            CDrawTool::c_nCurrentShape = kShapeSelect;
+        } else if (g_bProjectionDrag) {
+            const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
+            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), true, doc->m_nProjectionA, doc->m_nProjectionB);
+            app.MakeProjection(doc->m_pProjectionFrame, doc->m_pSource2PFrame, doc->m_nProjectionA,
+                               doc->m_nProjectionB);
+            g_bProjectionDrag = 0;
+        }
+        return;
+    }
     if (IsOneParameterWindow(doc->m_nMode)) ApplyDrawnRegions(doc);
+}
+
+void CTarlonView::Reapply2PRegions(CTarlonDoc* doc, const bool* marked, bool storeGate) {
+    ViewHooks& hooks = TheViewHooks();
+    const auto region = [&](int slot) {
+        doc->Current_P2Region = slot;
+        if (hooks.set2PRegionFromVertices && doc->m_pP2Vertices[slot])
+            hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[slot], doc->m_pP2Vertices[slot], doc, 0);
+    };
+    if (marked[0]) {
+        const int gate = doc->m_n2PGateIndex;
+        if (gate >= 0 && gate < 5) g_bQuickGate2P[gate] = 0;
+        doc->Current_P2Region = 0;
+        if (storeGate && hooks.set2PGateFromVertices && doc->m_pP2Vertices[0])
+            hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
+        region(0);
+        if (storeGate && hooks.updateGatingDialog) hooks.updateGatingDialog(doc);
+    }
+    for (int k = 1; k < kRegionSlots; ++k) {
+        if (marked[k]) region(k);
+    }
 }
 
 void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
     CTarlonDoc* doc = GetDocument();
-    if (!m_bActive || !doc || !TarlonApp().m_bRegionDrawing) return;
-    if (doc->m_nMode == kMode1PRegion && CDrawTool::c_nCurrentShape != kShapeRect) return;
-    CDrawTool* tool = CurrentTool();
-    if (!tool) return;
-    g_bQuickGateLevelSet = 0;
-    if (g_bQuickGateMode) {
-        // The quick gate: the box's five corners pressed in turn, closed by a double-click.
-        const int gate = doc->m_n2PGateIndex;
-        if (gate >= 0 && gate < 5) g_bQuickGate2P[gate] = 1;
-        g_bQuickGateMode = 0;
-        g_bQuickGateLevelSet = 1;
+    CTarlonApp& app = TarlonApp();
+    if (!app.m_bRegionDrawing) {
+        // A double-click on an annotation edits it; after OK it is picked up to be placed again.
+        if (!doc) return;
+        QPoint logical = point;
+        ClientToLogical(logical);
+        const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
+        g_bAnnotationGhostStart = 0;
+        g_bAnnotationGhostMoving = 0;
+        if (!ValidLabel(hit)) return;
+        doc->m_nCurrentLabel = hit;
+        g_sAnnotationEditMode = 1;
+        if (RunAnnotationDialog(doc)) {
+            setCursor(Qt::IBeamCursor);
+            PickUpAnnotation(doc->m_fLabelChannel[hit], doc->m_fLabelHeight[hit]);
+        } else {
+            // The double-click's own first press picked the annotation up; a cancelled edit
+            // leaves it where it is instead of dropping it at the next click.
+            g_bAnnotationPicked = 0;
+            g_bAnnotationHit = 0;
+        }
+        doc->UpdateScales(false);
+        return;
     }
-    tool->OnLButtonDblClk(this, flags, point);
-    if (IsTwoParameterWindow(doc->m_nMode)) ApplyDrawnRegions(doc);
-    doc->UpdateScales(false);
+    if (!m_bActive || !doc) return;
+    if (doc->m_nMode == kMode1PRegion && CDrawTool::c_nCurrentShape != kShapeRect) return;
+    if (CDrawTool* tool = CurrentTool()) {
+        g_bQuickGateDrawn = 0;
+        g_bQuickGateLevelSet = 0;
+        if (g_bQuickGateMode) {
+            // The quick gate: the box's corners pressed in turn, closed by a double-click on the
+            // first; the gate stored from it is the box itself.
+            const int gate = doc->m_n2PGateIndex;
+            if (gate >= 0 && gate < 5) g_bQuickGate2P[gate] = 1;
+            const CRect& b = g_rcQuickGate;
+            const QPoint first(b.left + (b.right - b.left) * 3 / 128, b.bottom);
+            for (const QPoint& corner : {first, QPoint(b.left, b.bottom), QPoint(b.left, b.top), QPoint(b.right, b.top),
+                                         QPoint(b.right, g_nQuickGateCornerY)})
+                tool->OnLButtonDown(this, MK_LBUTTON, corner);
+            doc->m_bRegionChanged = 1;
+            tool->OnLButtonDblClk(this, flags, first);
+            g_bQuickGatePending = 1;
+            g_bQuickGateDrawn = 1;
+            g_bQuickGateLevelSet = 1;
+        } else if (g_bNewG0Armed && IsTwoParameterWindow(doc->m_nMode)) {
+            // A new G0 peak: the densest cell near the double-click.
+            const int n = Map2PSize(doc);
+            const QPoint peak = viewgeo::DensestCellNear(cHistData_Saved.Histogram2D, n, Map2PChannelX(point.x(), doc),
+                                                         Map2PChannelY(point.y(), doc));
+            cHistData_Saved.Peak2DX = static_cast<int16_t>(peak.x());
+            cHistData_Saved.Peak2DY = static_cast<int16_t>(peak.y());
+            *doc->m_pHistData = cHistData_Saved;
+            doc->m_fG0YPeak = static_cast<float>(peak.y());
+            doc->m_fG0XPeak = static_cast<float>(peak.x());
+            Locate2PPeak(doc);
+            if (CSubstract2P* subtract = app.m_pSubtract2P) {
+                subtract->ShowG0Stats(1);
+                subtract->ShowG0Stats(2);
+                subtract->RedrawFits(doc);
+                subtract->EnableAlignment();
+            }
+        } else {
+            tool->OnLButtonDblClk(this, flags, point);
+        }
+        doc->UpdateScales(false);
+        g_bQuickGateMode = 0;
+    }
+
+    ViewHooks& hooks = TheViewHooks();
+    const int slot = doc->Current_P2Region;
+    const bool hasVertices = slot >= 0 && slot < kRegionSlots && doc->m_pP2Vertices[slot];
+    if (doc->m_nMode == kMode2PGate) {
+        if ((app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1) && doc->m_bRegionChanged && doc->m_pP2Vertices[0]) {
+            const bool accepted = !hooks.set2PGateFromVertices ||
+                                  hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
+            if (accepted) {
+                doc->m_nEditedParam = 0;
+            } else {
+                // The gate was refused (too many vertices): the user draws it again.
+                OnEditClear();
+                doc->m_nEditedParam = 81;
+                CDrawTool::c_nCurrentShape = kShapePoly;
+            }
+        }
+        return;
+    }
+    if (doc->m_nMode != kMode2PRegion || !doc->m_bRegionChanged || !hasVertices) return;
+    if (slot == 0) {
+        const bool accepted = !hooks.set2PGateFromVertices ||
+                              hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
+        if (accepted) {
+            if (hooks.clearGateEverything2P) hooks.clearGateEverything2P(doc->m_n2PGateIndex, doc);
+            if (hooks.set2PRegionFromVertices)
+                hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc, 0);
+            app.m_bGateRegionChanged = 1;
+            // The gate's own count stays what the window shows while the others are re-gated.
+            const int count = doc->m_pRegionStats->R2Count[0];
+            if (hooks.updateGatingDialog) hooks.updateGatingDialog(doc);
+            doc->m_pRegionStats->R2Count[0] = count;
+        } else {
+            OnEditClear();
+        }
+    } else {
+        app.m_bGateRegionChanged = 1;
+        if (hooks.set2PRegionFromVertices &&
+            !hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[slot], doc->m_pP2Vertices[slot], doc, 0))
+            OnEditClear();
+    }
+    g_bResync2PRegions = 1;
+    if (RestoreGatingWindowIfWanted()) app.ShowGatingAndTile();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,39 +582,46 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
 
 void CTarlonView::ApplyDrawnRegions(CTarlonDoc* doc) {
     ViewHooks& hooks = TheViewHooks();
-    if (IsOneParameterWindow(doc->m_nMode)) {
-        // A new marker takes a free slot; one that moved or changed size is redefined.
-        for (CDrawObj* obj : m_selection.items) {
-            if (doc->m_bQuadMode) break;
-            int slot = -1;
-            for (int k = 0; k < kRegionSlots; ++k) {
-                if (doc->m_pP1Regions[k] == obj) slot = k;
+    CTarlonApp& app = TarlonApp();
+    if (!IsOneParameterWindow(doc->m_nMode) || doc->m_bQuadMode) return;
+    // A new marker takes a free slot; one that moved or changed size is redefined.
+    bool changed = false;
+    for (CDrawObj* obj : m_selection.items) {
+        int slot = -1;
+        for (int k = 0; k < kRegionSlots; ++k) {
+            if (doc->m_pP1Regions[k] == obj) slot = k;
+        }
+        if (slot < 0) {
+            // The slot the drawing command chose, when it is still free; else the next one.
+            slot = doc->m_nCurrentP1Region;
+            if (slot < 0 || slot >= kRegionSlots || doc->m_pRegionStats->R1Count[slot] != -1 || doc->m_pP1Regions[slot]) {
+                slot = FindFree1PRegionSlot(doc);
             }
-            if (slot < 0) {
-                // The slot the drawing command chose, when it is still free; else the next one.
-                slot = doc->m_nCurrentP1Region;
-                if (slot < 0 || slot >= kRegionSlots || doc->m_pRegionStats->R1Count[slot] != -1 || doc->m_pP1Regions[slot]) {
-                    slot = FindFree1PRegionSlot(doc);
-                }
-                if (slot < 0) continue;  // every slot is in use: it stays a plain marker
-                doc->m_pP1Regions[slot] = obj;
-                doc->m_pRegionStats->R1Count[slot] = 0;
-            } else if (!doc->m_bRegionChanged) {
-                continue;
-            }
-            doc->m_nCurrentP1Region = slot;
-            doc->m_rcP1Regions[slot] = obj->m_rcPosition;
+            if (slot < 0) continue;  // every slot is in use: it stays a plain marker
+            doc->m_pP1Regions[slot] = obj;
+            doc->m_pRegionStats->R1Count[slot] = 0;
+        } else if (!doc->m_bRegionChanged || doc->m_n1PRegionEdit != 1) {
+            continue;
+        }
+        changed = true;
+        doc->m_nCurrentP1Region = slot;
+        doc->m_rcP1Regions[slot] = obj->m_rcPosition;
+        if (slot == 0) {
+            // The window's gate: the gate tables take it and the windows it gates are re-gated.
+            if (app.m_nGatingDialogState == 0 && hooks.clearGateEverything1P)
+                hooks.clearGateEverything1P(doc->m_n1PGateIndex, doc);
+            if (hooks.set1PGateFromRect) hooks.set1PGateFromRect(obj->m_rcPosition, doc);
+            doc->m_nCurrentP1Region = 0;
             if (hooks.set1PRegionFromRect) hooks.set1PRegionFromRect(obj->m_rcPosition, doc);
+            if (hooks.updateGatingDialog) hooks.updateGatingDialog(doc);
+            RestoreGatingWindowIfWanted();
+            continue;
         }
-        doc->m_bRegionChanged = 0;
-        return;
+        RestoreGatingWindowIfWanted();
+        if (hooks.set1PRegionFromRect) hooks.set1PRegionFromRect(obj->m_rcPosition, doc);
     }
-    const int slot = doc->Current_P2Region;
-    if (slot >= 0 && slot < kRegionSlots && doc->m_pP2Vertices[slot] && hooks.set2PRegionFromVertices) {
-        if (!hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[slot], doc->m_pP2Vertices[slot], doc, 0)) {
-            OnEditClear();  // the region set-up refused the polygon: the user draws again
-        }
-    }
+    if (changed) CDrawTool::c_nCurrentShape = kShapeSelect;
+    doc->m_bRegionChanged = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +742,49 @@ void CTarlonView::OnSetGateOn1P() {
     Begin1PRegionMode(doc);
 }
 
+bool CTarlonView::CanQuickGate() const {
+    const CTarlonDoc* doc = GetDocument();
+    return doc && IsTwoParameterWindow(doc->m_nMode) && doc->m_nEditedParam == 81 && doc->m_nRegionTool == -4;
+}
+
+bool CTarlonView::OnQuickGate() {
+    CTarlonDoc* doc = GetDocument();
+    if (!CanQuickGate()) return false;
+    // The densest cell from channel 10 on (lowest x, then lowest y, wins a tie).
+    const uint16_t* map = doc->m_pHistData->Histogram2D;
+    int best = 0, maxX = 0, maxY = 0;
+    for (int x = 10; x < 128; ++x) {
+        for (int y = 10; y < 128; ++y) {
+            if (map[y * 128 + x] > best) {
+                best = map[y * 128 + x];
+                maxX = x;
+                maxY = y;
+            }
+        }
+    }
+    if (best == 0) {
+        // An empty map gives the line no direction.
+        platform::ShowMessage("The map holds no events from channel 10 on: the quick gate cannot be placed.");
+        return false;
+    }
+    const int n = 128;
+    const int m = n / 10;
+    g_nPlotMargin = m;
+    const double span = n + 2 * m;
+    const double r = width(), bc = height(), h = g_fPageHeight > 0 ? g_fPageHeight : 1.0;
+    g_rcQuickGate = CRect(static_cast<int>(r * m / span), static_cast<int>((h - (128 + m) * h / span) * bc / h),
+                          static_cast<int>(r * (m + 128) / span), static_cast<int>((h - m * h / span) * bc / h));
+    doc->m_bRegionChanged = 1;
+    const float q = static_cast<float>(maxX * 128) / static_cast<float>(maxY);
+    // A level above the map (a peak far up the Y axis) is the map's top edge.
+    const int level = std::clamp(static_cast<int>((83.2f / q) * 128.0f), 0, n);
+    g_nQuickGateLevel = level;
+    g_nQuickGateCornerY = static_cast<int>((h - (level + m) * h / span) * bc / h);
+    g_bQuickGateMode = 1;
+    update();
+    return true;
+}
+
 void CTarlonView::MapDrawingCommands() {
     using platform::CCmdUI;
     const auto twoP = [this] { return GetDocument() && IsTwoParameterWindow(GetDocument()->m_nMode); };
@@ -298,6 +792,7 @@ void CTarlonView::MapDrawingCommands() {
     // A gate is drawn only for a gating window in use, and only while the window has none.
     const auto gating = [] { return TarlonApp().m_nGatingDialogState == 0 || TarlonApp().m_nGatingDialogState == 1; };
     MapCommand(cmd::ID_ADD_2P_REGION, [this] { OnAdd2PRegion(); }, [twoP](CCmdUI& ui) { ui.Enable(twoP()); });
+    MapCommand(cmd::ID_QUICK_GATE, [this] { OnQuickGate(); }, [this](CCmdUI& ui) { ui.Enable(CanQuickGate()); });
     MapCommand(cmd::ID_SET_1P_REGION, [this] { OnSetRegionOn1P(); }, [oneP](CCmdUI& ui) { ui.Enable(oneP()); });
     MapCommand(
         cmd::ID_DRAW_2P_GATE, [this] { OnDraw2PGate(); },

@@ -69,13 +69,11 @@ TEST_F(AnalysisCommandsTest, CommandStatesFollowTheEngineStateAndTheWindow) {
                    cmd::ID_AUTO_DETECT, cmd::ID_DATA_RANGE_64}) {
         EXPECT_TRUE(Enabled(*doc, id)) << id;
     }
-    // The models of one cycle with a further peak and the G1 search too; Exclude Region waits for
-    // the region tools that draw its rectangles.
+    // The models of one cycle with a further peak, the G1 search and the exclusion ranges too.
     for (int id : {cmd::ID_SYNCHRONOUS_S, cmd::ID_STANDARD_DNA, cmd::ID_APOPTOTIC, cmd::ID_ANEUPLOID,
-                   cmd::ID_DIPLOID, cmd::ID_SEARCH_G1}) {
+                   cmd::ID_DIPLOID, cmd::ID_SEARCH_G1, cmd::ID_EXCLUDE_REGION}) {
         EXPECT_TRUE(Enabled(*doc, id)) << id;
     }
-    EXPECT_FALSE(Enabled(*doc, cmd::ID_EXCLUDE_REGION));
     {
         // Without its dialog a model's command stays disabled, and starting it moves nothing.
         ClearModelDialogRegistry();

@@ -2,6 +2,8 @@
 // histogram take their channels out of the fit, and every change rebuilds the exclusions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
 #include "view/drawobj.h"
+#include "view/drawtool.h"
 #include "view/tarlonview.h"
 
 #include "modeldialogtest.h"
@@ -84,6 +87,18 @@ protected:
         doc->m_pQuadRegions[slot] = nullptr;
         doc->m_rcQuadRegions[slot] = platform::CRect();
         dlg->SendMessage(platform::WM_VALIDATE_PICK);
+    }
+
+    // The user's drag in the view, from one client point to another, as mouse events.
+    void Drag(QPoint from, QPoint to) {
+        const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(view.get(), &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
     int MarkedChannels() const {
@@ -229,4 +244,47 @@ TEST_F(ExcludeDialogTest, FourRectanglesFillTheSlots) {
     EXPECT_FALSE(Visible(CEXCLUDE9::IDC_NO_MORE_REGIONS));
     EXPECT_EQ(doc->m_nExcludeCount, 3);
     EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+}
+
+// The whole road with the mouse: "Add Region" arms the rectangle tool, a drag across client x
+// 300..340 (channels 150..170 on this page) becomes the first exclusion rectangle, the dialog
+// reports it, and the fit after "Done" leaves those 21 channels out. Dragging the rectangle by
+// 20 pixels moves the exclusion with it.
+TEST_F(ExcludeDialogTest, RectangleDrawnWithTheMouseExcludesItsChannels) {
+    view->OnActivateView(true, view.get(), nullptr);
+    g_ptLastClick = QPoint(-1, -1);
+    doc->On1Cycle();
+    C1CycleDialog* one = doc->m_pDlg1Cycle;
+    one->CheckDlgButton(505, false);
+    const int pointsWithout = [&] {
+        auto plain = DocumentHolding(truth);
+        plain->On1Cycle();
+        plain->m_pDlg1Cycle->CheckDlgButton(505, false);
+        EXPECT_TRUE(plain->m_pDlg1Cycle->ClickButton(850));
+        doc->RestoreCoreState();
+        return static_cast<int>(plain->m_pFitArrays->iNumPoints);
+    }();
+    doc->OnExcludeRegion();
+    ASSERT_TRUE(dlg->ClickButton(CEXCLUDE9::IDC_ADD_REGION));
+    EXPECT_EQ(CDrawTool::c_nCurrentShape, kShapeRect);
+    Drag(QPoint(300, 400), QPoint(340, 300));
+    ASSERT_NE(doc->m_pQuadRegions[0], nullptr);
+    EXPECT_EQ(dlg->GetDlgItemText(CEXCLUDE9::IDC_REGION_1), "Region #1=      150.00,      170.00");
+    EXPECT_EQ(doc->m_nExcludeCount, 1);
+    EXPECT_EQ(doc->m_nExcludeFrom[0], 150);
+    EXPECT_EQ(doc->m_nExcludeTo[0], 170);
+    EXPECT_EQ(doc->m_nMode, kModeDnaHistogram);
+    EXPECT_EQ(doc->m_bAddingExcludeRegion, 0);
+
+    // The rectangle dragged 20 pixels right: 10 channels further.
+    Drag(QPoint(320, 350), QPoint(340, 350));
+    EXPECT_EQ(doc->m_nExcludeFrom[0], 160);
+    EXPECT_EQ(doc->m_nExcludeTo[0], 180);
+    EXPECT_EQ(MarkedChannels(), 21);
+
+    ASSERT_TRUE(dlg->ClickButton(platform::IDOK));
+    EXPECT_EQ(TarlonApp().m_bRegionDrawing, 0);  // done: double-clicks edit annotations again
+    ASSERT_TRUE(one->ClickButton(850));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(doc->m_pFitArrays->iNumPoints, pointsWithout - 21);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <cmath>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
 #include "support/engineroad.h"
+#include "view/tarlonview.h"
 #include "support/synthhist.h"
 
 #include "modeldialogtest.h"
@@ -37,12 +39,39 @@ protected:
         doc->On1Cycle();
         dlg = doc->m_pDlg1Cycle;
     }
-    void TearDown() override { doc.reset(); }
+    void TearDown() override {
+        view.reset();
+        doc.reset();
+        CTarlonView::SetScreenPage(0, 0);
+    }
+
+    // A view of the document whose client x is twice the channel, and the user's press there.
+    void ShowInView() {
+        CTarlonView::SetScreenPage(1000, 750);
+        view = std::make_unique<CTarlonView>();
+        view->resize(1000, 750);
+        view->AttachDocument(doc.get());
+        view->OnActivateView(true, view.get(), nullptr);
+        view->m_fOriginX = 0.0f;
+        view->m_fXScale = 2.0f;
+        doc->m_nXStart = 0;
+        g_ptLastClick = QPoint(-1, -1);
+    }
+    void PressInView(int x) {
+        const QPoint at(x, 300);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &release);
+    }
 
     void ClickAt(float channel) { ModelDialogTest::ClickAt(*doc, *dlg, channel); }
 
     platform::ScriptedMessageBoxes boxes;
     std::unique_ptr<CTarlonDoc> doc;
+    std::unique_ptr<CTarlonView> view;
     C1CycleDialog* dlg = nullptr;
 };
 
@@ -84,6 +113,34 @@ TEST_F(PeakPickTest, RefusedPickIsUndoneInTheDocument) {
     ClickAt(dlg->m_fG1Mean);
     EXPECT_EQ(boxes.last(), "G2 Mean cannot be less than G1 Mean!");
     EXPECT_DOUBLE_EQ(doc->m_pPeakParams->dblDipG2Mean, oldG2);
+}
+
+// The pick with the mouse: a press in the histogram window after the pick button is the value;
+// inside the analysis range it moves G1 there, outside it is refused and undone. A press with no
+// pick armed changes nothing.
+TEST_F(PeakPickTest, PressInTheWindowDeliversThePick) {
+    ShowInView();
+    const double before = doc->m_pPeakParams->dblDipG1Mean;
+    PressInView(170);
+    EXPECT_DOUBLE_EQ(doc->m_pPeakParams->dblDipG1Mean, before);
+    EXPECT_EQ(doc->m_nEditedParam, 0);
+
+    ASSERT_TRUE(dlg->ClickButton(519));
+    PressInView(164);  // channel 82
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_EQ(doc->m_nEditedParam, 0);
+    EXPECT_FLOAT_EQ(doc->m_fPickMarkValue, 82.0f);
+    const double g1 = doc->m_pPeakParams->dblDipG1Mean;
+    EXPECT_NEAR(g1, 82.0, 2.5);  // refined onto the peak at 80
+    EXPECT_FLOAT_EQ(dlg->GetDlgItemText(502).toFloat(), TruncateDecimals(g1, 2));
+
+    const int last = doc->m_pPeakParams->iLastChannel;
+    ASSERT_TRUE(dlg->ClickButton(519));
+    PressInView(2 * (last + 5));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), "G1 Mean Can Not be Out of Data range!");
+    EXPECT_DOUBLE_EQ(doc->m_pPeakParams->dblDipG1Mean, g1);
+    EXPECT_EQ(doc->m_nEditedParam, 0);
 }
 
 // A typed mean is checked before it reaches the document: one beyond the histogram changes

@@ -323,3 +323,52 @@ TEST_F(DrawToolTest, DrawingCommandsChooseToolAndSlot) {
     EXPECT_EQ(doc->m_pP2Regions[1], doc->m_objects.front());
     EXPECT_EQ(doc->m_pStates->states, -998);
 }
+
+// In a gate window a press outside the plot box starts at the box's edge (XF 256 in 800 x 600:
+// x 65 .. 734, y 49 .. 550), and the pointer dragged past the window's edge stays in the box.
+TEST_F(DrawToolTest, GateWindowHoldsThePointerInsideThePlotBox) {
+    Make(kMode1PGate);
+    doc->m_nXFullScale = 256;
+    CDrawTool::c_nCurrentShape = kShapeRect;
+    Drag(QPoint(10, 300), QPoint(900, 580));
+    ASSERT_EQ(doc->m_objects.size(), 1u);
+    const CRect r = doc->m_objects.front()->m_rcPosition;
+    EXPECT_GE(r.left, Logical(65, 0).x());
+    EXPECT_LE(r.right, Logical(734, 0).x());
+    EXPECT_GE(r.bottom, Logical(0, 550).y());
+    EXPECT_EQ(g_nPlotBoxRight, 734);
+    EXPECT_EQ(g_n1PPlotMargin, 25);
+}
+
+// Up and Down change the Y scale within its limits (Up truncates an odd full scale); with a
+// region selected they move the region by 40 logical units instead.
+TEST_F(DrawToolTest, UpAndDownChangeTheYScaleOrMoveTheSelectedRegion) {
+    Make(kMode1PRegion);
+    struct Case {
+        bool up;
+        int before, after;
+        double factorAfter;
+    };
+    for (const Case& c : {Case{true, 17, 8, 2.0}, Case{true, 15, 15, 1.0}, Case{false, 268435456, 536870912, 0.5},
+                          Case{false, 268435457, 268435457, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << (c.up ? "Up from " : "Down from ") << c.before);
+        doc->m_nYFullScale = c.before;
+        doc->m_fYMax = 100.0f;
+        YScaleFactor(*doc->m_pPeakParams) = 1.0;
+        ASSERT_TRUE(view->OnCmdMsg(c.up ? cmd::ID_MOVE_YSCALE_UP : cmd::ID_MOVE_YSCALE_DOWN));
+        EXPECT_EQ(doc->m_nYFullScale, c.after);
+        EXPECT_EQ(YScaleFactor(*doc->m_pPeakParams), c.factorAfter);
+        EXPECT_FLOAT_EQ(doc->m_fYMax, static_cast<float>(100.0 / c.factorAfter));
+    }
+    CDrawTool::c_nCurrentShape = kShapeRect;
+    Drag(QPoint(200, 200), QPoint(300, 300));
+    CDrawObj* marker = doc->m_objects.front();
+    const CRect drawn = marker->m_rcPosition;
+    doc->m_nYFullScale = 64;
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_MOVE_YSCALE_UP));
+    EXPECT_EQ(doc->m_nYFullScale, 64);
+    EXPECT_EQ(marker->m_rcPosition.top, drawn.top + 40);
+    EXPECT_EQ(marker->m_rcPosition.bottom, drawn.bottom + 40);
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_MOVE_RIGHT));
+    EXPECT_EQ(marker->m_rcPosition.left, drawn.left + 40);
+}

@@ -36,13 +36,16 @@ protected:
         CTarlonView::SetScreenPage(0, 0);
     }
 
-    void Make(int mode) {
+    // A document of a window kind with one active view (other client sizes and pages for the
+    // tests that need them).
+    void Make(int mode, QSize client = QSize(800, 600), QSizeF page = QSizeF(14400, 10800)) {
         view.reset();
+        CTarlonView::SetScreenPage(static_cast<float>(page.width()), static_cast<float>(page.height()));
         g_nNewDocMode = mode;
         doc = std::make_unique<CTarlonDoc>();
         doc->m_bAutoDelete = false;
         view = std::make_unique<CTarlonView>();
-        view->resize(800, 600);
+        view->resize(client);
         view->AttachDocument(doc.get());
         view->OnActivateView(true, view.get(), nullptr);
         QPoint probe(0, 0);

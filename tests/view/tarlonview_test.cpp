@@ -16,6 +16,7 @@
 #include "platform/postedmessage.h"
 #include "res/commands.h"
 #include "view/drawobj.h"
+#include "view/drawtool.h"
 #include "view/tarlonview.h"
 
 namespace {
@@ -380,4 +381,33 @@ TEST_F(ViewTest, LeftPressDeliversAnArmedPick) {
     views.clear();
     doc.reset();
     ClearModelDialogRegistry();
+}
+
+// A press in another window abandons a region drawing left unfinished in the first (and does
+// nothing else); a second press at exactly the same client point is ignored, even in another view.
+TEST_F(ViewTest, PressElsewhereAbandonsAnUnfinishedRegionDrawing) {
+    g_nNewDocMode = kMode1PRegion;
+    std::vector<std::unique_ptr<CTarlonView>> first, second;
+    auto a = MakeDoc(first, 1);
+    auto b = MakeDoc(second, 1);
+    for (auto* v : {first[0].get(), second[0].get()}) v->OnActivateView(true, v, nullptr);
+    g_ptLastClick = QPoint(-1, -1);
+    TarlonApp().m_nGatingDialogState = -1;
+    ASSERT_TRUE(first[0]->OnCmdMsg(cmd::ID_SET_1P_REGION));
+    first[0]->OnLButtonDown(MK_LBUTTON, QPoint(300, 300));
+    ASSERT_EQ(a->m_nEditedParam, 51);
+    ASSERT_EQ(g_pActiveDoc, a.get());
+
+    second[0]->OnLButtonDown(MK_LBUTTON, QPoint(300, 300));  // the same point: ignored
+    EXPECT_EQ(g_pActiveDoc, a.get());
+    EXPECT_EQ(a->m_nEditedParam, 51);
+    second[0]->OnLButtonDown(MK_LBUTTON, QPoint(310, 300));
+    EXPECT_EQ(g_pActiveDoc, b.get());
+    EXPECT_EQ(a->m_nEditedParam, 0);
+    EXPECT_EQ(CDrawTool::c_nCurrentShape, kShapeSelect);
+    EXPECT_EQ(b->m_nEditedParam, 0);  // the press did nothing else in its own window
+    EXPECT_TRUE(b->m_objects.empty());
+    first.clear();
+    second.clear();
+    TarlonApp().m_bRegionDrawing = 0;
 }
