@@ -36,7 +36,6 @@ using platform::CRect;
 QPoint g_ptLastClick{-1, -1};
 int g_bButtonDown = 0;
 int g_bDropPending = 0;
-int g_nPlotMargin = 0;
 int g_n1PPlotMargin = 0;
 int g_nPlotBoxLeft = 0, g_nPlotBoxRight = 0, g_nPlotBoxTop = 0, g_nPlotBoxBottom = 0;
 int g_bProjectionDrag = 0;
