@@ -11,14 +11,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/helpwindow.h"
 #include "app/mainframe.h"
+#include "app/progressnote.h"
+#include "app/shellhooks.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "res/commands.h"
 #include "document/tarlondoc.h"
+#include "input/inputblocks.h"
 
 void CTarlonApp::MapAppCommands() {
     using platform::CCmdUI;
@@ -57,6 +63,25 @@ void CTarlonApp::MapAppCommands() {
                 ui.Enable(true);
             });
     }
+    MapCommand(cmd::ID_HELP_FINDER, [this] { ShowHelpWindow(m_pMainWnd); });
+    MapCommand(
+        cmd::ID_CLOSE_ALL_PREV_WINDOWS, [] { g_bCloseAllPrevWindows = g_bCloseAllPrevWindows ? 0 : 1; },
+        [](CCmdUI& ui) { ui.SetCheck(g_bCloseAllPrevWindows ? 1 : 0); });
+    MapCommand(
+        cmd::ID_SUPPRESS_SAVE_PROMPT, [this] { OnSuppressSavePrompt(); },
+        [](CCmdUI& ui) { ui.SetCheck(g_bSuppressSavePrompt ? 1 : 0); });
+    // Window management. Tiling and closing need child windows to act on; Next Window needs a
+    // window to go to besides the active one.
+    const auto hasChildren = [this](CCmdUI& ui) { ui.Enable(m_pMainWnd && !m_pMainWnd->Children().empty()); };
+    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { OnWindowTileVert(); }, hasChildren);
+    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { OnCloseAllWindows(); }, hasChildren);
+    // Closing the gate and region windows waits for a Parameter Selection in progress, and needs
+    // such a window to close.
+    MapCommand(cmd::ID_CLOSE_GATE_WINDOWS, [this] { CloseGateAndRegionWindows(); },
+               [this](CCmdUI& ui) { ui.Enable(m_nGatingDialogState == -1 && HasGateOrRegionWindow()); });
+    MapCommand(cmd::ID_NEXT_WINDOW, [this] { ActivateNextChild(); }, [this](CCmdUI& ui) {
+        ui.Enable(ActiveDocument() != nullptr && m_pMainWnd->Children().size() > 1);
+    });
     // The data ranges are the document's: without one they are disabled, as nothing could take
     // them. Print set-up keeps its page rule for when it is built.
     MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
@@ -66,6 +91,26 @@ void CTarlonApp::MapAppCommands() {
 void CTarlonApp::SetAutofitShowModel(int n) {
     m_nAutofitShowModel = n;
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(n);
+}
+
+int CTarlonApp::ParameterNameSlot(int k) {
+    // Derived parameters keep their names from slot 35 on.
+    const int acquired = cInputFlags_Saved.NumParameters;
+    return k < acquired ? k : k - acquired + 35;
+}
+
+void CTarlonApp::OnSuppressSavePrompt() {
+    g_bSuppressSavePrompt = g_bSuppressSavePrompt ? 0 : 1;
+    // Every open document takes the new rule at once: with the prompt suppressed none is marked
+    // modified, without it every one is, so that closing asks.
+    if (m_pMainWnd == nullptr) return;
+    const std::vector<platform::CChildFrame*> children = m_pMainWnd->Children();
+    std::unique_ptr<CModifyFlagsProgressDialog> note;
+    if (!g_bWatchMode && !children.empty()) {
+        note = std::make_unique<CModifyFlagsProgressDialog>(m_pMainWnd);
+        note->CreateModeless();
+    }
+    SetSaveFlagsAllDocs(g_bSuppressSavePrompt);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 // call in the shell.
 #include "app/tarlonapp.h"
 
-#include <QFileDialog>
 #include <QMdiArea>
 
 #include <cstring>
@@ -13,12 +12,14 @@
 #include "app/doctemplate.h"
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
+#include "app/filenamedialogs.h"
 #include "app/g2g1ratiodialog.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
+#include "engine/panel.h"
 #include "gating/paramseldlg.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
@@ -112,6 +113,10 @@ void CTarlonApp::ApplyDisplayToActiveDoc() {
         SwitchDisplay();
     }
     g_bHostAdvisePending = 1;
+    // The host's first result block is not refreshed here from the saved result block: every fit
+    // already stores it, and after an AutoFit of a host document the saved block holds the last
+    // confidence model fitted, not the result the host was given. Activating a window or changing
+    // the display must leave the record the host read, and the dump End writes, unchanged.
     doc->UpdateScales(false);
 }
 
@@ -139,8 +144,36 @@ void CTarlonApp::SwitchDisplay() {
         m_nCurvePattern[c] = m_nDisplayCurvePattern[set][c];
         m_crCurveColor[c] = m_crDisplayCurveColor[set][c];
     }
-    // 4. The current switches (the document's block copies follow with the display dialog).
-    if (ActiveDocument() == nullptr || m_nAnalysisDocs < 1) return;
+    // 4. The current switches, and the display's flags in the active document's block copies
+    // and in the saved blocks, so that its drawing and its result texts follow the display.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr || m_nAnalysisDocs < 1) return;
+    const char shade = flags.Shadechar[0];
+    const int16_t shadeMode = shade == 'S' || shade == 'N' ? 1 : 2;
+    const int16_t shadeStyle = shade == 'S' ? 2 : shade == 'N' ? 1 : 2;
+    const auto tic = [](int v) { return static_cast<int16_t>(v); };
+    for (int copy = 0; copy < 2; ++copy) {
+        FlagChars& fc = copy == 0 ? *doc->m_pFlagChars : cFlagChars_Saved;
+        AnalysisVars& av = copy == 0 ? *doc->m_pAnalysisVars : cAnalysisVars_Saved;
+        CurveSelect& cs = copy == 0 ? *doc->m_pCurveSelect : cCurveSelect_Saved;
+        ShowFlags& sf = copy == 0 ? *doc->m_pShowFlags : cShowFlags;
+        TicFlags& tf = copy == 0 ? *doc->m_pTicFlags : cTicFlags_Saved;
+        ScaleFlags& sc = copy == 0 ? *doc->m_pScaleFlags : cScaleFlags_Saved;
+        fc.NFormat = flags.NFormat[0];
+        av.Shadechar = shade;
+        av.iShadeMode = shadeMode;
+        cs.ShadeStyle = shadeStyle;
+        sf.ToShowData = static_cast<int16_t>(flags.ToShowData);
+        av.errchar = flags.errchar[0];
+        av.interpchar = flags.interpchar[0];
+        av.summaryerr = static_cast<int16_t>(flags.summaryerr);
+        tf.X5_onscreen = tic(flags.X5_onscreen);
+        tf.X10_onscreen = tic(flags.X10_onscreen);
+        tf.Minor_tic_onscreen = tic(flags.Minor_tic_onscreen);
+        sc.X5Copy = flags.X5_onscreen != 0 ? 1 : 0;
+        sc.X10Copy = flags.X10_onscreen != 0 ? 1 : 0;
+    }
+    cFlagChars_Saved.CurrentDisplay = d;
     m_bShowData = flags.ToShowData;
     m_cInterpChar = flags.interpchar[0];
     m_bSummaryErr = flags.summaryerr;
@@ -148,6 +181,17 @@ void CTarlonApp::SwitchDisplay() {
     m_bShowDate = flags.ShowDate;
     m_bShowGate = flags.ShowGate;
     m_bShowExclude = flags.ShowExclude;
+    // 5. Results on show are written again in the new number format. Only the result panel is
+    // rebuilt from the statistics already held: running the fit engine again here would take a
+    // step of the fit and change the results the host and the reports were given.
+    if (states_Saved == 6004 || states_Saved == 8001) {
+        doc->RestoreCoreState();
+        LoadWorkBlocks();
+        cRegionStats.lgPanelValid = 1;
+        CRESULT_PANEL();
+        StoreWorkBlocks();
+        doc->StoreCoreState();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,10 +229,9 @@ void CTarlonApp::ConnectShell() {
         return m_strCurrentFile;
     };
     doc.chooseDocumentFile = [this](CTarlonDoc&, const std::string& folder, const std::string& proposed) {
-        const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());
-        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Save As"), start,
-                                            QStringLiteral("Tarlon documents (*.trln *.Trln)"))
-            .toStdString();
+        CExportTrlnDlg dlg(folder, proposed, m_pMainWnd);
+        dlg.DoModal();
+        return g_bTrlnDlgCancelled ? std::string() : dlg.Path();
     };
     InstallDocumentFile();
     ConnectPictureServices();
@@ -225,9 +268,7 @@ void CTarlonApp::ConnectShell() {
         if (m_pMainWnd)
             if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
     };
-    doc.closeAllWindows = [this] {
-        if (m_pMainWnd) m_pMainWnd->MdiArea()->closeAllSubWindows();
-    };
+    doc.closeAllWindows = [this] { OnCloseAllWindows(); };
     doc.activeView = [this]() -> CTarlonView* {
         if (m_pMainWnd == nullptr) return nullptr;
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
@@ -253,6 +294,8 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
     need(static_cast<bool>(TheRenderHooks().postDdeAdvise), "RenderHooks.postDdeAdvise");
+    need(static_cast<bool>(SettingsDialogs().reviseDefaultModel), "SettingsDialogs.reviseDefaultModel");
+    need(static_cast<bool>(SettingsDialogs().reviseConfidenceLogic), "SettingsDialogs.reviseConfidenceLogic");
     need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");
     need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
     need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,

@@ -1,4 +1,5 @@
 #include "app/appglobals.h"
+#include "app/batchlist.h"
 
 #include <cstring>
 
@@ -45,6 +46,7 @@ uint32_t g_nInitialAvailPhys = 0;
 int g_bSuppressSavePrompt = 1;
 int g_bCloseAllPrevWindows = 0;
 int g_bWatchMode = 0;
+int g_bAutoAnalysisRunning = 0;
 int g_bViewObjectsTiled = 1;
 int16_t g_nHostDocsOpened = 0;
 char g_TempFolder[260];
@@ -69,6 +71,7 @@ int16_t g_bHostAdvisePending = 0;
 int g_HostCommand = 0;
 
 void ResetAppGlobals() {
+    ResetBatchList();
     for (char* s : {g_SupervisorFile, g_UserFolder, g_SettingsFile, g_DesktopFolder,
                     g_ProgramFolder, g_LinearizationFile, g_CnfDir, g_DataDir, g_ExportDataDir,
                     g_ExportPictureDir, g_ExportAllDir, g_ProtocolDir, g_TrlnDir,
@@ -91,6 +94,7 @@ void ResetAppGlobals() {
     g_bSuppressSavePrompt = 1;
     g_bCloseAllPrevWindows = 0;
     g_bWatchMode = 0;
+    g_bAutoAnalysisRunning = 0;
     g_bViewObjectsTiled = 1;
     g_nHostDocsOpened = 0;
     g_bDirectOpen = 0;

@@ -62,6 +62,7 @@ extern uint32_t g_nInitialAvailPhys;    // available physical memory at construc
 extern int g_bSuppressSavePrompt;
 extern int g_bCloseAllPrevWindows;
 extern int g_bWatchMode;
+extern int g_bAutoAnalysisRunning;     // an automatic analysis or a gating run goes on
 extern int g_bViewObjectsTiled;
 extern int16_t g_nHostDocsOpened;
 extern char g_TempFolder[260];

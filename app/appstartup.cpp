@@ -40,6 +40,11 @@ ShellHooks& Shell() {
     return hooks;
 }
 
+SettingsDialogHooks& SettingsDialogs() {
+    static SettingsDialogHooks hooks;
+    return hooks;
+}
+
 namespace {
 
 bool CanOpen(const char* path, const char* mode) {

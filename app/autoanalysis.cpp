@@ -13,6 +13,7 @@
 #include "app/batchdialogs.h"
 #include "app/batchlist.h"
 #include "app/mainframe.h"
+#include "app/openfilepanel.h"
 #include "document/tarlondoc.h"
 #include "engine/statfiles.h"
 #include "document/modeldialogkinds.h"

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/openfilepanel.h"
 #include "engine/arrays.h"
 
 char g_BatchFileNames[kMaxBatchFiles][260] = {};
@@ -18,8 +19,6 @@ char g_BatchFolder[260] = {};
 char g_BatchFileType[10] = {};
 int g_bClosePromptShown = 0;
 int g_bLastProtocolWritten = 0;
-int g_nAutofitMode = 0;
-int g_bAutoAnalysisRunning = 0;
 
 void ResetBatchList() {
     std::memset(g_BatchFileNames, 0, sizeof g_BatchFileNames);
@@ -29,6 +28,7 @@ void ResetBatchList() {
     g_BatchFileType[0] = '\0';
     g_bClosePromptShown = 0;
     g_bLastProtocolWritten = 0;
+    g_nAutofitMode = 0;
 }
 
 void SetBatchEntry(int position, const std::string& name, const std::string& shortName) {

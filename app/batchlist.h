@@ -18,8 +18,6 @@ extern char g_BatchFolder[260];                      // the folder of the select
 extern char g_BatchFileType[10];                     // file-type text of the chosen filter
 extern int g_bClosePromptShown;                      // the close question was asked in this run
 extern int g_bLastProtocolWritten;                   // a pass through the Parameter Selection ended
-extern int g_nAutofitMode;          // the open dialog's autofit mode: 0 none, 7 user's batch, 8 future mode
-extern int g_bAutoAnalysisRunning;  // an automatic analysis or a gating run goes on
 
 // Clears the list and its positions (tests, and a new selection).
 void ResetBatchList();

@@ -19,6 +19,7 @@
 #include "app/batchlist.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
+#include "app/openfilepanel.h"
 #include "app/shellhooks.h"
 #include "document/tarlondoc.h"
 #include "gating/paramseldlg.h"
@@ -37,13 +38,6 @@ constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", 
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
-void CloseAllChildren(CTarlonApp& app) {
-    if (app.m_pMainWnd == nullptr) return;
-    for (platform::CChildFrame* child : app.m_pMainWnd->Children()) {
-        if (auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument())) doc->SetModifiedFlag(false);
-        child->close();
-    }
-}
 
 }  // namespace
 
@@ -138,8 +132,8 @@ void CTarlonApp::ProcessBatch() {
         QCoreApplication::processEvents();
         if (m_bBatchCancelRequested) break;
         OpenNextFile();
-        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) CloseAllChildren(*this);
-        else if (g_bCloseGateWindowsWhenDone) CloseGateWindows(0);
+        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
+        else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
     }
     EndBatch();
 }
@@ -156,15 +150,15 @@ void CTarlonApp::OpenNextFile() {
     // 1.-2.
     ++g_BatchIndex;
     if (g_BatchLast != -1 && g_BatchIndex > g_BatchLast) {
-        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) CloseAllChildren(*this);
-        else if (m_nBatchMode == 3 || g_bCloseGateWindowsWhenDone) CloseGateWindows(0);
+        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
+        else if (m_nBatchMode == 3 || g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
         g_BatchIndex = g_BatchLast;
         return;
     }
     if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return;
     // 3.
-    if (g_bCloseAllPrevWindows) CloseAllChildren(*this);
-    else if (g_bCloseGateWindowsWhenDone) CloseGateWindows(0);
+    if (g_bCloseAllPrevWindows) OnCloseAllWindows();
+    else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
     // 4.
     TextCopy(m_szProtocolName, "Last.Pro");
     // 5. The relisted file, or the list's.
@@ -313,8 +307,7 @@ void CTarlonApp::OnFileNext() {
     if (!g_bClosePromptShown) {
         AskCloseAllPrevWindows();
         g_bClosePromptShown = 1;
-        if (m_pMainWnd)
-            for (platform::CChildFrame* child : m_pMainWnd->Children()) child->showMinimized();
+        MinimizeAllWindows();
     }
     // 3.
     g_bDirectOpen = 0;

@@ -4,7 +4,6 @@
 #include "app/tarlonapp.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
 
 #include <array>
@@ -15,6 +14,7 @@
 #include "app/closeallprevwindows.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
+#include "app/openfilepanel.h"
 #include "document/tarlondoc.h"
 #include "engine/statfiles.h"
 #include "gating/paramseldlg.h"
@@ -81,21 +81,14 @@ void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
 }
 
 void CTarlonApp::OnFileOpen() {
-    QFileDialog dialog(m_pMainWnd, QStringLiteral("Open"), QString::fromLocal8Bit(g_DataDir));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
     QStringList filters;
     for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters[FilterOfType(cDataFileInfo_Saved.DataFileType)]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const int filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
-    std::vector<std::string> paths;
-    for (const QString& f : dialog.selectedFiles()) paths.push_back(f.toLocal8Bit().toStdString());
-    // 2. The windows there are make room for the batch's.
-    if (m_pMainWnd && m_nBatchMode >= 1)
-        for (platform::CChildFrame* child : m_pMainWnd->Children()) child->showMinimized();
-    OpenSelectedFiles(paths, filter >= 0 ? filter : 4);
+    const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir), filters,
+                                                  FilterOfType(cDataFileInfo_Saved.DataFileType), true);
+    if (choice.files.empty()) return;
+    // 2. The windows there are make room for the new file's.
+    MinimizeAllWindows();
+    OpenSelectedFiles(choice.files, choice.filter >= 0 ? choice.filter : 4);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,7 +176,7 @@ int CTarlonApp::ProcessBatchFile() {
         m_nGatingDialogState = -1;
         if (m_nBatchMode >= 1 && g_BatchIndex >= g_BatchLast) {
             EndBatch();
-            if (!g_bCloseAllPrevWindows && g_bCloseGateWindowsWhenDone) CloseGateWindows(0);
+            if (!g_bCloseAllPrevWindows && g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
         }
     }
     m_nGatingDialogState = -1;

@@ -35,6 +35,7 @@
 #include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
+#include "app/windowcommands.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
@@ -309,7 +310,7 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     OnActiveChildChanged();
 }
 
-void CMainFrame::MDITileVertical() { mdi_->tileSubWindows(); }
+void CMainFrame::MDITileVertical() { TileVertically(mdi_); }
 
 void CMainFrame::OnActiveChildChanged() {
     BuildMenu(mdi_->subWindowList().isEmpty() ? res::IDR_MAINFRAME : res::IDR_TARLONTYPE);
@@ -398,13 +399,6 @@ void CMainFrame::MapFrameCommands() {
         SetMenuText(cmd::ID_SEARCH_G1, QStringLiteral("Search G1 > #") + QString::fromLatin1(number));
         ui.Enable(true);
     });
-    // Tiling and closing need child windows to act on.
-    const auto hasChildren = [this](CCmdUI& ui) { ui.Enable(!Children().empty()); };
-    MapCommand(cmd::ID_WINDOW_TILE_VERT, [this] { MDITileVertical(); }, hasChildren);
-    MapCommand(cmd::ID_CLOSE_ALL_WINDOWS, [this] { mdi_->closeAllSubWindows(); }, hasChildren);
-    // Next Window needs a window to go to besides the active one.
-    MapCommand(cmd::ID_NEXT_WINDOW, [this] { mdi_->activateNextSubWindow(); },
-               [this](CCmdUI& ui) { ui.Enable(DocOf(MDIGetActive()) != nullptr && Children().size() > 1); });
     MapCommand(cmd::ID_APP_EXIT, [this] { close(); });
 }
 

@@ -1,6 +1,6 @@
 // The picture types of the exports, and the picture services the views need from the shell: the
 // picture name dialog and the report-picture converter.
-#include <QFileDialog>
+#include <QDialog>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/filenamedialogs.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "c-common/picturefiles.h"
@@ -37,22 +38,10 @@ void CTarlonApp::GetPictureTypeCode2P() { m_nPictureType2P = TypeFromField(m_sz2
 void CTarlonApp::ConnectPictureServices() {
     ViewHooks& hooks = TheViewHooks();
     hooks.choosePictureFile = [this](const std::string& folder, const std::string& proposed, int type) {
-        // The filter of the current type comes first, so a name typed without an extension
-        // keeps the type; the report picture is always a PCX.
-        static const char* const kFilters[] = {
-            "BMP (*.bmp)", "CLP (*.clp)", "JPEG (*.jpg)", "PICT (*.pct)", "PCX Zsoft (*.pcx)",
-            "PNG (*.png)", "PSD (*.psd)", "TIFF (*.tif)", "WMF (*.wmf)"};
-        QString filters;
-        QString selected;
-        if (type == ccommon::kPictureReport) {
-            filters = QStringLiteral("PCX Zsoft (*.pcx)");
-        } else {
-            for (const char* f : kFilters) filters += (filters.isEmpty() ? "" : ";;") + QString::fromLatin1(f);
-            if (type >= 1 && type <= 9) selected = QString::fromLatin1(kFilters[type - 1]);
-        }
-        const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());
-        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Export Picture"), start, filters, &selected)
-            .toStdString();
+        // The program's own picture name dialog: the folder is the export's, the name gets the
+        // type's extension, and a file that exists is replaced only after the question.
+        CExportPictureDlg dlg(folder, proposed, type, m_pMainWnd);
+        return dlg.DoModal() == QDialog::Accepted ? dlg.Path() : std::string();
     };
     hooks.startConverter = [](const std::string& program, const std::string& picture) {
         // Started directly with its one argument; nothing waits for it.

@@ -10,6 +10,7 @@
 #include "app/labelsdialog.h"
 #include "app/layoutdialog.h"
 #include "app/mainframe.h"
+#include "app/shellhooks.h"
 #include "app/supervisordialogs.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -55,6 +56,15 @@ void CTarlonApp::MapSettingsCommands() {
         analysisDoc);
     MapCommand(cmd::ID_CHOOSE_LINEARIZATION_FILE, [this] { OnChooseLinearizationFile(); });
     MapCommand(cmd::ID_SUPERVISORY_SETTINGS, [this] { OnSupervisorySettings(); });
+    // The default models and the confidence logic are shared by every document: no document
+    // needed, only their dialogs.
+    for (int n = 1; n <= 6; ++n) {
+        MapCommand(
+            cmd::ID_REVISE_MODEL_1 + n - 1, [n] { SettingsDialogs().reviseDefaultModel(n); },
+            [](CCmdUI& ui) { ui.Enable(static_cast<bool>(SettingsDialogs().reviseDefaultModel)); });
+    }
+    MapCommand(cmd::ID_CONFIDENCE_LOGIC, [this] { OnReviseConfidenceLogic(); },
+               [](CCmdUI& ui) { ui.Enable(static_cast<bool>(SettingsDialogs().reviseConfidenceLogic)); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,12 +208,23 @@ bool CTarlonApp::AskSupervisorPassword() {
     return true;
 }
 
+bool CTarlonApp::SupervisorGranted() {
+    if (!AskSupervisorPassword()) return false;
+    if (!m_bSupervisor) platform::ShowMessage(kNotAuthorized, "Tarlon", kMsgOk);
+    return m_bSupervisor != 0;
+}
+
+void CTarlonApp::OnReviseConfidenceLogic() {
+    if (SupervisorGranted()) ReviseConfidenceLogic();
+}
+
+void CTarlonApp::ReviseConfidenceLogic() {
+    if (SettingsDialogs().reviseConfidenceLogic) SettingsDialogs().reviseConfidenceLogic();
+    m_bSupervisor = 0;
+}
+
 void CTarlonApp::OnSupervisorySettings() {
-    if (!AskSupervisorPassword()) return;
-    if (!m_bSupervisor) {
-        platform::ShowMessage(kNotAuthorized, "Tarlon", kMsgOk);
-        return;
-    }
+    if (!SupervisorGranted()) return;
     CSupervisorysetting dlg(m_pMainWnd);
     dlg.DoModal();
     m_bSupervisor = 0;

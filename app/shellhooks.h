@@ -35,6 +35,18 @@ struct ShellHooks {
 
 ShellHooks& Shell();
 
+// The modal settings dialogs that live in the model dialogs' library (which builds on this one).
+// main() sets them with the model dialogs, before the application starts; while one is empty its
+// menu command is disabled.
+struct SettingsDialogHooks {
+    // "Model Characteristics" for default model 1..6, then the six models into the settings.
+    std::function<void(int model)> reviseDefaultModel;
+    // The confidence-logic dialog; true after OK. The caller has checked the supervisor.
+    std::function<bool()> reviseConfidenceLogic;
+};
+
+SettingsDialogHooks& SettingsDialogs();
+
 // The names of the hooks, across every hook table, that start-up must have set and has not;
 // empty when the wiring is complete. The model dialog kinds the menus need count too.
 std::vector<std::string> MissingStartupHooks();

@@ -1,10 +1,13 @@
 #include "app/supervisordialogs.h"
 
+#include "app/shellhooks.h"
+
 #include <QLineEdit>
 
 #include <utility>
 
 #include "app/appglobals.h"
+#include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "platform/messagebox.h"
 #include "platform/supervisorpassword.h"
@@ -93,8 +96,8 @@ int CSupervisorysetting::DoModal() { return DoModalFromTable(kSupervisorTemplate
 
 bool CSupervisorysetting::OnInitDialog() {
     EnableDlgItem(IDC_SAVE_SUPERVISOR_INI, true);
-    // The confidence-logic dialog is not part of this program yet: its button stays disabled.
-    EnableDlgItem(IDC_REVISE_CONFIDENCE_LOGIC, false);
+    // The supervisor has given the password for this dialog, which covers the confidence logic.
+    EnableDlgItem(IDC_REVISE_CONFIDENCE_LOGIC, static_cast<bool>(SettingsDialogs().reviseConfidenceLogic));
     return true;
 }
 
@@ -102,6 +105,7 @@ void CSupervisorysetting::OnCommand(int id, int code) {
     if (code != platform::BN_CLICKED) return;
     switch (id) {
         case IDC_SAVE_SUPERVISOR_INI: TarlonApp().WriteSettingsFile(g_SupervisorFile); break;
+        case IDC_REVISE_CONFIDENCE_LOGIC: TarlonApp().ReviseConfidenceLogic(); break;
         case platform::IDOK: OnOK(); break;
         case platform::IDCANCEL: OnCancel(); break;
         default: break;

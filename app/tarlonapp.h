@@ -202,7 +202,13 @@ public:
     // Asks for the supervisor password and sets m_bSupervisor; false when no password is set
     // for this installation (the user has been told how one is set).
     bool AskSupervisorPassword();
+    // The password asked; true when given, else the user has been told why not.
+    bool SupervisorGranted();
     void OnSupervisorySettings();
+    // "Revise Confidence Logic": the supervisor password, then the confidence-logic dialog.
+    void OnReviseConfidenceLogic();
+    // The confidence-logic dialog for a supervisor already checked; the grant ends with it.
+    void ReviseConfidenceLogic();
     // The supervisor password's file: Supervisor.pwd beside the site settings file.
     static std::string SupervisorPasswordFile();
 
@@ -233,12 +239,27 @@ public:
     // ---- Application commands ------------------------------------------------------------------
     void OnAppAbout();
     void SetAutofitShowModel(int n);
+    // Toggles the save prompt and stamps every open document's modified flag to match.
+    void OnSuppressSavePrompt();
+    // The slot of 0-based parameter k's name in the parameter names: k for an acquired
+    // parameter, 35 onwards for derived ones.
+    static int ParameterNameSlot(int k);
     // Fills the application's command table.
     void MapAppCommands();
     // Connects the documents, views and engines to the shell (active document, hooks).
     void ConnectShell();
     // Sets the views' picture name dialog and report-picture converter.
     void ConnectPictureServices();
+
+    // ---- Window management -----------------------------------------------------------------
+    // Each walk goes once round the child windows from the active one.
+    void OnCloseAllWindows();
+    void CloseGateAndRegionWindows();
+    bool HasGateOrRegionWindow() const;
+    void MinimizeAllWindows();
+    void OnWindowTileVert();
+    // Activates the child window that shows the frame's document.
+    void ActivateDocumentFrame(platform::CChildFrame* frame);
 
     // Stand-ins for the host process in tests; empty in the program.
     std::function<bool()> m_fnFindHostProcess;

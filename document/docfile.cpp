@@ -802,6 +802,8 @@ void Layout(Io& io, Image& m, CTarlonDoc& doc) {
 // as the settings file holds them.
 void Settle(Image& m) {
     m.currentDisplay = std::clamp(m.currentDisplay, 1, kDisplaySets);
+    // 0: the document has not been shown in a display yet (its first activation applies one).
+    if (m.displayNumber < 0 || m.displayNumber > kDisplaySets) m.displayNumber = 0;
     m.autoModel = std::clamp(m.autoModel, 1, 6);
     if (m.currentLabel < -1 || m.currentLabel >= kLabels) m.currentLabel = m.lastLabel;
     if (m.confidenceModel < -6 || m.confidenceModel > 0) m.confidenceModel = 0;

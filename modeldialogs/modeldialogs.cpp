@@ -3,6 +3,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "app/mainframe.h"
 #include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
@@ -12,6 +15,8 @@
 #include "modeldialogs/aneuadddialog.h"
 #include "modeldialogs/apopadddialog.h"
 #include "modeldialogs/bkgdialog.h"
+#include "modeldialogs/confidence.h"
+#include "modeldialogs/defmodeldialog.h"
 #include "modeldialogs/dipadddialog.h"
 #include "modeldialogs/dnaadddialog.h"
 #include "modeldialogs/exclude9.h"
@@ -118,6 +123,10 @@ void InstallModelDialogs() {
     RegisterModelDialog(MODEL_DIPLOID, DialogKind(&CTarlonDoc::m_pDlgDipAdd));
     RegisterModelDialog(MODEL_SYNCHRONOUS_S, DialogKind(&CTarlonDoc::m_pDlgSynS));
     RegisterModelDialog(MODEL_G1_SEARCH, DialogKind(&CTarlonDoc::m_pDlgSearchLo));
+    // The application's settings dialogs of the default models and the confidence logic.
+    SettingsDialogHooks& settings = SettingsDialogs();
+    settings.reviseDefaultModel = [](int model) { RunModelCharacteristics(model, TarlonApp().m_pMainWnd); };
+    settings.reviseConfidenceLogic = [] { return RunConfidenceDialog(TarlonApp().m_pMainWnd); };
 }
 
 void RegisterExcludeRegionDialog() {

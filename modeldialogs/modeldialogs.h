@@ -9,7 +9,8 @@ namespace platform {
 class CTableDialog;
 }
 
-// Installs the dialogs into the document's and the view's hook tables. Run once at start-up,
+// Installs the dialogs into the document's and the view's hook tables, and the application's
+// default-model and confidence-logic dialogs into its settings hooks. Run once at start-up,
 // before the first document is made.
 void InstallModelDialogs();
 

@@ -35,7 +35,7 @@ std::string g_strPictureName;
 std::string g_strChosenFileName;
 int g_bExportPictureNoDialog = 0;
 int g_bExportingAllFiles = 0;
-int g_bPictureDlgCancelled = 0;
+int g_bPictureDlgCancelled = 1;
 
 namespace {
 

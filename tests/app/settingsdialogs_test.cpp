@@ -174,6 +174,11 @@ TEST_F(SettingsDialogs, PasswordGrantsOneSupervisorTaskAndTheSiteFileIsWrittenOn
     ASSERT_TRUE(platform::WritePasswordFile(PasswordFile(), "Lab-Chief 7", error, platform::kPasswordMinIterations)) << error;
     const std::string site = common + "/Supervisor.ini";
     WriteFileBytes(site, "old");
+    int confidenceRuns = 0;
+    ::SettingsDialogs().reviseConfidenceLogic = [&confidenceRuns] {
+        ++confidenceRuns;
+        return true;
+    };
 
     struct Case {
         const char* typed;
@@ -189,6 +194,7 @@ TEST_F(SettingsDialogs, PasswordGrantsOneSupervisorTaskAndTheSiteFileIsWrittenOn
     for (const Case& c : cases) {
         boxes.clear();
         bool supervisorDialogOpened = false;
+        confidenceRuns = 0;
         std::vector<std::function<void(QWidget*)>> steps;
         steps.push_back([&c](QWidget* w) {
             auto& dlg = As<PasswordDlg>(w);
@@ -201,7 +207,11 @@ TEST_F(SettingsDialogs, PasswordGrantsOneSupervisorTaskAndTheSiteFileIsWrittenOn
                 auto& dlg = As<CSupervisorysetting>(w);
                 supervisorDialogOpened = true;
                 EXPECT_EQ(TarlonApp().m_bSupervisor, 1);
-                EXPECT_FALSE(dlg.GetDlgItem(CSupervisorysetting::IDC_REVISE_CONFIDENCE_LOGIC)->isEnabled());
+                // The password given for this dialog covers the confidence logic; the grant ends with it.
+                EXPECT_TRUE(dlg.GetDlgItem(CSupervisorysetting::IDC_REVISE_CONFIDENCE_LOGIC)->isEnabled());
+                EXPECT_TRUE(dlg.ClickButton(CSupervisorysetting::IDC_REVISE_CONFIDENCE_LOGIC));
+                EXPECT_EQ(confidenceRuns, 1);
+                EXPECT_EQ(TarlonApp().m_bSupervisor, 0);
                 // Pressed twice: the same whole file twice.
                 EXPECT_TRUE(dlg.ClickButton(CSupervisorysetting::IDC_SAVE_SUPERVISOR_INI));
                 const std::string first = ReadFileBytes(site);
@@ -218,9 +228,46 @@ TEST_F(SettingsDialogs, PasswordGrantsOneSupervisorTaskAndTheSiteFileIsWrittenOn
         // The permission lasts one task: the next command asks again.
         EXPECT_EQ(TarlonApp().m_bSupervisor, 0);
     }
+    ::SettingsDialogs() = SettingsDialogHooks{};
     TarlonApp().WriteSettingsFile(g_SettingsFile);
     for (const std::string& file : {site, std::string(g_SettingsFile), PasswordFile()})
         EXPECT_EQ(ReadFileBytes(file).find("Lab-Chief"), std::string::npos) << file;
+}
+
+// "Revise Confidence Logic" opens its dialog only for the supervisor: refused without a
+// password set, refused for a wrong one, once for the right one.
+TEST_F(SettingsDialogs, ConfidenceLogicOpensOnlyAfterTheSupervisorPassword) {
+    int runs = 0;
+    ::SettingsDialogs().reviseConfidenceLogic = [&runs] {
+        ++runs;
+        EXPECT_EQ(TarlonApp().m_bSupervisor, 1);
+        return true;
+    };
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(Frame().QueryCommandState(cmd::ID_CONFIDENCE_LOGIC).enabled);
+    EXPECT_TRUE(Frame().RunCommand(cmd::ID_CONFIDENCE_LOGIC));
+    EXPECT_NE(boxes.last().find("scripts/set-supervisor-password"), std::string::npos);
+    EXPECT_EQ(runs, 0);
+
+    std::string error;
+    ASSERT_TRUE(platform::WritePasswordFile(PasswordFile(), "Lab-Chief 7", error, platform::kPasswordMinIterations)) << error;
+    for (const auto& [typed, granted] : {std::pair{"Lab-Chief 8", false}, std::pair{"Lab-Chief 7", true}}) {
+        boxes.clear();
+        runs = 0;
+        DriveModals({[typed](QWidget* w) {
+            auto& dlg = As<PasswordDlg>(w);
+            dlg.TypeInto(PasswordDlg::IDC_PASSWORD, QString::fromLatin1(typed));
+            dlg.ClickButton(platform::IDOK);
+        }});
+        Frame().RunCommand(cmd::ID_CONFIDENCE_LOGIC);
+        EXPECT_EQ(runs, granted ? 1 : 0) << typed;
+        EXPECT_EQ(boxes.last(), granted ? "" : "Not Authorized to Proceed this task") << typed;
+        EXPECT_EQ(TarlonApp().m_bSupervisor, 0);
+    }
+    ::SettingsDialogs() = SettingsDialogHooks{};
+    // Without its dialog the command is disabled.
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(Frame().QueryCommandState(cmd::ID_CONFIDENCE_LOGIC).enabled);
 }
 
 TEST(SupervisorPassword, TheSettingCommandWritesOnlyASaltedDigest) {

@@ -360,10 +360,10 @@ TEST_F(StartUp, CommandsWithoutHandlersAreDisabledAndMenuTextsFollowValues) {
     EXPECT_TRUE(frame.Action(cmd::ID_EDIT_PASTE)->isEnabled());
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(frame.Action(cmd::ID_DATA_RANGE_64)->isEnabled());
-    EXPECT_FALSE(frame.Action(cmd::ID_HELP_FINDER)->isEnabled());
+    EXPECT_TRUE(frame.Action(cmd::ID_HELP_FINDER)->isEnabled());
     EXPECT_TRUE(frame.Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
     EXPECT_TRUE(frame.Action(cmd::ID_G2G1_RATIO)->isEnabled());
-    EXPECT_FALSE(frame.RunCommand(cmd::ID_HELP_FINDER));
+    EXPECT_FALSE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
     EXPECT_EQ(frame.Action(cmd::ID_FILE_OPEN_BATCH)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame.Action(cmd::ID_AGGREGATE_FIT_TYPE)->text(), QStringLiteral("Type of Aggregate fit = [Y]->S"));
     g_fDefaultG2G1Ratio = 1.95f;

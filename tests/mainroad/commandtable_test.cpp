@@ -118,7 +118,8 @@ protected:
             s << " [" << g.x() << ',' << g.y() << ',' << g.width() << ',' << g.height() << ']';
         }
         s << " display " << app.m_nCurrentDisplay << " autofit " << app.m_nAutofitShowModel << app.m_bAlwaysAutoFit
-          << " aggregate " << g_cAggregateType << " states " << states_Saved;
+          << " aggregate " << g_cAggregateType << " states " << states_Saved << " window rules "
+          << g_bCloseAllPrevWindows << g_bSuppressSavePrompt;
         if (CTarlonDoc* doc = ActiveDoc(frame)) {
             const std::vector<uint8_t> bytes = StoreDocumentBytes(*doc);
             s << " doc " << doc->IsModified() << ' ' << doc->CurrentModelCode() << ' '

@@ -157,8 +157,10 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     const auto* first = reinterpret_cast<const ResultBlock*>(results->constData());
     for (int c : {0, 60, 120, 255}) EXPECT_EQ(first->Curve[kRawHistogram](c + 1), static_cast<float>(h.counts[static_cast<std::size_t>(c)])) << c;
 
-    // End returns to the host: the same blocks go to the dump file and the host is resumed.
+    // End returns to the host: the same blocks go to the dump file and the host is resumed, even
+    // when End first brings the document to another display (its result texts are written again).
     CMainFrame& frame = *app.m_pMainWnd;
+    app.m_nCurrentDisplay = doc->m_nDisplayNumber % 4 + 1;
     resumed = 0;
     app.m_fnFindHostProcess = [] { return true; };
     EXPECT_TRUE(frame.RunCommand(cmd::ID_RETURN_TO_HOST));

@@ -1,0 +1,72 @@
+#include "app/helpwindow.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+const char* HelpPageText() {
+    return R"(<h2>Tarlon help</h2>
+<p>Tarlon reads DNA-content data from flow-cytometry files, builds a DNA histogram, fits a
+cell-cycle model to it and reports the phases, means, CVs, DNA index and chi-square with an
+interpretation. Each analysis opens in a window of its own.</p>
+<h3>File</h3>
+<p><b>Open</b> (Ctrl+O) chooses the data files of a new batch; <b>Next</b> (F1) opens the next file
+of the batch. <b>Open Existing Dorvane Document</b> reloads a saved analysis and <b>Save</b> keeps
+the active one. The <b>Print</b> entries print the current window, its gate windows or every
+window; <b>Print Options</b> and <b>Print Setup</b> choose the page. The <b>Export</b> entries
+write pictures and tab-separated statistics of the current file or of all files.</p>
+<h3>Edit</h3>
+<p><b>Cut</b>, <b>Copy</b> and <b>Paste</b> move regions and pictures through the clipboard; a
+histogram the host application put on the clipboard is pasted as a new analysis. <b>Labels &amp;
+Fonts</b> (Ctrl+F4) sets the texts of the graph.</p>
+<h3>Analyze</h3>
+<p><b>AutoFit</b> (F7) finds the peaks and fits the default models; <b>1 Cycle</b>, <b>2 Cycle</b>
+and <b>3 Cycle</b> (F9 to F11) open the dialog of that model, where peaks can be corrected by
+clicking in the histogram before OK starts the fit. <b>Confidence Models</b> (Shift+F1 to F6) show
+the six default models, <b>Refit</b> fits again. <b>G2/G1</b>, <b>Type of Aggregate fit</b>,
+<b>Exclude Region</b>, <b>Smooth</b>, <b>Data Range</b> and <b>Rescale X/Y</b> set up the
+histogram and the fit. <b>Batch</b> switches the unattended batch analysis on or off.</p>
+<h3>Options</h3>
+<p><b>Display1</b> to <b>Display4</b> choose one of four display sets (fonts, colours, curve styles
+and page layout); <b>Next Display</b> (Ctrl+F1) steps through them. <b>Options and System
+Defaults</b> revise the six default models, choose the model shown after an AutoFit and open the
+supervisor settings.</p>
+<h3>View</h3>
+<p>Shows or hides the toolbar and the status bar.</p>
+<h3>Window</h3>
+<p><b>Next Window</b> (Ctrl+F2) activates the next analysis; <b>Tile Vertical</b> places the
+windows side by side. <b>Close All Gate Windows</b> closes the gate and region windows and keeps
+the analyses; <b>Close All Windows</b> closes every window, asking to save unsaved analyses
+(Cancel stops it and keeps the remaining windows open).</p>
+<p>Commands that do not apply to the active window are greyed.</p>
+)";
+}
+
+namespace {
+
+QPointer<QDialog> g_helpWindow;
+
+}  // namespace
+
+void ShowHelpWindow(QWidget* parent) {
+    if (g_helpWindow.isNull()) {
+        auto* dlg = new QDialog(parent);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setWindowTitle(QStringLiteral("Tarlon Help"));
+        auto* text = new QTextBrowser(dlg);
+        text->setObjectName(QStringLiteral("helpText"));
+        text->setHtml(QString::fromUtf8(HelpPageText()));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dlg);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::close);
+        auto* layout = new QVBoxLayout(dlg);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        dlg->resize(560, 620);
+        g_helpWindow = dlg;
+    }
+    g_helpWindow->show();
+    g_helpWindow->raise();
+    g_helpWindow->activateWindow();
+}

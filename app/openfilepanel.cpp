@@ -1,0 +1,126 @@
+#include "app/openfilepanel.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "app/appglobals.h"
+#include "app/dataload.h"
+#include "platform/messagebox.h"
+
+int g_nAutofitMode = 0;
+
+CAutofitModePanel::CAutofitModePanel(QWidget* parent) : QWidget(parent) {
+    auto* group = new QGroupBox(QStringLiteral("Autofit Mode"), this);
+    reset_ = new QCheckBox(QStringLiteral("Reset Protocol"), group);
+    reset_->setObjectName(QString::number(IDC_RESET_PROTOCOL));
+    user_ = new QPushButton(QStringLiteral("User's batch Autofit"), group);
+    user_->setObjectName(QString::number(IDC_USER_BATCH_AUTOFIT));
+    future_ = new QPushButton(QStringLiteral("Future mode Autofit"), group);
+    future_->setObjectName(QString::number(IDC_FUTURE_MODE_AUTOFIT));
+    // The two modes look like radio buttons but both can be off: each is a latching button.
+    user_->setCheckable(true);
+    future_->setCheckable(true);
+    auto* help = new QPushButton(QStringLiteral("Help"), group);
+    help->setObjectName(QString::number(IDC_AUTOFIT_HELP));
+    auto* icon = new QLabel(group);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(24, 24));
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(icon);
+    row->addWidget(reset_);
+    row->addWidget(user_);
+    row->addWidget(future_);
+    row->addStretch(1);
+    row->addWidget(help);
+    (new QHBoxLayout(this))->addWidget(group);
+    user_->setChecked(g_nAutofitMode == 7);
+    future_->setChecked(g_nAutofitMode == 8);
+    // The buttons' own toggling is replaced by the panel's rules.
+    QObject::connect(reset_, &QCheckBox::clicked, this, [this] { OnResetProtocol(); });
+    QObject::connect(user_, &QPushButton::clicked, this, [this] { OnUserBatchAutofit(); });
+    QObject::connect(future_, &QPushButton::clicked, this, [this] { OnFutureModeAutofit(); });
+    QObject::connect(help, &QPushButton::clicked, this, [this] { OnHelp(); });
+}
+
+void CAutofitModePanel::SetAutofitModesAvailable(bool available) {
+    user_->setEnabled(available);
+    future_->setEnabled(available);
+}
+
+void CAutofitModePanel::OnInitDialog() {
+    g_bResetProtocol = 0;
+    reset_->setChecked(false);
+}
+
+void CAutofitModePanel::OnResetProtocol() {
+    g_bResetProtocol = g_bResetProtocol ? 0 : 1;
+    reset_->setChecked(g_bResetProtocol != 0);
+}
+
+void CAutofitModePanel::OnUserBatchAutofit() {
+    g_bRTQuickFitEnable = 0;
+    g_nAutofitMode = g_nAutofitMode == 7 ? 0 : 7;
+    user_->setChecked(g_nAutofitMode == 7);
+    future_->setChecked(false);
+}
+
+void CAutofitModePanel::OnFutureModeAutofit() {
+    if (g_nAutofitMode == 8) {
+        g_nAutofitMode = 0;
+        g_bRTQuickFitEnable = 0;
+    } else {
+        g_nAutofitMode = 8;
+        g_bRTQuickFitEnable = 1;
+    }
+    future_->setChecked(g_nAutofitMode == 8);
+    user_->setChecked(false);
+}
+
+void CAutofitModePanel::OnHelp() {
+    platform::ShowMessage(
+        "User's batch Autofit: the chosen files are fitted one after the other with the batch options you set next.\n\n"
+        "Future mode Autofit: the chosen files are fitted as they are opened, with the quick fit and the "
+        "settings in force.\n\nClick a chosen mode again to turn it off.",
+        "Batch Mode Fit", kMsgOk | kMsgIconInformation);
+}
+
+CSpecialFileDialog::CSpecialFileDialog(QWidget* parent, const QString& folder, const QStringList& filters, int filter,
+                                       bool multiple)
+    : QFileDialog(parent, QStringLiteral("Open"), folder) {
+    // Our own controls need the dialog Qt draws; a native one has no room for them.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    setNameFilters(filters);
+    if (filter >= 0 && filter < filters.size()) selectNameFilter(filters[filter]);
+    panel_ = new CAutofitModePanel(this);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        grid->addWidget(panel_, grid->rowCount(), 0, 1, grid->columnCount());
+    } else if (layout() != nullptr) {
+        layout()->addWidget(panel_);
+    }
+    panel_->OnInitDialog();
+    panel_->SetAutofitModesAvailable(multiple);
+}
+
+OpenFileChoice ChooseDataFiles(QWidget* parent, const QString& folder, const QStringList& filters, int filter,
+                               bool multiple) {
+    CSpecialFileDialog dialog(parent, folder, filters, filter, multiple);
+    OpenFileChoice out;
+    if (dialog.exec() != QDialog::Accepted) return out;
+    const QStringList chosen = dialog.selectedFiles();
+    if (static_cast<std::size_t>(chosen.size()) > kMaxOpenFiles) {
+        platform::ShowMessage("At most 600 files can be opened at once; the first 600 of the " +
+                                  std::to_string(chosen.size()) + " chosen are taken.",
+                              "Tarlon", kMsgOk | kMsgIconExclamation);
+    }
+    for (const QString& f : chosen) {
+        if (out.files.size() == kMaxOpenFiles) break;
+        out.files.push_back(f.toLocal8Bit().toStdString());
+    }
+    out.filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return out;
+}

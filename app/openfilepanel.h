@@ -1,0 +1,67 @@
+// The file-open dialog of File, Open: the non-native file dialog with the program's panel below
+// it, where the user picks an autofit mode for the chosen files and whether the gating protocol
+// is reset.
+#pragma once
+
+#include <QFileDialog>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+
+// 0 none, 7 "User's batch Autofit", 8 "Future mode Autofit" (g_bRTQuickFitEnable, in
+// appglobals.h, is 1 while "Future mode Autofit" is chosen).
+extern int g_nAutofitMode;
+
+// Control ids of the panel.
+constexpr int IDC_RESET_PROTOCOL = 1080;
+constexpr int IDC_USER_BATCH_AUTOFIT = 1140;
+constexpr int IDC_FUTURE_MODE_AUTOFIT = 1141;
+constexpr int IDC_AUTOFIT_HELP = 11094;
+
+// The panel's buttons act at once on the globals; the end of the dialog does not undo them.
+class CAutofitModePanel : public QWidget {
+public:
+    explicit CAutofitModePanel(QWidget* parent = nullptr);
+    // The dialog opens: "Reset Protocol" always starts cleared.
+    void OnInitDialog();
+    void OnResetProtocol();
+    void OnUserBatchAutofit();
+    void OnFutureModeAutofit();
+    void OnHelp();
+    // The autofit modes serve the batch; without it they are greyed.
+    void SetAutofitModesAvailable(bool available);
+    QCheckBox* ResetBox() const { return reset_; }
+    QPushButton* UserButton() const { return user_; }
+    QPushButton* FutureButton() const { return future_; }
+
+private:
+    QCheckBox* reset_;
+    QPushButton* user_;
+    QPushButton* future_;
+};
+
+class CSpecialFileDialog : public QFileDialog {
+public:
+    // Existing files (several when `multiple`) under the nine file-type filters, starting in
+    // `folder` with the filter of index `filter`.
+    CSpecialFileDialog(QWidget* parent, const QString& folder, const QStringList& filters, int filter, bool multiple);
+    CAutofitModePanel* Panel() const { return panel_; }
+
+private:
+    CAutofitModePanel* panel_;
+};
+
+// What the user chose: the files (at most kMaxOpenFiles, full paths) and the filter's index;
+// no files when cancelled.
+struct OpenFileChoice {
+    std::vector<std::string> files;
+    int filter = -1;
+};
+constexpr std::size_t kMaxOpenFiles = 600;
+// Runs the dialog modally. Until the batch takes several files, File, Open asks for one
+// (`multiple` false) and greys the autofit modes.
+OpenFileChoice ChooseDataFiles(QWidget* parent, const QString& folder, const QStringList& filters, int filter,
+                               bool multiple);

@@ -1,0 +1,196 @@
+// The window commands on an offscreen main window holding documents of every mode.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/hooks.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+#include "support/programfolders.h"
+
+#include "support/qtapp.h"
+
+namespace {
+
+class WindowCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureQApplication(); }
+
+    void SetUp() override {
+        RecreateTarlonApp();
+        Shell() = ShellHooks{};
+        ASSERT_TRUE(TarlonApp().InitInstance(""));
+        boxes.clear();  // the start-up note on the missing user settings
+    }
+
+    void TearDown() override {
+        g_bSuppressSavePrompt = 1;
+        if (TarlonApp().m_pMainWnd) TarlonApp().ExitInstance();
+    }
+
+    CTarlonApp& app() { return TarlonApp(); }
+    CMainFrame& frame() { return *app().m_pMainWnd; }
+
+    // Opens "A" (analysis, unsaved), gate and region windows of each kind, and "B" (analysis,
+    // unsaved), in that order; "A" ends up active.
+    void OpenAllModes() {
+        g_bSuppressSavePrompt = 0;
+        app().NewDocument("A", kModeDnaHistogram);
+        app().NewDocument("G1", kMode1PGate);
+        app().NewDocument("G2", kMode2PGate);
+        app().NewDocument("R2", kMode2PRegion);
+        app().NewDocument("R1", kMode1PRegion);
+        app().NewDocument("B", kModeDnaHistogram);
+        Activate("A");
+    }
+
+    platform::CChildFrame* Find(const std::string& title) {
+        for (platform::CChildFrame* child : frame().Children())
+            if (child->GetActiveDocument()->GetTitle() == title) return child;
+        return nullptr;
+    }
+
+    void Activate(const std::string& title) { frame().MdiArea()->setActiveSubWindow(Find(title)); }
+
+    std::set<std::string> Open() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::set<std::string> out;
+        for (platform::CChildFrame* child : frame().Children())
+            if (child->isVisible()) out.insert(child->GetActiveDocument()->GetTitle());
+        return out;
+    }
+
+    testsupport::ProgramFolders folders;
+    platform::ScriptedMessageBoxes boxes;
+};
+
+using Titles = std::set<std::string>;
+
+TEST_F(WindowCommands, CloseAllAsksOnceAndStopsWhenTheUserCancels) {
+    OpenAllModes();
+    // Cancelling A's save question ends the walk at once: nothing else closes, nobody is asked
+    // again.
+    boxes.Answer(kAnswerCancel);
+    EXPECT_TRUE(frame().RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(Open(), (Titles{"A", "G1", "G2", "R2", "R1", "B"}));
+    EXPECT_EQ(app().m_bWindowsClosed, 0);
+
+    // Declining to save closes everything, each analysis asked once; gate windows never ask.
+    boxes.clear();
+    boxes.Answer(kAnswerNo);
+    boxes.Answer(kAnswerNo);
+    EXPECT_TRUE(frame().RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+    EXPECT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(Open(), Titles{});
+    EXPECT_EQ(app().m_bWindowsClosed, 1);
+}
+
+TEST_F(WindowCommands, CloseAllWithTheSavePromptSuppressedAsksNothing) {
+    OpenAllModes();
+    g_bSuppressSavePrompt = 1;
+    app().OnCloseAllWindows();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Open(), Titles{});
+}
+
+TEST_F(WindowCommands, CloseGateWindowsKeepsTheStartingWindow) {
+    struct Case {
+        const char* active;
+        Titles remaining;
+    };
+    // The first window from the active one that is not a gate window stays, even a region window.
+    const Case cases[] = {
+        {"A", {"A", "B"}},
+        {"G1", {"A", "R2", "B"}},
+        {"R1", {"A", "R1", "B"}},
+    };
+    for (const Case& c : cases) {
+        OpenAllModes();
+        Activate(c.active);
+        EXPECT_TRUE(frame().RunCommand(cmd::ID_CLOSE_GATE_WINDOWS)) << c.active;
+        EXPECT_EQ(Open(), c.remaining) << c.active;
+        EXPECT_EQ(boxes.count(), 0u) << c.active;
+        g_bSuppressSavePrompt = 1;
+        app().OnCloseAllWindows();
+        ASSERT_EQ(Open(), Titles{});
+    }
+    // With only gate windows open the walk still ends, and they close.
+    app().NewDocument("G1", kMode1PGate);
+    app().NewDocument("G2", kMode2PGate);
+    app().CloseGateAndRegionWindows();
+    EXPECT_EQ(Open(), Titles{});
+}
+
+TEST_F(WindowCommands, TileRestoresAndPlacesSideBySideOutsideBatches) {
+    frame().resize(1200, 900);
+    for (const char* t : {"A", "B", "C", "D", "E"}) app().NewDocument(t, kModeDnaHistogram);
+    Find("C")->showMinimized();
+
+    app().m_nBatchMode = 1;
+    EXPECT_TRUE(frame().RunCommand(cmd::ID_WINDOW_TILE_VERT));
+    EXPECT_TRUE(Find("C")->isMinimized());
+    EXPECT_EQ(app().m_bLayoutDone, 0);
+
+    app().m_nBatchMode = 0;
+    EXPECT_TRUE(frame().RunCommand(cmd::ID_WINDOW_TILE_VERT));
+    EXPECT_EQ(app().m_bLayoutDone, 1);
+    const QRect space = frame().MdiArea()->viewport()->rect();
+    long area = 0;
+    std::vector<QRect> placed;
+    for (platform::CChildFrame* child : frame().Children()) {
+        EXPECT_FALSE(child->isMinimized());
+        const QRect r = child->geometry();
+        EXPECT_TRUE(space.contains(r)) << child->GetActiveDocument()->GetTitle();
+        for (const QRect& other : placed) EXPECT_FALSE(r.intersects(other));
+        placed.push_back(r);
+        area += static_cast<long>(r.width()) * r.height();
+    }
+    // Five windows fill the area: three columns, two of them split.
+    EXPECT_EQ(area, static_cast<long>(space.width()) * space.height());
+}
+
+TEST_F(WindowCommands, StateOfTheWindowAndDisplayCommandsByDocumentMode) {
+    struct Case {
+        int mode;  // 0: no document
+        bool nextDisplay, nextWindow, tile, closeAll;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false},
+        {kModeDnaHistogram, true, true, true, true},
+        {kMode1PGate, false, true, true, true},
+        {kMode2PRegion, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        g_bSuppressSavePrompt = 1;
+        app().OnCloseAllWindows();
+        if (c.mode != 0) {
+            app().NewDocument("other", kModeDnaHistogram);
+            app().NewDocument("this", c.mode);
+        }
+        frame().UpdateCommandUI();
+        EXPECT_EQ(frame().Action(cmd::ID_NEXT_DISPLAY)->isEnabled(), c.nextDisplay) << c.mode;
+        EXPECT_EQ(frame().Action(cmd::ID_NEXT_WINDOW)->isEnabled(), c.nextWindow) << c.mode;
+        EXPECT_EQ(frame().Action(cmd::ID_WINDOW_TILE_VERT)->isEnabled(), c.tile) << c.mode;
+        EXPECT_EQ(frame().Action(cmd::ID_CLOSE_ALL_WINDOWS)->isEnabled(), c.closeAll) << c.mode;
+        // Closing gate windows needs one, and waits while a Parameter Selection is in progress.
+        EXPECT_EQ(frame().Action(cmd::ID_CLOSE_GATE_WINDOWS)->isEnabled(), c.mode < 0) << c.mode;
+        app().m_nGatingDialogState = 1;
+        frame().UpdateCommandUI();
+        EXPECT_FALSE(frame().Action(cmd::ID_CLOSE_GATE_WINDOWS)->isEnabled());
+        app().m_nGatingDialogState = -1;
+    }
+}
+
+}  // namespace
