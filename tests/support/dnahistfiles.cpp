@@ -19,9 +19,7 @@ const SharedDnaFile kSharedDnaFiles[7] = {
     {"A01-A01", "FITC-A"},         {"A01-A02", "FITC-A"},      {"brdu-Data.001", "FL3-A"},
 };
 
-namespace {
-
-int FindParameter(const char* name) {
+int FindParameterSlot(const char* name) {
     const int n = cInputFlags.NumParameters;
     for (int p = 0; p < n; ++p)
         if (std::strcmp(cInputDescriptor.ParameterName[p], name) == 0) return p;
@@ -30,8 +28,6 @@ int FindParameter(const char* name) {
     return -1;
 }
 
-}  // namespace
-
 bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out) {
     TextCopy(DataFileName, source);
     TextCopy(cDataFileInfo.DataFileType, "FCS");
@@ -39,7 +35,7 @@ bool WriteDnaHistogramFile(const std::string& source, const char* parameter, con
     TextCopy(cDataFileInfo.DataFileTitle, slash == std::string::npos ? source : source.substr(slash + 1));
     InputPair(1, 1);
     if (std::strncmp(cDataFileInfo.ReadStatus, "NoError", 7) != 0) return false;
-    const int slot = FindParameter(parameter);
+    const int slot = FindParameterSlot(parameter);
     if (slot < 0) return false;
     RegateHistogram(slot);
     // The channels in use: the histogram the analysis of the list-mode file starts from.

@@ -15,6 +15,10 @@ struct SharedDnaFile {
 // The collection's DNA files whose histograms a user fits: every file with a G1 peak to find.
 extern const SharedDnaFile kSharedDnaFiles[7];
 
+// The 0-based slot of the read file's parameter of that name, or whose name begins with it; -1
+// when none.
+int FindParameterSlot(const char* name);
+
 // Writes the histogram of `parameter` of the list-mode file `source` to `out`; false when the
 // file or the parameter could not be read. Works on the engines' global blocks.
 bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out);
