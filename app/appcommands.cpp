@@ -82,10 +82,10 @@ void CTarlonApp::MapAppCommands() {
     MapCommand(cmd::ID_NEXT_WINDOW, [this] { ActivateNextChild(); }, [this](CCmdUI& ui) {
         ui.Enable(ActiveDocument() != nullptr && m_pMainWnd->Children().size() > 1);
     });
-    // The data ranges are the document's: without one they are disabled, as nothing could take
-    // them. Print set-up keeps its page rule for when it is built.
-    MapUpdate(cmd::ID_FILE_PRINT_SETUP, [this](CCmdUI& ui) { ui.Enable(m_nGraphsOnPage <= 0); });
+    MapPrintCommands();
+    MapAllFilesCommands();
     MapSettingsCommands();
+    MapTwoParameterCommands();
 }
 
 void CTarlonApp::SetAutofitShowModel(int n) {

@@ -269,6 +269,9 @@ void CTarlonApp::ConnectShell() {
             if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
     };
     doc.closeAllWindows = [this] { OnCloseAllWindows(); };
+    doc.resetProjection = [this](platform::CChildFrame* frame) { ResetProjection(frame); };
+    doc.clearProjection = [this](platform::CChildFrame* frame) { ClearProjection(frame); };
+    doc.documentClosing = [this](CTarlonDoc* closing) { OnDocumentClosing(closing); };
     doc.activeView = [this]() -> CTarlonView* {
         if (m_pMainWnd == nullptr) return nullptr;
         platform::CChildFrame* child = m_pMainWnd->MDIGetActive();
@@ -290,10 +293,14 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.maximizeActiveChild), "DocumentShell.maximizeActiveChild");
     need(static_cast<bool>(doc.closeAllWindows), "DocumentShell.closeAllWindows");
     need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
+    need(doc.resetProjection && doc.clearProjection, "DocumentShell: the projection links");
+    need(static_cast<bool>(doc.documentClosing), "DocumentShell.documentClosing");
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
     need(static_cast<bool>(TheRenderHooks().postDdeAdvise), "RenderHooks.postDdeAdvise");
+    need(static_cast<bool>(TheViewHooks().chooseStatsFile), "ViewHooks.chooseStatsFile");
+    need(static_cast<bool>(TheViewHooks().chooseAllExportFile), "ViewHooks.chooseAllExportFile");
     need(static_cast<bool>(SettingsDialogs().reviseDefaultModel), "SettingsDialogs.reviseDefaultModel");
     need(static_cast<bool>(SettingsDialogs().reviseConfidenceLogic), "SettingsDialogs.reviseConfidenceLogic");
     need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");

@@ -2,6 +2,7 @@
 #include "app/tarlonapp.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 
@@ -21,9 +22,11 @@
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
+#include "c-common/printjob.h"
 #include "engine/driver.h"
 #include "engine/modelslots.h"
 #include "gating/paramseldlg.h"
+#include "gating/subtract2pdialog.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
@@ -317,6 +320,9 @@ int CTarlonApp::ExitInstance(int exitCode) {
     cFreeDynamic_Ydat();
     // A Parameter Selection still open goes with the program (its windows go with the frame).
     delete g_pParamSelDlg;
+    // So does a subtraction dialog (the documents it changed keep what they show).
+    delete m_pSubtract2P;
+    m_pSubtract2P = nullptr;
 
     // 4. The host's objects go back before their factory does.
     if (m_pMainWnd) m_pMainWnd->CloseLink();
@@ -324,6 +330,12 @@ int CTarlonApp::ExitInstance(int exitCode) {
 
     // 5.
     DeleteTempFolder();
+
+    // The printer goes; a page still being filled is printed rather than lost (a page bitmap
+    // only when a printer was chosen already: no print dialog at the end).
+    if (m_nGraphsOnPage > 0 && (m_pPrintJob || !m_bAltPrintMethod)) EndPrintJob();
+    m_pPrintJob.reset();
+    m_hPageBitmap.reset();
 
     // 6.-8. The windows go last: the active child first, then the main window.
     if (m_pMainWnd) {

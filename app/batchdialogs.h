@@ -29,7 +29,6 @@ extern int g_nBatchDisplay;                       // display type shown in the d
 extern BatchDisplayRecord g_BatchDisplayRecords[4];
 extern int g_nAutoLevelCopy;
 extern int g_bAltPrintWarned;
-extern char g_szLastStatsExportPath[260];
 extern int g_nExport1PTypeCode;
 extern int g_nExport2PTypeCode;
 

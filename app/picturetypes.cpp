@@ -1,6 +1,7 @@
 // The picture types of the exports, and the picture services the views need from the shell: the
 // picture name dialog and the report-picture converter.
 #include <QDialog>
+#include <QFileDialog>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,17 @@ void CTarlonApp::ConnectPictureServices() {
         // type's extension, and a file that exists is replaced only after the question.
         CExportPictureDlg dlg(folder, proposed, type, m_pMainWnd);
         return dlg.DoModal() == QDialog::Accepted ? dlg.Path() : std::string();
+    };
+    hooks.chooseStatsFile = [this](const std::string&, const std::string&) {
+        // The statistics file dialog on the statistics folder; its OK sets the file.
+        CExportExcelDlg dlg(m_pMainWnd);
+        return dlg.DoModal() == QDialog::Accepted && g_bExcelDlgCancelled == 0 ? m_strExportExcelPath : std::string();
+    };
+    hooks.chooseAllExportFile = [this](const std::string& folder, const std::string& proposed) {
+        const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());
+        return QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("Save As"), start,
+                                            QStringLiteral("Excel File (*.xls)"))
+            .toStdString();
     };
     hooks.startConverter = [](const std::string& program, const std::string& picture) {
         // Started directly with its one argument; nothing waits for it.

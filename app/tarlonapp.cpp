@@ -2,6 +2,9 @@
 
 #include "input/inputblocks.h"
 
+#include <QImage>
+#include <QPrinter>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,6 +15,7 @@
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
 #include "app/workblocks.h"
+#include "c-common/printjob.h"
 #include "platform/memstatus.h"
 #include "platform/messagebox.h"
 

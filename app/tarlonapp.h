@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,18 @@
 #include "platform/logfont.h"
 
 class CTarlonDoc;
+class CTarlonView;
 class CMainFrame;
+class CSubstract2P;
+class QImage;
+class QPrinter;
+class QWidget;
+namespace ccommon {
+class PrintJob;
+}
+namespace platform {
+class DeviceContext;
+}
 class SettingsLines;
 struct DocTemplate;
 
@@ -173,6 +185,39 @@ public:
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     float m_fPictureNx = 0.0f;
     int m_bBatchFileHasEvents = 0;
+    // ---- Two-parameter documents (app/twoparamdocs.cpp) ---------------------------------------
+    // A region window restored from a region record: a one-parameter rectangle or a
+    // two-parameter polygon (whose vertices the document already holds) in a slot.
+    void SetDocRectRegion(int left, int top, int right, int bottom, int slot, CTarlonDoc* doc, CTarlonView* view);
+    void SetupRegionDocument(int slot, CTarlonDoc* doc, CTarlonView* view);
+    int FindFreeP2RegionSlot(CTarlonDoc* doc);
+    int FindFreeP1RegionSlot(CTarlonDoc* doc);
+    // Create X projection for cell cycle: a cell-cycle document of the active two-parameter
+    // window's map summed over Y, linked to it.
+    void OnCreateXProjection();
+    // Rebuilds the projection document of frame `projection` from the map of the saved blocks
+    // along the direction (a, b), refits it when it had been fitted, and rescales both.
+    void MakeProjection(platform::CChildFrame* projection, platform::CChildFrame* source, int a, int b);
+    // The partner of a closing linked document: unlinked (and rescaled), respectively unlinked
+    // and returned. Nothing (null) for a frame that is no longer open.
+    void ResetProjection(platform::CChildFrame* frame);
+    CTarlonDoc* ClearProjection(platform::CChildFrame* frame);
+    // Stretches the X axis of the saved map by `a` and shifts its Y axis by `b` channels; the
+    // peak and total of the saved block follow, and the G0 values of the subtraction's positive
+    // document when it is `doc`.
+    void Shift2PData(float a, float b, CTarlonDoc* doc);
+    // Subtract Neg: the subtraction dialog (one at a time).
+    void OnSubtractNeg();
+    CTarlonDoc* SetSubtractPositive();
+    CTarlonDoc* SetSubtractNegative();
+    // The frame of a subtraction result still marked temporary (its mark becomes 'C'), or null.
+    platform::CChildFrame* FinishSubtractResult();
+    // The document shown in an open child frame; null for a frame that is not open.
+    CTarlonDoc* OpenFrameDocument(platform::CChildFrame* frame) const;
+    // A document is going: nothing may keep pointing at it.
+    void OnDocumentClosing(CTarlonDoc* doc);
+    void MapTwoParameterCommands();
+    CSubstract2P* m_pSubtract2P = nullptr;
 
     GateCounters m_pSlotRecord[17] = {};
     GateCounters m_CurrentSlotRecord = {};
@@ -342,7 +387,61 @@ public:
     char m_szGateDelimiter[4] = "/";
     int m_bPeakMarkerPending[5] = {};
 
-    // ---- Printing --------------------------------------------------------------------------
+    // ---- Printing (app/printsetup.cpp) ------------------------------------------------------
+    // The printer with its document in progress: asked for on the first print (the print dialog
+    // with the orientation of the settings), kept until Print Setup replaces it. Null when the
+    // dialog was cancelled.
+    ccommon::PrintJob* GetPrinterDC();
+    // Maps the slot of graph m_nGraphsOnPage of a direct-printed page on the printer's context:
+    // the graph is drawn as a page of the slot's size.
+    void SetPrintPageLayout(platform::DeviceContext& dc);
+    // Ends the page in progress (nothing when no graph is on it).
+    void EndPrintJob();
+    // Places the view's graph on the page bitmap and prints the page when it is full.
+    void AddAlternativePrintPage(CTarlonView* view);
+    void OnFilePrintSetup();
+    void OnPrintOptions();
+    void OnPrintAllWindows();
+    // A printing run over several windows keeps its pages in one print document, which ends
+    // with the run; outside a run each page is a document of its own.
+    void BeginPrintRun() { ++m_nPrintRun; }
+    void EndPrintRun();
+    void MapPrintCommands();
+
+    // ---- Exports of all files (app/allfiles.cpp) ---------------------------------------------
+    // One export over every DNA window: picture sizes '6'..'9', 'A'..'C' and 'n' (the screen),
+    // 'a' the current model and curves into each window's generated file, 'c' and 's' the
+    // current model or all six models through each window's F3.
+    void ExportAllFiles(char code);
+    void OnExportCurrentModelAllFiles();
+    void OnExportAllModelsAllFiles();
+    void OnExport1PRegionStatsAllFiles();
+    void OnExport2PRegionStatsAllFiles();
+    void ExportRegionStatsAllFiles(bool twoParameter);
+    void OnSaveAllDocuments();
+    void OnPrintCurrentAndGateWindows();
+    void MapAllFilesCommands();
+
+    // The slot of graph k (1-based) on a direct-printed page, in inches: x and y from the
+    // top-left corner of the page, height and width, and the text divisor.
+    struct PageSlot {
+        float x, y, height, width, divisor;
+    };
+    static PageSlot PrintPageSlot(int orientation, int graphsPerPage, int k);
+    // The cell of one graph in the page bitmap of the alternative method.
+    struct BitmapCell {
+        int width, height;
+        float divisor;
+        int columns, rows;
+    };
+    static BitmapCell PageBitmapCell(int orientation, int graphsPerPage);
+
+    // The printer dialog: a printer for the orientation (1 portrait, 2 landscape), or null when
+    // cancelled. Unset, the program's print dialog is shown (a PDF file when no printer exists).
+    std::function<std::unique_ptr<QPrinter>(int orientation)> m_fnChoosePrinter;
+    std::unique_ptr<ccommon::PrintJob> m_pPrintJob;     // the printer context
+    std::unique_ptr<QImage> m_hPageBitmap;              // the page bitmap of the alternative method
+    int m_nPrintRun = 0;
     int m_bPrinting = 0;
     int m_bRenderToBitmap = 0;
     int m_bFilePrint = 0;

@@ -95,6 +95,8 @@ void CTarlonDoc::RegisterAnalysisCommands() {
     // item's text.
     if (FindModelDialogKind(MODEL_G1_SEARCH)) MapCommand(cmd::ID_SEARCH_G1, [this] { OnSearchG1(); });
     MapCommand(cmd::ID_AUTOFIT, [this] { OnAutoFit(); }, fit);
+    // Enabled by the application's rule (a two-parameter window, no Parameter Selection running).
+    MapCommand(cmd::ID_SHIFTING_2P, [this] { OnShifting2P(); });
     MapCommand(cmd::ID_ALWAYS_AUTOFIT, [this] { OnAlwaysAutoFit(); }, [this](platform::CCmdUI& ui) {
         const CTarlonApp& app = TarlonApp();
         const bool dna = m_nMode == kModeDnaHistogram;

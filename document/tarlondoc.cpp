@@ -144,7 +144,7 @@ CTarlonDoc::CTarlonDoc() {
     m_nDataKind = 0;
     m_nProjectionState = -1;
     m_bFillRegions = 1;
-    m_bInSubtraction = 0;
+    m_bSubtractSelected = 0;
     m_nReservedFlag = 1;
     m_szGateString[0] = '\0';
     if (TarlonApp().m_szGateDelimiter[0] != '\0') TextCopy(m_szGateDelimiter, TextView(TarlonApp().m_szGateDelimiter));
@@ -240,11 +240,14 @@ CTarlonDoc::~CTarlonDoc() {
     // 5. Projection link.
     if (m_nProjectionState >= 0) {
         if (m_nMode == kModeDnaHistogram && DocumentShell().resetProjection) {
-            DocumentShell().resetProjection(m_pProjectionSourceFrame);
-        } else if (m_nMode == kMode2PRegion && DocumentShell().clearProjection) {
+            DocumentShell().resetProjection(m_pSource2PFrame);
+        } else if (IsTwoParameterWindow(m_nMode) && DocumentShell().clearProjection) {
+            // A gate window can be a projection's source too: its partner must not keep a link
+            // to a window that is gone.
             DocumentShell().clearProjection(m_pProjectionFrame);
         }
     }
+    if (DocumentShell().documentClosing) DocumentShell().documentClosing(this);
     if (g_pActiveDoc == this) g_pActiveDoc = nullptr;
 }
 

@@ -200,6 +200,9 @@ public:
     void OnConfidenceCVsFixed() { RunConfidenceCommand(6); }
     void OnSmooth();
     void OnRescaleXY();
+    // Shifting 2P: the modal dialog that stretches and shifts this two-parameter map
+    // (gating/shift2pdialog.cpp).
+    void OnShifting2P();
     // Asks for a name and writes the document file; true when it was written.
     bool OnFileSave();
 
@@ -365,10 +368,13 @@ public:
 
     // ---- Windows and links -------------------------------------------------------------------
     platform::CChildFrame* m_pChildFrame = nullptr;
+    // A projection pair: both documents carry the frame of the projection (a cell-cycle
+    // document) and of the two-parameter window it comes from, the link state (0 linked, -1
+    // none) and the direction (a along X, b along Y; (128, 0) projects onto X).
     platform::CChildFrame* m_pProjectionFrame = nullptr;
-    platform::CChildFrame* m_pProjectionSourceFrame = nullptr;
+    platform::CChildFrame* m_pSource2PFrame = nullptr;
     int m_nProjectionState = -1;
-    int m_nProjectionX = 0, m_nProjectionY = 0;
+    int m_nProjectionA = -1, m_nProjectionB = -1;
     int m_nDocNumber = 0;
     int m_nMode = 0;
     int m_n2PGateIndex = -1;
@@ -433,8 +439,16 @@ public:
     int m_nLastLabel = -1;
 
     // ---- Two-parameter working values and spares ---------------------------------------------
-    int m_bInSubtraction = 0;
-    float m_fG0X = 0.0f, m_fG0Y = 0.0f;
+    // 1 while the document is a side of the two-parameter subtraction.
+    int m_bSubtractSelected = 0;
+    // The G0 peak of a two-parameter document: the starting point (replaced by the marginal
+    // maxima), the fitted means and widths in channels, and the marginal sums near the peak.
+    float m_fG0XPeak = 0.0f, m_fG0YPeak = 0.0f;
+    float m_fG0XMean = 0.0f, m_fG0YMean = 0.0f;
+    float m_fG0XSD = 0.0f, m_fG0YSD = 0.0f;
+    double m_dMarginalX[128] = {};
+    double m_dMarginalY[128] = {};
+    float m_fMarginalXMax = 0.0f, m_fMarginalYMax = 0.0f;
     int m_nReservedFlag = 1;
     int m_nSpare1 = 0, m_nSpare2 = 0;
     int m_bNewData = 0;
@@ -484,6 +498,8 @@ struct DocumentShellHooks {
     // Resets the projection of a DNA document's source, or clears a region document's projection.
     std::function<void(platform::CChildFrame*)> resetProjection;
     std::function<void(platform::CChildFrame*)> clearProjection;
+    // A document is being destroyed: whatever keeps a pointer to it lets go.
+    std::function<void(CTarlonDoc*)> documentClosing;
     // The view that was active when an object was added (the main window's active child's view).
     std::function<CTarlonView*()> activeView;
     // The document-file name dialog: the path chosen, or empty when cancelled. Starts in

@@ -95,12 +95,14 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
             }
             case Ctl::Group: w = new QGroupBox(text, this); break;
             case Ctl::Progress: w = new QProgressBar(this); break;
-            case Ctl::VScroll: {
-                auto* b = new QScrollBar(Qt::Vertical, this);
+            case Ctl::VScroll:
+            case Ctl::HScroll: {
+                const bool vertical = c.kind == Ctl::VScroll;
+                auto* b = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, this);
                 // Kept in the middle of a range of three, so both arrows always report a step.
                 b->setRange(0, 2);
                 b->setValue(1);
-                QObject::connect(b, &QScrollBar::actionTriggered, this, [this, b, id = c.id](int action) {
+                QObject::connect(b, &QScrollBar::actionTriggered, this, [this, b, vertical, id = c.id](int action) {
                     int code = -1;
                     switch (action) {
                         case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
@@ -112,7 +114,9 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                     }
                     // The step itself is the dialog's: the bar goes back to the middle.
                     b->setSliderPosition(1);
-                    if (code >= 0) OnVScroll(id, code);
+                    if (code < 0) return;
+                    if (vertical) OnVScroll(id, code);
+                    else OnHScroll(id, code);
                 });
                 w = b;
                 break;
@@ -361,7 +365,8 @@ bool CTableDialog::ClickButton(int id) {
 bool CTableDialog::Scroll(int id, int code) {
     auto* b = qobject_cast<QScrollBar*>(GetDlgItem(id));
     if (!b || !b->isEnabled()) return false;
-    OnVScroll(id, code);
+    if (b->orientation() == Qt::Vertical) OnVScroll(id, code);
+    else OnHScroll(id, code);
     return true;
 }
 

@@ -42,6 +42,8 @@ constexpr int IDC_STATIC = -1;
 // Scroll codes of a scroll bar's notification (OnVScroll).
 constexpr int SB_LINEUP = 0;
 constexpr int SB_LINEDOWN = 1;
+constexpr int SB_LINELEFT = 0;
+constexpr int SB_LINERIGHT = 1;
 constexpr int SB_PAGEUP = 2;
 constexpr int SB_PAGEDOWN = 3;
 constexpr int SB_THUMBTRACK = 5;
@@ -52,7 +54,9 @@ constexpr int SB_ENDSCROLL = 8;
 // A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
 // (Ctl::Password) masks what is typed.
 // A progress bar (Ctl::Progress) shows a position within a range the dialog sets.
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, Progress };
+// A horizontal scroll bar (Ctl::HScroll) works the same way and reports to OnHScroll, with
+// SB_LINELEFT and SB_LINERIGHT for its arrows.
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, HScroll, Progress };
 
 struct ControlSpec {
     int id;
@@ -136,6 +140,7 @@ protected:
     virtual void OnCommand(int id, int code) { (void)id; (void)code; }
     // A scroll bar's notification.
     virtual void OnVScroll(int id, int code) { (void)id; (void)code; }
+    virtual void OnHScroll(int id, int code) { (void)id; (void)code; }
     // A private message; 0 when not handled.
     virtual long WindowProc(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
         (void)message; (void)wParam; (void)lParam;

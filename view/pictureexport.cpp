@@ -111,17 +111,22 @@ QImage CTarlonView::RenderToBitmap() {
             if (other) app.m_bRenderToBitmap = 0;
         }
     }
-    const float* box = (doc && doc->m_pModelSets && doc->m_pModelSets->lgConfidenceDue) ? g_NoterrGraphBox : g_GraphBox;
-    g_GraphPixelRect[0] = static_cast<int16_t>(width * box[0]);
-    g_GraphPixelRect[1] = static_cast<int16_t>(height * box[1]);
-    g_GraphPixelRect[2] = static_cast<int16_t>(width * box[2]);
-    g_GraphPixelRect[3] = static_cast<int16_t>(height * box[3]);
+    SetGraphPixelRect(doc, width, height);
 
     g_fPageWidth = savedPageWidth;
     g_fPageHeight = savedPageHeight;
     m_rcClient = savedClient;
     g_rcExportPicture = keep;
     return image;
+}
+
+void CTarlonView::SetGraphPixelRect(const CTarlonDoc* doc, int width, int height) {
+    // The page boxes hold Top, Bottom, Left, Right as fractions of the page.
+    const float* box = (doc && doc->m_pModelSets && doc->m_pModelSets->lgConfidenceDue) ? g_NoterrGraphBox : g_GraphBox;
+    g_GraphPixelRect[0] = static_cast<int16_t>(width * box[2]);
+    g_GraphPixelRect[1] = static_cast<int16_t>(height * box[0]);
+    g_GraphPixelRect[2] = static_cast<int16_t>(width * box[3]);
+    g_GraphPixelRect[3] = static_cast<int16_t>(height * box[1]);
 }
 
 bool CTarlonView::SavePicture(const std::string& folder, const std::string& name, int type) {

@@ -521,6 +521,8 @@ void CTarlonView::OnEditPaste() {
 void CTarlonView::MapViewCommands() {
     using platform::CCmdUI;
     MapPictureCommands();
+    MapPrintCommands();
+    MapStatsCommands();
     // End on a document the host sent goes back to the host with the results.
     MapCommand(
         cmd::ID_RETURN_TO_HOST,

@@ -77,6 +77,7 @@ extern std::string g_strChosenFileName; // the picture file name with extension,
 extern int g_bExportPictureNoDialog;    // 1 for F2 and the automatic exports
 extern int g_bExportingAllFiles;        // 1 while the all-files export runs
 extern int g_bPictureDlgCancelled;      // 1 while no picture name has been accepted
+extern char g_szLastStatsExportPath[260]; // the last cell-cycle statistics file chosen
 
 // What the view tells the Parameter Selection window and its region set-up, which sit above it.
 // Until that window exists an empty entry means there is no such window to tell.
@@ -91,6 +92,12 @@ struct ViewHooks {
     // chosen path (its extension may choose another type), or empty when cancelled. Unset, the
     // proposed name is taken as it stands.
     std::function<std::string(const std::string& folder, const std::string& proposed, int type)> choosePictureFile;
+    // The statistics file dialog: the folder and the file pattern; gives the chosen file, or
+    // empty when cancelled.
+    std::function<std::string(const std::string& folder, const std::string& pattern)> chooseStatsFile;
+    // The save dialog of the all-files output: the folder and the proposed name; gives the chosen
+    // path, or empty when cancelled.
+    std::function<std::string(const std::string& folder, const std::string& proposed)> chooseAllExportFile;
     // Starts the report-picture converter with the picture's path; false when it cannot start.
     std::function<bool(const std::string& program, const std::string& picture)> startConverter;
 };
@@ -280,6 +287,8 @@ public:
     // report size, renders 480), the texts keeping their size on the window; sets
     // g_GraphPixelRect. A null image (after a message) when the bitmap cannot be made.
     QImage RenderToBitmap();
+    // g_GraphPixelRect from the graph box in force (left, top, right, bottom in pixels).
+    static void SetGraphPixelRect(const CTarlonDoc* doc, int width, int height);
     // Renders and writes the picture `name` into `folder` in a format (a BMP for the report);
     // false after a message naming the file.
     bool SavePicture(const std::string& folder, const std::string& name, int type);
@@ -302,6 +311,58 @@ public:
     static std::string CopyStatisticsText();
     // True when the window's kind has its renderer (gate and region windows need theirs).
     bool CanRenderPicture() const;
+
+    // ---- Printing (view/printgraph.cpp) -----------------------------------------------------------
+    // Prints the view's graph as the next graph of the page (directly into its slot, or into the
+    // page bitmap of the alternative method). The print commands, the application's print-all
+    // and F6, and the batch call it.
+    void PrintGraph();
+    void PrintCurrentWindow() { PrintGraph(); }
+    void OnFilePrint() { PrintGraph(); }
+    // Ends the page in progress.
+    void OnEjectPrintoutInQueue();
+    // Direct printing of one graph; false when nothing was printed (no printer, the document or
+    // page could not be started).
+    bool PrintGraphOnPage();
+    // Draws the graph into its cell of the application's page bitmap (made on the page's first
+    // graph); false after a message when it could not be placed.
+    bool MakeMultiGraphBitmap(bool maximise);
+    // Prints a page bitmap over the printable area as one page; false when nothing was printed.
+    static bool PrintPageBitmap(const QImage& bitmap);
+    // Whether the view's graph can be printed: a renderer exists for its window kind.
+    bool CanPrintGraph() const { return CanRenderPicture(); }
+
+    // ---- Statistics exports (view/statsexport.cpp) -------------------------------------------------
+    // The statistics file of the cell-cycle rows: with `ask` (and without the quick-fit switch)
+    // chosen in the statistics file dialog; false when the dialog was cancelled.
+    bool AskStatsExportFileName(bool ask);
+    bool Ask1PRegionStatsFileName();
+    bool Ask2PRegionStatsFileName();
+    // One cell-cycle row, or the region rows, of the active document appended to a file.
+    bool WriteStatsExport(const std::string& file);
+    bool Write1PRegionStatsExport(const std::string& file);
+    bool Write2PRegionStatsExport(const std::string& file);
+    bool WriteRegionStatsExport(const std::string& file, bool twoParameter);
+    // The file of the all-files output folder for the current model and its curves.
+    bool MakeAllFilesExportName(bool ask);
+    // The base name followed by ".All" (or ".n.All") that names no file of the folder yet.
+    static std::string SetAllExportBaseName(const std::string& folder, const std::string& base);
+    bool WriteCurvesFile();
+    // The entries of the commands and of the application's all-files exports.
+    bool ExportAllSixModels(bool ask);
+    bool ExportAllModelsStats(bool ask) { return ExportAllSixModels(ask); }
+    bool ExportCurrentModelStatsTo(bool ask);
+    bool Export1PRegionStats();
+    bool Export2PRegionStats();
+    void ExportRegionStatsOfWindow(CTarlonDoc* doc);
+    void OnExportCellCycleStatOfCurrentFile();
+    void OnExportCurrentModel() { ExportCurrentModelStatsTo(true); }
+    void OnExportAllSixModels() { ExportAllSixModels(true); }
+    void OnExportCurrentModelAndGraphs() { ExportCurrentModelAndGraphs(true); }
+    void OnExportCurrentModelStats() { ExportCurrentModelAndGraphs(false); }
+    bool ExportCurrentModelAndGraphs(bool ask);
+    void OnExport1PRegionStatOfCurrentFile() { Export1PRegionStats(); }
+    void OnExport2PRegionStatOfCurrentFile() { Export2PRegionStats(); }
 
     // ---- Selection --------------------------------------------------------------------------
     bool IsSelected(const CDrawObj* obj) const;
@@ -353,6 +414,8 @@ private:
     void CreateGdiTable();
     void MapViewCommands();
     void MapPictureCommands();
+    void MapPrintCommands();
+    void MapStatsCommands();
     bool ClipboardHasRegionObjects() const;
     // Channels of a logical point of the two-parameter plot, limited to the map.
     QPoint MapChannels(int x, int y, const CTarlonDoc* doc) const;

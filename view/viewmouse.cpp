@@ -7,6 +7,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "gating/subtract2pdialog.h"
 #include "res/commands.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
@@ -72,6 +73,8 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& point) {
     if (!m_bActive || !doc) return;
     g_pActiveDoc = doc;
     CTarlonApp& app = TarlonApp();
+    // A side of the subtraction being chosen takes this press.
+    if (TakeSubtractPick(doc)) return;
 
     // A polygon cannot be drawn in a one-parameter window: the press only picks the select tool.
     if (IsOneParameterWindow(doc->m_nMode) && CDrawTool::c_nCurrentShape == kShapePoly) {

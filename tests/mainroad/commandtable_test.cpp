@@ -59,30 +59,8 @@ protected:
         StartedProgram::TearDown();
     }
 
-    // A histogram pasted as the host's clipboard text: a new DNA document waiting for its model.
-    CTarlonDoc* Paste(CMainFrame& frame, const std::string& name) {
-        testsupport::HistogramSpec shape;
-        shape.totalEvents = 20000;
-        shape.populations = {testsupport::Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
-        shape.seed = 7;
-        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
-        std::ostringstream text;
-        text << name << "\r\nPaste";
-        for (double c : h.counts) text << "\r\n" << static_cast<long long>(c);
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
-        QApplication::processEvents();
-        return ActiveDoc(frame);
-    }
-
-    // The pasted histogram fitted with one cycle through its dialog's OK.
-    CTarlonDoc* Fitted(CMainFrame& frame, const std::string& name) {
-        CTarlonDoc* doc = Paste(frame, name);
-        if (doc == nullptr || !frame.RunCommand(cmd::ID_1CYCLE)) return nullptr;
-        if (!doc->m_pDlg1Cycle->ClickButton(850)) return nullptr;
-        QApplication::processEvents();
-        return doc->m_pStates->states == 8001 ? doc : nullptr;
-    }
+    CTarlonDoc* Paste(CMainFrame& frame, const std::string& name) { return PasteHistogram(frame, name); }
+    CTarlonDoc* Fitted(CMainFrame& frame, const std::string& name) { return FittedHistogram(frame, name); }
 
     static CTarlonDoc* ActiveDoc(CMainFrame& frame) {
         platform::CChildFrame* child = frame.MDIGetActive();
@@ -117,6 +95,11 @@ protected:
             const QRect g = child->geometry();
             s << " [" << g.x() << ',' << g.y() << ',' << g.width() << ',' << g.height() << ']';
         }
+        // The check marks of the menus: a toggle shows its new state there.
+        frame.UpdateCommandUI();
+        s << " checks";
+        for (const cmd::Command& c : cmd::Commands())
+            if (QAction* a = frame.Action(c.id); a && a->isChecked()) s << ' ' << c.id;
         s << " display " << app.m_nCurrentDisplay << " autofit " << app.m_nAutofitShowModel << app.m_bAlwaysAutoFit
           << " aggregate " << g_cAggregateType << " states " << states_Saved << " window rules "
           << g_bCloseAllPrevWindows << g_bSuppressSavePrompt;

@@ -8,11 +8,18 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <sstream>
+#include <string>
+
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
+#include "support/synthhist.h"
 #include "support/programfolders.h"
 
 namespace testsupport {
@@ -53,6 +60,34 @@ protected:
         QApplication::processEvents();
         boxes.clear();
         return frame;
+    }
+
+    // A histogram pasted as the host's clipboard text (one diploid cycle whose G2/M holds
+    // `g2Share` percent): a new DNA document waiting for its model.
+    static CTarlonDoc* PasteHistogram(CMainFrame& frame, const std::string& name, double g2Share = 15.0) {
+        HistogramSpec shape;
+        shape.totalEvents = 20000;
+        shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, g2Share}};
+        shape.seed = 7;
+        const SyntheticHistogram h = MakeHistogram(shape);
+        std::ostringstream text;
+        text << name << "\r\nPaste";
+        for (double c : h.counts) text << "\r\n" << static_cast<long long>(c);
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
+        QApplication::processEvents();
+        platform::CChildFrame* child = frame.MDIGetActive();
+        return child ? dynamic_cast<CTarlonDoc*>(child->GetActiveDocument()) : nullptr;
+    }
+
+    // The pasted histogram fitted with one cycle through its dialog's OK; null when the fit did
+    // not finish.
+    static CTarlonDoc* FittedHistogram(CMainFrame& frame, const std::string& name, double g2Share = 15.0) {
+        CTarlonDoc* doc = PasteHistogram(frame, name, g2Share);
+        if (doc == nullptr || !frame.RunCommand(cmd::ID_1CYCLE)) return nullptr;
+        if (!doc->m_pDlg1Cycle->ClickButton(850)) return nullptr;
+        QApplication::processEvents();
+        return doc->m_pStates->states == 8001 ? doc : nullptr;
     }
 
     ProgramFolders folders;

@@ -1,0 +1,55 @@
+// A printer and the print document in progress on it: what the program keeps between the graphs
+// of a printed page, and between the pages of one printing run.
+#pragma once
+
+#include <QPainter>
+#include <QRect>
+
+#include <memory>
+#include <string>
+
+class QPrinter;
+
+namespace ccommon {
+
+class PrintJob {
+public:
+    explicit PrintJob(std::unique_ptr<QPrinter> printer);
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    QPrinter& Printer() { return *printer_; }
+    QPainter& Painter() { return painter_; }
+
+    // Starts a page: the first page of a new document named `docName`, or the next page of the
+    // document in progress. False when the printer refuses (nothing is then open).
+    bool StartPage(const std::string& docName);
+    // The page is done; the next StartPage opens a new one.
+    void EndPage();
+    // Finishes the document: the job goes to the printer, or the PDF file is complete. A
+    // document never holds an empty last page.
+    void EndDocument();
+
+    bool DocumentOpen() const { return painter_.isActive(); }
+    bool PageOpen() const { return pageOpen_; }
+    // Documents finished so far, and the pages of the one in progress (or of the last one).
+    int DocumentsEnded() const { return documentsEnded_; }
+    int PagesInDocument() const { return pages_; }
+    // The file the last document went to when the printer writes PDF; empty for a printer.
+    const std::string& LastOutputFile() const { return lastOutput_; }
+
+    // The printable area of a page in device pixels, with the device's resolution.
+    QRect PageRect() const;
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+    QPainter painter_;
+    std::string pdfPath_;  // the name chosen for the PDF output; later documents are numbered
+    std::string lastOutput_;
+    bool pageOpen_ = false;
+    int pages_ = 0;
+    int documentsEnded_ = 0;
+};
+
+}  // namespace ccommon

@@ -1,0 +1,159 @@
+#include "gating/shift2pdialog.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "view/peak2p.h"
+
+float g_f2PShiftScaleX = 1.0f;
+float g_f2PShiftY = 0.0f;
+HistData g_Kept2PHistData = {};
+int g_rc2PShiftClient[4] = {};
+
+namespace {
+
+using platform::Ctl;
+using platform::IDC_STATIC;
+
+constexpr int kWidthDlu = 160;
+constexpr int kHeightDlu = 120;
+
+// Template 174: OK and Cancel in the middle, an arrow in each corner and at each edge's middle.
+const platform::ControlSpec kTemplate[] = {
+    {platform::IDOK, Ctl::Button, "OK", 55, 44, 50, 14},
+    {platform::IDCANCEL, Ctl::Button, "Cancel", 55, 62, 50, 14},
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x96", 3, 3, 12, 10},      // top left
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x91", 76, 3, 12, 10},     // top middle
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x97", 145, 3, 12, 10},    // top right
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x90", 3, 55, 12, 10},     // left middle
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x92", 145, 55, 12, 10},   // right middle
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x99", 3, 107, 12, 10},    // bottom left
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x93", 76, 107, 12, 10},   // bottom middle
+    {IDC_STATIC, Ctl::Static, "\xE2\x86\x98", 145, 107, 12, 10},  // bottom right
+};
+
+// The steps of each arrow: X scale and Y shift.
+struct ZoneStep {
+    double scale, shift;
+};
+constexpr ZoneStep kZoneSteps[9] = {
+    {0, 0}, {0.1, 0.1}, {-0.1, 0.1}, {-0.1, -0.1}, {0.1, -0.1}, {-0.1, 0}, {0.1, 0}, {0, 0.1}, {0, -0.1},
+};
+
+}  // namespace
+
+void RefreshRegion2PStats(CTarlonDoc* doc) {
+    if (doc == nullptr) return;
+    // The polygons do not move with the data: their mask bits stand, their statistics change.
+    const int current = doc->Current_P2Region;
+    const int16_t bit = doc->m_nRegionMaskBit;
+    for (int i = 0; i < kRegionSlots; ++i) {
+        if (doc->m_pP2Vertices[i] == nullptr) continue;
+        doc->Current_P2Region = i;
+        doc->m_nRegionMaskBit = static_cast<int16_t>(i);
+        doc->Get_P2Region_Stats(i);
+    }
+    doc->Current_P2Region = current;
+    doc->m_nRegionMaskBit = bit;
+}
+
+void Refresh2PDocument(CTarlonDoc* doc) {
+    if (doc == nullptr) return;
+    std::memcpy(doc->m_pHistData, &cHistData_Saved, sizeof cHistData_Saved);
+    doc->m_f2PPeakX = cHistData_Saved.Peak2DX;
+    doc->m_f2PPeakY = cHistData_Saved.Peak2DY;
+    Locate2PPeak(doc);
+    doc->UpdateScales(true);
+    RefreshRegion2PStats(doc);
+}
+
+CMouseMoveing2P::CMouseMoveing2P(QWidget* parent) : CTableDialog(parent) { setMouseTracking(true); }
+
+int CMouseMoveing2P::DoModal() { return DoModalFromTable(kTemplate, "Shifting 2P by Mouse", kWidthDlu, kHeightDlu); }
+
+CTarlonDoc* CMouseMoveing2P::ActiveDoc() {
+    CTarlonApp& app = TarlonApp();
+    if (app.m_bUseMainWndDoc) return g_pActiveDoc;
+    return app.ActiveDocument();
+}
+
+bool CMouseMoveing2P::OnInitDialog() {
+    g_f2PShiftScaleX = 1.0f;
+    g_f2PShiftY = 0.0f;
+    // The active document's map is what the clicks start from every time.
+    if (CTarlonDoc* doc = ActiveDoc()) doc->RestoreCoreState();
+    g_Kept2PHistData = cHistData_Saved;
+    g_rc2PShiftClient[0] = g_rc2PShiftClient[1] = 0;
+    g_rc2PShiftClient[2] = platform::DluX(kWidthDlu);
+    g_rc2PShiftClient[3] = platform::DluY(kHeightDlu);
+    return true;
+}
+
+int CMouseMoveing2P::ZoneAt(const QPoint& p) const {
+    const int x = p.x(), y = p.y();
+    const int w = g_rc2PShiftClient[2], h = g_rc2PShiftClient[3];
+    if (w - x < 32 && y < 32) return 1;
+    if (x < 32 && y < 32) return 2;
+    if (h - y < 32 && x < 32) return 3;
+    if (h - y < 32 && w - x < 32) return 4;
+    if (std::abs(h / 2 - y) < 16 && x < 32) return 5;
+    if (std::abs(h / 2 - y) < 16 && w - x < 32) return 6;
+    if (std::abs(w / 2 - x) < 16 && y < 32) return 7;
+    if (std::abs(w / 2 - x) < 16 && h - y < 32) return 8;
+    return 0;
+}
+
+void CMouseMoveing2P::OnLButtonDown(unsigned, const QPoint& point) {
+    const int zone = ZoneAt(point);
+    CTarlonDoc* doc = ActiveDoc();
+    if (zone == 0 || doc == nullptr) return;
+    const ZoneStep& step = kZoneSteps[zone];
+    g_f2PShiftScaleX = std::max(static_cast<float>(g_f2PShiftScaleX + step.scale), kMinShiftScaleX);
+    g_f2PShiftY = static_cast<float>(g_f2PShiftY + step.shift);
+    // Every click starts again from the map as it was at opening, so the factors apply once.
+    cHistData_Saved = g_Kept2PHistData;
+    TarlonApp().Shift2PData(g_f2PShiftScaleX, g_f2PShiftY, doc);
+    Refresh2PDocument(doc);
+}
+
+void CMouseMoveing2P::OnMouseMove(unsigned, const QPoint& point) {
+    setCursor(ZoneAt(point) != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void CMouseMoveing2P::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) OnLButtonDown(0, event->position().toPoint());
+    CTableDialog::mousePressEvent(event);
+}
+
+void CMouseMoveing2P::mouseMoveEvent(QMouseEvent* event) {
+    OnMouseMove(0, event->position().toPoint());
+    CTableDialog::mouseMoveEvent(event);
+}
+
+void CMouseMoveing2P::OnCommand(int id, int code) {
+    if (code != platform::BN_CLICKED) return;
+    if (id == platform::IDOK) OnOK();
+    else if (id == platform::IDCANCEL) OnCancel();
+}
+
+void CMouseMoveing2P::OnOK() { EndDialog(platform::IDOK); }
+
+void CMouseMoveing2P::OnCancel() {
+    if (CTarlonDoc* doc = ActiveDoc()) {
+        cHistData_Saved = g_Kept2PHistData;
+        Refresh2PDocument(doc);
+    }
+    EndDialog(platform::IDCANCEL);
+}
+
+void CTarlonDoc::OnShifting2P() {
+    CMouseMoveing2P dlg(TarlonApp().m_pMainWnd);
+    dlg.DoModal();
+}

@@ -1,0 +1,51 @@
+// "Shifting 2P by Mouse": the modal dialog that stretches the X axis and moves the Y axis of the
+// active two-parameter document's map by clicks on the arrows round its edge, recomputing the
+// map's peak and the statistics of its regions after every click. OK keeps the result, Cancel
+// puts the map back as it was when the dialog opened.
+#pragma once
+
+#include <QPoint>
+
+#include "engine/blocks.h"
+#include "platform/dialogtable.h"
+
+class CTarlonDoc;
+class QMouseEvent;
+
+extern float g_f2PShiftScaleX;  // accumulated X scale, 1.0 when the dialog opens
+extern float g_f2PShiftY;       // accumulated Y shift in channels, 0.0 when the dialog opens
+extern HistData g_Kept2PHistData;
+extern int g_rc2PShiftClient[4];  // left, top, right, bottom of the client area at opening
+
+// The smallest X scale the arrows reach: a scale of 0 or below would fold every column onto
+// column 0.
+constexpr float kMinShiftScaleX = 0.1f;
+
+// The map, peak, scales and region statistics of a two-parameter document after its map
+// changed in the saved blocks: the document takes the saved histogram block, finds its G0
+// peak again, rescales and recomputes every two-parameter region that has vertices.
+void Refresh2PDocument(CTarlonDoc* doc);
+// Recomputes the statistics of every two-parameter region of the document that has vertices.
+void RefreshRegion2PStats(CTarlonDoc* doc);
+
+class CMouseMoveing2P : public platform::CTableDialog {
+public:
+    explicit CMouseMoveing2P(QWidget* parent = nullptr);
+    int DoModal();
+
+    // Which of the eight arrows a client point is on (1..8 in the order of precedence), 0 none.
+    int ZoneAt(const QPoint& point) const;
+    void OnLButtonDown(unsigned flags, const QPoint& point);
+    void OnMouseMove(unsigned flags, const QPoint& point);
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    static CTarlonDoc* ActiveDoc();
+};

@@ -1,0 +1,634 @@
+#include "gating/subtract2pdialog.h"
+
+#include <QMdiArea>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "gating/shift2pdialog.h"
+#include "input/map2p.h"
+#include "platform/displaytext.h"
+#include "view/peak2p.h"
+
+int g_bChoosePositive = 0;
+int g_bChooseNegative = 0;
+int g_bNewG0Armed = 0;
+platform::CChildFrame* g_pPositive2PFrame = nullptr;
+platform::CChildFrame* g_pNegative2PFrame = nullptr;
+char g_szPositiveName[260] = {};
+char g_szNegativeName[260] = {};
+int g_nLastAlignKind = 0;
+SubtractBackup g_SubtractBackup;
+
+namespace {
+
+using platform::Ctl;
+using platform::IDC_STATIC;
+using D = CSubstract2P;
+
+constexpr int kWidthDlu = 330;
+constexpr int kHeightDlu = 262;
+
+// Template 30750.
+const platform::ControlSpec kTemplate[] = {
+    {D::IDC_NEGATIVE, Ctl::Button, "Negative:", 8, 8, 44, 14},
+    {D::IDC_NEGATIVE_NAME, Ctl::Static, "To be chosen", 56, 10, 108, 10},
+    {D::IDC_POSITIVE, Ctl::Button, "Positive:", 168, 8, 44, 14},
+    {D::IDC_POSITIVE_NAME, Ctl::Static, "To be chosen", 216, 10, 108, 10},
+    {IDC_STATIC, Ctl::Group, "G0 Quick Stats", 4, 26, 322, 42},
+    {IDC_STATIC, Ctl::Group, "Negative", 8, 34, 150, 30},
+    {D::IDC_NEG_XMEAN, Ctl::Static, "XMean=", 12, 46, 48, 10},
+    {D::IDC_NEG_XSTD, Ctl::Static, "XStd=", 60, 46, 48, 10},
+    {D::IDC_NEG_YPEAK, Ctl::Static, "Ypeak=", 108, 46, 48, 10},
+    {IDC_STATIC, Ctl::Group, "Positive", 168, 34, 150, 30},
+    {D::IDC_POS_XMEAN, Ctl::Static, "XMean=", 172, 46, 48, 10},
+    {D::IDC_POS_XSTD, Ctl::Static, "XStd=", 220, 46, 48, 10},
+    {D::IDC_POS_YPEAK, Ctl::Static, "Ypeak=", 268, 46, 48, 10},
+    {D::IDC_NEW_G0, Ctl::Check, "New G0 (Chekc this button, then double click on the new G0 location)", 8, 72, 316, 10},
+    {IDC_STATIC, Ctl::Group, "Alignment Methods:", 4, 86, 322, 46},
+    {IDC_STATIC, Ctl::Static, "Auto G0 Chi Fit", 10, 96, 90, 10},
+    {D::IDC_ALIGN_X, Ctl::Button, "Align X", 10, 110, 40, 14},
+    {D::IDC_ALIGN_Y, Ctl::Button, "Align Y", 54, 110, 40, 14},
+    {IDC_STATIC, Ctl::Static, "Manual G0 Chi Fit", 118, 96, 90, 10},
+    {D::IDC_Y_SCROLL, Ctl::VScroll, "", 124, 106, 10, 22},
+    {IDC_STATIC, Ctl::Static, "Y", 136, 112, 8, 10},
+    {D::IDC_X_SCROLL, Ctl::HScroll, "", 150, 112, 40, 10},
+    {IDC_STATIC, Ctl::Static, "X", 194, 112, 8, 10},
+    {IDC_STATIC, Ctl::Static, "Auto Halve Peak Align", 226, 96, 96, 10},
+    {D::IDC_HALVE_X, Ctl::Button, "Align X", 226, 110, 40, 14},
+    {D::IDC_HALVE_Y, Ctl::Button, "Align Y", 270, 110, 40, 14},
+    {IDC_STATIC, Ctl::Group, "Alignment Statistic:", 4, 136, 322, 100},
+    {IDC_STATIC, Ctl::Group, "X Alignment", 8, 144, 154, 88},
+    {D::IDC_X_PICTURE, Ctl::Frame, "", 12, 154, 70, 74},
+    {IDC_STATIC, Ctl::Static, "Last Best Fit", 86, 154, 72, 10},
+    {D::IDC_BEST_X_SHIFT, Ctl::Static, "X Shift=", 86, 166, 72, 10},
+    {D::IDC_BEST_X_CHIS, Ctl::Static, "X Chis=", 86, 178, 72, 10},
+    {IDC_STATIC, Ctl::Static, "Current Fit", 86, 194, 72, 10},
+    {D::IDC_X_SHIFT, Ctl::Static, "X Shift=", 86, 206, 72, 10},
+    {D::IDC_X_CHIS, Ctl::Static, "X Chis=", 86, 218, 72, 10},
+    {IDC_STATIC, Ctl::Group, "Y Alignment", 168, 144, 154, 88},
+    {D::IDC_Y_PICTURE, Ctl::Frame, "", 172, 154, 70, 74},
+    {IDC_STATIC, Ctl::Static, "Last Best Fit", 246, 154, 72, 10},
+    {D::IDC_BEST_Y_SHIFT, Ctl::Static, "Y Shift=", 246, 166, 72, 10},
+    {D::IDC_BEST_Y_CHIS, Ctl::Static, "Y Chis=", 246, 178, 72, 10},
+    {IDC_STATIC, Ctl::Static, "Current Fit", 246, 194, 72, 10},
+    {D::IDC_Y_SHIFT, Ctl::Static, "Y Shift=", 246, 206, 72, 10},
+    {D::IDC_Y_CHIS, Ctl::Static, "Y Chis=", 246, 218, 72, 10},
+    {D::IDC_SUBTRACT_Y, Ctl::Button, "Subtract Y", 8, 242, 60, 14},
+    {platform::IDOK, Ctl::Button, "OK", 206, 242, 50, 14},
+    {platform::IDCANCEL, Ctl::Button, "Cancel", 270, 242, 50, 14},
+};
+
+constexpr int kAlignmentButtons[] = {D::IDC_ALIGN_X, D::IDC_ALIGN_Y, D::IDC_SUBTRACT_Y, D::IDC_HALVE_X, D::IDC_HALVE_Y};
+
+QString Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
+
+int MapSize(const CTarlonDoc* doc) {
+    const int s = doc->m_pHistData->Hist2DSize;
+    return s >= 1 && s <= map2p::kMapSize ? s : map2p::kMapSize;
+}
+
+// A picture control's painting: the frame's white background, then the curves.
+class CurvePicture : public QWidget {
+public:
+    explicit CurvePicture(QWidget* parent) : QWidget(parent) {}
+    std::function<void(QPainter&, int, int)> paint;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (paint) paint(p, width(), height());
+    }
+};
+
+QWidget* PictureIn(QWidget* frame, std::function<void(QPainter&, int, int)> paint) {
+    if (frame == nullptr) return nullptr;
+    auto* picture = new CurvePicture(frame);
+    picture->setGeometry(0, 0, frame->width(), frame->height());
+    picture->paint = std::move(paint);
+    picture->show();
+    return picture;
+}
+
+// The positive document's own data as they were when it was chosen: Cancel goes back to them
+// whatever the alignments kept in between.
+SubtractBackup g_OriginalPositive;
+CTarlonDoc* g_pOriginalPositiveDoc = nullptr;
+
+void Keep(CTarlonDoc* doc, SubtractBackup& b) {
+    b.hist = *doc->m_pHistData;
+    b.g0XMean = doc->m_fG0XMean;
+    b.g0YMean = doc->m_fG0YMean;
+    b.g0XSD = doc->m_fG0XSD;
+    b.g0YSD = doc->m_fG0YSD;
+    b.g0XPeak = doc->m_fG0XPeak;
+    b.g0YPeak = doc->m_fG0YPeak;
+    b.xMax = doc->m_fMarginalXMax;
+    b.yMax = doc->m_fMarginalYMax;
+    b.peakX = doc->m_f2PPeakX;
+    b.peakY = doc->m_f2PPeakY;
+    std::copy(std::begin(doc->m_dMarginalX), std::end(doc->m_dMarginalX), b.x);
+    std::copy(std::begin(doc->m_dMarginalY), std::end(doc->m_dMarginalY), b.y);
+}
+
+void PutBack(CTarlonDoc* doc, const SubtractBackup& b) {
+    *doc->m_pHistData = b.hist;
+    doc->m_fG0XMean = b.g0XMean;
+    doc->m_fG0YMean = b.g0YMean;
+    doc->m_fG0XSD = b.g0XSD;
+    doc->m_fG0YSD = b.g0YSD;
+    doc->m_fG0XPeak = b.g0XPeak;
+    doc->m_fG0YPeak = b.g0YPeak;
+    doc->m_fMarginalXMax = b.xMax;
+    doc->m_fMarginalYMax = b.yMax;
+    doc->m_f2PPeakX = b.peakX;
+    doc->m_f2PPeakY = b.peakY;
+    std::copy(std::begin(b.x), std::end(b.x), doc->m_dMarginalX);
+    std::copy(std::begin(b.y), std::end(b.y), doc->m_dMarginalY);
+    doc->UpdateScales(true);
+    // The region statistics were made on the shifted data.
+    RefreshRegion2PStats(doc);
+}
+
+// A document whose G0 was never located starts from the peak of its map.
+void EnsureG0(CTarlonDoc* doc) {
+    if (doc->m_fG0XMean > 0.0f) return;
+    doc->m_fG0XPeak = doc->m_pHistData->Peak2DX;
+    doc->m_fG0YPeak = doc->m_pHistData->Peak2DY;
+    Locate2PPeak(doc);
+}
+
+}  // namespace
+
+bool TakeSubtractPick(CTarlonDoc* doc) {
+    if ((!g_bChoosePositive && !g_bChooseNegative) || doc == nullptr || !IsTwoParameterWindow(doc->m_nMode)) return false;
+    CTarlonApp& app = TarlonApp();
+    if (g_bChoosePositive) {
+        g_bChoosePositive = 0;
+        g_pPositive2PFrame = doc->m_pChildFrame;
+        TextCopy(g_szPositiveName, doc->GetTitle());
+        app.SetSubtractPositive();
+    } else {
+        g_bChooseNegative = 0;
+        g_pNegative2PFrame = doc->m_pChildFrame;
+        TextCopy(g_szNegativeName, doc->GetTitle());
+        app.SetSubtractNegative();
+    }
+    return true;
+}
+
+void Subtract2PData(CTarlonDoc* positive, CTarlonDoc* negative) {
+    if (positive == nullptr || negative == nullptr) return;
+    HistData& hd = cHistData_Saved;
+    map2p::SubtractMaps(positive->m_pHistData->Histogram2D, MapSize(positive), negative->m_pHistData->Histogram2D,
+                        MapSize(negative), hd.Histogram2D);
+    const map2p::MapSummary s = map2p::SummarizeMap(hd.Histogram2D);
+    int64_t interior = 0;
+    uint16_t peak = 0;
+    for (int y = 0; y < map2p::kMapSize; ++y)
+        for (int x = 0; x < map2p::kMapSize; ++x) {
+            const uint16_t v = hd.Histogram2D[map2p::Cell(x, y)];
+            if (x >= 1 && y >= 1) interior += v;
+            peak = std::max(peak, v);
+        }
+    hd.TotalEvents = hd.HistTotal = s.total;
+    hd.Interior2DTotal = static_cast<int32_t>(std::min<int64_t>(interior, INT32_MAX));
+    // Both peak counts start from 0: the result's peak is its own, never the positive's.
+    // A 16-bit count kept in the block's shorts, bit for bit.
+    hd.Peak2DCount = static_cast<int16_t>(peak);
+    hd.Interior2DPeak = static_cast<int16_t>(peak);
+    hd.Peak2DX = s.peakX;
+    hd.Peak2DY = s.peakY;
+}
+
+CSubstract2P::CSubstract2P(QWidget* parent) : CTableDialog(parent) {}
+
+CSubstract2P::~CSubstract2P() {
+    // Nothing may pick into a dialog that is gone.
+    g_bChoosePositive = g_bChooseNegative = g_bNewG0Armed = 0;
+    g_pPositive2PFrame = g_pNegative2PFrame = nullptr;
+    g_pOriginalPositiveDoc = nullptr;
+    if (TarlonApp().m_pSubtract2P == this) TarlonApp().m_pSubtract2P = nullptr;
+}
+
+bool CSubstract2P::CreateModeless() {
+    g_bNewG0Armed = 0;
+    m_dHalveXDone = m_dHalveYDone = 0;
+    m_nFitMode = 0;
+    m_pPositiveDoc = m_pNegativeDoc = nullptr;
+    g_pOriginalPositiveDoc = nullptr;
+    m_fXScale = 1.0f;
+    m_fYShift = 0.0f;
+    return CreateWindowFromTable(kTemplate, "Subtract 2P", kWidthDlu, kHeightDlu);
+}
+
+bool CSubstract2P::OnInitDialog() {
+    for (int id : kAlignmentButtons) EnableDlgItem(id, false);
+    CheckDlgButton(IDC_NEW_G0, false);
+    if (m_pXPicture == nullptr) {
+        m_pXPicture = PictureIn(GetDlgItem(IDC_X_PICTURE), [this](QPainter& p, int w, int h) {
+            if (m_nFitMode != 1 && m_nFitMode != 3) return;
+            QPoint top;
+            const std::vector<QPoint> neg = XCurve(m_pNegativeDoc, w, h, &top);
+            p.setPen(QPen(Qt::darkGreen, 0, Qt::DashLine));
+            if (neg.size() > 1) p.drawPolyline(neg.data(), static_cast<int>(neg.size()));
+            if (!neg.empty()) p.drawLine(QPoint(top.x(), h), top);
+            const std::vector<QPoint> pos = XCurve(m_pPositiveDoc, w, h);
+            p.setPen(QPen(Qt::red, 0, Qt::DashLine));
+            if (pos.size() > 1) p.drawPolyline(pos.data(), static_cast<int>(pos.size()));
+        });
+        m_pYPicture = PictureIn(GetDlgItem(IDC_Y_PICTURE), [this](QPainter& p, int w, int h) {
+            if (m_nFitMode != 2 && m_nFitMode != 4) return;
+            const std::vector<QPoint> neg = YCurve(m_pNegativeDoc, w, h);
+            p.setPen(QPen(Qt::darkGreen, 0, Qt::DashLine));
+            if (neg.size() > 1) p.drawPolyline(neg.data(), static_cast<int>(neg.size()));
+            for (const QPoint& pt : neg) p.drawEllipse(pt, 2, 2);
+            const std::vector<QPoint> pos = YCurve(m_pPositiveDoc, w, h);
+            p.setPen(QPen(Qt::red, 0, Qt::DashLine));
+            if (pos.size() > 1) p.drawPolyline(pos.data(), static_cast<int>(pos.size()));
+        });
+    }
+    return true;
+}
+
+std::vector<QPoint> CSubstract2P::XCurve(CTarlonDoc* doc, int w, int h, QPoint* markerTop) const {
+    std::vector<QPoint> pts;
+    if (doc == nullptr || !(doc->m_fMarginalXMax > 0.0f)) return pts;
+    const double sx = static_cast<double>(w) / MapSize(doc);
+    const double sy = h / static_cast<double>(doc->m_fMarginalXMax);
+    const double mean = doc->m_fG0XMean, sd = doc->m_fG0XSD;
+    if (!std::isfinite(mean) || !std::isfinite(sd)) return pts;
+    const auto at = [&](int i) {
+        return QPoint(static_cast<int>(std::trunc(std::trunc(mean) - sd + i * sx)),
+                      static_cast<int>(std::trunc(h - sy * doc->m_dMarginalX[i])));
+    };
+    const int first = std::clamp(static_cast<int>(std::clamp(mean - sd, -1.0, 200.0)), 0, map2p::kMapSize - 1);
+    for (int i = first; i < map2p::kMapSize && i < mean + sd; ++i) pts.push_back(at(i));
+    if (markerTop != nullptr) *markerTop = at(std::clamp(static_cast<int>(std::clamp(mean, 0.0, 127.0)), 0, 127));
+    return pts;
+}
+
+std::vector<QPoint> CSubstract2P::YCurve(CTarlonDoc* doc, int w, int h) const {
+    std::vector<QPoint> pts;
+    if (doc == nullptr || !(doc->m_fMarginalYMax > 0.0f)) return pts;
+    const double sx = static_cast<double>(w) / MapSize(doc);
+    const double sy = h / static_cast<double>(doc->m_fMarginalYMax);
+    for (int j = 3; j < map2p::kMapSize && j < doc->m_f2PPeakY + 10; ++j) {
+        pts.emplace_back(static_cast<int>(std::trunc(j * sx + 3)), static_cast<int>(std::trunc(h - sy * doc->m_dMarginalY[j])));
+    }
+    return pts;
+}
+
+void CSubstract2P::UpdatePictures() {
+    if (m_pXPicture) m_pXPicture->update();
+    if (m_pYPicture) m_pYPicture->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the documents
+// ---------------------------------------------------------------------------------------------
+
+void CSubstract2P::OnPositive() { g_bChoosePositive = 1; }
+
+void CSubstract2P::OnNegative() { g_bChooseNegative = 1; }
+
+CTarlonDoc* CSubstract2P::SetPositive() {
+    CTarlonApp& app = TarlonApp();
+    CTarlonDoc* doc = app.OpenFrameDocument(g_pPositive2PFrame);
+    if (doc == nullptr) return nullptr;
+    // A positive side chosen before goes back to its own data.
+    if (g_pOriginalPositiveDoc != nullptr && g_pOriginalPositiveDoc != doc) {
+        PutBack(g_pOriginalPositiveDoc, g_OriginalPositive);
+        g_pOriginalPositiveDoc->m_bSubtractSelected = 0;
+    }
+    if (g_pOriginalPositiveDoc != doc) {
+        EnsureG0(doc);
+        Keep(doc, g_OriginalPositive);
+        g_pOriginalPositiveDoc = doc;
+    }
+    TakeSide(doc, true);
+    return doc;
+}
+
+CTarlonDoc* CSubstract2P::SetNegative() {
+    CTarlonDoc* doc = TarlonApp().OpenFrameDocument(g_pNegative2PFrame);
+    if (doc == nullptr) return nullptr;
+    EnsureG0(doc);
+    TakeSide(doc, false);
+    return doc;
+}
+
+void CSubstract2P::TakeSide(CTarlonDoc* doc, bool positive) {
+    (positive ? m_pPositiveDoc : m_pNegativeDoc) = doc;
+    doc->m_bSubtractSelected = 1;
+    SetDlgItemText(positive ? IDC_POSITIVE_NAME : IDC_NEGATIVE_NAME,
+                   platform::DisplayText(positive ? g_szPositiveName : g_szNegativeName));
+    ShowG0Stats(positive ? 2 : 1);
+    // The second side shows both and opens the alignments.
+    if ((positive ? m_pNegativeDoc : m_pPositiveDoc) != nullptr) {
+        ShowG0Stats(positive ? 1 : 2);
+        EnableAlignment();
+    }
+}
+
+void CSubstract2P::ShowG0Stats(int which) {
+    CTarlonDoc* doc = which == 2 ? m_pPositiveDoc : m_pNegativeDoc;
+    if (doc == nullptr) return;
+    if (which == 2) SetDlgItemText(IDC_POSITIVE_NAME, platform::DisplayText(g_szPositiveName));
+    SetDlgItemText(which == 2 ? IDC_POS_XMEAN : IDC_NEG_XMEAN, Format("XMean=%.2f", doc->m_fG0XMean));
+    SetDlgItemText(which == 2 ? IDC_POS_XSTD : IDC_NEG_XSTD, Format("XSTD=%.2f", doc->m_fG0XSD));
+    SetDlgItemText(which == 2 ? IDC_POS_YPEAK : IDC_NEG_YPEAK, Format("Ypeak=%.2f", doc->m_f2PPeakY));
+}
+
+void CSubstract2P::EnableAlignment() {
+    for (int id : kAlignmentButtons) EnableDlgItem(id, true);
+    ShowXFit();
+    ShowYFit();
+}
+
+void CSubstract2P::RedrawFits(CTarlonDoc*) {
+    ShowXFit();
+    ShowYFit();
+    UpdatePictures();
+}
+
+void CSubstract2P::SetChiTexts(bool x, double chi, float value, bool best) {
+    char* chiText = x ? m_szXChisText : m_szYChisText;
+    char* valueText = x ? m_szXShiftText : m_szYShiftText;
+    std::snprintf(chiText, sizeof m_szXChisText, "Chis=%.2f", chi);
+    std::snprintf(valueText, sizeof m_szXShiftText, "%.4f", static_cast<double>(value));
+    SetDlgItemText(x ? IDC_X_CHIS : IDC_Y_CHIS, QString::fromLatin1(chiText));
+    SetDlgItemText(x ? IDC_X_SHIFT : IDC_Y_SHIFT, QString::fromLatin1(valueText));
+    if (best) {
+        SetDlgItemText(x ? IDC_BEST_X_CHIS : IDC_BEST_Y_CHIS, QString::fromLatin1(chiText));
+        SetDlgItemText(x ? IDC_BEST_X_SHIFT : IDC_BEST_Y_SHIFT, Format("Shift= %.4f", value));
+    }
+}
+
+void CSubstract2P::ShowFit(bool x) {
+    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
+    m_nFitMode = x ? 1 : 2;
+    g_nLastAlignKind = m_nFitMode;
+    float& value = x ? m_fXScale : m_fYShift;
+    value = x ? 1.0f : 0.0f;
+    double& chis = x ? m_dXChis : m_dYChis;
+    chis = map2p::HistChiSquare(1, MapSize(m_pPositiveDoc) - 1, x ? m_pPositiveDoc->m_dMarginalX : m_pPositiveDoc->m_dMarginalY,
+                                x ? m_pNegativeDoc->m_dMarginalX : m_pNegativeDoc->m_dMarginalY);
+    // The alignments start from the positive data as they are now.
+    SaveDocData(m_pPositiveDoc);
+    SetChiTexts(x, chis, value, true);
+    (x ? m_dBestXScale : m_dBestYShift) = value;
+    (x ? m_dBestXChis : m_dBestYChis) = chis;
+    UpdatePictures();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trial shifts
+// ---------------------------------------------------------------------------------------------
+
+void CSubstract2P::SaveDocData(CTarlonDoc* doc) {
+    if (doc != nullptr) Keep(doc, g_SubtractBackup);
+}
+
+void CSubstract2P::RestoreDocData(CTarlonDoc* doc) {
+    if (doc != nullptr) PutBack(doc, g_SubtractBackup);
+}
+
+void CSubstract2P::Shift2PDoc(int kind, CTarlonDoc* doc, CTarlonDoc* other, float xScale, float yShift) {
+    if (doc == nullptr || other == nullptr || kind < 1 || kind > 4) return;
+    cHistData_Saved = *doc->m_pHistData;
+    TarlonApp().Shift2PData(xScale, yShift, doc);
+    Refresh2PDocument(doc);
+    const bool x = kind == 1 || kind == 3;
+    int last = MapSize(doc) - 1;
+    if (kind == 3) last = static_cast<int>(std::clamp(other->m_f2PPeakX, 0.0f, 127.0f));
+    if (kind == 4) last = static_cast<int>(std::clamp(std::max(doc->m_f2PPeakY, other->m_f2PPeakY), 0.0f, 127.0f));
+    double& chis = x ? m_dXChis : m_dYChis;
+    chis = map2p::HistChiSquare(1, last, x ? doc->m_dMarginalX : doc->m_dMarginalY, x ? other->m_dMarginalX : other->m_dMarginalY);
+    double& bestChis = x ? m_dBestXChis : m_dBestYChis;
+    const float value = x ? xScale : yShift;
+    const bool best = bestChis > chis;
+    if (best) {
+        bestChis = chis;
+        (x ? m_dBestXScale : m_dBestYShift) = value;
+    }
+    SetChiTexts(x, chis, value, best);
+    UpdatePictures();
+}
+
+void CSubstract2P::OnAlignX() {
+    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
+    RestoreDocData(m_pPositiveDoc);
+    m_nFitMode = 1;
+    g_nLastAlignKind = 1;
+    // Means of 0 (no G0 found) give no ratio: the scale stays.
+    if (m_pPositiveDoc->m_fG0XMean > 0.0f && m_pNegativeDoc->m_fG0XMean > 0.0f)
+        m_fXScale = std::max(m_pNegativeDoc->m_fG0XMean / m_pPositiveDoc->m_fG0XMean, kMinSubtractScaleX);
+    Shift2PDoc(1, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+}
+
+void CSubstract2P::OnAlignY() {
+    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
+    RestoreDocData(m_pPositiveDoc);
+    m_nFitMode = 2;
+    g_nLastAlignKind = 2;
+    // Each document's rows near its G0 column band.
+    const auto band = [](CTarlonDoc* doc, float* out) {
+        std::fill(out, out + map2p::kMapSize, 0.0f);
+        const int size = MapSize(doc);
+        const double mean = doc->m_fG0XMean, sd = doc->m_fG0XSD;
+        const double yEnd = std::min<double>(doc->m_f2PPeakY + 10.0, size);
+        const int x0 = static_cast<int>(std::clamp(std::max(1.0, mean - 1.5 * sd), 0.0, 128.0));
+        const double xEnd = std::min(mean + 1.5 * sd, static_cast<double>(size));
+        for (int y = 3; y < yEnd && y < map2p::kMapSize; ++y)
+            for (int x = x0; x < xEnd && x < map2p::kMapSize; ++x)
+                out[y] += static_cast<float>(doc->m_pHistData->Histogram2D[map2p::Cell(x, y)]);
+    };
+    float negative[map2p::kMapSize], positive[map2p::kMapSize];
+    band(m_pNegativeDoc, negative);
+    band(m_pPositiveDoc, positive);
+    m_fYShift = map2p::ScaleProjectionToTotal(negative, positive);
+    Shift2PDoc(2, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+}
+
+void CSubstract2P::HalvePeakAlign(bool x) {
+    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
+    m_nFitMode = x ? 3 : 4;
+    g_nLastAlignKind = m_nFitMode;
+    float& value = x ? m_fXScale : m_fYShift;
+    double& done = x ? m_dHalveXDone : m_dHalveYDone;
+    if (done == 0) {
+        const float a = x ? m_pPositiveDoc->m_f2PPeakX : m_pPositiveDoc->m_f2PPeakY;
+        const float b = x ? m_pNegativeDoc->m_f2PPeakX : m_pNegativeDoc->m_f2PPeakY;
+        const float d = std::fabs(b - a);
+        // Every candidate place i of the positive peak is brought onto the negative peak: X by
+        // the scale b / i, Y (shifted, not scaled) by b - i channels.
+        const int from = std::max(static_cast<int>(x ? std::min(a, b) : std::min(a, b) - 3 * d), 1);
+        const int to = std::min(static_cast<int>(x ? d + std::max(a, b) : 3 * d + std::max(a, b)), MapSize(m_pNegativeDoc));
+        for (int i = from; i <= to; ++i) {
+            RestoreDocData(m_pPositiveDoc);
+            value = x ? std::max(b / static_cast<float>(i), kMinSubtractScaleX) : b - static_cast<float>(i);
+            Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+        }
+        done = x ? m_dBestXScale : m_dBestYShift;
+    }
+    RestoreDocData(m_pPositiveDoc);
+    value = static_cast<float>(done);
+    Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+}
+
+void CSubstract2P::ManualStep(bool x, bool up) {
+    if (m_nFitMode < 1 || m_nFitMode > 4 || m_pPositiveDoc == nullptr) return;
+    // The kind of the last alignment (chi-square or halve peak) goes on with the manual steps.
+    const bool halve = g_nLastAlignKind == 3 || g_nLastAlignKind == 4;
+    m_nFitMode = x ? (halve ? 3 : 1) : (halve ? 4 : 2);
+    RestoreDocData(m_pPositiveDoc);
+    if (x) m_fXScale = std::max(m_fXScale + (up ? 0.005f : -0.005f), kMinSubtractScaleX);
+    else m_fYShift += up ? 1.0f : -1.0f;
+    Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
+}
+
+void CSubstract2P::OnVScroll(int id, int code) {
+    if (id == IDC_Y_SCROLL && (code == platform::SB_LINEUP || code == platform::SB_LINEDOWN))
+        ManualStep(false, code == platform::SB_LINEUP);
+}
+
+void CSubstract2P::OnHScroll(int id, int code) {
+    if (id == IDC_X_SCROLL && (code == platform::SB_LINELEFT || code == platform::SB_LINERIGHT))
+        ManualStep(true, code == platform::SB_LINERIGHT);
+}
+
+void CSubstract2P::OnNewG0() {
+    g_bNewG0Armed = g_bNewG0Armed ? 0 : 1;
+    CheckDlgButton(IDC_NEW_G0, g_bNewG0Armed != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The result
+// ---------------------------------------------------------------------------------------------
+
+void CSubstract2P::OnSubtractY() {
+    CTarlonDoc* pos = m_pPositiveDoc;
+    CTarlonDoc* neg = m_pNegativeDoc;
+    CTarlonApp& app = TarlonApp();
+    if (pos == nullptr || neg == nullptr || app.m_pMainWnd == nullptr) return;
+    // The result starts as a copy of the positive document, marked as a temporary result.
+    pos->RestoreCoreState();
+    cDataFileInfo_Saved.DataMode = 'S';
+    const std::string title = std::string(TextView(pos->m_pDataFileInfo->DataFileShortName)) + "-" +
+                              std::string(TextView(neg->m_pDataFileInfo->DataFileShortName));
+    TextCopy(cDataFileInfo_Saved.DataFileTitle, title);
+    Subtract2PData(pos, neg);
+    app.MakeUniqueDocumentName(title.c_str());
+    app.NewDocument(app.m_strCurrentFile.c_str(), pos->m_nMode);
+    CTarlonDoc* result = app.ActiveDocument();
+    if (result == nullptr || result == pos) return;
+    TextCopy(result->m_szXAxisTitle, TextView(pos->m_szXAxisTitle));
+    TextCopy(result->m_szYAxisTitle, TextView(pos->m_szYAxisTitle));
+    TextCopy(result->m_szShortName, TextView(pos->m_szShortName));
+    result->m_nDataKind = pos->m_nDataKind;
+    result->m_nTotalEvents = cHistData_Saved.HistTotal;
+    result->m_f2PPeakX = cHistData_Saved.Peak2DX;
+    result->m_f2PPeakY = cHistData_Saved.Peak2DY;
+    result->m_strAnalysisFile = app.m_strCurrentFile;
+    result->StoreCoreState();
+    result->UpdateScales(true);
+    m_pResultFrame = app.m_pMainWnd->MDIGetActive();
+    app.OnWindowTileVert();
+}
+
+void CSubstract2P::ReleaseDocs() {
+    for (CTarlonDoc* doc : {m_pPositiveDoc, m_pNegativeDoc}) {
+        if (doc == nullptr) continue;
+        doc->m_bSubtractSelected = 0;
+        doc->UpdateScales(false);
+    }
+    m_pPositiveDoc = m_pNegativeDoc = nullptr;
+    g_pOriginalPositiveDoc = nullptr;
+    g_pPositive2PFrame = g_pNegative2PFrame = nullptr;
+    g_bNewG0Armed = 0;
+    g_bChoosePositive = g_bChooseNegative = 0;
+}
+
+void CSubstract2P::ForgetDocument(CTarlonDoc* doc) {
+    if (doc == nullptr) return;
+    if (doc == g_pOriginalPositiveDoc) g_pOriginalPositiveDoc = nullptr;
+    if (doc != m_pPositiveDoc && doc != m_pNegativeDoc) return;
+    if (doc == m_pPositiveDoc) {
+        m_pPositiveDoc = nullptr;
+        g_pPositive2PFrame = nullptr;
+        SetDlgItemText(IDC_POSITIVE_NAME, QStringLiteral("To be chosen"));
+    }
+    if (doc == m_pNegativeDoc) {
+        m_pNegativeDoc = nullptr;
+        g_pNegative2PFrame = nullptr;
+        SetDlgItemText(IDC_NEGATIVE_NAME, QStringLiteral("To be chosen"));
+    }
+    // Without both sides there is nothing to align or subtract.
+    for (int id : kAlignmentButtons) EnableDlgItem(id, false);
+    m_nFitMode = 0;
+    UpdatePictures();
+}
+
+void CSubstract2P::OnCommand(int id, int code) {
+    if (code != platform::BN_CLICKED) return;
+    switch (id) {
+        case IDC_POSITIVE: OnPositive(); break;
+        case IDC_NEGATIVE: OnNegative(); break;
+        case IDC_ALIGN_X: OnAlignX(); break;
+        case IDC_ALIGN_Y: OnAlignY(); break;
+        case IDC_HALVE_X: OnHalvePeakAlignX(); break;
+        case IDC_HALVE_Y: OnHalvePeakAlignY(); break;
+        case IDC_NEW_G0: OnNewG0(); break;
+        case IDC_SUBTRACT_Y: OnSubtractY(); break;
+        case platform::IDOK: OnOK(); break;
+        case platform::IDCANCEL: OnCancel(); break;
+        default: break;
+    }
+}
+
+void CSubstract2P::OnOK() {
+    DestroyWindow();
+    // The result is kept: it is an ordinary two-parameter document from now on.
+    if (CTarlonDoc* result = TarlonApp().OpenFrameDocument(dynamic_cast<platform::CChildFrame*>(m_pResultFrame.data())))
+        result->m_pDataFileInfo->DataMode = 'C';
+    ReleaseDocs();
+    Finish();
+}
+
+void CSubstract2P::OnCancel() {
+    CTarlonApp& app = TarlonApp();
+    if (m_pPositiveDoc != nullptr) {
+        // Every result this subtraction made goes; the positive data are as they were chosen.
+        while (platform::CChildFrame* frame = app.FinishSubtractResult()) {
+            if (CTarlonDoc* doc = app.OpenFrameDocument(frame)) doc->SetModifiedFlag(false);
+            frame->close();
+        }
+        if (g_pOriginalPositiveDoc == m_pPositiveDoc) PutBack(m_pPositiveDoc, g_OriginalPositive);
+    }
+    DestroyWindow();
+    ReleaseDocs();
+    app.OnWindowTileVert();
+    Finish();
+}
+
+void CSubstract2P::Finish() {
+    CTarlonApp& app = TarlonApp();
+    if (app.m_pSubtract2P == this) app.m_pSubtract2P = nullptr;
+    deleteLater();
+}
