@@ -755,15 +755,21 @@ void OleItemList(Io& io) {
     if (count > 0) throw ArchiveError("the document holds embedded objects, which this program does not read");
 }
 
+// Set while a region file is read: only the objects-only form may stand there, never a whole
+// analysis that would replace the gate window's blocks and the application's settings.
+bool g_bRegionFileExpected = false;
+
 void Layout(Io& io, Image& m, CTarlonDoc& doc) {
     Header(io, m);
     if (io.Loading()) {
         if (m.version < 1) throw ArchiveError("not a document file (version)");
         // These index the program's tables.
         if (m.excludeCount < 0 || m.excludeCount > 10) throw ArchiveError("exclusion count out of range");
-        if (m.gateIndex2P > 4) throw ArchiveError("gate index out of range");
+        if (m.gateIndex2P < -1 || m.gateIndex2P > 4) throw ArchiveError("gate index out of range");
     }
     io.I32(m.objectsOnly);
+    if (io.Loading() && g_bRegionFileExpected && m.objectsOnly == 0)
+        throw ArchiveError("a document file where a region file belongs");
     if (m.objectsOnly != 0) {
         ObjectList(io, m, doc);
     } else {
@@ -800,16 +806,32 @@ void Layout(Io& io, Image& m, CTarlonDoc& doc) {
 
 // Values the file may carry that the program uses as indexes or choices: held to their ranges
 // as the settings file holds them.
-void Settle(Image& m) {
+// A file name the file gives for a file the program later writes in one of its folders: a
+// plain name, never a path. Separators and control characters become "_"; "." and ".." leave
+// the name the program has.
+template <std::size_t N>
+void PlainName(char (&name)[N], const char (&current)[N]) {
+    for (std::size_t i = 0; i < N && name[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) name[i] = '_';
+    }
+    const std::string_view text(name, strnlen(name, N));
+    if (text == "." || text == "..") std::memcpy(name, current, N);
+}
+
+void Settle(Image& m, const CTarlonApp& app) {
+    PlainName(m.exportName, app.m_szExportFileName);
+    PlainName(m.export1PName, app.m_szExport1PFileName);
+    PlainName(m.export2PName, app.m_szExport2PFileName);
+    // The item table held item addresses of the process that wrote the file, its item count and
+    // multi-item flag; this program has no embedded items, so nothing may take them for anything.
+    std::fill(std::begin(m.docViewTable), std::end(m.docViewTable), 0);
     m.currentDisplay = std::clamp(m.currentDisplay, 1, kDisplaySets);
     // 0: the document has not been shown in a display yet (its first activation applies one).
     if (m.displayNumber < 0 || m.displayNumber > kDisplaySets) m.displayNumber = 0;
     m.autoModel = std::clamp(m.autoModel, 1, 6);
     if (m.currentLabel < -1 || m.currentLabel >= kLabels) m.currentLabel = m.lastLabel;
     if (m.confidenceModel < -6 || m.confidenceModel > 0) m.confidenceModel = 0;
-    // Entry 471 holds the item count of the file just read; there are no items here, so nothing
-    // may take it as a count of anything.
-    m.docViewTable[471] = 0;
 }
 
 std::string Describe(const std::string& what) {
@@ -832,8 +854,8 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
     if (ar.IsStoring()) {
         m->version = g_DocFileVersion > 0 ? g_DocFileVersion : kDocFileVersion;
         m->objectsOnly = g_bSaveObjectsOnly;
-        // No file written here carries items.
-        m->docViewTable[471] = 0;
+        // No file written here carries items, and no address of this process goes into a file.
+        std::fill(std::begin(m->docViewTable), std::end(m->docViewTable), 0);
         if (cDataFileInfo_Saved.DataMode == 'S') {
             // A two-parameter source keeps its histogram and file name in the shared blocks.
             std::memcpy(static_cast<void*>(&m->hist), &cHistData_Saved, sizeof m->hist);
@@ -845,7 +867,7 @@ void CTarlonDoc::Serialize(platform::CArchive& ar) {
 
     Layout(io, *m, *this);
     m->loadedObjectsOnly = m->objectsOnly;
-    Settle(*m);
+    Settle(*m, app);
 
     // Everything is read: only now does anything change. The header goes in first; then each
     // object's region, as the region set-up of the window expects; then the objects join the
@@ -879,6 +901,15 @@ void LoadDocumentBytes(CTarlonDoc& doc, const std::vector<uint8_t>& bytes) {
     doc.Serialize(ar);
 }
 
+void LoadRegionBytes(CTarlonDoc& doc, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    struct Expect {
+        Expect() { g_bRegionFileExpected = true; }
+        ~Expect() { g_bRegionFileExpected = false; }
+    } expect;
+    LoadDocumentBytes(doc, bytes);
+}
+
 bool WriteDocumentFile(CTarlonDoc& doc, const std::string& path) {
     std::string error;
     bool written = false;
@@ -898,8 +929,11 @@ bool WriteDocumentFile(CTarlonDoc& doc, const std::string& path) {
     return true;
 }
 
-bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::string& shownName) {
-    const std::string& name = shownName.empty() ? path : shownName;
+namespace {
+
+// Reads the file at `path` through `load`; a failure is told naming `name` and changes nothing.
+bool ReadArchiveFile(CTarlonDoc& doc, const std::string& path, const std::string& name,
+                     void (*load)(CTarlonDoc&, const std::vector<uint8_t>&)) {
     const auto refuse = [&](const std::string& why) {
         platform::ShowMessage(why + "\n" + name, "Tarlon", kMsgOk | kMsgIconExclamation);
         return false;
@@ -911,13 +945,23 @@ bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::strin
     std::string bytes;
     if (!platform::ReadWholeFile(path, bytes)) return refuse("Failed to open document.");
     try {
-        LoadDocumentBytes(doc, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        load(doc, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     } catch (const ArchiveError& e) {
         return refuse("Unexpected file format (" + Describe(e.what()) + ").");
     } catch (const std::bad_alloc&) {
         return refuse("Failed to open document.");
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::string& shownName) {
+    return ReadArchiveFile(doc, path, shownName.empty() ? path : shownName, &LoadDocumentBytes);
+}
+
+bool ReadRegionFile(CTarlonDoc& doc, const std::string& path) {
+    return ReadArchiveFile(doc, path, path, &LoadRegionBytes);
 }
 
 void InstallDocumentFile() {

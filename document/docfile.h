@@ -58,12 +58,21 @@ std::vector<uint8_t> StoreDocumentBytes(CTarlonDoc& doc);
 // anything it cannot read; then nothing has changed.
 void LoadDocumentBytes(CTarlonDoc& doc, const std::vector<uint8_t>& bytes);
 
+// Reads a region file (the objects-only form) into the document: its draw objects are appended
+// to the list. A file of the whole-analysis form is refused; so is anything ReadDocumentFile
+// refuses. A file of no bytes holds no objects and reads as such.
+void LoadRegionBytes(CTarlonDoc& doc, const std::vector<uint8_t>& bytes);
+
 // Writes the document file at `path`, replacing an existing file only when the new one is
 // complete. On failure shows a message naming the file and returns false.
 bool WriteDocumentFile(CTarlonDoc& doc, const std::string& path);
 // Reads the document file at `path` into the document. On failure shows a message naming
 // `shownName` (the file the user chose; `path` when empty) and returns false, changing nothing.
 bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::string& shownName = {});
+
+// Reads the region file at `path` into the document (LoadRegionBytes); on failure shows a
+// message naming the file and returns false, changing nothing.
+bool ReadRegionFile(CTarlonDoc& doc, const std::string& path);
 
 // The step that actually writes the bytes (tests replace it to make a write fail). Returns false
 // and fills `error` on failure; the old file must then be whole.

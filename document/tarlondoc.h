@@ -251,6 +251,15 @@ public:
     std::string m_strTemporaryCopy;
     void RemoveTemporaryCopy();
 
+    // ---- Region files (document/regionfiles.cpp) -------------------------------------------
+    // The regions of a gate window kept beside a protocol: kind 1 one-parameter windows
+    // (base + "R" + n), kind 2 two-parameter windows (base + "P" + n); saving also writes the
+    // "last." copy. A base that is not a full path lies in the protocol folder.
+    void SaveRegionFile(const std::string& base, int n, int kind);
+    // Appends the regions of the file of the current protocol name to the window and puts each
+    // region object of the list into its slot.
+    void LoadRegionFile(int n, int kind);
+
     // ---- Framework overrides ----------------------------------------------------------------
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;

@@ -100,6 +100,31 @@ void CMDIDialog::LinksToTables(const int (&links)[kGateLinks]) {
     }
 }
 
+void CMDIDialog::LinksFromProtocol(const GateLinkRecord& record, int (&links)[kGateLinks]) {
+    // The window's own record says which gates gate it; the gates themselves are the block's.
+    InputDescriptor& d = cInputDescriptor_Saved;
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
+        d.GateOn[s] = record[s];
+        d.GateEverything[s] = one.everything;
+        d.GateLow[s] = one.low;
+        d.GateHigh[s] = one.high;
+        d.GateParam[s] = one.param;
+        d.GateScale[s] = one.scale;
+        links[s] = d.GateOn[s];
+        links[kEverything1P + s] = d.GateEverything[s];
+    }
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        const GatingBlock::TwoP& two = g_GatingBlock.twoP[g];
+        d.RegionGateOn[g] = record[kGate1PSlots + g];
+        d.RegionGateEverything[g] = two.everything;
+        d.RegionGateX[g] = two.x;
+        d.RegionGateY[g] = two.y;
+        links[kGates2P + g] = d.RegionGateOn[g];
+        links[kEverything2P + g] = d.RegionGateEverything[g];
+    }
+}
+
 void CMDIDialog::RunWindowInput(CTarlonDoc* doc, int16_t histKind, int slot) {
     // The events in memory are gated again for this window alone (label 15 of the input engine).
     cInputDescriptor_Saved.HistKind = histKind;
@@ -172,11 +197,16 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
     doc->m_n2PXParam = xp;
     doc->m_n2PYParam = yp;
     doc->SetModifiedFlag(false);
-    // 7. Links by hand (a protocol's links come with protocols).
-    LinksByHand(doc->m_nGateLinks, slot);
-    for (int s = 0; s < kGate1PSlots; ++s) g_Gate2PLinks[slot][s] = doc->m_nGateLinks[s];
-    for (int g = 0; g < kGate2PSlots; ++g) g_Gate2PLinks[slot][kGate1PSlots + g] = doc->m_nGateLinks[kGates2P + g];
-    LinksToTables(doc->m_nGateLinks);
+    // 7. A protocol being replayed brings the window's links; by hand they are the checked windows.
+    const bool replaying = g_bReplayingProtocol != 0;
+    if (replaying) {
+        LinksFromProtocol(g_Gate2PLinks[slot], doc->m_nGateLinks);
+    } else {
+        LinksByHand(doc->m_nGateLinks, slot);
+        for (int s = 0; s < kGate1PSlots; ++s) g_Gate2PLinks[slot][s] = doc->m_nGateLinks[s];
+        for (int g = 0; g < kGate2PSlots; ++g) g_Gate2PLinks[slot][kGate1PSlots + g] = doc->m_nGateLinks[kGates2P + g];
+        LinksToTables(doc->m_nGateLinks);
+    }
     // 8.
     InputDescriptor& d = cInputDescriptor_Saved;
     d.Hist2DParamX = static_cast<int16_t>(xp);
@@ -217,15 +247,22 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         CheckDlgButton(kGate2P + slot, false);
         return;
     }
-    // 13. The gate is drawn next; until then it passes every event.
+    // 13. A replayed gate comes with its polygon; by hand it is drawn next and until then it
+    // passes every event.
     TextCopy(doc->m_szXAxisTitle, TextView(g_szGateXName));
     TextCopy(doc->m_szYAxisTitle, TextView(g_szGateYName));
     doc->UpdateScales(false);
-    app.m_nGatingDialogState = 0;
-    doc->m_nRegionTool = -4;
-    d.RegionGateEverything[slot] = 1;
-    g_GatingBlock.twoP[slot].everything = 1;
-    doc->m_nGateLinks[kEverything2P + slot] = 1;
+    if (replaying) {
+        doc->m_pRegionPolygons->cVTXSTR = g_GatingBlock.twoP[slot].polygon;
+        doc->m_nRegionTool = 4;
+        app.ShowGatingAndTile();
+    } else {
+        app.m_nGatingDialogState = 0;
+        doc->m_nRegionTool = -4;
+        d.RegionGateEverything[slot] = 1;
+        g_GatingBlock.twoP[slot].everything = 1;
+        doc->m_nGateLinks[kEverything2P + slot] = 1;
+    }
     // 14.
     g_GatingBlock.twoP[slot].gateOn = 1;
     g_GatingBlock.twoP[slot].x = static_cast<int16_t>(xp);
@@ -267,12 +304,18 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     // 4.
     doc->m_strDocFileName = app.m_strCurrentFile;
     doc->m_pGateFrame = g_Gate1PFrames[slot];
-    // 5. Links by hand: the other checked one-parameter windows and every checked 2P window.
-    LinksByHand(doc->m_nGateLinks, -1);
-    doc->m_nGateLinks[slot] = doc->m_nGateLinks[kEverything1P + slot] = 0;
-    for (int s = 0; s < kGate1PSlots; ++s) g_Gate1PLinks[slot][s] = doc->m_nGateLinks[s];
-    for (int g = 0; g < kGate2PSlots; ++g) g_Gate1PLinks[slot][kGate1PSlots + g] = doc->m_nGateLinks[kGates2P + g];
-    LinksToTables(doc->m_nGateLinks);
+    // 5. Links: a replayed protocol's, or by hand the other checked one-parameter windows and
+    // every checked 2P window.
+    const bool replaying = g_bReplayingProtocol != 0;
+    if (replaying) {
+        LinksFromProtocol(g_Gate1PLinks[slot], doc->m_nGateLinks);
+    } else {
+        LinksByHand(doc->m_nGateLinks, -1);
+        doc->m_nGateLinks[slot] = doc->m_nGateLinks[kEverything1P + slot] = 0;
+        for (int s = 0; s < kGate1PSlots; ++s) g_Gate1PLinks[slot][s] = doc->m_nGateLinks[s];
+        for (int g = 0; g < kGate2PSlots; ++g) g_Gate1PLinks[slot][kGate1PSlots + g] = doc->m_nGateLinks[kGates2P + g];
+        LinksToTables(doc->m_nGateLinks);
+    }
     InputDescriptor& d = cInputDescriptor_Saved;
     d.GateParam[slot] = static_cast<int16_t>(parameter);
     // 6.
@@ -306,11 +349,17 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     TextCopy(doc->m_szYAxisTitle, "Cell Number");
     doc->UpdateScales(true);
     app.m_bGateWindowOpened = 1;
-    app.m_nGatingDialogState = 0;
-    doc->m_nRegionTool = -2;
-    d.GateEverything[slot] = 1;
-    g_GatingBlock.oneP[slot].everything = 1;
-    doc->m_nGateLinks[kEverything1P + slot] = 1;
+    if (replaying) {
+        // The gate range comes with the window's region file.
+        doc->m_nRegionTool = 2;
+        app.ShowGatingAndTile();
+    } else {
+        app.m_nGatingDialogState = 0;
+        doc->m_nRegionTool = -2;
+        d.GateEverything[slot] = 1;
+        g_GatingBlock.oneP[slot].everything = 1;
+        doc->m_nGateLinks[kEverything1P + slot] = 1;
+    }
     // 10.
     g_nLast1PWindow = slot;
     g_GatingBlock.oneP[slot].gateOn = 1;

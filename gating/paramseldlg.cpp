@@ -64,6 +64,8 @@ void ResetGatingGlobals() {
     g_strParamSelCaption.clear();
     g_szGateString[0] = g_szGateXName[0] = g_szGateYName[0] = '\0';
     g_pParamSelDlg = nullptr;
+    g_szProtocolName[0] = '\0';
+    g_bProtocolRegionsLoaded = 0;
 }
 
 namespace {
@@ -302,8 +304,8 @@ bool CMDIDialog::OnInitDialog() {
             combo->setCurrentIndex(-1);
         }
     }
-    // Protocols are not kept in this version: their buttons stay off rather than doing nothing.
-    for (int id : {kSaveName, kSaveProtocol, kLoadName, kLoadProtocol, kHelp}) EnableControl(id, false);
+    // Help has no pages in this version: its button stays off rather than doing nothing.
+    EnableControl(kHelp, false);
     ShowSoftParamDefs();
     for (int k = 0; k < kSoftRows; ++k) {
         if (!cSoftParams_Saved.Defined[k]) continue;
@@ -328,7 +330,9 @@ bool CMDIDialog::OnInitDialog() {
         app.CloseAnalysisWindows(1);
         g_bReplayingProtocol = 0;
     } else {
-        g_bReplayingProtocol = 0;
+        // The set-up of the previous file, as gating finished there.
+        LoadProtocol(kLastProtocolName, 0);
+        g_bLastProWritten = 0;
     }
     // 12.-13.
     app.m_nGatingDialogState = 1;
@@ -339,6 +343,10 @@ bool CMDIDialog::OnInitDialog() {
 
 void CMDIDialog::OnCommand(int id, int code) {
     g_bParamSelFocus = 1;
+    if (code == platform::EN_KILLFOCUS) {
+        if (id == kSaveName || id == kLoadName) OnKillFocusProtocolName(id);
+        return;
+    }
     if (code == platform::CBN_SELCHANGE) {
         if (id >= kOperator && id < kOperator + kSoftRows) OnSelChangeOps(id - kOperator);
         return;
@@ -347,6 +355,8 @@ void CMDIDialog::OnCommand(int id, int code) {
     if (id == platform::IDOK) return OnOK();
     if (id == platform::IDCANCEL) return OnCancel();
     if (id == kTileWindows) return TarlonApp().ShowGatingAndTile();
+    if (id == kSaveProtocol) return OnSaveProtocol();
+    if (id == kLoadProtocol) return OnLoadProtocol();
     if (id >= kGate2P && id < kGate2P + kGate2PSlots) {
         const int n = id - kGate2P;
         g_bReplayingProtocol = 0;
@@ -643,6 +653,11 @@ void CMDIDialog::CloseWithGating(int bProceed) {
     app.m_bRegionDrawing = 0;
     app.m_nGatingDialogState = -1;
 
+    // 8.-9. The set-up as it stands becomes "Last.Pro", replayed for the next list-mode file.
+    if (bProceed || app.ActiveDocument() != nullptr) {
+        WriteProtocol(kLastProtocolName);
+        g_bLastProWritten = 1;
+    }
     if (bProceed) {
         if (app.ActiveDocument() == nullptr) {
             // Nothing to analyse yet: the window stays for the user to open a DNA window.

@@ -100,6 +100,12 @@ extern char g_szGateYName[260];
 class CMDIDialog;
 extern CMDIDialog* g_pParamSelDlg;
 
+// Protocols (gating/protocol.cpp).
+extern char g_szProtocolName[260];    // the name typed into a protocol-name edit
+extern int g_bProtocolRegionsLoaded;  // a protocol's gate polygons were put into the region map
+// The name of the automatic protocol written when gating finishes and replayed for the next file.
+inline constexpr const char* kLastProtocolName = "Last.Pro";
+
 // Resets every global of this header (tests, and the start of a run).
 void ResetGatingGlobals();
 
@@ -135,6 +141,21 @@ public:
     int CreateSoftParameter(int row, float c1, int f1, int p1, int op, float c2, int f2, int p2, int flag);
     void GateSoftParameter(int row);
     void ShowSoftParamDefs();
+
+    // ---- Protocols ----------------------------------------------------------------------------
+    // Writes the gating set-up to `name` (in the protocol folder unless a full path), then the
+    // region files of the open gate windows beside it.
+    void WriteProtocol(const std::string& name);
+    // Reads a protocol and reopens its windows: 1 when it was read (also when it does not fit
+    // this file's parameters), 0 when the user declined or the file could not be used; a file
+    // that cannot be used changes nothing.
+    int LoadProtocol(const std::string& path, int bSetLoadName);
+    // Reopens the windows of the set-up in memory: 1 when they were reopened, 0 on a mismatch.
+    int ReplayProtocol();
+    void OnSaveProtocol();
+    void OnLoadProtocol();
+    // A protocol name typed into edit 1031 or 1033.
+    void OnKillFocusProtocolName(int id);
 
     // ---- Gate and DNA windows ----------------------------------------------------------------
     void OpenGate2PWindow(int slot, int xChoice, int yChoice, int checkId);
@@ -203,6 +224,12 @@ private:
     // Links of every open gate window, by hand (not from a protocol); `own2P` is excluded.
     void LinksByHand(int (&links)[kGateLinks], int own2P);
     static void LinksToTables(const int (&links)[kGateLinks]);
+    // Links of a window opened from a protocol: its record and the gating block.
+    static void LinksFromProtocol(const GateLinkRecord& record, int (&links)[kGateLinks]);
+    // The combo choice that names a parameter (software parameters after the file's own).
+    static int ChoiceOfParameter(int parameter);
+    // Rasterises every gate polygon of the gating block into the region map.
+    static void FillGatePolygons();
     // Prepares the saved blocks for one window's input run and runs it through its document.
     void RunWindowInput(CTarlonDoc* doc, int16_t histKind, int slot);
     // Watches a gate or DNA window's frame so that its slot is emptied when it goes.

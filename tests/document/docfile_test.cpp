@@ -612,3 +612,42 @@ TEST_F(DocFileTest, DataModeSWritesTheSharedHistogramAndFileName) {
     EXPECT_EQ(d->m_pHistData->Histogram2D[128 * 5 + 7], 321);
     EXPECT_STREQ(d->m_pDataFileInfo->DataFileTitle, "shared.fcs");
 }
+
+// All 32 annotations travel; the item table never carries this process's values out or a file's
+// values in; export names from a file are plain names, never paths.
+TEST_F(DocFileTest, AnnotationsAtCapacityTravelAndNamesFromTheFileArePlain) {
+    auto a = FittedDocument();
+    a->m_nLastLabel = kLabels - 1;
+    for (int i = 0; i < kLabels; ++i) {
+        TextCopy(a->m_szLabelText[i], "label " + std::to_string(i));
+        a->m_ptLabel[i] = QPoint(10 * i, -i);
+        a->m_nLabelAttr[2][i] = i;
+    }
+    for (int i = 1; i < kDocViewTableSize; ++i) g_DocViewTable[i] = 0x1000 + i;
+    TextCopy(TarlonApp().m_szExportFileName, "../../etc/cron.d/x");
+    TextCopy(TarlonApp().m_szExport1PFileName, "..");
+    TextCopy(TarlonApp().m_szExport2PFileName, "sub\\2P.xls");
+    const auto v = StoreDocumentBytes(*a);
+    const std::string b(v.begin(), v.end());
+    for (int i = 1; i < kDocViewTableSize; ++i) ASSERT_EQ(I32At(b, kHeaderBytes + 4 + 4 * (i - 1)), 0) << i;
+
+    // A file from elsewhere whose item table holds values: none of them reach the program.
+    std::string foreign = b;
+    for (int i = 1; i < kDocViewTableSize; ++i) {
+        const int32_t address = 0x00400000 + i;
+        std::memcpy(foreign.data() + kHeaderBytes + 4 + 4 * (i - 1), &address, 4);
+    }
+    const std::string path = dir.file("labels.trln");
+    WriteFileBytes(path, foreign);
+    TextCopy(TarlonApp().m_szExport1PFileName, "1PData.xls");
+    auto c = ScrambledDocument();
+    ASSERT_TRUE(ReadDocumentFile(*c, path));
+    for (int i = 1; i < kDocViewTableSize; ++i) ASSERT_EQ(g_DocViewTable[i], 0) << i;
+    EXPECT_EQ(c->m_nLastLabel, kLabels - 1);
+    EXPECT_STREQ(c->m_szLabelText[31], "label 31");
+    EXPECT_EQ(c->m_ptLabel[31], QPoint(310, -31));
+    EXPECT_EQ(c->m_nLabelAttr[2][17], 17);
+    EXPECT_STREQ(TarlonApp().m_szExportFileName, ".._.._etc_cron.d_x");
+    EXPECT_STREQ(TarlonApp().m_szExport1PFileName, "1PData.xls");  // ".." is no name: kept
+    EXPECT_STREQ(TarlonApp().m_szExport2PFileName, "sub_2P.xls");
+}

@@ -105,9 +105,9 @@ TEST_F(FileOpen, AListModeFileOpensTheParameterSelectionWithItsParameters) {
     ASSERT_EQ(x->count(), n + 5);
     EXPECT_EQ(x->itemText(Slot("FL3 INT LIN")), QStringLiteral("FL3 INT LIN"));
     EXPECT_TRUE(x->itemText(n).isEmpty());
-    // Software rows cannot be gated before they are defined; protocols are not offered.
+    // Software rows cannot be gated before they are defined; protocols can be saved.
     EXPECT_FALSE(dlg.GetDlgItem(psel::kGate1P + 12)->isEnabled());
-    EXPECT_FALSE(dlg.GetDlgItem(psel::kSaveProtocol)->isEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(psel::kSaveProtocol)->isEnabled());
     // While the selection runs File, Open is off.
     TarlonApp().m_pMainWnd->UpdateCommandUI();
     EXPECT_FALSE(TarlonApp().m_pMainWnd->Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
@@ -228,7 +228,11 @@ TEST_F(FileOpen, EveryDnaFileOfTheCollectionReachesAnAnalysisDocumentThroughTheS
             if (std::strncmp(cInputDescriptor_Saved.ParameterName[p], f.parameter, std::strlen(f.parameter)) == 0) slot = p;
         ASSERT_GE(slot, 0) << f.file;
         const int32_t events = cInputDescriptor_Saved.EventCount;
-        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot)) << f.file;
+        // A file of the previous file's instrument gets its DNA window back from "Last.Pro".
+        if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + slot)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot)) << f.file;
+        }
+        ASSERT_NE(g_DnaFrames[slot], nullptr) << f.file;
         ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK)) << f.file;
         Settle();
         ASSERT_EQ(g_pParamSelDlg, nullptr) << f.file;

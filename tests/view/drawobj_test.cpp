@@ -13,6 +13,7 @@
 #include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
+#include "support/bytesat.h"
 #include "view/cntritem.h"
 #include "view/drawobj.h"
 #include "view/tarlonview.h"
@@ -26,18 +27,10 @@ namespace {
 // name length and the nine letters of "CDrawRect" or "CDrawPoly".
 constexpr std::size_t kRecord = 2 + 2 + 2 + 2 + 9;
 
-int32_t I32(const std::vector<uint8_t>& b, std::size_t at) {
-    int32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-int16_t I16(const std::vector<uint8_t>& b, std::size_t at) {
-    int16_t v;
-    std::memcpy(&v, b.data() + at, 2);
-    return v;
-}
-void PutI16(std::vector<uint8_t>& b, std::size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); }
-void PutI32(std::vector<uint8_t>& b, std::size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+int32_t I32(const std::vector<uint8_t>& b, std::size_t at) { return testsupport::ValueAt<int32_t>(b, at); }
+int16_t I16(const std::vector<uint8_t>& b, std::size_t at) { return testsupport::ValueAt<int16_t>(b, at); }
+void PutI16(std::vector<uint8_t>& b, std::size_t at, int16_t v) { testsupport::PutValueAt(b, at, v); }
+void PutI32(std::vector<uint8_t>& b, std::size_t at, int32_t v) { testsupport::PutValueAt(b, at, v); }
 
 class DrawObjTest : public RegionViewTest {
 protected:

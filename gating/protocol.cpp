@@ -1,0 +1,386 @@
+// Protocols of the Parameter Selection window: writing the gating set-up with the gate windows'
+// region files, reading one back and reopening its windows.
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/filenamedialogs.h"
+#include "app/tarlonapp.h"
+#include "document/docfile.h"
+#include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
+#include "gating/protocolfile.h"
+#include "input/inputblocks.h"
+#include "input/softparams.h"
+#include "platform/atomicfile.h"
+#include "platform/commondialogs.h"
+#include "platform/displaytext.h"
+#include "platform/folders.h"
+#include "platform/messagebox.h"
+
+char g_szProtocolName[260] = {};
+int g_bProtocolRegionsLoaded = 0;
+
+namespace {
+
+using namespace psel;
+
+constexpr const char* kMismatchText =
+    "The parameters of this file are different from the previous file. Previous parameter setting can not be used.";
+
+std::string ProtocolFolder() { return std::string(TextView(g_ProtocolDir)); }
+
+// A name relative to the protocol folder, or a full path as it stands.
+std::string ProtocolPath(const std::string& name) {
+    if (std::filesystem::path(name).is_absolute()) return name;
+    // Without a protocol folder a relative name names no file (never one in the working folder).
+    if (g_ProtocolDir[0] == '\0') return {};
+    return platform::JoinPath(ProtocolFolder(), name);
+}
+
+// The part of a name after its last separator.
+std::string LastPart(const std::string& name) {
+    const std::size_t cut = name.find_last_of("/\\");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+bool AnyWindowOpen() {
+    const auto open = [](auto& table) { return std::any_of(std::begin(table), std::end(table), [](auto* f) { return f != nullptr; }); };
+    return open(g_Gate1PFrames) || open(g_Gate2PFrames) || open(g_DnaFrames);
+}
+
+void RefreshBatchProgress() {
+    if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
+}
+
+// An empty gating block and an undefined software table.
+void ResetGatingSetUp() {
+    std::memset(&g_GatingBlock, 0, sizeof g_GatingBlock);
+    std::memset(&cSoftParams_Saved, 0xFF, sizeof cSoftParams_Saved);
+    std::fill(std::begin(cSoftParams_Saved.Defined), std::end(cSoftParams_Saved.Defined), 0);
+}
+
+}  // namespace
+
+int CMDIDialog::ChoiceOfParameter(int parameter) {
+    const int n = cInputFlags_Saved.NumParameters;
+    return parameter >= kSoftSlotBase ? n + (parameter - kSoftSlotBase) : parameter;
+}
+
+void CMDIDialog::FillGatePolygons() {
+    CTarlonApp& app = TarlonApp();
+    std::fill(std::begin(RegionMask2D_Saved.Mask), std::end(RegionMask2D_Saved.Mask), 0);
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        const VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
+        if (polygon.K_Vtxs <= 0) continue;
+        cRegionPolygons_Saved.cVTXSTR = polygon;
+        RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
+        app.FillCurrentRegionMap();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------------------------
+
+void CMDIDialog::WriteProtocol(const std::string& name) {
+    const std::vector<uint8_t> bytes = EncodeProtocol(CaptureProtocol());
+    std::string error;
+    if (!platform::WriteFileAtomically(ProtocolPath(name), std::string(bytes.begin(), bytes.end()), &error)) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Fail to write protocol to %s.  \nPlease modify Tarlon32.ini so ProtocolDir is accessible",
+                      ProtocolFolder().c_str());
+        platform::ShowMessage(text);
+        return;
+    }
+    if (GetDlgItem(kSaveName)) {
+        m_strSaveName = platform::DisplayText(LastPart(name));
+        SetDlgItemText(kSaveName, m_strSaveName);
+    }
+    // The regions drawn in the gate windows go beside the protocol, two-parameter windows first.
+    g_bSaveObjectsOnly = 1;
+    for (int g = 0; g < kGate2PSlots; ++g)
+        if (CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) doc->SaveRegionFile(name, g, 2);
+    for (int s = 0; s < kGate1PSlots; ++s)
+        if (CTarlonDoc* doc = DocOf(g_Gate1PFrames[s])) doc->SaveRegionFile(name, s, 1);
+    g_bSaveObjectsOnly = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------------------------
+
+int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
+    CTarlonApp& app = TarlonApp();
+    // 1.
+    if (AnyWindowOpen() && !g_bLastProWritten &&
+        platform::ShowMessage("Loading protocol will overwrite the existing regions.  Proceed anyway?", "Tarlon",
+                              kMsgOkCancel) == kAnswerCancel)
+        return 0;
+
+    // The file is read and checked whole before anything of the running program changes: a
+    // file that cannot be used leaves the windows, the gating and the software table as they are.
+    const std::string full = ProtocolPath(path);
+    std::string bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(full, ec);
+    const bool read = !ec && size <= 2 * kProtocolFileSize && platform::ReadWholeFile(full, bytes);
+    const ProtocolDecoded decoded =
+        read ? DecodeProtocol(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) : ProtocolDecoded{ProtocolFault::Size, {}, {}};
+    if (decoded.fault == ProtocolFault::Size) {
+        char text[800];
+        std::snprintf(text, sizeof text, "Fail to read %s from %s", path.c_str(), ProtocolFolder().c_str());
+        platform::ShowMessage(text);
+        return 0;
+    }
+    if (decoded.fault == ProtocolFault::Mismatch) {
+        platform::ShowMessage(std::string(kMismatchText) + "\n" + full + ": " + decoded.why);
+        return 0;
+    }
+
+    // 2. The windows of the old set-up are forgotten (they stay open).
+    g_bGatingRefreshSuppressed = 1;
+    app.CloseGateWindows(1);
+    app.CloseAnalysisWindows(1);
+
+    // 4.-5. A FlowRate row of this file stays one whatever the protocol holds there.
+    const SoftParams before = cSoftParams_Saved;
+    ApplyProtocol(decoded.image);
+    for (int k = 0; k < kSoftRows; ++k) {
+        if (before.Term1Func[k] != kSoftFlowRate) continue;
+        cSoftParams_Saved.Term1Func[k] = kSoftFlowRate;
+        cSoftParams_Saved.Term1Param[k] = before.Term1Param[k];
+        cSoftParams_Saved.Defined[k] = before.Defined[k];
+    }
+
+    // 6.
+    app.m_bWindowsClosed = 1;
+    TextCopy(app.m_szProtocolName, path);
+    if (ReplayProtocol() == 1 && bSetLoadName && GetDlgItem(kLoadName)) {
+        m_strLoadName = platform::DisplayText(LastPart(path));
+        SetDlgItemText(kLoadName, m_strLoadName);
+    }
+    app.m_bWindowsClosed = 0;
+
+    // 7. The regions of the reopened windows, and the gate polygons in the region map.
+    g_bLoadedObjectsOnly = 1;
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        if (CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) {
+            doc->LoadRegionFile(g, 2);
+            doc->m_nMode = kMode2PGate;
+        }
+    }
+    FillGatePolygons();
+    g_bProtocolRegionsLoaded = 1;
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        if (CTarlonDoc* doc = DocOf(g_Gate1PFrames[s])) {
+            doc->LoadRegionFile(s, 1);
+            doc->m_nMode = kMode1PGate;
+        }
+    }
+    g_bLoadedObjectsOnly = 0;
+    g_bReplayingProtocol = 0;
+
+    // 8.-9. Where a two-parameter window has regions, its gate follows the data: the gate's
+    // upper edge moves with the window's peak.
+    if (std::none_of(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), [](int n) { return n > 0; })) return 1;
+    std::fill(std::begin(RegionMask2D_Saved.Mask), std::end(RegionMask2D_Saved.Mask), 0);
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
+        if (doc == nullptr || g_n2PGateRegions[g] <= 0) continue;
+        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
+        if (!GateFollowsPeak(polygon, doc->m_pHistData->Histogram2D)) continue;
+        RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
+        doc->m_n2PGateIndex = g;
+        cRegionPolygons_Saved.cVTXSTR = polygon;
+    }
+    FillGatePolygons();
+    return 1;
+}
+
+int CMDIDialog::ReplayProtocol() {
+    CTarlonApp& app = TarlonApp();
+    const int keepDefined = g_bGatingDefined;
+    g_bGatingDefined = 1;
+    g_bReplayingProtocol = 1;
+    ShowSoftParamDefs();
+
+    // 2. Compatibility with this file: every window of the set-up can be opened here, and every
+    // parameter is a parameter of this file or a software parameter defined here.
+    const int n = cInputFlags_Saved.NumParameters;
+    const auto usable = [n](int p) {
+        if (p < n) return true;
+        return p >= kSoftSlotBase && p < kSoftSlotBase + kSoftRows && cSoftParams_Saved.Defined[p - kSoftSlotBase] != 0;
+    };
+    const auto enabled = [this](int id) {
+        const QWidget* w = GetDlgItem(id);
+        return w != nullptr && w->isEnabled();
+    };
+    bool fits = true;
+    for (int g = 0; g < kGate2PSlots && fits; ++g) {
+        const GatingBlock::TwoP& two = g_GatingBlock.twoP[g];
+        if (two.gateOn) fits = enabled(kGate2P + g) && usable(two.x) && usable(two.y);
+    }
+    for (int s = 0; s < kGate1PSlots && fits; ++s) {
+        const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
+        if (!one.gateOn || (s < 12 && s >= std::min(n, 12))) continue;
+        fits = enabled(kGate1P + s) && (s >= 12 || usable(one.param));
+    }
+    if (!fits) {
+        // 3.
+        platform::ShowMessage(kMismatchText);
+        ResetGatingSetUp();
+        g_bGatingRefreshSuppressed = 1;
+        app.CloseGateWindows(1);
+        app.CloseAnalysisWindows(1);
+        g_bReplayingProtocol = 0;
+        return 0;
+    }
+
+    // 4. The windows, two-parameter gates first, then one-parameter gates, then DNA windows.
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        const GatingBlock::TwoP& two = g_GatingBlock.twoP[g];
+        if (!two.gateOn || !enabled(kGate2P + g)) {
+            CheckDlgButton(kGate2P + g, false);
+            continue;
+        }
+        CheckDlgButton(kGate2P + g, true);
+        SetCurSel(kXParam + g, ChoiceOfParameter(two.x));
+        SetCurSel(kYParam + g, ChoiceOfParameter(two.y));
+        UpdateData();
+        OpenGate2PWindow(g, m_nXParam[g], m_nYParam[g], kGate2P + g);
+        RefreshBatchProgress();
+    }
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
+        if (!one.gateOn || !enabled(kGate1P + s)) {
+            CheckDlgButton(kGate1P + s, false);
+            continue;
+        }
+        CheckDlgButton(kGate1P + s, true);
+        if (s < 12) {
+            m_nSlotParam[s] = ChoiceOfParameter(one.param);
+            UpdateData(false);
+            OpenGate1PWindow(s, m_nSlotParam[s], kGate1P + s);
+        } else {
+            const int k = s - 12;
+            m_fTerm1Const[k] = cSoftParams_Saved.Term1Const[k];
+            m_fTerm2Const[k] = cSoftParams_Saved.Term2Const[k];
+            ShowSoftParamDefs();
+            UpdateData(false);
+            GateSoftParameter(k);
+        }
+        RefreshBatchProgress();
+    }
+    for (int s = 0; s < kDnaSlots; ++s) {
+        const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
+        if (one.dnaWindow <= 0 || !enabled(kToDna + s)) {
+            CheckDlgButton(kToDna + s, false);
+            continue;
+        }
+        CheckDlgButton(kToDna + s, true);
+        if (s < 12) {
+            m_nSlotParam[s] = ChoiceOfParameter(one.param);
+            UpdateData(false);
+            OpenDnaWindow(s, m_nSlotParam[s], kToDna + s);
+        } else {
+            OpenDnaWindow(s, n + (s - 12), kToDna + s);
+        }
+        RefreshBatchProgress();
+    }
+
+    // 5.
+    g_bGatingDefined = keepDefined;
+    if (n <= 12) {
+        for (int i = 0; i < n; ++i) SetDlgItemText(kSlotParam + i, platform::DisplayText(ParameterNameOf(i)));
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Save and Load buttons and the name edits
+// ---------------------------------------------------------------------------------------------
+
+void CMDIDialog::OnKillFocusProtocolName(int id) {
+    UpdateData();
+    QString& edit = id == kSaveName ? m_strSaveName : m_strLoadName;
+    std::string text = edit.toLocal8Bit().toStdString();
+    if (text.empty()) return;
+    std::string name = LastPart(text);
+    const std::string folder = text.substr(0, text.size() - name.size());
+    if (!folder.empty()) {
+        // A folder typed with the name becomes the protocol folder.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            char message[600];
+            std::snprintf(message, sizeof message, "%s is not accessible.  Please Try again", folder.c_str());
+            platform::ShowMessage(message);
+            edit.clear();
+            UpdateData(false);
+            return;
+        }
+        TextCopy(g_ProtocolDir, folder);
+    }
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find(".pro") == std::string::npos) {
+        name += ".pro";
+        text += ".pro";
+    }
+    edit = platform::DisplayText(text);
+    UpdateData(false);
+    TextCopy(g_szProtocolName, name);
+}
+
+void CMDIDialog::OnSaveProtocol() {
+    UpdateData();
+    if (!m_strSaveName.isEmpty()) {
+        OnKillFocusProtocolName(kSaveName);
+        if (g_szProtocolName[0] != '\0') WriteProtocol(std::string(TextView(g_szProtocolName)));
+        return;
+    }
+    // No name typed: the Export Protocol dialog proposes the data file's name, made a plain name
+    // (it comes from outside), and asks before it replaces a file.
+    g_strProtocolName = DocumentNameFromTitle(std::string(TextView(cDataFileInfo_Saved.DataFileShortName)));
+    CExportProDlg dlg(this);
+    if (dlg.DoModal() != QDialog::Accepted || g_bProtocolDlgCancelled) return;
+    WriteProtocol(std::string(TextView(g_szProtocolSavePath)));
+}
+
+void CMDIDialog::OnLoadProtocol() {
+    UpdateData();
+    int loaded = 0;
+    std::string path;
+    if (!m_strLoadName.isEmpty()) {
+        OnKillFocusProtocolName(kLoadName);
+        if (g_szProtocolName[0] == '\0') return;
+        path = platform::JoinPath(ProtocolFolder(), std::string(TextView(g_szProtocolName)));
+        loaded = LoadProtocol(path, 0);
+    } else {
+        platform::OpenFileRequest request;
+        request.filterName = "Protocol file (*.pro)";
+        request.pattern = "*.pro";
+        request.folder = ProtocolFolder();
+        request.proposed = "*.pro";
+        const std::optional<std::string> chosen = platform::ChooseOpenFile(this, request);
+        if (!chosen) return;
+        path = *chosen;
+        loaded = LoadProtocol(path, 1);
+    }
+    if (!loaded) return;
+    char text[800];
+    std::snprintf(text, sizeof text, "%s is loaded from %s", path.c_str(), ProtocolFolder().c_str());
+    platform::ShowMessage(text);
+    bool dna = false;
+    for (int s = 0; s < kDnaSlots && !dna; ++s) {
+        const QWidget* box = GetDlgItem(kToDna + s);
+        dna = g_GatingBlock.oneP[s].dnaWindow > 0 && box != nullptr && box->isEnabled();
+    }
+    if (!dna) platform::ShowMessage("Warning: This Protocol does not include Dorvane object yet");
+}

@@ -1,0 +1,229 @@
+#include "gating/protocolfile.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/tarlonapp.h"
+#include "input/softparams.h"
+
+namespace {
+
+// Offsets inside the gating block (one-parameter slots s = 0..16, two-parameter slots g = 0..4).
+constexpr std::size_t kGateOn1P = 0;
+constexpr std::size_t kEverything1P = 68;
+constexpr std::size_t kLow1P = 136;
+constexpr std::size_t kHigh1P = 170;
+constexpr std::size_t kParam1P = 204;
+constexpr std::size_t kScale1P = 272;
+constexpr std::size_t kDna1P = 340;
+constexpr std::size_t kGateOn2P = 408;
+constexpr std::size_t kEverything2P = 428;
+constexpr std::size_t kX2P = 448;
+constexpr std::size_t kY2P = 468;
+constexpr std::size_t kPolygons2P = 488;
+constexpr std::size_t kPolygonSize = 602;
+constexpr std::size_t kRegions2P = 3500;
+static_assert(kPolygons2P + kGate2PSlots * kPolygonSize + 2 == kRegions2P);
+static_assert(kRegions2P + 4 * kGate2PSlots == kGatingRecordSize);
+static_assert(sizeof(VtxStr) == kPolygonSize);
+
+constexpr std::size_t kMaskAt = kGatingRecordSize;
+constexpr std::size_t kSoftAt = kMaskAt + kMaskRecordSize;
+constexpr std::size_t kLinks1PAt = kSoftAt + kSoftRecordSize;
+constexpr std::size_t kLinks2PAt = kLinks1PAt + kLinks1PRecordSize;
+constexpr std::size_t kSlotsAt = kLinks2PAt + kLinks2PRecordSize;
+static_assert(kMaskAt == 3520 && kSoftAt == 36290 && kLinks1PAt == 36450 && kLinks2PAt == 39970 && kSlotsAt == 40410);
+
+void Put16(uint8_t* p, int v) {
+    const auto u = static_cast<uint16_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+}
+void Put32(uint8_t* p, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+int32_t Get32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+// The records that are memory images of little-endian blocks of shorts and ints: copied with
+// each value put in file order, so the file is the same on any host.
+template <typename Block>
+void PutBlock(uint8_t* p, const Block& block, std::size_t valueSize) {
+    const auto* src = reinterpret_cast<const uint8_t*>(&block);
+    for (std::size_t i = 0; i < sizeof(Block); i += valueSize) {
+        if (valueSize == 2) {
+            int16_t v;
+            std::memcpy(&v, src + i, 2);
+            Put16(p + i, v);
+        } else {
+            int32_t v;
+            std::memcpy(&v, src + i, 4);
+            Put32(p + i, v);
+        }
+    }
+}
+template <typename Block>
+void GetBlock(const uint8_t* p, Block& block, std::size_t valueSize) {
+    auto* dst = reinterpret_cast<uint8_t*>(&block);
+    for (std::size_t i = 0; i < sizeof(Block); i += valueSize) {
+        if (valueSize == 2) {
+            const int16_t v = Get16(p + i);
+            std::memcpy(dst + i, &v, 2);
+        } else {
+            const int32_t v = Get32(p + i);
+            std::memcpy(dst + i, &v, 4);
+        }
+    }
+}
+
+constexpr int kRegionCount = 16;  // region slots of a window: the gate and regions 1..15
+
+bool InRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+// A parameter number as the gating block keeps it: a file parameter 0..34, a software
+// parameter 35..39, or -1 for none.
+bool ValidParameter(int32_t p) { return InRange(p, -1, kMaxParameters - 1); }
+
+}  // namespace
+
+std::vector<uint8_t> EncodeProtocol(const ProtocolImage& m) {
+    std::vector<uint8_t> out(kProtocolFileSize, 0);
+    uint8_t* g = out.data();
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        const GatingBlock::OneP& one = m.gating.oneP[s];
+        Put32(g + kGateOn1P + 4 * s, one.gateOn);
+        Put32(g + kEverything1P + 4 * s, one.everything);
+        Put16(g + kLow1P + 2 * s, one.low);
+        Put16(g + kHigh1P + 2 * s, one.high);
+        Put32(g + kParam1P + 4 * s, one.param);
+        Put32(g + kScale1P + 4 * s, one.scale);
+        Put32(g + kDna1P + 4 * s, one.dnaWindow);
+    }
+    for (int k = 0; k < kGate2PSlots; ++k) {
+        const GatingBlock::TwoP& two = m.gating.twoP[k];
+        Put32(g + kGateOn2P + 4 * k, two.gateOn);
+        Put32(g + kEverything2P + 4 * k, two.everything);
+        Put32(g + kX2P + 4 * k, two.x);
+        Put32(g + kY2P + 4 * k, two.y);
+        PutBlock(g + kPolygons2P + kPolygonSize * k, two.polygon, 2);
+        Put32(g + kRegions2P + 4 * k, m.regions2P[k]);
+    }
+    PutBlock(g + kMaskAt, m.mask, 2);
+    PutBlock(g + kSoftAt, m.soft, 4);
+    PutBlock(g + kLinks1PAt, m.links1P, 4);
+    PutBlock(g + kLinks2PAt, m.links2P, 4);
+    PutBlock(g + kSlotsAt, m.slotRecords, 2);
+    return out;
+}
+
+ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
+    ProtocolDecoded r;
+    if (size != kProtocolFileSize) {
+        r.fault = ProtocolFault::Size;
+        r.why = size < kProtocolFileSize ? "the file is shorter than a protocol" : "the file is longer than a protocol";
+        return r;
+    }
+    const auto refuse = [&r](const std::string& why) {
+        r.fault = ProtocolFault::Mismatch;
+        r.why = why;
+        return r;
+    };
+    ProtocolImage& m = r.image;
+    const uint8_t* g = data;
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        GatingBlock::OneP& one = m.gating.oneP[s];
+        const int32_t param = Get32(g + kParam1P + 4 * s);
+        const int32_t scale = Get32(g + kScale1P + 4 * s);
+        if (!ValidParameter(param)) return refuse("one-parameter slot " + std::to_string(s) + " names parameter " + std::to_string(param));
+        if (!InRange(scale, INT16_MIN, INT16_MAX)) return refuse("one-parameter slot " + std::to_string(s) + " has scale " + std::to_string(scale));
+        one.gateOn = Get32(g + kGateOn1P + 4 * s);
+        one.everything = Get32(g + kEverything1P + 4 * s);
+        one.low = Get16(g + kLow1P + 2 * s);
+        one.high = Get16(g + kHigh1P + 2 * s);
+        one.param = static_cast<int16_t>(param);
+        one.scale = static_cast<int16_t>(scale);
+        one.dnaWindow = Get32(g + kDna1P + 4 * s);
+    }
+    for (int k = 0; k < kGate2PSlots; ++k) {
+        GatingBlock::TwoP& two = m.gating.twoP[k];
+        const int32_t x = Get32(g + kX2P + 4 * k);
+        const int32_t y = Get32(g + kY2P + 4 * k);
+        if (!ValidParameter(x) || !ValidParameter(y))
+            return refuse("two-parameter slot " + std::to_string(k) + " names parameters " + std::to_string(x) + " and " + std::to_string(y));
+        two.gateOn = Get32(g + kGateOn2P + 4 * k);
+        two.everything = Get32(g + kEverything2P + 4 * k);
+        two.x = static_cast<int16_t>(x);
+        two.y = static_cast<int16_t>(y);
+        GetBlock(g + kPolygons2P + kPolygonSize * k, two.polygon, 2);
+        if (!InRange(two.polygon.K_Vtxs, 0, 150))
+            return refuse("gate polygon " + std::to_string(k) + " has " + std::to_string(two.polygon.K_Vtxs) + " vertices");
+        m.regions2P[k] = Get32(g + kRegions2P + 4 * k);
+        if (!InRange(m.regions2P[k], -1, kRegionCount))
+            return refuse("two-parameter window " + std::to_string(k) + " has " + std::to_string(m.regions2P[k]) + " regions");
+    }
+    GetBlock(g + kMaskAt, m.mask, 2);
+    if (!InRange(m.mask.RegionBit, -1, kRegionCount - 1)) return refuse("the region map names region " + std::to_string(m.mask.RegionBit));
+    GetBlock(g + kSoftAt, m.soft, 4);
+    for (int k = 0; k < kSoftRows; ++k) {
+        const SoftParams& sp = m.soft;
+        if (!InRange(sp.Defined[k], 0, 1)) return refuse("software parameter " + std::to_string(k + 1) + " has a damaged definition flag");
+        // An undefined row of a reset table reads -1 everywhere; a defined row names real codes.
+        if (!sp.Defined[k]) continue;
+        const bool ok = InRange(sp.Term1Func[k], -1, kSoftFlowRate) && InRange(sp.Term2Func[k], -1, kSoftLinear) &&
+                        InRange(sp.Operator[k], -1, kSoftAlone) && ValidParameter(sp.Term1Param[k]) &&
+                        ValidParameter(sp.Term2Param[k]);
+        if (!ok) return refuse("software parameter " + std::to_string(k + 1) + " has codes outside their range");
+    }
+    GetBlock(g + kLinks1PAt, m.links1P, 4);
+    GetBlock(g + kLinks2PAt, m.links2P, 4);
+    GetBlock(g + kSlotsAt, m.slotRecords, 2);
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        const GateCounters& c = m.slotRecords[s];
+        if (!InRange(c.DnaCount, 0, kDnaSlots) || !InRange(c.DnaIndex, 0, kDnaSlots))
+            return refuse("slot record " + std::to_string(s) + " has counts outside the DNA list");
+    }
+    return r;
+}
+
+bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
+    int px = 0, py = 0;
+    uint16_t best = 0;
+    for (int x = 10; x < 128; ++x)
+        for (int y = 10; y < 128; ++y)
+            if (map[y * 128 + x] > best) {
+                best = map[y * 128 + x];
+                px = x;
+                py = y;
+            }
+    if (best == 0 || polygon.K_Vtxs < 2) return false;
+    // In single precision, as the gate always was.
+    const float v = (83.2f / (static_cast<float>(px) * 128.0f / static_cast<float>(py))) * 128.0f;
+    polygon.Y(polygon.K_Vtxs - 1) = static_cast<int16_t>(v);
+    return true;
+}
+
+ProtocolImage CaptureProtocol() {
+    ProtocolImage m;
+    m.gating = g_GatingBlock;
+    for (int k = 0; k < kGate2PSlots; ++k) m.regions2P[k] = g_n2PGateRegions[k];
+    m.mask = RegionMask2D_Saved;
+    m.soft = cSoftParams_Saved;
+    std::memcpy(m.links1P, g_Gate1PLinks, sizeof m.links1P);
+    std::memcpy(m.links2P, g_Gate2PLinks, sizeof m.links2P);
+    for (int s = 0; s < kGate1PSlots; ++s) m.slotRecords[s] = TarlonApp().m_pSlotRecord[s];
+    return m;
+}
+
+void ApplyProtocol(const ProtocolImage& m) {
+    g_GatingBlock = m.gating;
+    for (int k = 0; k < kGate2PSlots; ++k) g_n2PGateRegions[k] = m.regions2P[k];
+    RegionMask2D_Saved = m.mask;
+    cSoftParams_Saved = m.soft;
+    std::memcpy(g_Gate1PLinks, m.links1P, sizeof m.links1P);
+    std::memcpy(g_Gate2PLinks, m.links2P, sizeof m.links2P);
+    for (int s = 0; s < kGate1PSlots; ++s) TarlonApp().m_pSlotRecord[s] = m.slotRecords[s];
+}

@@ -1,0 +1,240 @@
+// Protocols on real list-mode files: the set-up of one file written as "Last.Pro" with its region
+// files and replayed for the next file of the same instrument; saved and loaded by name; damaged
+// protocols refused with nothing changed.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/filenamedialogs.h"
+#include "document/docfile.h"
+#include "gating/protocolfile.h"
+#include "gatingtest.h"
+#include "platform/folders.h"
+#include "view/drawobj.h"
+
+using gatingtest::combo;
+using gatingtest::FileOpen;
+using gatingtest::kData;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+class Protocols : public FileOpen {
+protected:
+    void SetUp() override {
+        FileOpen::SetUp();
+        Open(kData + "dna/188-15.LMD");
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        fs = Slot("FS INT LIN");
+        ss = Slot("SS INT LIN");
+        fl3 = Slot("FL3 INT LIN");
+        ASSERT_TRUE(fs >= 0 && ss >= 0 && fl3 >= 0);
+    }
+    CMDIDialog& Dlg() { return *g_pParamSelDlg; }
+    static std::string ProtocolFolder() { return std::string(TextView(g_ProtocolDir)); }
+    static std::string InFolder(const std::string& name) { return platform::JoinPath(ProtocolFolder(), name); }
+    static CTarlonDoc* DocIn(platform::CChildFrame* frame) {
+        return frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+    }
+
+    // FS against FL3 gated by a hexagon in 2P window 0, a range marker in the 1P window of SS,
+    // and the DNA window of FL3.
+    void BuildSetUp() {
+        combo(Dlg(), psel::kXParam)->setCurrentIndex(fs);
+        combo(Dlg(), psel::kYParam)->setCurrentIndex(fl3);
+        ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P));
+        ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+        ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + ss));
+        ASSERT_NE(g_Gate1PFrames[ss], nullptr) << boxes.last();
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + fl3));
+        ASSERT_NE(g_DnaFrames[fl3], nullptr) << boxes.last();
+        // The gate as the 2P window leaves it once drawn.
+        VtxStr& hexagon = g_GatingBlock.twoP[0].polygon;
+        const int16_t xs[] = {30, 70, 90, 70, 30, 20, 30}, ys[] = {20, 20, 50, 80, 80, 50, 20};
+        hexagon.K_Vtxs = 7;
+        for (int i = 1; i <= 7; ++i) {
+            hexagon.X(i) = xs[i - 1];
+            hexagon.Y(i) = ys[i - 1];
+        }
+        g_GatingBlock.twoP[0].everything = 0;
+        cRegionPolygons_Saved.cVTXSTR = hexagon;
+        RegionMask2D_Saved.RegionBit = 0;
+        TarlonApp().FillCurrentRegionMap();
+        // The 1P window's gate range object.
+        CTarlonDoc* range = DocIn(g_Gate1PFrames[ss]);
+        auto* marker = new CDrawRect(platform::CRect(100, 500, 300, 20));
+        marker->m_pOwnerDoc = range;
+        range->m_rcP1Regions[0] = marker->m_rcPosition;
+        range->m_pRegionStats->R1LowChan[0] = 40;
+        range->m_pRegionStats->R1HighChan[0] = 700;
+        range->m_objects.push_back(marker);
+    }
+
+    int fs = -1, ss = -1, fl3 = -1;
+};
+
+}  // namespace
+
+// OK writes "Last.Pro" (the whole set-up, byte for byte) and the gate windows' region files; the
+// next file of the same instrument opens the same windows with the same parameters, gates and
+// regions, without a question or a message.
+TEST_F(Protocols, TheSetUpOfOneFileIsReplayedForTheNextFileOfTheInstrument) {
+    BuildSetUp();
+    ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_pParamSelDlg, nullptr);
+    const std::string last = ReadFileBytes(InFolder("Last.Pro"));
+    ASSERT_EQ(last.size(), kProtocolFileSize);
+    const std::vector<uint8_t> expected = EncodeProtocol(CaptureProtocol());
+    EXPECT_EQ(last, std::string(expected.begin(), expected.end()));
+    for (const std::string& name : std::vector<std::string>{"Last.ProP0", "last.P0", "Last.ProR" + std::to_string(ss), "last.R" + std::to_string(ss)})
+        EXPECT_TRUE(std::filesystem::is_regular_file(InFolder(name))) << name;
+    EXPECT_EQ(g_bLastProWritten, 1);
+
+    g_bCloseAllPrevAsked = 1;
+    Open(kData + "dna/222.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(g_bLastProWritten, 0);
+    // The 2P window: its parameters and the gate polygon, rasterised into the region map.
+    CTarlonDoc* map = DocIn(g_Gate2PFrames[0]);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->m_n2PXParam, fs);
+    EXPECT_EQ(map->m_n2PYParam, fl3);
+    EXPECT_EQ(map->m_pRegionPolygons->cVTXSTR.K_Vtxs, 7);
+    EXPECT_EQ(map->m_pRegionPolygons->cVTXSTR.X(3), 90);
+    EXPECT_EQ(map->m_nRegionTool, 4);
+    EXPECT_EQ(map->m_nMode, kMode2PGate);
+    EXPECT_NE(RegionMask2D_Saved.Mask[50 * 128 + 50] & 1, 0);
+    EXPECT_EQ(RegionMask2D_Saved.Mask[100 * 128 + 100] & 1, 0);
+    EXPECT_TRUE(Dlg().IsDlgButtonChecked(psel::kGate2P));
+    EXPECT_EQ(combo(Dlg(), psel::kXParam)->currentIndex(), fs);
+    // The 1P window with its range marker from the region file, in its slot.
+    CTarlonDoc* range = DocIn(g_Gate1PFrames[ss]);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->m_n1PParam, ss);
+    ASSERT_EQ(range->m_objects.size(), 1u);
+    EXPECT_EQ(range->m_pP1Regions[0], range->m_objects.front());
+    EXPECT_EQ(range->m_objects.front()->m_nLowChannel, 40);
+    // The DNA window, gated by both.
+    ASSERT_NE(g_DnaFrames[fl3], nullptr);
+    EXPECT_EQ(cGateCounters_Saved.DnaCount, 1);
+    EXPECT_EQ(cInputDescriptor_Saved.RegionGateEverything[0], 0);
+    EXPECT_EQ(TarlonApp().m_bWindowsClosed, 0);
+    EXPECT_EQ(g_bReplayingProtocol, 0);
+    EXPECT_EQ(g_bProtocolRegionsLoaded, 1);
+    EXPECT_STREQ(TarlonApp().m_szProtocolName, "Last.Pro");
+}
+
+// Save and Load by name; damaged or foreign protocols are refused whole, and the windows, the
+// gating and the software table stay as they were.
+TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
+    BuildSetUp();
+    // Without a typed name the Export Protocol dialog proposes the data file's name.
+    std::string proposed;
+    QTimer::singleShot(0, [&proposed] {
+        auto* dialog = dynamic_cast<CExportProDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->NameEdit()->text().toStdString();
+        dialog->OnOK();
+    });
+    ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
+    EXPECT_EQ(proposed.rfind("188-15", 0), 0u) << proposed;
+    EXPECT_EQ(std::filesystem::file_size(InFolder(proposed + ".PRO")), kProtocolFileSize);
+
+    Dlg().TypeInto(psel::kSaveName, QStringLiteral("Study"));
+    Dlg().LeaveControl(psel::kSaveName);
+    ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
+    EXPECT_EQ(Dlg().GetDlgItemText(psel::kSaveName), QStringLiteral("Study.pro"));
+    const std::string good = ReadFileBytes(InFolder("Study.pro"));
+    ASSERT_EQ(good.size(), kProtocolFileSize);
+    EXPECT_TRUE(std::filesystem::is_regular_file(InFolder("Study.proP0")));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    const auto with32 = [&](std::size_t at, int32_t v) {
+        std::string b = good;
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    std::string vertices = good;
+    const int16_t many = 400;
+    std::memcpy(vertices.data() + 488 + 600, &many, 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", good.substr(0, 40000), "Fail to read"},
+        {"empty", "", "Fail to read"},
+        {"an FCS file", ReadFileBytes(kData + "dna/222.LMD"), "Fail to read"},
+        {"parameter number 77", with32(448, 77), "The parameters of this file are different"},
+        {"400 vertices", vertices, "The parameters of this file are different"},
+        {"DNA count 40", with32(40410, 40), "The parameters of this file are different"},
+    };
+    const GatingBlock gating = g_GatingBlock;
+    const SoftParams soft = cSoftParams_Saved;
+    platform::CChildFrame* const map = g_Gate2PFrames[0];
+    platform::CChildFrame* const dna = g_DnaFrames[fl3];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(InFolder("bad.pro"), c.bytes);
+        boxes.clear();
+        Dlg().TypeInto(psel::kLoadName, QStringLiteral("bad.pro"));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+        // The question comes first (windows are open), then the refusal.
+        ASSERT_EQ(boxes.count(), 2u);
+        EXPECT_EQ(boxes.last().rfind(c.message, 0), 0u) << boxes.last();
+        EXPECT_NE(boxes.last().find("bad.pro"), std::string::npos) << boxes.last();
+        EXPECT_EQ(std::memcmp(&g_GatingBlock, &gating, sizeof gating), 0);
+        EXPECT_EQ(std::memcmp(&cSoftParams_Saved, &soft, sizeof soft), 0);
+        EXPECT_EQ(g_Gate2PFrames[0], map);
+        EXPECT_EQ(g_DnaFrames[fl3], dna);
+        EXPECT_EQ(TarlonApp().m_bWindowsClosed, 0);
+    }
+
+    // The good one: the question before the open windows are replaced, then the windows again.
+    // A FlowRate parameter of this file stays one although the protocol's row is undefined.
+    cSoftParams_Saved.Term1Func[4] = 5;
+    cSoftParams_Saved.Term1Param[4] = 8;
+    cSoftParams_Saved.Defined[4] = 1;
+    boxes.clear();
+    boxes.Answer(kAnswerOk);
+    Dlg().TypeInto(psel::kLoadName, QStringLiteral("Study.pro"));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    ASSERT_GE(boxes.count(), 2u);
+    EXPECT_EQ(boxes.messages()[0].text, "Loading protocol will overwrite the existing regions.  Proceed anyway?");
+    EXPECT_EQ(boxes.last(), InFolder("Study.pro") + " is loaded from " + ProtocolFolder());
+    EXPECT_NE(g_Gate2PFrames[0], nullptr);
+    EXPECT_NE(g_Gate2PFrames[0], map);
+    EXPECT_NE(g_DnaFrames[fl3], nullptr);
+    EXPECT_EQ(std::memcmp(&g_GatingBlock.twoP[0].polygon, &gating.twoP[0].polygon, sizeof(VtxStr)), 0);
+    EXPECT_EQ(cSoftParams_Saved.Term1Func[4], 5);
+    EXPECT_EQ(cSoftParams_Saved.Term1Param[4], 8);
+    EXPECT_EQ(cSoftParams_Saved.Defined[4], 1);
+    EXPECT_EQ(cSoftParams_Saved.Defined[3], 0);
+
+    // A protocol whose X parameter is the file's parameter count names no parameter of this file.
+    const int n = cInputFlags_Saved.NumParameters;
+    WriteFileBytes(InFolder("other.pro"), with32(448, n));
+    boxes.clear();
+    boxes.Answer(kAnswerOk);
+    Dlg().TypeInto(psel::kLoadName, QStringLiteral("other.pro"));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    EXPECT_NE(std::find_if(boxes.messages().begin(), boxes.messages().end(),
+                           [](const auto& m) {
+                               return m.text == "The parameters of this file are different from the previous file. "
+                                                "Previous parameter setting can not be used.";
+                           }),
+              boxes.messages().end());
+    EXPECT_EQ(g_Gate2PFrames[0], nullptr);
+    EXPECT_EQ(g_GatingBlock.twoP[0].gateOn, 0);
+}
