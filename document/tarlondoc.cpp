@@ -518,8 +518,13 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
 
-    // 2. Split the path.
+    // 2. Split the path. List-mode windows wait with their painting while the file is on its
+    // way to the gating window; once this call is done it is there (or refused), and every
+    // window paints again, whatever file comes next.
     g_bOpenedByName = 1;
+    struct OpenedByNameEnds {
+        ~OpenedByNameEnds() { g_bOpenedByName = 0; }
+    } openedByNameEnds;
     char folder[260] = {};
     char name[260] = {};
     char shortName[14] = {};

@@ -458,6 +458,12 @@ public:
     double m_dMarginalX[128] = {};
     double m_dMarginalY[128] = {};
     float m_fMarginalXMax = 0.0f, m_fMarginalYMax = 0.0f;
+    // Defined one-parameter regions of the last drawing of a one-parameter window, and each
+    // region's vertical extent as fractions of the Y full scale (from its object on the screen),
+    // where pictures and prints draw its bracket.
+    int m_nRegionCount = 0;
+    float m_fP1BracketLow[16] = {};
+    float m_fP1BracketHigh[16] = {};
     int m_nReservedFlag = 1;
     int m_nSpare1 = 0, m_nSpare2 = 0;
     int m_bNewData = 0;

@@ -169,13 +169,12 @@ void CTarlonView::OnDraw(DeviceContext& dc) {
 void CTarlonView::DrawGraph(DeviceContext& dc, CTarlonDoc* doc) {
     const RenderHooks& hooks = TheRenderHooks();
     if (!doc || (hooks.batchRunning && hooks.batchRunning())) return;
-    const char mode = doc->m_pDataFileInfo ? doc->m_pDataFileInfo->DataMode : 0;
-    if (doc->m_nDataKind == -2 || mode == 'C' || mode == 'S') {
-        if (hooks.draw2PPlot) hooks.draw2PPlot(*this, dc, doc);
+    if (IsTwoParameterData(doc)) {
+        Draw2PPlot(dc, doc);
     } else if (doc->m_n1PGateIndex < 0) {
         DrawHistogram(dc, doc);
-    } else if (hooks.draw1PRegionPlot) {
-        hooks.draw1PRegionPlot(*this, dc, doc);
+    } else {
+        Draw1PRegionPlot(dc, doc);
     }
 }
 
@@ -239,18 +238,14 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
         return;
     }
     int weight = 400;
-    const int clientWidth = std::max(1, width());
     switch (app.m_nRenderTarget) {
         case 0:
             app.m_fGraphColumns = 1.0f;
             break;
         case 1:
-        case 3: {
-            // Pictures and bitmaps scale their texts by the window's width over the picture's.
-            const int pictureWidth = g_rcExportPicture.Width();
-            app.m_fGraphColumns = pictureWidth > 0 ? static_cast<float>(clientWidth) / pictureWidth : 1.0f;
+        case 3:
+            app.m_fGraphColumns = PictureTextColumns();
             break;
-        }
         case 2:
             if (app.m_bAltPrintMethod && app.m_nGraphPerPage > 1) weight = 700;
             break;

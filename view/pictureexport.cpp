@@ -55,13 +55,9 @@ std::string Upper(std::string s) {
 // ---------------------------------------------------------------------------------------------
 
 bool CTarlonView::CanRenderPicture() const {
-    const CTarlonDoc* doc = GetDocument();
-    if (!doc) return false;
-    const RenderHooks& hooks = TheRenderHooks();
-    const char mode = doc->m_pDataFileInfo ? doc->m_pDataFileInfo->DataMode : 0;
-    if (doc->m_nDataKind == -2 || mode == 'C' || mode == 'S') return static_cast<bool>(hooks.draw2PPlot);
-    if (doc->m_n1PGateIndex >= 0) return static_cast<bool>(hooks.draw1PRegionPlot);
-    return true;
+    // Every kind of window has its renderer: histogram pages, density maps and the one-parameter
+    // gate and region windows.
+    return GetDocument() != nullptr;
 }
 
 QImage CTarlonView::RenderToBitmap() {
@@ -103,9 +99,7 @@ QImage CTarlonView::RenderToBitmap() {
         dc.SetWindowExt(static_cast<int>(g_fPageWidth), static_cast<int>(g_fPageHeight));
         app.m_nRenderTarget = 1;
         if (doc) {
-            const bool other = doc->m_nDataKind == -2 || doc->m_n1PGateIndex >= 0 ||
-                               (doc->m_pDataFileInfo && (doc->m_pDataFileInfo->DataMode == 'C' ||
-                                                         doc->m_pDataFileInfo->DataMode == 'S'));
+            const bool other = IsTwoParameterData(doc) || doc->m_n1PGateIndex >= 0;
             if (other) app.m_bRenderToBitmap = 1;
             DrawGraph(dc, doc);
             if (other) app.m_bRenderToBitmap = 0;

@@ -1,6 +1,6 @@
 // What the histogram renderers ask of parts of the program not built yet: the host link's result
-// advise, the batch's and the all-documents passes that suppress painting, and the renderers of
-// other windows (density map, one-parameter region window, annotations). Until those parts set
+// advise, the batch's and the all-documents passes that suppress painting, and the region
+// objects' re-making and the annotations. Until those parts set
 // them the entries are empty and skipped: a view then draws the histogram on its own.
 #pragma once
 
@@ -19,9 +19,12 @@ struct RenderHooks {
     // set, because the global blocks may then belong to another analysis.
     std::function<bool()> batchRunning;
     std::function<bool()> modifyingAllDocs;
-    // Renderers of the other window kinds and of the annotation labels.
-    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*)> draw2PPlot;
-    std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*)> draw1PRegionPlot;
+    // The region editing's re-making of the region objects from the region definitions, which
+    // the gate and region windows' renderers ask for once a region changed under them
+    // (g_bResync1PRegions, g_bResync2PRegions stay set until it is there).
+    std::function<void(CTarlonView&, CTarlonDoc*)> sync1PRegionObjects;
+    std::function<void(CTarlonView&, CTarlonDoc*)> sync2PRegionObjects;
+    // The renderer of the annotation labels.
     std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, int weight)> drawAnnotations;
     // A picked annotation being moved: drawn at a channel and height with a raster operation.
     std::function<void(CTarlonView&, platform::DeviceContext&, CTarlonDoc*, float channel, float height, int rop)>

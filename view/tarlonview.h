@@ -187,6 +187,41 @@ public:
     platform::LogFont ScaledFont(const platform::LogFont& stored, const CTarlonDoc* doc, int weight,
                                  bool minimum = true) const;
 
+    // ---- Two-parameter density map (view/densityplot.cpp) ---------------------------------------
+    // The map of a two-parameter document: cells in 16 logarithmic density levels, the axes, the
+    // region numbers and, in gate and region windows, the band with the region statistics table.
+    // Pictures and prints (CTarlonApp::m_bRenderToBitmap) also get the region polygons, which on
+    // the screen are the document's editable draw objects.
+    void Draw2PPlot(platform::DeviceContext& dc, CTarlonDoc* doc);
+    // Frame, ticks, titles and cell count of a two-parameter window around the map rectangle
+    // (left, y0 the lower edge, right, y1 the upper edge); xs and ys are logical units per channel.
+    void Draw2PAxes(platform::DeviceContext& dc, CTarlonDoc* doc, int left, int y0, int right, int y1,
+                    int fontHeight, int xs, int ys, int weight);
+
+    // ---- One-parameter gate and region windows (view/regionwindow.cpp) --------------------------
+    void Draw1PRegionPlot(platform::DeviceContext& dc, CTarlonDoc* doc);
+    void Draw1PAxes(platform::DeviceContext& dc, CTarlonDoc* doc, int left, int y0, int right, int y1, int xFull,
+                    int yFull, int fontHeight, int u, int v, int weight);
+    // The layout of a one-parameter window for the current render target, without drawing, so a
+    // region rectangle can be placed before the window is first painted.
+    void Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight);
+    static bool IsChannelExcluded(int channel, const CTarlonDoc* doc);
+
+    // ---- Shared by the gate and region windows (view/windowframe.cpp) -------------------------
+    // Pictures' and clipboard bitmaps' text scale divisor: the window's width over the picture's.
+    float PictureTextColumns() const;
+    // Sets CTarlonApp::m_fGraphColumns for the render target; gives the font weight.
+    int GateWindowTextScale(bool map);
+    // The font height: the print tables (`direct` for direct printing) or the window's size.
+    int GateWindowFontHeight(const CTarlonDoc* doc, const int (&direct)[5]) const;
+    // The frame's ticks and numbers; gives the last Y number.
+    std::string DrawFrameTicks(platform::DeviceContext& dc, int left, int y0, int right, int y1, int xFull, int yFull,
+                               bool yMinorTicks);
+    // The Y title turned to read downwards, centred beside the frame in the strip left of it
+    // less `gap` (numbers and ticks), in the Y label's colour.
+    void DrawTurnedYTitle(platform::DeviceContext& dc, const CTarlonDoc* doc, int fontHeight, int weight, int left,
+                          int gap, int band);
+
     // ---- Curves and markers -------------------------------------------------------------------
     // Every curve of the document and, after a fit, the result panel, interpretation and summary.
     void DrawCurves(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
@@ -437,6 +472,28 @@ private:
     platform::CRect m_rcNet;
     QPoint m_ptLastVertex{-1, -1};  // map channels of the last accepted vertex
 };
+
+// What the last two-parameter drawing left for the mouse code: the map margin in channels and the
+// height of a line of the table font (logical units).
+extern int g_nPlotMargin;
+extern int g_nTextLineHeight;
+// The height of a line of the last one-parameter window's font.
+extern int g_nTextHeight;
+// The reference lines of the two-parameter shift and subtraction tools over a map: drawn while
+// the flag is set, around the document's G0 X mean and SD and at a Y channel.
+extern int g_bShow2PReferenceMarks;
+extern float g_f2PReferenceY;
+
+// Whether a document is drawn, exported and printed as two-parameter data: a two-parameter gate
+// or region window, a correlated two-parameter histogram ('C') or a subtraction result ('S').
+// The one rule every path asks.
+bool IsTwoParameterData(const CTarlonDoc* doc);
+
+// The density level 0..15 of a map cell: logarithmic, the largest count at 15 and a count of 1 at
+// 0. Counts and the maximum are unsigned 16-bit values.
+int DensityLevel(unsigned count, unsigned maxCount);
+// The height of the band under a two-parameter map for R used regions.
+int RegionBandHeight(int usedRegions, int lineHeight);
 
 // The client point of the last left-button press in any view, and whether the button is down.
 extern QPoint g_ptLastClick;
