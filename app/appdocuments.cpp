@@ -236,6 +236,7 @@ void CTarlonApp::ConnectShell() {
     };
     InstallDocumentFile();
     ConnectPictureServices();
+    ConnectBatch();
 
     doc.askCloseAllPrevWindows = [this] { AskCloseAllPrevWindows(); };
     doc.restoreGatingWindow = [] {
@@ -316,6 +317,9 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
     need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,
          "Shell: the Parameter Selection window");
+    need(Shell().openNextFileFromMessage && Shell().startBatch && Shell().onParameterSelectionDone &&
+             Shell().watchModeNextFile && Shell().runAutoAnalysis,
+         "Shell: the batch");
     const EngineCalls& e = Engine();
     need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
              e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,

@@ -1,4 +1,5 @@
 #include "app/appglobals.h"
+#include "app/batchlist.h"
 
 #include <cstring>
 
@@ -70,6 +71,7 @@ int16_t g_bHostAdvisePending = 0;
 int g_HostCommand = 0;
 
 void ResetAppGlobals() {
+    ResetBatchList();
     for (char* s : {g_SupervisorFile, g_UserFolder, g_SettingsFile, g_DesktopFolder,
                     g_ProgramFolder, g_LinearizationFile, g_CnfDir, g_DataDir, g_ExportDataDir,
                     g_ExportPictureDir, g_ExportAllDir, g_ProtocolDir, g_TrlnDir,

@@ -59,8 +59,8 @@ void ShowReadFailure() {
 
 }  // namespace
 
-void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const char* shortName) {
-    // 1. The close-previous-windows question, once per run.
+void CTarlonApp::ClosePreviousWindowsOnce() {
+    // The close-previous-windows question, once per run.
     if (!g_bCloseAllPrevAsked && m_nDocSerial > 0) {
         if (g_bWatchMode) g_bCloseAllPrevWindows = 1;
         else AskCloseAllPrevWindows();
@@ -74,6 +74,11 @@ void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const ch
             if (doc == nullptr || doc->m_nMode != kModeLoading) child->close();
         }
     }
+}
+
+void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const char* shortName) {
+    // 1.
+    ClosePreviousWindowsOnce();
     // 2.-3.
     TextCopy(m_szProtocolName, "Last.Pro");
     g_bDirectOpen = 1;

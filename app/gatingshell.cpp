@@ -84,22 +84,11 @@ void CTarlonApp::OnFileOpen() {
     QStringList filters;
     for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
     const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir), filters,
-                                                  FilterOfType(cDataFileInfo_Saved.DataFileType), false);
+                                                  FilterOfType(cDataFileInfo_Saved.DataFileType), true);
     if (choice.files.empty()) return;
-    const int filter = choice.filter;
-    const std::string& path = choice.files.front();
-
-    char folder[260] = {};
-    char name[260] = {};
-    char shortName[14] = {};
-    CSPLIT_PATH(path.c_str(), folder, sizeof folder, name, sizeof name, shortName);
-    // The folder without its trailing separator, as every folder of the program is kept.
-    std::string dir = folder;
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    TextCopy(g_DataDir, dir);
-    TextCopy(cDataFileInfo_Saved.DataFolder, dir);
-    TextCopy(cDataFileInfo_Saved.DataFileType, kFileTypes[filter >= 0 ? filter : 4].type);
-    OpenDataFile(dir.c_str(), name, shortName);
+    // 2. The windows there are make room for the new file's.
+    MinimizeAllWindows();
+    OpenSelectedFiles(choice.files, choice.filter >= 0 ? choice.filter : 4);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,11 +130,15 @@ int CTarlonApp::ProcessBatchFile() {
     GateCounters& counters = cGateCounters_Saved;
     // 1.-4. The walk over the DNA list starts at its first entry.
     counters.DnaIndex = 0;
+    // 2. The first gated file of a batch keeps its gating for the later ones.
     if (g_bBatchGatingPending) m_CurrentSlotRecord = counters;
-    m_bMultiDnaPass = counters.DnaCount > 1 ? 1 : 0;
-    if (counters.DnaCount < 1) counters.MultiStarted = 0;
+    else if (m_nBatchMode >= 1 && counters.DnaCount < 1) counters = m_CurrentSlotRecord;
+    counters.DnaIndex = 0;
+    SetGatingPassMode();
     counters.DnaRun = 1;
     DataFileValid = 1;
+    // 5. The later files' two-parameter gates follow their own peaks.
+    RefitGatesForNextFile();
 
     // 6. One analysis document per chosen DNA parameter, built by the input engine's walk.
     const int count = std::clamp<int>(counters.DnaCount, 0, kDnaSlots);
@@ -176,11 +169,16 @@ int CTarlonApp::ProcessBatchFile() {
     // 7. The events are not needed any more.
     cFreeDynamic_Ydat();
 
-    // 8. The gate windows become region windows; the Parameter Selection is over.
-    for (platform::CChildFrame* frame : g_Gate2PFrames)
-        if (CTarlonDoc* doc = DocOf(frame)) doc->m_nMode = kMode2PRegion;
-    for (platform::CChildFrame* frame : g_Gate1PFrames)
-        if (CTarlonDoc* doc = DocOf(frame)) doc->m_nMode = kMode1PRegion;
+    // 8. The gate windows become region windows with their outputs; the Parameter Selection is
+    // over, and so is a batch at its last file.
+    if (!(g_bWatchMode && g_BatchIndex <= 0 && m_nBatchMode < 1)) {
+        RunGateWindowOutputs();
+        m_nGatingDialogState = -1;
+        if (m_nBatchMode >= 1 && g_BatchIndex >= g_BatchLast) {
+            EndBatch();
+            if (!g_bCloseAllPrevWindows && g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        }
+    }
     m_nGatingDialogState = -1;
     return 1;
 }

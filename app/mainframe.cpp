@@ -727,11 +727,14 @@ void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVis
 void CMainFrame::OnViewToolBar() { toolBar_->setVisible(!toolBar_->isVisible()); }
 
 void CMainFrame::OnGatingDone() {
-    if (app_.m_nBatchMode >= 1 && g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) {
+    const bool paramSel = Shell().paramSelExists && Shell().paramSelExists();
+    // In a batch the walk goes on without a Parameter Selection window too: after a file the
+    // window did not open for (a histogram file, a file that could not be read).
+    if (app_.m_nBatchMode >= 1 && ((g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) || !paramSel)) {
         if (Shell().onParameterSelectionDone) Shell().onParameterSelectionDone();
         return;
     }
-    if (Shell().paramSelExists && Shell().paramSelExists() && Shell().paramSelCallOnOK) Shell().paramSelCallOnOK();
+    if (paramSel && Shell().paramSelCallOnOK) Shell().paramSelCallOnOK();
 }
 
 void CMainFrame::OnTileWindows() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/blocks.h"
 #include "input/inputblocks.h"
@@ -103,6 +104,9 @@ public:
     void AfterFileLoaded();
     // Loads a data file chosen outside the batch, and reads one data file into a new document.
     void OpenDataFile(const char* folder, const char* fileName, const char* shortName);
+    // Asks once per run whether the previous windows close, and closes them while that is the
+    // answer (every window but a document that is opening a file).
+    void ClosePreviousWindowsOnce();
     void LoadDataFile(const char* folder, const char* fileName, const char* shortName);
     // The document name of a data file: blanks to '_', '*' to 'x', '/' to "div", ".Trln", and a
     // counter before the extension while the name is taken in the saved-analysis folder.
@@ -134,6 +138,53 @@ public:
     // Builds the analysis documents of the DNA windows chosen in the Parameter Selection window
     // from the events in memory; returns 1.
     int ProcessBatchFile();
+    // ---- Batches, Next and watch mode ---------------------------------------------------------
+    // File, Open's selection after the dialog: the files (full paths) and the filter's index
+    // (0..8). Lists up to 600 found files, then starts the batch.
+    void OpenSelectedFiles(const std::vector<std::string>& paths, int filter);
+    void StartBatch();
+    void ProcessBatch();
+    // Sets the batch's hooks and commands (start-up).
+    void ConnectBatch();
+    // The batch has ended (its last file, or the user stopped it): batch mode off, the progress
+    // window gone, the main window shown.
+    void EndBatch();
+    void OpenNextFile();
+    // WM_OPEN_NEXT_FILE and WM_GATING_DONE through the main frame.
+    void OpenNextFileFromMessage();
+    void OnParameterSelectionDone();
+    void SetGatingPassMode();
+    // Moves the first list-mode file of an FCS or BD batch to the front.
+    void MoveListModeFileFirst();
+    // Re-centres the later files' two-parameter gates on their own peaks.
+    void RefitGatesForNextFile();
+    // The gate and region windows of the file are turned into region windows and exported.
+    void RunGateWindowOutputs();
+    void OnOpenExistingDocument();
+    // Opens saved analysis documents (full paths); a missing one is said and passed over.
+    void OpenExistingDocuments(const std::vector<std::string>& paths);
+    void OnFileNext();
+    bool CanOpenNextFile() const;
+    int FindNewestFile();
+    int SearchNewestFile(const char* folder);
+    // The batch-mode switch (Analyze, Batch) through the batch options dialog.
+    void OnBatch();
+    // Closes the active window and reads its data file again.
+    void OnRelist();
+    // The batch options dialog; true after OK.
+    bool RunBatchOptions();
+    // The automatic analysis of a new analysis document.
+    void RunAutoAnalysis();
+    void FitAllConfidenceModels(int autoModel);
+    // The statistics row of the active document (autoexportdata): appended to the chosen file.
+    void WriteBatchStatisticsRow();
+    // The batch progress window (made on first use) and the user's wish to stop the batch.
+    class CBatchProgressDialog* BatchProgress();
+    void DestroyBatchProgress();
+    int m_bBatchCancelRequested = 0;
+    CBatchProgressDialog* m_pBatchProgress = nullptr;
+    float m_fPictureNx = 0.0f;
+    int m_bBatchFileHasEvents = 0;
     // ---- Two-parameter documents (app/twoparamdocs.cpp) ---------------------------------------
     // A region window restored from a region record: a one-parameter rectangle or a
     // two-parameter polygon (whose vertices the document already holds) in a slot.

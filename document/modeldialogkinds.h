@@ -23,6 +23,10 @@ struct ModelDialogKind {
     std::function<bool(platform::CTableDialog&, std::vector<LastPeakSettings::Slot>&)> fileValues;
     // Takes the values a document file holds (the reader has opened the dialog first).
     std::function<void(platform::CTableDialog&, const std::vector<LastPeakSettings::Slot>&)> takeFileValues;
+    // A fit dialog's unattended run, as a batch fits its model: the dialog's background fit,
+    // the document's background dialog applied, then the dialog's fit (its OK). Empty for
+    // dialogs that fit no model.
+    std::function<void(platform::CTableDialog&)> unattendedFit;
 };
 
 // Adds (or replaces) the kind of a ModelCode. Documents made afterwards get its dialog.

@@ -432,6 +432,8 @@ public:
     int16_t m_nRegionMaskBit = 0;
     int m_bOpenedFromFile = 0;
     int m_bFitAllConfidenceModels = 0;
+    // The automatic analysis at the levels 1..6 fits the confidence models once per document.
+    int m_bAutoAutoFit = 1;
     float m_fDrawScale = 1.0f;
 
     // ---- Labels ----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "modeldialogs/modeldialogs.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "app/shellhooks.h"
@@ -98,6 +99,14 @@ ModelDialogKind DialogKind(D* CTarlonDoc::*member) {
         }
         if (d.HasWindow()) d.ShowMembers();
     };
+    if constexpr (std::is_base_of_v<CModelDialog, D>) {
+        kind.unattendedFit = [](platform::CTableDialog& dlg) {
+            D& d = static_cast<D&>(dlg);
+            d.DoBackgroundFit();
+            if (CTarlonDoc* doc = d.Document(); doc != nullptr && doc->m_pDlgBkg != nullptr) doc->m_pDlgBkg->DoApply();
+            d.DoFit();
+        };
+    }
     return kind;
 }
 

@@ -15,10 +15,12 @@
 #include <QTextCursor>
 #include <QListWidget>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +115,7 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
                 break;
             }
             case Ctl::Group: w = new QGroupBox(text, this); break;
+            case Ctl::Progress: w = new QProgressBar(this); break;
             case Ctl::VScroll:
             case Ctl::HScroll: {
                 const bool vertical = c.kind == Ctl::VScroll;
@@ -298,7 +301,17 @@ bool CTableDialog::IsDlgButtonChecked(int id) const {
 }
 
 void CTableDialog::CheckDlgButton(int id, bool checked) {
-    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id))) b->setChecked(checked);
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    if (b == nullptr) return;
+    // A radio button of an exclusive group can be cleared too, leaving its group with none.
+    QButtonGroup* group = b->group();
+    if (!checked && group != nullptr && group->exclusive()) {
+        group->setExclusive(false);
+        b->setChecked(false);
+        group->setExclusive(true);
+        return;
+    }
+    b->setChecked(checked);
 }
 
 int CTableDialog::GetCurSel(int id) const {
@@ -510,6 +523,19 @@ void CTableDialog::DDX_Check(bool save, int id, int& value) {
 void CTableDialog::DDX_CBIndex(bool save, int id, int& value) {
     if (save) value = GetCurSel(id);
     else SetCurSel(id, value);
+}
+
+void CTableDialog::SetProgressRange(int id, int lo, int hi) {
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(id))) bar->setRange(lo, std::max(lo, hi));
+}
+
+void CTableDialog::SetProgressPos(int id, int pos) {
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(id))) bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+}
+
+int CTableDialog::GetProgressPos(int id) const {
+    const auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(id));
+    return bar ? bar->value() : -1;
 }
 
 void CTableDialog::DDX_Radio(bool save, int firstId, int lastId, int& value) {

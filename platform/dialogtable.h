@@ -53,10 +53,11 @@ constexpr int SB_ENDSCROLL = 8;
 // steps and never reaches an end of its own.
 // A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
 // (Ctl::Password) masks what is typed.
+// A progress bar (Ctl::Progress) shows a position within a range the dialog sets.
 // A horizontal scroll bar (Ctl::HScroll) works the same way and reports to OnHScroll, with
 // SB_LINELEFT and SB_LINERIGHT for its arrows. A multi-line edit (Ctl::MultiEdit) takes Enter as a
 // line break and scrolls its text.
-enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, HScroll, MultiEdit };
+enum class Ctl { Static, Edit, Button, Check, Radio, DropList, Group, Frame, VScroll, List, Password, HScroll, MultiEdit, Progress };
 
 struct ControlSpec {
     int id;
@@ -94,6 +95,10 @@ public:
     // The most characters an edit takes.
     void LimitText(int id, int count);
     void EnableDlgItem(int id, bool enable);
+    // A progress bar's range and position.
+    void SetProgressRange(int id, int lo, int hi);
+    void SetProgressPos(int id, int pos);
+    int GetProgressPos(int id) const;
 
     // What a user does, as the controls report it: typing into an edit control (EN_UPDATE),
     // leaving it (EN_KILLFOCUS), clicking a button or check box (BN_CLICKED). Tests drive

@@ -24,6 +24,8 @@ protected:
         g_bRTQuickFitEnable = 0;
         g_bResetProtocol = 0;
     }
+    // The modes act on the program's globals: later tests start without one.
+    void TearDown() override { g_nAutofitMode = 0; }
 };
 
 TEST_F(OpenFilePanel, AutofitModeClickSequences) {

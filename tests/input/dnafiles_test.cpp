@@ -12,6 +12,7 @@
 #include "engine/fitcheck.h"
 #include "input/eventstore.h"
 #include "inputtest.h"
+#include "support/dnahistfiles.h"
 #include "support/engineroad.h"
 
 namespace {
@@ -61,16 +62,6 @@ const DnaFile kDnaFiles[] = {
     {"vac", "FL2-A", Road::AutoFit, true, "", 0, {}, 0, 0},
 };
 
-// Slot of the parameter whose name is the given one, or begins with it; -1 when none.
-int FindParameter(const char* name) {
-    const int n = cInputFlags.NumParameters;
-    for (int p = 0; p < n; ++p)
-        if (std::strcmp(cInputDescriptor.ParameterName[p], name) == 0) return p;
-    for (int p = 0; p < n; ++p)
-        if (std::strncmp(cInputDescriptor.ParameterName[p], name, std::strlen(name)) == 0) return p;
-    return -1;
-}
-
 const char* RoadName(Road r) {
     return r == Road::AutoFit ? "AutoFit" : (r == Road::OneCycle ? "1 Cycle" : "2 Cycles");
 }
@@ -91,7 +82,7 @@ TEST_P(DnaFiles, OutcomeIsTheCheckedOne) {
     Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
     ASSERT_STREQ(ReadStatus, "NoError");
     ASSERT_EQ(states, 11);
-    const int slot = FindParameter(f.parameter);
+    const int slot = testsupport::FindParameterSlot(f.parameter);
     ASSERT_GE(slot, 0) << f.parameter;
 
     Histogram(slot);

@@ -345,7 +345,7 @@ TEST_F(ViewTest, LeftPressDeliversAnArmedPick) {
         }
         std::vector<int>& told;
     };
-    RegisterModelDialog(MODEL_BACKGROUND, {[&told](CTarlonDoc&) { return new StandIn(told); }, {}, {}, {}});
+    RegisterModelDialog(MODEL_BACKGROUND, {[&told](CTarlonDoc&) { return new StandIn(told); }, {}, {}, {}, {}});
     std::vector<std::unique_ptr<CTarlonView>> views;
     auto doc = MakeDoc(views, 1);
     CTarlonView& view = *views[0];

@@ -1,0 +1,199 @@
+// The automatic analysis of a new analysis document: which model is fitted without the user
+// (batch options, watch mode, Always AutoFit, automatic cycle detection), the batch progress
+// window, and the outputs that follow each file in their fixed order. Also the AutoFit of the
+// confidence models for the automatic levels 1 to 6.
+#include "app/tarlonapp.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/batchdialogs.h"
+#include "app/batchlist.h"
+#include "app/mainframe.h"
+#include "app/openfilepanel.h"
+#include "document/tarlondoc.h"
+#include "engine/statfiles.h"
+#include "document/modeldialogkinds.h"
+#include "platform/folders.h"
+#include "platform/waitcursor.h"
+#include "view/tarlonview.h"
+
+namespace {
+
+// The analysis types of the batch options: the document's model command and the dialog it opens.
+struct BatchModel {
+    int type;
+    void (CTarlonDoc::*command)();
+    int code;
+};
+constexpr BatchModel kBatchModels[] = {
+    {1, &CTarlonDoc::Fit1Cycle, MODEL_ONE_CYCLE},           {2, &CTarlonDoc::Fit2Cycle, MODEL_TWO_CYCLES},
+    {3, &CTarlonDoc::Fit3Cycle, MODEL_THREE_CYCLES},        {5, &CTarlonDoc::FitSynchronousS, MODEL_SYNCHRONOUS_S},
+    {41, &CTarlonDoc::FitStandardDna, MODEL_STANDARD_DNA},  {42, &CTarlonDoc::FitApoptotic, MODEL_APOPTOTIC},
+    {43, &CTarlonDoc::FitAneuploid, MODEL_ANEUPLOID},       {44, &CTarlonDoc::FitDiploid, MODEL_DIPLOID},
+};
+
+// Fits the model of a batch analysis type as a user would through its dialog: the command opens
+// the dialog, then its background fit, the background dialog's apply and its OK. Other types
+// fit nothing.
+void FitBatchModel(CTarlonDoc& doc, int type) {
+    for (const BatchModel& m : kBatchModels) {
+        if (m.type != type) continue;
+        (doc.*m.command)();
+        const ModelDialogKind* kind = FindModelDialogKind(m.code);
+        platform::CTableDialog* dialog = doc.ModelDialog(m.code);
+        if (kind != nullptr && kind->unattendedFit && dialog != nullptr) kind->unattendedFit(*dialog);
+        return;
+    }
+}
+
+bool IsFitModelCode(int code) {
+    for (const BatchModel& m : kBatchModels)
+        if (m.code == code) return true;
+    return false;
+}
+
+CTarlonView* ActiveViewOf(CTarlonApp& app) {
+    if (app.m_pMainWnd == nullptr) return nullptr;
+    platform::CChildFrame* child = app.m_pMainWnd->MDIGetActive();
+    return child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
+}
+
+}  // namespace
+
+void CTarlonApp::RunAutoAnalysis() {
+    // 1.
+    if (m_nAnalysisDocs < 1) return;
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+    doc->m_pRegionStats->PanelLineCount = 0;
+    int16_t& level = cModelSelect_Saved.iDrawnSlot;
+
+    // 2. Always AutoFit outside a batch.
+    if (m_nBatchMode < 1 && m_bAlwaysAutoFit) {
+        level = 0;
+        cScaleFlags_Saved.lgAutoConfidence = 1;
+        ToggleAutoLevel();
+        return;
+    }
+    // 3.
+    if (m_nBatchMode == 1 && !m_bAlwaysAutoFit) {
+        level = 7;
+        g_bSuppressSavePrompt = 1;
+    }
+    // 4. The model of the batch options.
+    if (g_bWatchMode || g_nAutofitMode == 7 || level == 7) {
+        level = 7;
+        FitBatchModel(*doc, g_nBatchAnalysisType);
+    } else if (m_nBatchMode < 1 && !m_bAutoDetectPending) {
+        return;
+    }
+    // 5. Automatic cycle detection outside a batch.
+    if (m_nBatchMode < 1 && m_bAutoDetectPending) {
+        doc->AutoDetectCycles();
+        m_bAutoDetectPending = 0;
+        return;
+    }
+    // 6. AutoFit.
+    if (g_nBatchAnalysisType == 0) {
+        if (level >= 1 && level <= 6 && doc->m_bAutoAutoFit) {
+            FitAllConfidenceModels(level);
+            doc->m_bAutoAutoFit = 0;
+        } else if (level == 7) {
+            level = 0;
+            cScaleFlags_Saved.lgAutoConfidence = 1;
+            ToggleAutoLevel();
+        }
+    }
+
+    // 7. Windows and progress.
+    const bool lastFile = g_BatchIndex >= g_BatchLast;
+    if (g_bWatchMode && g_BatchIndex > 0) {
+        m_bAutoPrint = g_bRTQuickPrintEnable;
+    } else if (m_nBatchMode >= 1) {
+        g_bAutoAnalysisRunning = 1;
+        if (m_pMainWnd) m_pMainWnd->setVisible(lastFile);
+        if (level == 7) {
+            if (lastFile) {
+                DestroyBatchProgress();
+            } else if (CBatchProgressDialog* progress = BatchProgress()) {
+                if (!progress->HasWindow()) progress->CreateModeless();
+                progress->UpdateProgress();
+            }
+        }
+    } else {
+        g_bAutoAnalysisRunning = 0;
+    }
+
+    // 8. Outputs, in their fixed order. Printing is not part of this program yet: the batch
+    // options grey the print choices out, so nothing here waits for a printer.
+    doc = ActiveDocument();
+    if (doc == nullptr) return;
+    if (m_bAutoExport[kAutoExportData]) WriteBatchStatisticsRow();
+    if (m_bAutoExport[kAutoExportPicture]) {
+        if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportPictureOfCurrentFile();
+    }
+    if (m_bAutoExport[kAutoPictureNx] && m_fPictureNx > 0.0f) {
+        if (CTarlonView* view = ActiveViewOf(*this)) {
+            // The picture shows the histogram at the chosen magnification; the document keeps
+            // its own afterwards.
+            double& magnification = YScaleFactor(*doc->m_pPeakParams);
+            const double kept = magnification;
+            magnification = m_fPictureNx;
+            doc->RunFitCore(3, 1);
+            doc->UpdateScales(true);
+            const int noDialog = g_bExportPictureNoDialog;
+            g_bExportPictureNoDialog = 1;
+            view->OnExportPictureOfCurrentFile();
+            g_bExportPictureNoDialog = noDialog;
+            YScaleFactor(*doc->m_pPeakParams) = kept;
+            doc->RunFitCore(3, 1);
+            doc->UpdateScales(true);
+        }
+    }
+    if (m_bAutoExport[kAutoExportTrln]) doc->SaveDocument();
+}
+
+void CTarlonApp::WriteBatchStatisticsRow() {
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+    std::string path = m_strExportExcelPath;
+    if (path.empty()) path = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+    // The row is of this document's analysis: its copies go into the shared blocks first.
+    doc->RestoreCoreState();
+    TextCopy(cStatFileNames_Saved.CycleStatFile, path);
+    StoreCycleStats(1);
+}
+
+void CTarlonApp::FitAllConfidenceModels(int autoModel) {
+    // 1.
+    CTarlonDoc* doc = ActiveDocument();
+    if (doc == nullptr || m_nAnalysisDocs < 1) return;
+    // 2. An open model dialog gives way.
+    const int code = doc->CurrentModelCode();
+    if (IsFitModelCode(code) && doc->ModelDialogHasWindow(code)) doc->CloseModelDialog(code);
+    // 3.
+    cModelSelect_Saved.lgAutomatic = 1;
+    cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(autoModel);
+    ApplyModel1ToActiveDoc();
+    // 4. Only a document whose engine waits for a model is fitted.
+    const int16_t state = doc->m_pStates->states;
+    if (state != 639 && state != 4950) return;
+    // 5. The fit, capped as every fit loop is.
+    {
+        platform::WaitCursor wait;
+        doc->RunFitCore(99, 8);
+        int steps = 0;
+        while (states_Saved == 1583 && steps < kMaxFitSteps) {
+            doc->RunFitCore(7, 1);
+            ++steps;
+        }
+        if (states_Saved != 1583) doc->RunFitCore(7, 1);
+    }
+    // 6.
+    doc->m_bAutoFitDone = 1;
+    doc->UpdateScales(false);
+}

@@ -1,0 +1,114 @@
+#include "app/batchlist.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+#include "app/openfilepanel.h"
+#include "engine/arrays.h"
+
+char g_BatchFileNames[kMaxBatchFiles][260] = {};
+char g_BatchShortNames[kMaxBatchFiles][14] = {};
+int g_nBatchSelectedLast = -1;
+char g_BatchFolder[260] = {};
+char g_BatchFileType[10] = {};
+int g_bClosePromptShown = 0;
+int g_bLastProtocolWritten = 0;
+
+void ResetBatchList() {
+    std::memset(g_BatchFileNames, 0, sizeof g_BatchFileNames);
+    std::memset(g_BatchShortNames, 0, sizeof g_BatchShortNames);
+    g_nBatchSelectedLast = -1;
+    g_BatchFolder[0] = '\0';
+    g_BatchFileType[0] = '\0';
+    g_bClosePromptShown = 0;
+    g_bLastProtocolWritten = 0;
+    g_nAutofitMode = 0;
+}
+
+void SetBatchEntry(int position, const std::string& name, const std::string& shortName) {
+    if (position < 0 || position >= kMaxBatchFiles) return;
+    TextCopy(g_BatchFileNames[position], name);
+    TextCopy(g_BatchShortNames[position], std::string_view(shortName).substr(0, 13));
+}
+
+bool BytesSayListMode(const char* data, std::size_t size) {
+    if (data == nullptr) return false;
+    const std::string_view text(data, size);
+    const std::size_t m = text.find("MODE");
+    return m != std::string_view::npos && m + 5 < size && text[m + 5] == 'L';
+}
+
+bool FileSaysListMode(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string bytes(kListModeProbeBytes, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return BytesSayListMode(bytes.data(), static_cast<std::size_t>(in.gcount()));
+}
+
+namespace {
+
+// A regular file's modification time in whole seconds.
+std::optional<long long> FileSeconds(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<long long>(st.st_mtim.tv_sec);
+}
+
+}  // namespace
+
+std::string FindNextNewerFile(const std::string& folder, const std::string& current) {
+    if (folder.empty() || current.empty()) return {};
+    const std::filesystem::path dir(folder);
+    const std::optional<long long> now = FileSeconds(dir / current);
+    if (!now) return {};
+    const std::string prefix = current.substr(0, 6);
+    std::string best;
+    long long bestTime = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name == current) continue;
+        const std::optional<long long> t = FileSeconds(entry.path());
+        if (!t || *t <= *now) continue;
+        if (best.empty() || *t < bestTime || (*t == bestTime && name < best)) {
+            best = name;
+            bestTime = *t;
+        }
+    }
+    return best;
+}
+
+MapPeak FindMapPeak(const uint16_t* map) {
+    MapPeak peak;
+    if (map == nullptr) return peak;
+    int most = 0;
+    for (int x = 4; x <= 127; ++x) {
+        for (int y = 4; y <= 127; ++y) {
+            const int count = map[y * 128 + x];
+            if (count > most) {
+                most = count;
+                peak = {x, y};
+            }
+        }
+    }
+    return peak;
+}
+
+int GateRefitY(const MapPeak& peak) {
+    if (peak.x <= 0) return -1;
+    return static_cast<int>(0.65 * 128.0 * peak.y / peak.x);
+}
+
+TimeLeft BatchTimeLeft(long long elapsedMs, int index, int last) {
+    const long long done = std::max(index + 1, 1);
+    const long long perFile = elapsedMs / done / 1000;
+    const long long left = std::max(last - index, 0) * perFile;
+    return {static_cast<int>(left / 60), static_cast<int>(left % 60)};
+}

@@ -1,0 +1,56 @@
+// The batch list that File, Open fills and the batch, Next and watch mode walk, and the small
+// computations of the batch: the list-mode test of a file's first bytes, the search for the file
+// written next in a watched folder, the two-parameter peak that moves a gate, and the time left.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kMaxBatchFiles = 600;
+constexpr std::size_t kListModeProbeBytes = 16384;
+
+extern char g_BatchFileNames[kMaxBatchFiles][260];  // names without folder
+extern char g_BatchShortNames[kMaxBatchFiles][14];  // the names cut to 13 characters
+extern int g_nBatchSelectedLast;                     // last position File, Open filled (-1 none)
+extern char g_BatchFolder[260];                      // the folder of the selection
+extern char g_BatchFileType[10];                     // file-type text of the chosen filter
+extern int g_bClosePromptShown;                      // the close question was asked in this run
+extern int g_bLastProtocolWritten;                   // a pass through the Parameter Selection ended
+
+// Clears the list and its positions (tests, and a new selection).
+void ResetBatchList();
+// Puts a file at a list position (name cut to 259 characters, short name to 13).
+void SetBatchEntry(int position, const std::string& name, const std::string& shortName);
+
+// Whether the first bytes of a file say list mode: the first "MODE" among them, with 'L' five
+// places after its "M". The bytes are binary data: the search stops at their end, not at a zero.
+bool BytesSayListMode(const char* data, std::size_t size);
+// The same for the first kListModeProbeBytes of a file; false when it cannot be read.
+bool FileSaysListMode(const std::string& path);
+
+// The file of `folder` written soonest after `current` among the files whose names begin with
+// the first six characters of `current` (compared exactly): its modification time in whole
+// seconds must be strictly later than the current file's; of files of the same second the first
+// name in order wins. Empty when the current file is not there or no file is newer.
+std::string FindNextNewerFile(const std::string& folder, const std::string& current);
+
+// The densest cell of a 128 x 128 map (cell (y, x) at y * 128 + x) over x and y from 4 to 127,
+// x the outer loop; the first maximum wins. x = y = 0 when no cell counts above 0.
+struct MapPeak {
+    int x = 0;
+    int y = 0;
+};
+MapPeak FindMapPeak(const uint16_t* map);
+// The y given to the vertex before the last of a moved gate: 0.65 x 128 x peak y / peak x,
+// truncated toward zero; -1 when the peak lies at x = 0 (no gate is moved then).
+int GateRefitY(const MapPeak& peak);
+
+// The time left of a running batch: seconds per file from the time since the start over the
+// files done so far (position + 1), both divisions whole, times the files left.
+struct TimeLeft {
+    int minutes = 0;
+    int seconds = 0;
+};
+TimeLeft BatchTimeLeft(long long elapsedMs, int index, int last);

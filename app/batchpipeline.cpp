@@ -1,0 +1,430 @@
+// The batch: File, Open's selection becomes the batch list, which is walked file by file. A
+// histogram batch runs in one pass; a list-mode batch passes its first file through the
+// Parameter Selection window and goes on by the main frame's messages with the same gating.
+// Also Next (and watch mode's search for the file written next), Relist, Open Existing and the
+// batch-mode switch.
+#include "app/tarlonapp.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/batchdialogs.h"
+#include "app/batchlist.h"
+#include "app/dataload.h"
+#include "app/mainframe.h"
+#include "app/openfilepanel.h"
+#include "app/shellhooks.h"
+#include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
+#include "input/eventstore.h"
+#include "input/inputblocks.h"
+#include "platform/folders.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "platform/postedmessage.h"
+#include "res/commands.h"
+
+namespace {
+
+// The file-type text of each filter of the open dialog.
+constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", "PROVENA", "PARTEC", "Skatron", "Ortho"};
+
+bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The selection
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int filter) {
+    if (paths.empty()) return;
+    // 3. The folder of the selection.
+    const std::string folder = std::filesystem::path(paths.front()).parent_path().string();
+    TextCopy(g_DataDir, folder);
+    TextCopy(cDataFileInfo_Saved.DataFolder, folder);
+    // 4. An autofit mode asks for the batch options.
+    if (g_nAutofitMode > 0) {
+        if (RunBatchOptions()) {
+            m_nBatchMode = 1;
+        } else {
+            g_nAutofitMode = 0;
+            m_nBatchMode = 0;
+        }
+    }
+    // 5.-6. The found files, the first 600 of them listed.
+    std::memset(g_BatchFileNames, 0, sizeof g_BatchFileNames);
+    std::memset(g_BatchShortNames, 0, sizeof g_BatchShortNames);
+    int found = 0;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            platform::ShowMessage(path + " does not exist and will not be processed.");
+            continue;
+        }
+        if (found < kMaxBatchFiles) {
+            const std::string name = std::filesystem::path(path).filename().string();
+            SetBatchEntry(found, name, name);
+        }
+        ++found;
+    }
+    g_nBatchSelectedLast = std::min(found, kMaxBatchFiles) - 1;
+    if (found > kMaxBatchFiles) {
+        char text[200];
+        std::snprintf(text, sizeof text, "Warning: %d files are selected exceeding the limit. Only %d will be processed.",
+                      found, kMaxBatchFiles);
+        platform::ShowMessage(text);
+    }
+    // 7.-8.
+    TextCopy(g_BatchFolder, folder);
+    TextCopy(g_BatchFileType, kFilterTypes[filter >= 0 && filter < 9 ? filter : 4]);
+    TextCopy(cDataFileInfo_Saved.DataFileType, TextView(g_BatchFileType));
+    TextCopy(cDataFileInfo_Saved.DataFolder, folder);
+    // 9.
+    StartBatch();
+}
+
+bool CTarlonApp::RunBatchOptions() {
+    CBATCHDLG dlg(m_pMainWnd);
+    return dlg.DoModal() == platform::IDOK;
+}
+
+void CTarlonApp::StartBatch() {
+    g_BatchLast = g_BatchShortNames[0][0] == '\0' ? -1 : g_nBatchSelectedLast;
+    if (g_BatchLast >= 0) ProcessBatch();
+}
+
+void CTarlonApp::MoveListModeFileFirst() {
+    if (!BeginsWith(g_BatchFileType, "FCS") && !BeginsWith(g_BatchFileType, "BD")) return;
+    for (int i = 0; i <= g_BatchLast && i < kMaxBatchFiles; ++i) {
+        if (!FileSaysListMode(platform::JoinPath(g_BatchFolder, g_BatchShortNames[i][0] ? g_BatchFileNames[i] : "")))
+            continue;
+        if (i > 0) {
+            std::swap(g_BatchFileNames[0], g_BatchFileNames[i]);
+            std::swap(g_BatchShortNames[0], g_BatchShortNames[i]);
+        }
+        cDataFileInfo_Saved.DataMode = 'L';
+        return;
+    }
+}
+
+void CTarlonApp::ProcessBatch() {
+    // 1.
+    g_BatchIndex = -1;
+    cBatchInfo = cBatchInfo_Saved;
+    m_bBatchCancelRequested = 0;
+    // 2.-3.
+    if (m_nBatchMode >= 1) MoveListModeFileFirst();
+    else ClosePreviousWindowsOnce();
+    OpenNextFile();
+    // 4. A histogram batch runs here to its end; a list-mode one goes on by messages.
+    if (m_nBatchMode < 1 || g_cLoadedDataMode == 'L') return;
+    while (g_BatchIndex < g_BatchLast && m_nBatchMode >= 1) {
+        // The progress window's Cancel is heard between files.
+        QCoreApplication::processEvents();
+        if (m_bBatchCancelRequested) break;
+        OpenNextFile();
+        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
+        else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+    }
+    EndBatch();
+}
+
+void CTarlonApp::EndBatch() {
+    m_nBatchMode = 0;
+    m_bBatchCancelRequested = 0;
+    DestroyBatchProgress();
+    g_bAutoAnalysisRunning = 0;
+    if (m_pMainWnd) m_pMainWnd->setVisible(true);
+}
+
+void CTarlonApp::OpenNextFile() {
+    // 1.-2.
+    ++g_BatchIndex;
+    if (g_BatchLast != -1 && g_BatchIndex > g_BatchLast) {
+        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
+        else if (m_nBatchMode == 3 || g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        g_BatchIndex = g_BatchLast;
+        return;
+    }
+    if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return;
+    // 3.
+    if (g_bCloseAllPrevWindows) OnCloseAllWindows();
+    else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+    // 4.
+    TextCopy(m_szProtocolName, "Last.Pro");
+    // 5. The relisted file, or the list's.
+    std::string folder = g_BatchFolder;
+    std::string name = g_BatchFileNames[g_BatchIndex];
+    std::string shortName = g_BatchShortNames[g_BatchIndex];
+    if (g_bRelistPending) {
+        if (cDataFileInfo_Saved.DataFolder[0] != '\0') folder = TextView(cDataFileInfo_Saved.DataFolder);
+        name = g_szRelistFile;
+        shortName = std::string(g_szRelistFile).substr(0, 13);
+        TextCopy(cDataFileInfo_Saved.DataFileType, TextView(g_szRelistFileType));
+        // Taken here: the loader reads the names it is given.
+        g_bRelistPending = 0;
+    }
+    TextCopy(cDataFileInfo_Saved.DataFileTitle, name);
+    TextCopy(cDataFileInfo_Saved.DataFileShortName, shortName.substr(0, 13));
+    // 6. What this file was is known only once it has been read.
+    g_cLoadedDataMode = 0;
+    LoadDataFile(folder.c_str(), name.c_str(), shortName.c_str());
+    m_bBatchFileHasEvents = g_cLoadedDataMode == 'L' ? 1 : 0;
+    // 7.
+    if (DocumentShell().addRecentFile) DocumentShell().addRecentFile(platform::JoinPath(folder, name));
+    // 8.
+    if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && cGateCounters_Saved.Regate == 0)
+        TextCopy(doc->m_szShortName, shortName.substr(0, 13));
+    // 9.
+    if (m_nBatchMode < 1 && !g_bWatchMode && m_pMainWnd) m_pMainWnd->MDITileVertical();
+}
+
+void CTarlonApp::OpenNextFileFromMessage() { OpenNextFile(); }
+
+// ---------------------------------------------------------------------------------------------
+// The list-mode batch
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::OnParameterSelectionDone() {
+    // 1.
+    m_bGateWindowOpened = 0;
+    m_bRegionDrawing = 0;
+    m_nGatingDialogState = -1;
+    // 2. Only a file whose events wait in memory is turned into DNA windows: a histogram file
+    // made its document when it was read, and a file that could not be read has nothing.
+    if (m_bBatchFileHasEvents) {
+        ProcessBatchFile();
+        m_bBatchFileHasEvents = 0;
+    }
+    // 4.
+    QCoreApplication::processEvents();
+    if (m_nBatchMode == 1 && g_BatchIndex < g_BatchLast && !m_bBatchCancelRequested) {
+        g_bBatchGatingPending = 0;
+        if (m_pMainWnd) {
+            platform::PostMessage(m_pMainWnd, WM_OPEN_NEXT_FILE);
+            platform::PostMessage(m_pMainWnd, WM_GATING_DONE);
+        }
+    } else if (m_nBatchMode >= 1) {
+        EndBatch();
+    }
+    // 5.
+    g_bLastProtocolWritten = 1;
+    CloseAnalysisWindows(0);
+}
+
+void CTarlonApp::SetGatingPassMode() {
+    GateCounters& c = cGateCounters_Saved;
+    if (c.DnaCount > 1) {
+        m_bMultiDnaPass = 1;
+    } else {
+        c.MultiStarted = 0;
+        m_bMultiDnaPass = 0;
+    }
+}
+
+void CTarlonApp::RefitGatesForNextFile() {
+    if (m_nBatchMode < 1 || g_BatchIndex == 0) return;
+    bool any = false;
+    for (int g = 0; g < kGate2PSlots; ++g) any = any || g_n2PGateRegions[g] > 0;
+    if (!any) return;
+    const InputDescriptor keptDescriptor = cInputDescriptor_Saved;
+    const GateCounters keptCounters = cGateCounters_Saved;
+    const int16_t keptRegion = RegionMask2D_Saved.RegionBit;
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
+        // A gate without regions, or with no vertex before its last, has nothing to move.
+        if (g_n2PGateRegions[g] <= 0 || polygon.K_Vtxs < 2 || polygon.K_Vtxs > 150) continue;
+        InputDescriptor& d = cInputDescriptor_Saved;
+        d.HistParameter = static_cast<int16_t>(g);
+        d.CurrentGate2P = static_cast<int16_t>(g);
+        d.Hist2DParamX = d.RegionGateX[g] = g_GatingBlock.twoP[g].x;
+        d.Hist2DParamY = d.RegionGateY[g] = g_GatingBlock.twoP[g].y;
+        RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
+        states_Saved = 11;
+        RunInputCore(1, 6);
+        const int y = GateRefitY(FindMapPeak(cHistData_Saved.Histogram2D));
+        // A map whose peak lies at x = 0 (nothing counted) keeps the gate as it was.
+        if (y < 0) continue;
+        const int k = polygon.K_Vtxs - 1;  // 1-based index of the vertex before the last
+        polygon.Y(k) = static_cast<int16_t>(std::clamp(y, 0, 128));
+        if (k >= 1 && k <= 150) cRegionPolygons_Saved.cVTXSTR.Y(k) = polygon.Y(k);
+    }
+    cInputDescriptor_Saved = keptDescriptor;
+    cGateCounters_Saved = keptCounters;
+    RegionMask2D_Saved.RegionBit = keptRegion;
+}
+
+void CTarlonApp::RunGateWindowOutputs() {
+    for (platform::CChildFrame* frame : g_Gate2PFrames) {
+        auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+        if (doc == nullptr) continue;
+        doc->m_nMode = kMode2PRegion;
+        if (m_bAutoExport[kAutoExport2PData] && !m_strExport2PPath.empty()) {
+            doc->RestoreCoreState();
+            TextCopy(cStatFileNames_Saved.Region2PStatFile, m_strExport2PPath);
+            StoreRegion2PStats(m_strExport2PPath.c_str());
+        }
+    }
+    for (platform::CChildFrame* frame : g_Gate1PFrames) {
+        auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+        if (doc == nullptr) continue;
+        doc->m_nMode = kMode1PRegion;
+        if (m_bAutoExport[kAutoExport1PData] && !m_strExport1PPath.empty()) {
+            doc->RestoreCoreState();
+            TextCopy(cStatFileNames_Saved.Region1PStatFile, m_strExport1PPath);
+            StoreRegionStats(m_strExport1PPath.c_str());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Next, watch mode, Relist, Open Existing, Batch
+// ---------------------------------------------------------------------------------------------
+
+bool CTarlonApp::CanOpenNextFile() const {
+    return (g_BatchIndex < g_BatchLast && m_nGatingDialogState == -1) || g_bWatchMode;
+}
+
+void CTarlonApp::OnFileNext() {
+    // 1.
+    if (g_bWatchMode) {
+        if (!FindNewestFile()) return;
+        g_bSuppressSavePrompt = 1;
+        SetSaveFlagsAllDocs(1);
+        g_bCloseAllPrevWindows = 1;
+        g_bClosePromptShown = 1;
+    }
+    // 2.
+    if (!g_bClosePromptShown) {
+        AskCloseAllPrevWindows();
+        g_bClosePromptShown = 1;
+        MinimizeAllWindows();
+    }
+    // 3.
+    g_bDirectOpen = 0;
+    OpenNextFile();
+    // 4.
+    if (g_bWatchMode) {
+        g_bBatchGatingPending = 0;
+        if (m_pMainWnd) platform::PostMessage(m_pMainWnd, WM_GATING_DONE);
+    }
+}
+
+int CTarlonApp::FindNewestFile() { return SearchNewestFile(g_BatchFolder); }
+
+int CTarlonApp::SearchNewestFile(const char* folder) {
+    if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return 0;
+    const std::string next = FindNextNewerFile(folder ? folder : "", g_BatchFileNames[g_BatchIndex]);
+    if (next.empty()) return 0;
+    // The list never grows past its 600 places: a full list starts again from the file in hand.
+    if (g_BatchIndex + 1 >= kMaxBatchFiles) {
+        std::memcpy(g_BatchFileNames[0], g_BatchFileNames[g_BatchIndex], sizeof g_BatchFileNames[0]);
+        std::memcpy(g_BatchShortNames[0], g_BatchShortNames[g_BatchIndex], sizeof g_BatchShortNames[0]);
+        g_BatchIndex = 0;
+    }
+    SetBatchEntry(g_BatchIndex + 1, next, next);
+    // The found file is the next one, counted once.
+    g_BatchLast = g_nBatchSelectedLast = g_BatchIndex + 1;
+    return 1;
+}
+
+void CTarlonApp::OnRelist() {
+    CTarlonDoc* doc = ActiveDocument();
+    platform::CChildFrame* child = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
+    if (doc == nullptr || child == nullptr) return;
+    g_bRelistPending = 1;
+    TextCopy(g_szRelistFile, TextView(doc->m_pDataFileInfo->DataFileTitle));
+    TextCopy(g_szRelistFileType, TextView(doc->m_pDataFileInfo->DataFileType));
+    TextCopy(cDataFileInfo_Saved.DataFolder, TextView(doc->m_pDataFileInfo->DataFolder));
+    --g_BatchIndex;
+    doc->SetModifiedFlag(false);
+    child->close();
+    const int asked = g_bClosePromptShown;
+    g_bClosePromptShown = 1;  // the window of the file is already gone: nothing to ask about
+    OnFileNext();
+    g_bClosePromptShown = asked;
+    g_bRelistPending = 0;
+}
+
+void CTarlonApp::OnOpenExistingDocument() {
+    m_bRegionDrawing = 0;
+    QFileDialog dialog(m_pMainWnd, QStringLiteral("Open Existing Dorvane Document"), QString::fromLocal8Bit(g_TrlnDir));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("Tarlon documents (*.trln *.Trln)"));
+    dialog.setDefaultSuffix(QStringLiteral("trln"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::vector<std::string> paths;
+    for (const QString& f : dialog.selectedFiles()) paths.push_back(f.toLocal8Bit().toStdString());
+    OpenExistingDocuments(paths);
+}
+
+void CTarlonApp::OpenExistingDocuments(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    TextCopy(g_TrlnDir, std::filesystem::path(paths.front()).parent_path().string());
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            platform::ShowMessage(path + " does not exist and will not be processed.");
+            continue;
+        }
+        OnFileNew();
+        CTarlonDoc* doc = ActiveDocument();
+        if (doc == nullptr) continue;
+        if (!doc->OnOpenDocument(path)) {
+            // The document said why; its empty window goes.
+            doc->SetModifiedFlag(false);
+            if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->close();
+        }
+    }
+}
+
+void CTarlonApp::OnBatch() {
+    if (m_nBatchMode < 1) m_nBatchMode = RunBatchOptions() ? 1 : 0;
+    else m_nBatchMode = 0;
+    platform::WritePrivateProfileString("Batch", "Fitmode", std::to_string(static_cast<unsigned>(m_nBatchMode)).c_str(),
+                                        g_SettingsFile);
+}
+
+CBatchProgressDialog* CTarlonApp::BatchProgress() {
+    if (m_pBatchProgress == nullptr) m_pBatchProgress = new CBatchProgressDialog(nullptr);
+    return m_pBatchProgress;
+}
+
+void CTarlonApp::DestroyBatchProgress() {
+    if (m_pBatchProgress != nullptr && m_pBatchProgress->HasWindow()) m_pBatchProgress->DestroyWindow();
+}
+
+void CTarlonApp::ConnectBatch() {
+    ShellHooks& shell = Shell();
+    shell.openNextFileFromMessage = [this] { OpenNextFileFromMessage(); };
+    shell.startBatch = [this] { StartBatch(); };
+    shell.onParameterSelectionDone = [this] { OnParameterSelectionDone(); };
+    shell.watchModeNextFile = [this] {
+        // The idle pass waits while a file is being analysed.
+        if (!g_bAutoAnalysisRunning) OnFileNext();
+    };
+    shell.runAutoAnalysis = [this] { RunAutoAnalysis(); };
+
+    using platform::CCmdUI;
+    MapCommand(cmd::ID_FILE_NEXT, [this] { OnFileNext(); }, [this](CCmdUI& ui) { ui.Enable(CanOpenNextFile()); });
+    MapCommand(cmd::ID_OPEN_EXISTING_DOCUMENT, [this] { OnOpenExistingDocument(); },
+               [this](CCmdUI& ui) { ui.Enable(m_nGatingDialogState == -1); });
+    MapCommand(cmd::ID_BATCH, [this] { OnBatch(); }, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_nBatchMode > 0 ? 1 : 0);
+    });
+    MapCommand(cmd::ID_RELIST, [this] { OnRelist(); }, [this](CCmdUI& ui) {
+        const CTarlonDoc* doc = ActiveDocument();
+        ui.Enable(doc != nullptr && doc->m_pDataFileInfo->DataFileTitle[0] != '\0' && m_nGatingDialogState == -1);
+    });
+}

@@ -1,0 +1,417 @@
+// Batches as a person runs them: files chosen with File, Open are analysed one after the other
+// with AutoFit and a statistics row each; missing and damaged files are said and passed over; a
+// list-mode file goes first through the Parameter Selection window; Next and watch mode follow
+// the files an instrument writes; the batch options and progress windows.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/batchdialogs.h"
+#include "app/batchlist.h"
+#include "gatingtest.h"
+#include "support/dnahistfiles.h"
+#include "support/fcswriter.h"
+
+using gatingtest::FileOpen;
+using gatingtest::kData;
+
+namespace {
+
+// One row of a statistics file: the file it names and the G1 mean it gives.
+struct StatsRow {
+    std::string file;
+    double g1 = 0.0;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    // Every cell counts, empty ones at the end too.
+    std::vector<std::string> cells(1);
+    for (char c : line) {
+        if (c == '\t') cells.emplace_back();
+        else cells.back() += c;
+    }
+    return cells;
+}
+
+// The rows of a cell-cycle statistics file (the two header lines skipped).
+std::vector<StatsRow> ReadStatsRows(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    std::vector<StatsRow> rows;
+    if (lines.size() < 2) return rows;
+    const std::vector<std::string> head = SplitTabs(lines[1]);
+    std::size_t g1 = 0;
+    while (g1 < head.size() && head[g1] != "G1MEAN") ++g1;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = SplitTabs(lines[i]);
+        if (cells.size() < 3 || g1 >= cells.size()) continue;
+        rows.push_back({cells[cells.size() - 2], std::atof(cells[g1].c_str())});
+    }
+    return rows;
+}
+
+class Batch : public FileOpen {
+protected:
+    void SetUp() override {
+        FileOpen::SetUp();
+        stats = tmp.file("stats.xls");
+    }
+
+    // What the batch options' OK leaves for an AutoFit batch with a statistics row per file.
+    void ChooseAutoFitWithStatistics() {
+        CTarlonApp& app = TarlonApp();
+        app.m_nBatchMode = 1;
+        g_nBatchAnalysisType = 0;
+        cModelSelect_Saved.iDrawnSlot = 7;
+        g_bBatchGatingPending = 1;
+        g_bCloseAllPrevWindows = 1;
+        app.m_bAutoExport[kAutoExportData] = 1;
+        g_nExportDataChoice = 1;
+        app.m_strExportExcelPath = stats;
+    }
+
+    // Lets the batch's messages run until it ends.
+    static bool RunToEnd(int seconds = 120) {
+        QElapsedTimer clock;
+        clock.start();
+        while (TarlonApp().m_nBatchMode >= 1 && clock.elapsed() < seconds * 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            Settle();
+        }
+        return TarlonApp().m_nBatchMode < 1;
+    }
+
+    // A histogram file made from a shared DNA file.
+    std::string HistogramOf(const testsupport::SharedDnaFile& f, const std::string& path) {
+        EXPECT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/" + f.file, f.parameter, path)) << f.file;
+        return path;
+    }
+
+    std::string stats;
+};
+
+// G1 means of the shared DNA files' histograms under AutoFit, as checked on their histograms
+// (peak centroids, and an independent fitter where there is one; within one channel).
+const std::map<std::string, double> kAutoFitG1 = {
+    {"188-15.LMD", 98.4}, {"222.LMD", 120.8}, {"350.LMD", 123.8}, {"734.LMD", 50.5}, {"brdu-Data.001", 105.8},
+};
+
+TEST_F(Batch, EveryDnaHistogramOfTheCollectionGetsOneRowInOrder) {
+    std::filesystem::create_directories(tmp.file("dna"));
+    std::vector<std::string> paths;
+    for (const testsupport::SharedDnaFile& f : testsupport::kSharedDnaFiles)
+        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
+    ChooseAutoFitWithStatistics();
+    TarlonApp().OpenSelectedFiles(paths, 4);
+    ASSERT_TRUE(RunToEnd());
+
+    const std::vector<StatsRow> rows = ReadStatsRows(stats);
+    ASSERT_EQ(rows.size(), paths.size()) << boxes.last();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string name = testsupport::kSharedDnaFiles[i].file;
+        EXPECT_EQ(rows[i].file, name + ".hst");
+        if (const auto it = kAutoFitG1.find(name); it != kAutoFitG1.end()) {
+            EXPECT_NEAR(rows[i].g1, it->second, 1.0) << name;
+        }
+    }
+    // Nothing was asked or said on the way; the batch is over and the main window back.
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(g_BatchIndex, g_BatchLast);
+    EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+    EXPECT_TRUE(TarlonApp().m_pMainWnd->isVisible());
+    EXPECT_EQ(g_bAutoAnalysisRunning, 0);
+}
+
+TEST_F(Batch, MissingAndDamagedFilesAreSaidAndTheListModeFileGoesFirst) {
+    const std::string dir = tmp.file("mixed");
+    std::filesystem::create_directories(dir);
+    const std::string hist = HistogramOf(testsupport::kSharedDnaFiles[1], dir + "/1_hist222.fcs");
+    testsupport::FcsLayout broken;
+    broken.mode = 'U';
+    broken.params = {{"FL2-A", 32, 256}};
+    broken.histograms = {std::vector<uint32_t>(256, 7)};
+    broken.truncateAt = 300;
+    const std::string damaged = testsupport::WriteFcs(dir + "/2_damaged.fcs", broken);
+    const std::string listMode = dir + "/3_A01-A01";
+    std::filesystem::create_symlink(kData + "dna/A01-A01", listMode);
+    const std::string missing = dir + "/0_missing.fcs";
+
+    ChooseAutoFitWithStatistics();
+    TarlonApp().OpenSelectedFiles({hist, damaged, missing, listMode}, 4);
+    ASSERT_FALSE(boxes.messages().empty());
+    EXPECT_EQ(boxes.messages().front().text, missing + " does not exist and will not be processed.");
+    // The list-mode file was moved to the front and waits for its gating.
+    EXPECT_EQ(g_nBatchSelectedLast, 2);
+    EXPECT_STREQ(g_BatchFileNames[0], "3_A01-A01");
+    EXPECT_STREQ(g_BatchFileNames[2], "1_hist222.fcs");
+    ASSERT_NE(g_pParamSelDlg, nullptr);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+
+    const std::vector<StatsRow> rows = ReadStatsRows(stats);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].file, "3_A01-A01");
+    EXPECT_EQ(rows[1].file, "1_hist222.fcs");
+    EXPECT_NEAR(rows[1].g1, 120.8, 1.0);
+    // The damaged file was named in what was said about it, and passed over.
+    bool damagedSaid = false;
+    for (const auto& m : boxes.messages()) damagedSaid = damagedSaid || m.text.find("2_damaged.fcs") != std::string::npos;
+    EXPECT_TRUE(damagedSaid) << boxes.last();
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+}
+
+TEST_F(Batch, MoreThanSixHundredFilesAreCutToSixHundredWithAWarning) {
+    const std::string dir = tmp.file("many");
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 601; ++i) {
+        paths.push_back(dir + "/f" + std::to_string(1000 + i) + ".fcs");
+        std::ofstream(paths.back()) << "not a data file";
+    }
+    TarlonApp().OpenSelectedFiles(paths, 4);
+    ASSERT_FALSE(boxes.messages().empty());
+    EXPECT_EQ(boxes.messages().front().text,
+              "Warning: 601 files are selected exceeding the limit. Only 600 will be processed.");
+    EXPECT_EQ(g_nBatchSelectedLast, 599);
+    EXPECT_STREQ(g_BatchFileNames[599], "f1599.fcs");
+    // Outside a batch only the first file is opened; Next takes the others one at a time.
+    EXPECT_EQ(g_BatchIndex, 0);
+    EXPECT_TRUE(TarlonApp().CanOpenNextFile());
+}
+
+// Answers the close-previous-windows question with "Proceed" once it shows.
+void ProceedWhenAsked() {
+    QTimer::singleShot(10, [] {
+        auto* dlg = dynamic_cast<platform::CTableDialog*>(QApplication::activeModalWidget());
+        if (dlg == nullptr || dlg->windowTitle() != QStringLiteral("Close All Previous Windows Dialog")) {
+            ProceedWhenAsked();
+            return;
+        }
+        dlg->ClickButton(platform::IDOK);
+    });
+}
+
+class WatchMode : public Batch {
+protected:
+    // A histogram file written `seconds` after the first one.
+    std::string WriteAt(const std::string& name, long seconds) {
+        const std::string path = HistogramOf(testsupport::kSharedDnaFiles[1], tmp.file("watch/" + name));
+        utimbuf t{};
+        t.actime = t.modtime = 1700000000 + seconds;
+        EXPECT_EQ(::utime(path.c_str(), &t), 0);
+        return path;
+    }
+};
+
+TEST_F(WatchMode, NextOpensTheFilesAsTheInstrumentWritesThem) {
+    std::filesystem::create_directories(tmp.file("watch"));
+    const std::string first = WriteAt("Sample01.fcs", 0);
+    WriteAt("Test01.fcs", 1);
+    WriteAt("Sample01b.fcs", 0);  // written in the same second: not newer
+    TarlonApp().OpenSelectedFiles({first}, 4);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    g_bWatchMode = 1;
+    CTarlonApp& app = TarlonApp();
+
+    // Nothing newer yet: Next does nothing.
+    app.OnFileNext();
+    EXPECT_EQ(g_BatchIndex, 0);
+    EXPECT_EQ(g_BatchLast, 0);
+
+    WriteAt("Sample03.fcs", 10);
+    WriteAt("Sample02.fcs", 5);
+    // The search finds the file written soonest after the current one and counts it once.
+    EXPECT_EQ(app.FindNewestFile(), 1);
+    EXPECT_EQ(app.FindNewestFile(), 1);
+    EXPECT_EQ(g_BatchLast, 1);
+    EXPECT_STREQ(g_BatchFileNames[1], "Sample02.fcs");
+
+    app.OnFileNext();
+    EXPECT_EQ(g_BatchIndex, 1);
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetTitle(), "Sample02.fcs.Trln");
+    // Watch mode analyses each file as it comes: AutoFit ran.
+    EXPECT_EQ(Active()->m_pStates->states, 8001);
+
+    // The idle pass goes on by itself with the next file written, closing the previous one.
+    QElapsedTimer clock;
+    clock.start();
+    while (g_BatchIndex < 2 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle();
+    EXPECT_EQ(Active()->GetTitle(), "Sample03.fcs.Trln");
+    EXPECT_EQ(g_BatchLast, 2);
+    EXPECT_EQ(Windows(), 1u);
+    g_bWatchMode = 0;
+
+    // The list never grows past its places: at the last one it starts again from the file in hand.
+    SetBatchEntry(kMaxBatchFiles - 1, "Sample02.fcs", "Sample02.fcs");
+    g_BatchIndex = kMaxBatchFiles - 1;
+    EXPECT_EQ(app.FindNewestFile(), 1);
+    EXPECT_EQ(g_BatchIndex, 0);
+    EXPECT_EQ(g_BatchLast, 1);
+    EXPECT_STREQ(g_BatchFileNames[1], "Sample03.fcs");
+}
+
+TEST_F(Batch, RelistReadsTheActiveWindowsFileAgainAtTheSamePlace) {
+    const std::string a = HistogramOf(testsupport::kSharedDnaFiles[1], tmp.file("a.fcs"));
+    const std::string b = HistogramOf(testsupport::kSharedDnaFiles[2], tmp.file("b.fcs"));
+    TarlonApp().OpenSelectedFiles({a, b}, 4);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    Active()->AutoFit();
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.QueryCommandState(cmd::ID_RELIST).enabled) << TextView(Active()->m_pDataFileInfo->DataFileTitle);
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_RELIST));
+    Settle();
+    EXPECT_EQ(g_BatchIndex, 0);
+    ASSERT_EQ(Windows(), 1u);
+    EXPECT_EQ(Active()->GetTitle(), "a.fcs.Trln");
+    EXPECT_EQ(g_bRelistPending, 0);
+    // A fresh read: the fit of the closed window is not carried over.
+    EXPECT_NE(Active()->m_pStates->states, 8001);
+    // Next goes on with the second file, after the once-a-run question (answered "Proceed").
+    ProceedWhenAsked();
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_NEXT));
+    Settle();
+    EXPECT_EQ(g_BatchIndex, 1);
+    EXPECT_EQ(Active()->GetTitle(), "b.fcs.Trln");
+    frame.UpdateCommandUI();
+    EXPECT_FALSE(frame.QueryCommandState(cmd::ID_FILE_NEXT).enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch options and the progress window
+// ---------------------------------------------------------------------------------------------
+
+// Runs `step` on the batch options dialog once it shows.
+void OnOptions(std::function<void(CBATCHDLG&)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+        auto* dlg = dynamic_cast<CBATCHDLG*>(QApplication::activeModalWidget());
+        if (dlg == nullptr) {
+            OnOptions(step);
+            return;
+        }
+        step(*dlg);
+    });
+}
+
+TEST_F(Batch, OptionsOkStoresTheChoicesAndStopsAtAPictureScaleOfZero) {
+    CTarlonApp& app = TarlonApp();
+    g_nBatchAnalysisType = 2;
+    OnOptions([](CBATCHDLG& dlg) {
+        // The analysis type of the last run is shown; no model radio chosen keeps slot 4.
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_AUTO_DETECT + 2));
+        for (int k = 0; k < 6; ++k) dlg.CheckDlgButton(CBATCHDLG::IDC_MODEL_1 + k, false);
+        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT + 3);
+        dlg.ClickButton(CBATCHDLG::IDC_CLOSE_GATES);
+        // Printing is not available: its group stays greyed.
+        EXPECT_FALSE(dlg.GetDlgItem(CBATCHDLG::IDC_PRINT_GROUP)->isEnabled());
+        // The picture group with "X Picture" on and no scale: OK stops with the message.
+        dlg.ClickButton(CBATCHDLG::IDC_PICTURE_GROUP);
+        dlg.ClickButton(CBATCHDLG::IDC_PICTURE_NX);
+        dlg.TypeInto(CBATCHDLG::IDC_PICTURE_SCALE, QStringLiteral("0"));
+        dlg.ClickButton(platform::IDOK);
+        EXPECT_TRUE(dlg.HasWindow());
+        // Unchecking "X Picture" lets OK through.
+        dlg.ClickButton(CBATCHDLG::IDC_PICTURE_NX);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_EQ(boxes.last(), "Picture Scale is not set!");
+    EXPECT_EQ(g_nBatchAnalysisType, 3);
+    EXPECT_EQ(cModelSelect_Saved.iAutoSlot, 4);
+    EXPECT_EQ(app.m_nBatchShowModel, 4);
+    EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 7);
+    EXPECT_EQ(g_bCloseGateWindowsWhenDone, 1);
+    EXPECT_EQ(app.m_bAutoExport[kAutoPictureNx], 0);
+    EXPECT_EQ(app.m_bAutoPrint, 0);
+    EXPECT_EQ(g_bBatchGatingPending, 1);
+
+    // A second opening shows the type of the first; leaving it without OK leaves the fits manual.
+    cModelSelect_Saved.iDrawnSlot = 0;
+    boxes.Answer(kAnswerOk);
+    OnOptions([](CBATCHDLG& dlg) {
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_AUTO_DETECT + 3));
+        dlg.ClickButton(platform::IDCANCEL);
+    });
+    EXPECT_FALSE(app.RunBatchOptions());
+    EXPECT_EQ(boxes.last(), "Cancel will result in Manual Fits.");
+    EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
+}
+
+TEST_F(Batch, TheStatisticsFileChosenInTheOptionsIsTheOneShown) {
+    CTarlonApp& app = TarlonApp();
+    const std::string chosen = tmp.file("chosen/Results.xls");
+    std::filesystem::create_directories(tmp.file("chosen"));
+    OnOptions([chosen](CBATCHDLG& dlg) {
+        dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+        QTimer::singleShot(0, [chosen] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(chosen));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+        EXPECT_EQ(dlg.GetDlgItemText(CBATCHDLG::IDC_EXCEL_TEXT).toStdString(),
+                  "Excel Output=" + std::filesystem::path(chosen).parent_path().string() + "\\Results.xls");
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_EQ(app.m_strExportExcelPath, chosen);
+    EXPECT_STREQ(app.m_szExportFileName, "Results.xls");
+    EXPECT_EQ(app.m_bAutoExport[kAutoExportData], 1);
+    EXPECT_EQ(g_nExportDataChoice, 1);
+}
+
+TEST_F(Batch, ProgressShowsTheFileCountAndTheTimeLeft) {
+    g_BatchIndex = 4;
+    g_BatchLast = 10;
+    g_bAutoAnalysisRunning = 1;
+    CBatchProgressDialog* progress = TarlonApp().BatchProgress();
+    ASSERT_TRUE(progress->CreateModeless());
+    progress->m_fnElapsedMs = [] { return 50000LL; };
+    progress->UpdateProgress();
+    EXPECT_EQ(progress->TimeText().toStdString(), "Time left to completion : 1 Minutes 0 Seconds. (4/10 processed)");
+    EXPECT_EQ(progress->GetProgressPos(CBatchProgressDialog::IDC_FILES_BAR), 4);
+    // Cancel asks the batch to stop after the file in hand.
+    progress->ClickButton(platform::IDCANCEL);
+    EXPECT_EQ(TarlonApp().m_bBatchCancelRequested, 1);
+    TarlonApp().DestroyBatchProgress();
+    EXPECT_FALSE(progress->HasWindow());
+}
+
+TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) paths.push_back(HistogramOf(testsupport::kSharedDnaFiles[1], tmp.file("c" + std::to_string(i) + ".fcs")));
+    ChooseAutoFitWithStatistics();
+    // The user presses Cancel while the second file is analysed.
+    Shell().runAutoAnalysis = [] {
+        TarlonApp().RunAutoAnalysis();
+        if (g_BatchIndex == 1) TarlonApp().BatchProgress()->ClickButton(platform::IDCANCEL);
+    };
+    TarlonApp().OpenSelectedFiles(paths, 4);
+    EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+    EXPECT_EQ(ReadStatsRows(stats).size(), 2u);
+    EXPECT_EQ(g_BatchIndex, 1);
+    EXPECT_TRUE(TarlonApp().m_pMainWnd->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "support/dnahistfiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/arrays.h"
+#include "engine/blocks.h"
+#include "input/eventstore.h"
+#include "input/inputblocks.h"
+#include "support/fcswriter.h"
+#include "support/inputroad.h"
+
+namespace testsupport {
+
+const SharedDnaFile kSharedDnaFiles[7] = {
+    {"188-15.LMD", "FL3 INT LIN"}, {"222.LMD", "FL3 INT LIN"}, {"350.LMD", "FL3 INT LIN"}, {"734.LMD", "FL3 INT LIN"},
+    {"A01-A01", "FITC-A"},         {"A01-A02", "FITC-A"},      {"brdu-Data.001", "FL3-A"},
+};
+
+int FindParameterSlot(const char* name) {
+    const int n = cInputFlags.NumParameters;
+    for (int p = 0; p < n; ++p)
+        if (std::strcmp(cInputDescriptor.ParameterName[p], name) == 0) return p;
+    for (int p = 0; p < n; ++p)
+        if (std::strncmp(cInputDescriptor.ParameterName[p], name, std::strlen(name)) == 0) return p;
+    return -1;
+}
+
+bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out) {
+    TextCopy(DataFileName, source);
+    TextCopy(cDataFileInfo.DataFileType, "FCS");
+    const auto slash = source.find_last_of('/');
+    TextCopy(cDataFileInfo.DataFileTitle, slash == std::string::npos ? source : source.substr(slash + 1));
+    InputPair(1, 1);
+    if (std::strncmp(cDataFileInfo.ReadStatus, "NoError", 7) != 0) return false;
+    const int slot = FindParameterSlot(parameter);
+    if (slot < 0) return false;
+    RegateHistogram(slot);
+    // The channels in use: the histogram the analysis of the list-mode file starts from.
+    const int channels = std::clamp<int>(std::max(cHistData.NumChannels, cHistData.NumChannelsUsed), 1, 512);
+    std::vector<uint32_t> counts(static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c) counts[static_cast<std::size_t>(c)] = static_cast<uint32_t>(std::lround(cHistData.InputHistogram(c + 1)));
+    cFreeDynamic_Ydat();
+    FcsLayout layout;
+    layout.mode = 'U';
+    layout.params = {{parameter, 32, channels}};
+    layout.histograms = {counts};
+    WriteFcs(out, layout);
+    return true;
+}
+
+}  // namespace testsupport

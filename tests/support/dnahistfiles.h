@@ -1,0 +1,26 @@
+// One-parameter DNA histogram files made from the list-mode DNA files of the shared collection:
+// the file is read through the input engine, the named parameter histogrammed as the Parameter
+// Selection window does, and the counts written as an FCS 2.0 histogram file.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+struct SharedDnaFile {
+    const char* file;       // in the collection's dna/ folder
+    const char* parameter;  // the DNA parameter (a name, or the beginning of one)
+};
+
+// The collection's DNA files whose histograms a user fits: every file with a G1 peak to find.
+extern const SharedDnaFile kSharedDnaFiles[7];
+
+// The 0-based slot of the read file's parameter of that name, or whose name begins with it; -1
+// when none.
+int FindParameterSlot(const char* name);
+
+// Writes the histogram of `parameter` of the list-mode file `source` to `out`; false when the
+// file or the parameter could not be read. Works on the engines' global blocks.
+bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out);
+
+}  // namespace testsupport
