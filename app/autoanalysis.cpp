@@ -128,11 +128,24 @@ void CTarlonApp::RunAutoAnalysis() {
         g_bAutoAnalysisRunning = 0;
     }
 
-    // 8. Outputs, in their fixed order. Printing is not part of this program yet: the batch
-    // options grey the print choices out, so nothing here waits for a printer.
+    // 8. Outputs, in their fixed order. Printing is not part of batches yet: the batch options
+    // grey the print choices out, so nothing here waits for a printer.
     doc = ActiveDocument();
     if (doc == nullptr) return;
-    if (m_bAutoExport[kAutoExportData]) WriteBatchStatisticsRow();
+    if (m_bAutoExport[kAutoExportData]) {
+        // "All 6 Models" writes a row for each confidence model through the statistics export,
+        // which puts the window back on the model it showed.
+        CTarlonView* view = g_nExportDataChoice == 2 ? ActiveViewOf(*this) : nullptr;
+        if (view != nullptr) {
+            view->ExportAllSixModels(false);
+        } else {
+            WriteBatchStatisticsRow();
+        }
+    }
+    // The current model's row and its curves, in the file the all-files folder names for it.
+    if (m_bAutoExport[kAutoExportAll]) {
+        if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportCurrentModelStats();
+    }
     if (m_bAutoExport[kAutoExportPicture]) {
         if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportPictureOfCurrentFile();
     }

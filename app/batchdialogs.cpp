@@ -132,8 +132,8 @@ constexpr std::initializer_list<int> kExcelControls = {D::IDC_CURRENT_MODEL, D::
 constexpr std::initializer_list<int> kPictureControls = {D::IDC_PICTURE_1X, D::IDC_PICTURE_NX, D::IDC_PICTURE_SCALE,
                                                           D::IDC_PICTURE_1P, D::IDC_PICTURE_2P};
 // Outputs whose writers are not part of this program yet: greyed, never enabled by their group.
-constexpr std::initializer_list<int> kNotAvailable = {D::IDC_PRINT_GROUP, D::IDC_PRINTER, D::IDC_ALL_6_MODELS,
-                                                       D::IDC_CELL_CYCLE_GRAPH, D::IDC_PICTURE_1P, D::IDC_PICTURE_2P};
+constexpr std::initializer_list<int> kNotAvailable = {D::IDC_PRINT_GROUP, D::IDC_PRINTER, D::IDC_PICTURE_1P,
+                                                       D::IDC_PICTURE_2P};
 
 bool Unavailable(int id) {
     for (int n : kNotAvailable)

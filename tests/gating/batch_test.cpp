@@ -138,6 +138,47 @@ TEST_F(Batch, EveryDnaHistogramOfTheCollectionGetsOneRowInOrder) {
     EXPECT_EQ(g_bAutoAnalysisRunning, 0);
 }
 
+TEST_F(Batch, AllSixModelsAndCellCycleWithGraphWriteTheirFilesForEachFile) {
+    // Two DNA files, with a row for each of the six confidence models and, for each file, the
+    // current model's row with its curves in the all-files output folder.
+    std::filesystem::create_directories(tmp.file("dna"));
+    std::filesystem::create_directories(tmp.file("all"));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
+        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
+    }
+    ChooseAutoFitWithStatistics();
+    g_nExportDataChoice = 2;
+    TarlonApp().m_bAutoExport[kAutoExportAll] = 1;
+    TextCopy(g_ExportAllDir, tmp.file("all"));
+    TarlonApp().OpenSelectedFiles(paths, 4);
+    ASSERT_TRUE(RunToEnd());
+
+    const std::vector<StatsRow> rows = ReadStatsRows(stats);
+    ASSERT_EQ(rows.size(), 12u) << boxes.last();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].file, std::string(testsupport::kSharedDnaFiles[i / 6].file) + ".hst") << i;
+    // The fitted model's G1 mean is among the six.
+    const std::string first = testsupport::kSharedDnaFiles[0].file;
+    if (const auto it = kAutoFitG1.find(first); it != kAutoFitG1.end()) {
+        bool near = false;
+        for (std::size_t i = 0; i < 6; ++i) near = near || std::fabs(rows[i].g1 - it->second) <= 1.0;
+        EXPECT_TRUE(near) << first;
+    }
+    std::vector<std::string> allFiles;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.file("all"))) allFiles.push_back(e.path().filename().string());
+    EXPECT_GE(allFiles.size(), 2u);
+    for (const std::string& p : paths) {
+        const std::string base = std::filesystem::path(p).filename().string();
+        bool found = false;
+        for (const std::string& n : allFiles) found = found || n.find(base.substr(0, base.find('.'))) != std::string::npos;
+        EXPECT_TRUE(found) << base;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    TarlonApp().m_bAutoExport[kAutoExportAll] = 0;
+}
+
 TEST_F(Batch, MissingAndDamagedFilesAreSaidAndTheListModeFileGoesFirst) {
     const std::string dir = tmp.file("mixed");
     std::filesystem::create_directories(dir);
