@@ -62,6 +62,21 @@ CTarlonView* ActiveViewOf(CTarlonApp& app) {
     return child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
 }
 
+// Runs an output with the histogram at the chosen magnification; the document keeps its own
+// afterwards.
+template <typename Output>
+void WithMagnification(CTarlonDoc& doc, double factor, Output output) {
+    double& magnification = YScaleFactor(*doc.m_pPeakParams);
+    const double kept = magnification;
+    magnification = factor;
+    doc.RunFitCore(3, 1);
+    doc.UpdateScales(true);
+    output();
+    YScaleFactor(*doc.m_pPeakParams) = kept;
+    doc.RunFitCore(3, 1);
+    doc.UpdateScales(true);
+}
+
 }  // namespace
 
 void CTarlonApp::RunAutoAnalysis() {
@@ -128,10 +143,22 @@ void CTarlonApp::RunAutoAnalysis() {
         g_bAutoAnalysisRunning = 0;
     }
 
-    // 8. Outputs, in their fixed order. Printing is not part of batches yet: the batch options
-    // grey the print choices out, so nothing here waits for a printer.
+    // 8. Outputs, in their fixed order. A print fills the next slot of the page in progress;
+    // the batch end finishes a page left partly filled.
     doc = ActiveDocument();
     if (doc == nullptr) return;
+    if (m_bAutoPrint) {
+        m_bFilePrint = 0;
+        if (CTarlonView* view = ActiveViewOf(*this)) view->PrintCurrentWindow();
+    }
+    if (m_bAutoExport[kAutoPrintNx] && m_fPrintNx > 0.0f) {
+        if (CTarlonView* view = ActiveViewOf(*this)) {
+            WithMagnification(*doc, m_fPrintNx, [&] {
+                m_bFilePrint = 0;
+                view->PrintCurrentWindow();
+            });
+        }
+    }
     if (m_bAutoExport[kAutoExportData]) {
         // "All 6 Models" writes a row for each confidence model through the statistics export,
         // which puts the window back on the model it showed.
@@ -151,20 +178,12 @@ void CTarlonApp::RunAutoAnalysis() {
     }
     if (m_bAutoExport[kAutoPictureNx] && m_fPictureNx > 0.0f) {
         if (CTarlonView* view = ActiveViewOf(*this)) {
-            // The picture shows the histogram at the chosen magnification; the document keeps
-            // its own afterwards.
-            double& magnification = YScaleFactor(*doc->m_pPeakParams);
-            const double kept = magnification;
-            magnification = m_fPictureNx;
-            doc->RunFitCore(3, 1);
-            doc->UpdateScales(true);
-            const int noDialog = g_bExportPictureNoDialog;
-            g_bExportPictureNoDialog = 1;
-            view->OnExportPictureOfCurrentFile();
-            g_bExportPictureNoDialog = noDialog;
-            YScaleFactor(*doc->m_pPeakParams) = kept;
-            doc->RunFitCore(3, 1);
-            doc->UpdateScales(true);
+            WithMagnification(*doc, m_fPictureNx, [&] {
+                const int noDialog = g_bExportPictureNoDialog;
+                g_bExportPictureNoDialog = 1;
+                view->OnExportPictureOfCurrentFile();
+                g_bExportPictureNoDialog = noDialog;
+            });
         }
     }
     if (m_bAutoExport[kAutoExportTrln]) doc->SaveDocument();

@@ -132,8 +132,7 @@ constexpr std::initializer_list<int> kExcelControls = {D::IDC_CURRENT_MODEL, D::
 constexpr std::initializer_list<int> kPictureControls = {D::IDC_PICTURE_1X, D::IDC_PICTURE_NX, D::IDC_PICTURE_SCALE,
                                                           D::IDC_PICTURE_1P, D::IDC_PICTURE_2P};
 // Outputs whose writers are not part of this program yet: greyed, never enabled by their group.
-constexpr std::initializer_list<int> kNotAvailable = {D::IDC_PRINT_GROUP, D::IDC_PRINTER, D::IDC_PICTURE_1P,
-                                                       D::IDC_PICTURE_2P};
+constexpr std::initializer_list<int> kNotAvailable = {D::IDC_PICTURE_1P, D::IDC_PICTURE_2P};
 
 bool Unavailable(int id) {
     for (int n : kNotAvailable)
@@ -558,10 +557,35 @@ void CBATCHDLG::OnOK() {
     } else {
         flags[kAutoExportData] = flags[kAutoExportAll] = flags[kAutoExport1PData] = flags[kAutoExport2PData] = 0;
     }
-    // 7. Printing is not available: its outputs stay off.
-    flags[kAutoPrintNx] = 0;
-    app.m_bAutoPrint = 0;
-    g_bPrintGateWindows = 0;
+    // 7. Printing.
+    if (m_bPrintGroup) {
+        g_bRTQuickPrintEnable = g_bRTQuickFitEnable != 0 ? 1 : 0;
+        app.m_bAutoPrint = IsDlgButtonChecked(IDC_PRINT_1X) ? 1 : 0;
+        if (IsDlgButtonChecked(IDC_PRINT_NX)) {
+            const float scale = ReadScale(IDC_PRINT_SCALE);
+            if (!(scale > 0.0f)) {
+                platform::ShowMessage("Print Scale is not set!");
+                return;
+            }
+            flags[kAutoPrintNx] = 1;
+            app.m_fPrintNx = 1.0f / scale;
+        } else {
+            flags[kAutoPrintNx] = 0;
+        }
+        g_bPrintGateWindows = IsDlgButtonChecked(IDC_PRINT_GATES) ? 1 : 0;
+        static constexpr int kGraphs[] = {1, 2, 3, 4, 6};
+        for (int i = 0; i < 5; ++i)
+            if (IsDlgButtonChecked(IDC_GRAPHS_1 + i)) app.m_nGraphPerPage = kGraphs[i];
+        app.m_bBWPrint = IsDlgButtonChecked(IDC_BW_PRINT) ? 1 : 0;
+        app.m_bFinePrint = IsDlgButtonChecked(IDC_FINE_PRINT) ? 1 : 0;
+        app.m_bAltPrintMethod = IsDlgButtonChecked(IDC_ALT_PRINT) ? 1 : 0;
+        if (IsDlgButtonChecked(IDC_PORTRAIT)) app.m_nOrientation = 1;
+        if (IsDlgButtonChecked(IDC_LANDSCAPE)) app.m_nOrientation = 2;
+    } else {
+        flags[kAutoPrintNx] = 0;
+        app.m_bAutoPrint = 0;
+        g_bPrintGateWindows = 0;
+    }
     // 8.
     g_bCloseAllPrevWindows = IsDlgButtonChecked(IDC_CLOSE_ALL) ? 1 : 0;
     g_bCloseGateWindowsWhenDone = IsDlgButtonChecked(IDC_CLOSE_GATES) ? 1 : 0;

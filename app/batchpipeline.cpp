@@ -140,6 +140,8 @@ void CTarlonApp::ProcessBatch() {
 
 void CTarlonApp::EndBatch() {
     m_nBatchMode = 0;
+    // A page left partly filled by the batch's prints goes out now.
+    if (!m_bAltPrintMethod || (m_nGraphsOnPage > 0 && m_nGraphsOnPage < m_nGraphPerPage)) EndPrintJob();
     m_bBatchCancelRequested = 0;
     DestroyBatchProgress();
     g_bAutoAnalysisRunning = 0;

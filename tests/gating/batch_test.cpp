@@ -20,9 +20,11 @@
 
 #include "app/batchdialogs.h"
 #include "app/batchlist.h"
+#include "c-common/printjob.h"
 #include "gatingtest.h"
 #include "support/dnahistfiles.h"
 #include "support/fcswriter.h"
+#include "support/pdfprint.h"
 
 using gatingtest::FileOpen;
 using gatingtest::kData;
@@ -177,6 +179,41 @@ TEST_F(Batch, AllSixModelsAndCellCycleWithGraphWriteTheirFilesForEachFile) {
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     TarlonApp().m_bAutoExport[kAutoExportAll] = 0;
+}
+
+TEST_F(Batch, ThreeFilesPrintedThreeToAPageGiveOnePageAndTheBatchEndEndsAPartPage) {
+    std::filesystem::create_directories(tmp.file("dna"));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
+        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
+    }
+    CTarlonApp& app = TarlonApp();
+    // Each direct-printed page is a document of its own: the first file, then the same name
+    // numbered.
+    struct Case {
+        std::size_t files;
+        std::vector<std::string> pdfs;  // one page each, with three graphs to a page
+    };
+    for (const Case& c : {Case{3, {"batch3.pdf"}}, Case{4, {"batch4.pdf", "batch4.1.pdf"}}}) {
+        testsupport::PrintToPdf(tmp.file(c.pdfs.front()));
+        app.m_pPrintJob.reset();
+        ChooseAutoFitWithStatistics();
+        app.m_bAutoExport[kAutoExportData] = 0;
+        app.m_bAutoPrint = 1;
+        app.m_bAltPrintMethod = 0;
+        app.m_nGraphPerPage = 3;
+        app.OpenSelectedFiles(std::vector<std::string>(paths.begin(), paths.begin() + static_cast<long>(c.files)), 4);
+        ASSERT_TRUE(RunToEnd());
+        // Nothing is left on a page after the batch: the part page went out at its end.
+        EXPECT_EQ(app.m_nGraphsOnPage, 0) << c.files;
+        for (const std::string& pdf : c.pdfs) EXPECT_EQ(testsupport::PdfPages(tmp.file(pdf)), 1) << pdf;
+        EXPECT_FALSE(std::filesystem::exists(tmp.file("batch" + std::to_string(c.files) + "." +
+                                                      std::to_string(c.pdfs.size()) + ".pdf")));
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
+    app.m_bAutoPrint = 0;
+    app.m_pPrintJob.reset();
 }
 
 TEST_F(Batch, MissingAndDamagedFilesAreSaidAndTheListModeFileGoesFirst) {
@@ -363,8 +400,6 @@ TEST_F(Batch, OptionsOkStoresTheChoicesAndStopsAtAPictureScaleOfZero) {
         for (int k = 0; k < 6; ++k) dlg.CheckDlgButton(CBATCHDLG::IDC_MODEL_1 + k, false);
         dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT + 3);
         dlg.ClickButton(CBATCHDLG::IDC_CLOSE_GATES);
-        // Printing is not available: its group stays greyed.
-        EXPECT_FALSE(dlg.GetDlgItem(CBATCHDLG::IDC_PRINT_GROUP)->isEnabled());
         // The picture group with "X Picture" on and no scale: OK stops with the message.
         dlg.ClickButton(CBATCHDLG::IDC_PICTURE_GROUP);
         dlg.ClickButton(CBATCHDLG::IDC_PICTURE_NX);
@@ -396,6 +431,42 @@ TEST_F(Batch, OptionsOkStoresTheChoicesAndStopsAtAPictureScaleOfZero) {
     EXPECT_FALSE(app.RunBatchOptions());
     EXPECT_EQ(boxes.last(), "Cancel will result in Manual Fits.");
     EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
+}
+
+TEST_F(Batch, OptionsOkStoresThePrintChoicesAndStopsAtAPrintScaleOfZero) {
+    CTarlonApp& app = TarlonApp();
+    app.m_nGraphPerPage = 1;
+    app.m_nOrientation = 2;
+    OnOptions([](CBATCHDLG& dlg) {
+        // The print and statistics groups start greyed and open with their checks; every
+        // statistics choice is there.
+        EXPECT_FALSE(dlg.GetDlgItem(CBATCHDLG::IDC_PRINT_1X)->isEnabled());
+        dlg.ClickButton(CBATCHDLG::IDC_PRINT_GROUP);
+        EXPECT_TRUE(dlg.GetDlgItem(CBATCHDLG::IDC_PRINT_1X)->isEnabled());
+        dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+        EXPECT_TRUE(dlg.GetDlgItem(CBATCHDLG::IDC_ALL_6_MODELS)->isEnabled());
+        EXPECT_TRUE(dlg.GetDlgItem(CBATCHDLG::IDC_CELL_CYCLE_GRAPH)->isEnabled());
+        dlg.ClickButton(CBATCHDLG::IDC_CELL_CYCLE_GRAPH);
+        dlg.ClickButton(CBATCHDLG::IDC_PRINT_1X);
+        dlg.ClickButton(CBATCHDLG::IDC_GRAPHS_1 + 2);
+        dlg.ClickButton(CBATCHDLG::IDC_PORTRAIT);
+        dlg.ClickButton(CBATCHDLG::IDC_PRINT_NX);
+        dlg.TypeInto(CBATCHDLG::IDC_PRINT_SCALE, QStringLiteral("0"));
+        dlg.ClickButton(platform::IDOK);
+        EXPECT_TRUE(dlg.HasWindow());
+        dlg.TypeInto(CBATCHDLG::IDC_PRINT_SCALE, QStringLiteral("4"));
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_EQ(boxes.last(), "Print Scale is not set!");
+    EXPECT_EQ(app.m_bAutoPrint, 1);
+    EXPECT_EQ(app.m_bAutoExport[kAutoPrintNx], 1);
+    EXPECT_FLOAT_EQ(app.m_fPrintNx, 0.25f);
+    EXPECT_EQ(app.m_nGraphPerPage, 3);
+    EXPECT_EQ(app.m_nOrientation, 1);
+    EXPECT_EQ(app.m_bAutoExport[kAutoExportAll], 1);
+    app.m_bAutoPrint = 0;
+    app.m_bAutoExport[kAutoPrintNx] = app.m_bAutoExport[kAutoExportAll] = 0;
 }
 
 TEST_F(Batch, TheStatisticsFileChosenInTheOptionsIsTheOneShown) {

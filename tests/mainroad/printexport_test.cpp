@@ -24,6 +24,7 @@
 #include "app/tarlonapp.h"
 #include "app/windowwalk.h"
 #include "c-common/printjob.h"
+#include "support/pdfprint.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/statfiles.h"
@@ -48,22 +49,8 @@ protected:
     }
 
     // Printing goes to PDF files in the test's folder, without a dialog.
-    void PrintToPdf(const std::string& path) {
-        TarlonApp().m_fnChoosePrinter = [path](int orientation) {
-            auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(QString::fromStdString(path));
-            printer->setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
-            return printer;
-        };
-    }
-
-    static int PdfPages(const std::string& path) {
-        const std::string bytes = testsupport::ReadFileBytes(path);
-        const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
-        return static_cast<int>(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                    .count(page));
-    }
+    static void PrintToPdf(const std::string& path) { testsupport::PrintToPdf(path); }
+    static int PdfPages(const std::string& path) { return testsupport::PdfPages(path); }
 
     static std::vector<std::string> Split(const std::string& line) {
         std::vector<std::string> cells;
