@@ -26,6 +26,7 @@
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
+#include "view/tarlonview.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/postedmessage.h"
@@ -275,6 +276,7 @@ void CTarlonApp::RunGateWindowOutputs() {
             TextCopy(cStatFileNames_Saved.Region2PStatFile, m_strExport2PPath);
             StoreRegion2PStats(m_strExport2PPath.c_str());
         }
+        GateWindowPictureAndPrint(*frame, kAutoExport2PPicture);
     }
     for (platform::CChildFrame* frame : g_Gate1PFrames) {
         auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
@@ -285,7 +287,16 @@ void CTarlonApp::RunGateWindowOutputs() {
             TextCopy(cStatFileNames_Saved.Region1PStatFile, m_strExport1PPath);
             StoreRegionStats(m_strExport1PPath.c_str());
         }
+        GateWindowPictureAndPrint(*frame, kAutoExport1PPicture);
     }
+}
+
+void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pictureFlag) {
+    auto* view = dynamic_cast<CTarlonView*>(frame.GetActiveView());
+    if (view == nullptr) return;
+    // The picture takes its name from the window's document in the gate pictures' folder.
+    if (m_bAutoExport[pictureFlag]) view->OnExportPictureOfCurrentFile();
+    if (g_bPrintGateWindows) view->PrintGraph();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -160,6 +160,8 @@ public:
     void RefitGatesForNextFile();
     // The gate and region windows of the file are turned into region windows and exported.
     void RunGateWindowOutputs();
+    // A gate window's picture and print at a batch's file, as the batch options chose.
+    void GateWindowPictureAndPrint(platform::CChildFrame& frame, int pictureFlag);
     void OnOpenExistingDocument();
     // Opens saved analysis documents (full paths); a missing one is said and passed over.
     void OpenExistingDocuments(const std::vector<std::string>& paths);

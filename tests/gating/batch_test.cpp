@@ -255,6 +255,42 @@ TEST_F(Batch, MissingAndDamagedFilesAreSaidAndTheListModeFileGoesFirst) {
     EXPECT_EQ(g_pParamSelDlg, nullptr);
 }
 
+TEST_F(Batch, TheGateWindowOfAListModeFileIsPicturedAndPrintedAtItsFile) {
+    const std::string dir = tmp.file("gates");
+    std::filesystem::create_directories(dir + "/pictures");
+    const std::string listMode = dir + "/A01-A01";
+    std::filesystem::create_symlink(kData + "dna/A01-A01", listMode);
+    CTarlonApp& app = TarlonApp();
+    ChooseAutoFitWithStatistics();
+    app.m_bAutoExport[kAutoExport1PPicture] = 1;
+    TextCopy(g_Export1PPictureDir, dir + "/pictures");
+    TextCopy(app.m_sz1PPictureExt, "PNG");
+    g_bPrintGateWindows = 1;
+    testsupport::PrintToPdf(dir + "/gate.pdf");
+    app.m_pPrintJob.reset();
+    app.m_nGraphPerPage = 1;
+    app.m_bAltPrintMethod = 0;
+    g_bCloseAllPrevWindows = 0;
+
+    app.OpenSelectedFiles({listMode}, 4);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + 0));
+    ASSERT_NE(g_Gate1PFrames[0], nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+
+    std::vector<std::string> pictures;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/pictures")) pictures.push_back(e.path().string());
+    ASSERT_EQ(pictures.size(), 1u) << boxes.last();
+    EXPECT_EQ(std::filesystem::path(pictures[0]).extension().string(), ".PNG");
+    EXPECT_GT(std::filesystem::file_size(pictures[0]), 0u);
+    EXPECT_EQ(testsupport::PdfPages(dir + "/gate.pdf"), 1) << boxes.last();
+    g_bPrintGateWindows = 0;
+    app.m_bAutoExport[kAutoExport1PPicture] = 0;
+    app.m_pPrintJob.reset();
+}
+
 TEST_F(Batch, MoreThanSixHundredFilesAreCutToSixHundredWithAWarning) {
     const std::string dir = tmp.file("many");
     std::filesystem::create_directories(dir);
