@@ -193,9 +193,11 @@ void CTarlonApp::MapAllFilesCommands() {
         {cmd::ID_PICTURES_640, '6'},  {cmd::ID_PICTURE_SIZE_SCREEN2, 'n'},
     };
     for (const PictureCode& p : kPictures) {
-        MapCommand(p.id, [this, p] { ExportAllFiles(p.code); }, [this](CCmdUI& ui) {
+        MapCommand(p.id, [this, p] { ExportAllFiles(p.code); }, [this, p](CCmdUI& ui) {
             const CTarlonDoc* doc = ActiveDocument();
-            ui.Enable(doc != nullptr && doc->m_nMode == kModeDnaHistogram);
+            // The screen's own size is offered only when the screen is none of the listed sizes.
+            const bool sizeKnown = p.code != 'n' || (g_bNonStandardScreen != 0 && g_rcScreen[2] > 0 && g_rcScreen[3] > 0);
+            ui.Enable(sizeKnown && doc != nullptr && doc->m_nMode == kModeDnaHistogram);
         });
     }
     MapCommand(cmd::ID_PRINT_GRAPH_BMP, [this] { ExportAllFiles('c'); }, anyDocument);

@@ -352,6 +352,9 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
         if (a == nullptr || a->isSeparator() || a->menu() != nullptr) continue;
         const int id = a->data().toInt();
         if (id == 0) continue;
+        // The screen-size items carry the screen's size in their text (when it is not a listed one).
+        if (id == cmd::ID_PICTURE_SIZE_SCREEN1) UpdatePictureSizeMenu1();
+        if (id == cmd::ID_PICTURE_SIZE_SCREEN2) UpdatePictureSizeMenu2();
         const CCmdUI ui = QueryCommandState(id);
         a->setEnabled(ui.enabled);
         a->setCheckable(ui.checked != 0 || a->isCheckable());

@@ -11,6 +11,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "view/peak2p.h"
+#include "view/tarlonview.h"
 
 float g_f2PShiftScaleX = 1.0f;
 float g_f2PShiftY = 0.0f;
@@ -70,11 +71,24 @@ void Refresh2PDocument(CTarlonDoc* doc) {
     doc->m_f2PPeakX = cHistData_Saved.Peak2DX;
     doc->m_f2PPeakY = cHistData_Saved.Peak2DY;
     Locate2PPeak(doc);
+    g_f2PReferenceY = doc->m_f2PPeakY;
     doc->UpdateScales(true);
     RefreshRegion2PStats(doc);
 }
 
+void Show2PReferenceMarks(const CTarlonDoc* doc) {
+    g_bShow2PReferenceMarks = 1;
+    if (doc != nullptr) g_f2PReferenceY = doc->m_f2PPeakY;
+}
+
+void Hide2PReferenceMarks() {
+    g_bShow2PReferenceMarks = 0;
+    g_f2PReferenceY = 0.0f;
+}
+
 CMouseMoveing2P::CMouseMoveing2P(QWidget* parent) : CTableDialog(parent) { setMouseTracking(true); }
+
+CMouseMoveing2P::~CMouseMoveing2P() { Hide2PReferenceMarks(); }
 
 int CMouseMoveing2P::DoModal() { return DoModalFromTable(kTemplate, "Shifting 2P by Mouse", kWidthDlu, kHeightDlu); }
 
@@ -88,7 +102,10 @@ bool CMouseMoveing2P::OnInitDialog() {
     g_f2PShiftScaleX = 1.0f;
     g_f2PShiftY = 0.0f;
     // The active document's map is what the clicks start from every time.
-    if (CTarlonDoc* doc = ActiveDoc()) doc->RestoreCoreState();
+    CTarlonDoc* doc = ActiveDoc();
+    if (doc) doc->RestoreCoreState();
+    // The G0 band the shift is judged by stands over the maps while the dialog is open.
+    Show2PReferenceMarks(doc);
     g_Kept2PHistData = cHistData_Saved;
     g_rc2PShiftClient[0] = g_rc2PShiftClient[1] = 0;
     g_rc2PShiftClient[2] = platform::DluX(kWidthDlu);
@@ -143,13 +160,17 @@ void CMouseMoveing2P::OnCommand(int id, int code) {
     else if (id == platform::IDCANCEL) OnCancel();
 }
 
-void CMouseMoveing2P::OnOK() { EndDialog(platform::IDOK); }
+void CMouseMoveing2P::OnOK() {
+    Hide2PReferenceMarks();
+    EndDialog(platform::IDOK);
+}
 
 void CMouseMoveing2P::OnCancel() {
     if (CTarlonDoc* doc = ActiveDoc()) {
         cHistData_Saved = g_Kept2PHistData;
         Refresh2PDocument(doc);
     }
+    Hide2PReferenceMarks();
     EndDialog(platform::IDCANCEL);
 }
 

@@ -27,10 +27,15 @@ constexpr float kMinShiftScaleX = 0.1f;
 void Refresh2PDocument(CTarlonDoc* doc);
 // Recomputes the statistics of every two-parameter region of the document that has vertices.
 void RefreshRegion2PStats(CTarlonDoc* doc);
+// The reference lines over the two-parameter maps while the shift or subtraction dialog is open:
+// the G0 X band and the rows 3 and the document's peak Y + 10 that the Y alignment sums.
+void Show2PReferenceMarks(const CTarlonDoc* doc);
+void Hide2PReferenceMarks();
 
 class CMouseMoveing2P : public platform::CTableDialog {
 public:
     explicit CMouseMoveing2P(QWidget* parent = nullptr);
+    ~CMouseMoveing2P() override;
     int DoModal();
 
     // Which of the eight arrows a client point is on (1..8 in the order of precedence), 0 none.

@@ -19,6 +19,7 @@
 #include "input/map2p.h"
 #include "platform/displaytext.h"
 #include "view/peak2p.h"
+#include "view/tarlonview.h"
 
 int g_bChoosePositive = 0;
 int g_bChooseNegative = 0;
@@ -224,6 +225,7 @@ CSubstract2P::~CSubstract2P() {
     g_pPositive2PFrame = g_pNegative2PFrame = nullptr;
     g_pOriginalPositiveDoc = nullptr;
     if (TarlonApp().m_pSubtract2P == this) TarlonApp().m_pSubtract2P = nullptr;
+    Hide2PReferenceMarks();
 }
 
 bool CSubstract2P::CreateModeless() {
@@ -234,6 +236,8 @@ bool CSubstract2P::CreateModeless() {
     g_pOriginalPositiveDoc = nullptr;
     m_fXScale = 1.0f;
     m_fYShift = 0.0f;
+    // The alignment is judged by the G0 band and the peak rows drawn over the maps.
+    Show2PReferenceMarks(nullptr);
     return CreateWindowFromTable(kTemplate, "Subtract 2P", kWidthDlu, kHeightDlu);
 }
 
@@ -321,6 +325,8 @@ CTarlonDoc* CSubstract2P::SetPositive() {
         Keep(doc, g_OriginalPositive);
         g_pOriginalPositiveDoc = doc;
     }
+    // The Y line follows the side that is shifted.
+    Show2PReferenceMarks(doc);
     TakeSide(doc, true);
     return doc;
 }
@@ -563,6 +569,7 @@ void CSubstract2P::ReleaseDocs() {
     g_pPositive2PFrame = g_pNegative2PFrame = nullptr;
     g_bNewG0Armed = 0;
     g_bChoosePositive = g_bChooseNegative = 0;
+    Hide2PReferenceMarks();
 }
 
 void CSubstract2P::ForgetDocument(CTarlonDoc* doc) {

@@ -49,7 +49,7 @@ constexpr Command kCommands[] = {
     {ID_CONFIDENCE_1 + 4, "ID_CONFIDENCE_5", "+S order=1", "Shift+F5", 22, "Confidence Model : +S order=1 ...Shift+F5", "Confidence Model : +S order=1 ...Shift+F5", kDocument, "M5"},
     {ID_CONFIDENCE_1 + 5, "ID_CONFIDENCE_6", "+CVs Fixed", "Shift+F6", 23, "Confidence Model : CV Fixed...Shift+F6", "Confidence Model : CV Fixed...Shift+F6", kDocument, "M6"},
     {ID_RESCALE_XY, "ID_RESCALE_XY", "Rescale &X/Y...", "Ctrl+F3", 29, "Rescale X/Y", "Rescale X/Y", kDocument, "XY"},
-    {ID_PICTURE_SIZE_SCREEN1, "ID_PICTURE_SIZE_SCREEN1", "   ", nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
+    {ID_PICTURE_SIZE_SCREEN1, "ID_PICTURE_SIZE_SCREEN1", "   ", nullptr, -1, nullptr, nullptr, kView, nullptr},
     {ID_EXPORT_PICTURE_3840, "ID_EXPORT_PICTURE_3840", "3840*2400", nullptr, -1, "3840*2400", nullptr, kView, nullptr},
     {ID_EXPORT_PICTURE_2560, "ID_EXPORT_PICTURE_2560", "2560*1600", nullptr, -1, "2560*1600", nullptr, kView, nullptr},
     {ID_EXPORT_PICTURE_2048, "ID_EXPORT_PICTURE_2048", "2048*1536", nullptr, -1, "2048*1536", nullptr, kView, nullptr},

@@ -14,7 +14,6 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
-#include "view/renderhooks.h"
 #include "view/rendernumbers.h"
 #include "view/tarlonview.h"
 
@@ -210,8 +209,8 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     }
 
     // 12. Region objects re-made from the region definitions, once the region editing asks.
-    if (g_bResync2PRegions && TheRenderHooks().sync2PRegionObjects) {
-        TheRenderHooks().sync2PRegionObjects(*this, doc);
+    if (g_bResync2PRegions) {
+        Sync2PRegionObjects(doc, false);
         g_bResync2PRegions = 0;
     }
 

@@ -323,6 +323,15 @@ void CTarlonView::MapPictureCommands() {
                 ui.SetCheck(g_rcExportPicture.Width() == s.width && g_rcExportPicture.Height() == s.height);
             });
     }
+    // The screen's own size: offered only when the screen is none of the listed sizes; the main
+    // frame writes the size into the item's text.
+    MapCommand(
+        cmd::ID_PICTURE_SIZE_SCREEN1, [this] { OnExportPictureSize(g_rcScreen[2], g_rcScreen[3]); },
+        [this](CCmdUI& ui) {
+            ui.Enable(g_bNonStandardScreen != 0 && g_rcScreen[2] > 0 && g_rcScreen[3] > 0 && CanRenderPicture());
+            ui.SetCheck(g_bNonStandardScreen != 0 && g_rcExportPicture.Width() == g_rcScreen[2] &&
+                        g_rcExportPicture.Height() == g_rcScreen[3]);
+        });
     MapCommand(
         cmd::ID_EXPORT_PICTURE_DREPORT_PCX, [this] { OnExportPictureDreportPcx(); },
         [this](CCmdUI& ui) {

@@ -11,7 +11,6 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
-#include "view/renderhooks.h"
 #include "view/rendernumbers.h"
 #include "view/tarlonview.h"
 
@@ -135,7 +134,8 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
     m_f1PXScale = static_cast<float>(l.xScale);
     m_f1PYScale = static_cast<float>(l.yScale);
     const int band = m_n1PBandHeight;
-    if (app.m_nRenderTarget == 0 && regionWindow) {
+    // While the objects wait to be re-made (below) they are stale and the fractions are the truth.
+    if (app.m_nRenderTarget == 0 && regionWindow && !g_bResync1PRegions) {
         for (int i = 0; i < 16; ++i) {
             if (s.R1Count[i] < 0) continue;
             const CRect& r = doc->m_rcP1Regions[i];
@@ -227,8 +227,8 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
     }
 
     // 7. Region objects re-made from the region definitions, once the region editing asks.
-    if (g_bResync1PRegions && TheRenderHooks().sync1PRegionObjects) {
-        TheRenderHooks().sync1PRegionObjects(*this, doc);
+    if (g_bResync1PRegions) {
+        Sync1PRegionObjects(doc);
         g_bResync1PRegions = 0;
     }
 

@@ -1,6 +1,5 @@
 // What the histogram renderers ask of parts of the program not built yet: the host link's result
-// advise, the batch's and the all-documents passes that suppress painting, and the region
-// objects' re-making. Until those parts set
+// advise and the batch's and the all-documents passes that suppress painting. Until those parts set
 // them the entries are empty and skipped: a view then draws the histogram on its own.
 #pragma once
 
@@ -19,10 +18,5 @@ struct RenderHooks {
     // set, because the global blocks may then belong to another analysis.
     std::function<bool()> batchRunning;
     std::function<bool()> modifyingAllDocs;
-    // The region editing's re-making of the region objects from the region definitions, which
-    // the gate and region windows' renderers ask for once a region changed under them
-    // (g_bResync1PRegions, g_bResync2PRegions stay set until it is there).
-    std::function<void(CTarlonView&, CTarlonDoc*)> sync1PRegionObjects;
-    std::function<void(CTarlonView&, CTarlonDoc*)> sync2PRegionObjects;
 };
 RenderHooks& TheRenderHooks();

@@ -317,6 +317,16 @@ public:
     // Channels of a client point on this view's two-parameter plot of a document.
     int Map2PChannelX(int x, const CTarlonDoc* doc) const;
     int Map2PChannelY(int y, const CTarlonDoc* doc) const;
+    // A channel point of a region window to client pixels, in place: both axes in two-parameter
+    // windows, only x in one-parameter windows. Shows "Error in MeanToDP conversion" when a
+    // coordinate comes out negative (the point stays converted).
+    void MeanToDP(QPoint& point, CTarlonDoc* doc);
+    // The region objects re-made from the region definitions once a region changed under the
+    // window (a rescale, a deleted or pasted region): each rectangle's top and bottom go back to
+    // its stored fractions of the Y full scale; each polygon's vertices go back to its stored
+    // channels (with keepX a vertex keeps the object's x).
+    void Sync1PRegionObjects(CTarlonDoc* doc);
+    void Sync2PRegionObjects(CTarlonDoc* doc, bool keepX);
     // The pointer read-out of region and gate windows, "" elsewhere.
     std::string PointerReadout(const QPoint& point, const CTarlonDoc* doc);
 

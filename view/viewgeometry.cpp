@@ -25,6 +25,14 @@ int Map2P::ChannelY(int y) const {
     return static_cast<int>(static_cast<double>(above) / a * Span() - Margin());
 }
 
+int Map2P::ClientX(int channel) const {
+    return static_cast<int>(static_cast<double>(channel + Margin()) / Span() * width);
+}
+
+int Map2P::ClientY(int channel) const {
+    return static_cast<int>((1.0 - static_cast<double>(channel + Margin()) / Span()) * PlotPixelHeight());
+}
+
 Box Map2P::PlotBox(bool fullHeight) const {
     const double s = Span();
     const double h = fullHeight ? height : PlotPixelHeight();

@@ -33,6 +33,9 @@ struct Map2P {
     // Channels of a client point (not limited to the map).
     int ChannelX(int x) const;
     int ChannelY(int y) const;
+    // Client pixels of a channel (the reverse, truncated toward zero).
+    int ClientX(int channel) const;
+    int ClientY(int channel) const;
     // The box of channels 0 .. N in pixels; with fullHeight the whole client height stands for
     // the vertical span (a press in a gate window), else the plot's height above the band.
     Box PlotBox(bool fullHeight) const;

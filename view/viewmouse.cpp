@@ -184,6 +184,21 @@ viewgeo::Map2P MapOf(const CTarlonView& view, const CTarlonDoc* doc) {
 int CTarlonView::Map2PChannelX(int x, const CTarlonDoc* doc) const { return MapOf(*this, doc).ChannelX(x); }
 int CTarlonView::Map2PChannelY(int y, const CTarlonDoc* doc) const { return MapOf(*this, doc).ChannelY(y); }
 
+void CTarlonView::MeanToDP(QPoint& point, CTarlonDoc* doc) {
+    if (doc == nullptr) return;
+    if (IsTwoParameterWindow(doc->m_nMode)) {
+        const viewgeo::Map2P map = MapOf(*this, doc);
+        g_nPlotMargin = map.Margin();
+        point = QPoint(map.ClientX(point.x()), map.ClientY(point.y()));
+    } else {
+        const int n = doc->m_nXFullScale;
+        g_n1PPlotMargin = n / 10;
+        const double span = n + 2.0 * g_n1PPlotMargin;
+        if (span > 0.0) point.setX(static_cast<int>((point.x() + g_n1PPlotMargin) / span * width()));
+    }
+    if (point.x() < 0 || point.y() < 0) platform::ShowMessage("Error in MeanToDP conversion");
+}
+
 float CTarlonView::LogicalYToCount(int y) const {
     if (m_fYScale == 0.0f) return 0.0f;
     return (static_cast<float>(y) - m_fOriginY) / m_fYScale;

@@ -226,6 +226,44 @@ TEST_F(TwoParam, ShiftDialogOkKeepsTheShiftAndTheXScaleNeverReachesZero) {
     EXPECT_EQ(std::accumulate(m.begin(), m.end(), int64_t{0}), total);
 }
 
+TEST_F(TwoParam, ReferenceMarksStandOverTheMapsOnlyWhileAShiftOrSubtractionDialogIsOpen) {
+    CTarlonApp& app = TarlonApp();
+    CTarlonDoc* doc = New2PDoc("cells", {{{60, 40, 4, 800}}});
+    int shownOpen = -1;
+    float yOpen = -1, yAfterShift = -1, peakAfterShift = -2;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CMouseMoveing2P*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shownOpen = g_bShow2PReferenceMarks;
+        yOpen = g_f2PReferenceY;
+        for (int i = 0; i < 10; ++i) dlg->OnLButtonDown(0, QPoint(g_rc2PShiftClient[2] / 2, 3));  // Y + 1 in all
+        yAfterShift = g_f2PReferenceY;
+        peakAfterShift = doc->m_f2PPeakY;
+        dlg->ClickButton(platform::IDCANCEL);
+    });
+    doc->OnShifting2P();
+    EXPECT_EQ(shownOpen, 1);
+    EXPECT_FLOAT_EQ(yOpen, doc->m_f2PPeakY);
+    // The Y line follows the shifted peak.
+    EXPECT_FLOAT_EQ(yAfterShift, peakAfterShift);
+    EXPECT_NE(yAfterShift, yOpen);
+    EXPECT_EQ(g_bShow2PReferenceMarks, 0);
+
+    CTarlonDoc* other = New2PDoc("other", {{{50, 70, 4, 600}}});
+    app.OnSubtractNeg();
+    CSubstract2P* dlg = app.m_pSubtract2P;
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(g_bShow2PReferenceMarks, 1);
+    g_pNegative2PFrame = FrameOf(doc);
+    g_pPositive2PFrame = FrameOf(other);
+    ASSERT_EQ(app.SetSubtractNegative(), doc);
+    ASSERT_EQ(app.SetSubtractPositive(), other);
+    EXPECT_FLOAT_EQ(g_f2PReferenceY, other->m_f2PPeakY);
+    ASSERT_TRUE(dlg->ClickButton(platform::IDCANCEL));
+    Settle();
+    EXPECT_EQ(g_bShow2PReferenceMarks, 0);
+}
+
 TEST_F(TwoParam, SubtractionAlignsSubtractsAndCancelUndoesEverything) {
     CTarlonApp& app = TarlonApp();
     CTarlonDoc* neg = New2PDoc("neg", {{{60, 40, 4, 600}}});

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
@@ -173,6 +175,31 @@ TEST_F(PictureTest, EveryFormatIsReadBackAtThePictureSize) {
     // The nine pictures and the one record they share (every name ends in .DB1): no temporary
     // file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 10);
+}
+
+// The screen-size item: greyed on a listed screen size, the screen's own size otherwise.
+TEST_F(PictureTest, ScreenSizeItemExportsAtTheScreensSizeOnlyOnAnUnlistedScreen) {
+    platform::ScriptedMessageBoxes boxes;
+    const int keptScreen[4] = {g_rcScreen[0], g_rcScreen[1], g_rcScreen[2], g_rcScreen[3]};
+    const int keptFlag = g_bNonStandardScreen;
+    std::snprintf(TarlonApp().m_szPictureExt, sizeof TarlonApp().m_szPictureExt, "%s", "PNG");
+
+    g_rcScreen[2] = 1024, g_rcScreen[3] = 768, g_bNonStandardScreen = 0;
+    EXPECT_FALSE(view->QueryCommand(cmd::ID_PICTURE_SIZE_SCREEN1).enabled);
+
+    g_rcScreen[2] = 1280, g_rcScreen[3] = 1024, g_bNonStandardScreen = 1;
+    const platform::CCmdUI before = view->QueryCommand(cmd::ID_PICTURE_SIZE_SCREEN1);
+    EXPECT_TRUE(before.enabled);
+    EXPECT_EQ(before.checked, 0);
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_PICTURE_SIZE_SCREEN1));
+    const QImage back(QString::fromStdString(dir.file("Sample.0.PNG")));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(1280, 1024));
+    EXPECT_EQ(view->QueryCommand(cmd::ID_PICTURE_SIZE_SCREEN1).checked, 1);
+    EXPECT_TRUE(boxes.messages().empty());
+
+    std::copy(keptScreen, keptScreen + 4, g_rcScreen);
+    g_bNonStandardScreen = keptFlag;
 }
 
 TEST_F(PictureTest, NamesCountUpAndComeFromTheAnalysisFile) {

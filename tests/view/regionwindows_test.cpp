@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
+#include "view/drawobj.h"
 #include "regionviewtest.h"
 
 using platform::Primitive;
@@ -231,6 +232,56 @@ TEST_F(DensityPlotTest, RegionWindowHasTheBandTableAndNumbersPicturesThePolygons
     EXPECT_EQ(rec.OfKind(Primitive::Polygon)[0]->brush.style, platform::BS_NULL);
 }
 
+TEST_F(DensityPlotTest, RegionPolygonsFollowTheMapAfterARescale) {
+    MakeMap(kMode2PRegion);
+    TarlonApp().m_bRegionDrawing = 0;
+    AddRegion(3, 250, 60, 70);
+    VtxStr& v = doc->m_vtxP2Regions[3];
+    v.K_Vtxs = 4;  // a closed triangle; its second vertex on the map's last channel
+    v.X(2) = 127;
+    v.X(4) = v.X(1);
+    v.Y(4) = v.Y(1);
+    auto* poly = new CDrawPoly(platform::CRect());
+    poly->SetPoints({QPoint(100, 100), QPoint(200, 100), QPoint(100, 200)});  // stale places
+    poly->m_pOwnerDoc = doc.get();
+    doc->m_objects.push_back(poly);
+    doc->m_pP2Regions[3] = poly;
+    const auto expectOnMap = [&](const char* when) {
+        // Each vertex stands on its channel of the map's scale (channels -12 .. 140 across the
+        // page, upwards from the band), within the two pixels the client rounding may cost;
+        // channel 127 is the plot's right edge (128).
+        const double band = view->m_n2PBandHeight;
+        const auto at = [&](double cx, double cy) {
+            return QPointF((cx + 12) / 152 * 14400, band + (cy + 12) / 152 * (10800 - band));
+        };
+        const QPointF want[3] = {at(60, 70), at(128, 70), at(60, 80)};
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(poly->m_pPoints[j].x(), want[j].x(), 36) << when << " vertex " << j;
+            EXPECT_NEAR(poly->m_pPoints[j].y(), want[j].y(), 36) << when << " vertex " << j;
+        }
+    };
+    g_bResync2PRegions = 1;
+    Render();
+    EXPECT_EQ(g_bResync2PRegions, 0);
+    expectOnMap("first drawing");
+    // The drawn-vertex copy of the slot follows the object.
+    ASSERT_NE(doc->m_pP2Vertices[3], nullptr);
+    EXPECT_EQ(doc->m_pP2Vertices[3][0], poly->m_pPoints[0]);
+    // More regions make the band under the map taller: the map shrinks and the polygon with it.
+    const int before = poly->m_pPoints[0].y();
+    for (int slot : {5, 6, 7, 8}) AddRegion(slot, 10, 20, 20);
+    g_bResync2PRegions = 1;
+    Render();
+    expectOnMap("after the rescale");
+    EXPECT_NE(poly->m_pPoints[0].y(), before);
+    EXPECT_EQ(boxes.count(), 0u);
+    // A channel left of the plot comes out negative: said, and the point stays converted.
+    QPoint off(-20, 0);
+    view->MeanToDP(off, doc.get());
+    EXPECT_EQ(off.x(), static_cast<int>(-8.0 / 152 * 800));
+    EXPECT_EQ(boxes.last(), "Error in MeanToDP conversion");
+}
+
 TEST_F(DensityPlotTest, OneRuleForTwoParameterDataAndTheBandOfOtherDocuments) {
     // A subtraction result ('S') in a document window: drawn, exported and printed as a map.
     MakeMap(kModeDnaHistogram);
@@ -315,6 +366,42 @@ TEST_F(RegionWindowTest, HistogramFrameTableAndRegionMarks) {
         if (p->logical[0].x() == p->logical[1].x() && (p->logical[0].x() == xa || p->logical[0].x() == xb)) ++verticals;
     EXPECT_EQ(verticals, 2);
     EXPECT_EQ(TarlonApp().m_nRenderTarget, 0);
+}
+
+TEST_F(RegionWindowTest, RegionBoxesTakeTheirStoredHeightsAfterARescale) {
+    MakeWindow(kMode1PRegion);
+    AddRange(2, 100, 109, 8000);
+    doc->m_fP1BracketLow[2] = 0.2f;
+    doc->m_fP1BracketHigh[2] = 0.6f;
+    auto* box = new CDrawRect(platform::CRect(4500, 9000, 4905, 100));  // stale heights
+    box->m_pOwnerDoc = doc.get();
+    doc->m_objects.push_back(box);
+    doc->m_pP1Regions[2] = box;
+    const auto expectHeights = [&](const char* when) {
+        // y of a count c: c x s + s x the Y margin (100) + the band, s = the plot's units a count.
+        const double s = (10800.0 - view->m_n1PBandHeight) / 1200.0;
+        const platform::CRect r = box->m_rcPosition;
+        EXPECT_EQ(r.top, static_cast<int>(700 * s + view->m_n1PBandHeight)) << when;
+        EXPECT_EQ(r.bottom, static_cast<int>(300 * s + view->m_n1PBandHeight)) << when;
+        EXPECT_EQ(r.left, 4500) << when;
+        EXPECT_EQ(r.right, 4905) << when;
+        EXPECT_EQ(doc->m_rcP1Regions[2], r) << when;
+        // The stored fractions are the truth, never re-read from the stale box.
+        EXPECT_FLOAT_EQ(doc->m_fP1BracketLow[2], 0.2f) << when;
+        EXPECT_FLOAT_EQ(doc->m_fP1BracketHigh[2], 0.6f) << when;
+    };
+    g_bResync1PRegions = 1;
+    Render();
+    EXPECT_EQ(g_bResync1PRegions, 0);
+    expectHeights("first drawing");
+    // Three more regions: a taller band, a lower plot, the box follows.
+    const int before = box->m_rcPosition.top;
+    for (int slot : {4, 5, 6}) AddRange(slot, 10, 20, 1);
+    for (int slot : {4, 5, 6}) doc->m_fP1BracketHigh[slot] = 1.0f;
+    g_bResync1PRegions = 1;
+    Render();
+    expectHeights("after the rescale");
+    EXPECT_NE(box->m_rcPosition.top, before);
 }
 
 TEST_F(RegionWindowTest, WindowWithoutRegionsHasOneLineBandAndFileTypeTitle) {
