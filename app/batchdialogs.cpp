@@ -18,7 +18,6 @@
 int g_nBatchDisplay = 1;
 BatchDisplayRecord g_BatchDisplayRecords[4];
 int g_nAutoLevelCopy = 0;
-int g_bAltPrintWarned = 0;
 int g_nExport1PTypeCode = 3;
 int g_nExport2PTypeCode = 3;
 

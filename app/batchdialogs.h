@@ -28,7 +28,6 @@ struct BatchDisplayRecord {
 extern int g_nBatchDisplay;                       // display type shown in the dialog (1..4)
 extern BatchDisplayRecord g_BatchDisplayRecords[4];
 extern int g_nAutoLevelCopy;
-extern int g_bAltPrintWarned;
 extern int g_nExport1PTypeCode;
 extern int g_nExport2PTypeCode;
 

@@ -580,7 +580,6 @@ extern int g_bButtonDown;
 
 // Interaction state shared by all views (one UI thread).
 extern int g_bDropPending;             // host histogram text is being dropped into a window
-// g_nPlotMargin (above): the two-parameter margin in channels, set by drawing and by a press
 extern int g_n1PPlotMargin;            // one-parameter margin in channels
 extern int g_nPlotBoxLeft, g_nPlotBoxRight, g_nPlotBoxTop, g_nPlotBoxBottom;  // pointer clamp box
 extern int g_bProjectionDrag;          // the projection line's end is dragged
