@@ -150,6 +150,12 @@ void CTarlonApp::RunAutoAnalysis() {
     if (m_bAutoPrint) {
         m_bFilePrint = 0;
         if (CTarlonView* view = ActiveViewOf(*this)) view->PrintCurrentWindow();
+        // The printed window comes up maximised; outside a batch the tiling then lays all the
+        // windows out side by side again (in a batch the tiling waits for the batch's end).
+        if (!g_bWatchMode && m_pMainWnd != nullptr) {
+            if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
+            OnWindowTileVert();
+        }
     }
     if (m_bAutoExport[kAutoPrintNx] && m_fPrintNx > 0.0f) {
         if (CTarlonView* view = ActiveViewOf(*this)) {

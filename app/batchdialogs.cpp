@@ -9,6 +9,7 @@
 
 #include "app/appglobals.h"
 #include "app/batchlist.h"
+#include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
 #include "engine/blocks.h"
 #include "platform/memstatus.h"
@@ -469,6 +470,8 @@ void CBATCHDLG::OnCommand(int id, int code) {
         if (m_bPictureNx && m_bPictureGroup) g_nCurrentExportType = TarlonApp().m_nPictureType;
     } else if (id == IDC_SAVE_TRLN) {
         OnSaveTrln();
+    } else if (id == IDC_ALT_PRINT) {
+        if (IsDlgButtonChecked(id) && !ConfirmAlternativePrintMethod()) CheckDlgButton(id, false);
     } else if (id == platform::IDOK) {
         OnOK();
     } else if (id == platform::IDCANCEL) {
@@ -575,6 +578,9 @@ void CBATCHDLG::OnOK() {
             if (IsDlgButtonChecked(IDC_GRAPHS_1 + i)) app.m_nGraphPerPage = kGraphs[i];
         app.m_bBWPrint = IsDlgButtonChecked(IDC_BW_PRINT) ? 1 : 0;
         app.m_bFinePrint = IsDlgButtonChecked(IDC_FINE_PRINT) ? 1 : 0;
+        // A box found on at OK (as the settings left it) is warned about once a run too; a
+        // declined warning leaves the method off rather than printing by it against the answer.
+        if (IsDlgButtonChecked(IDC_ALT_PRINT) && !ConfirmAlternativePrintMethod()) CheckDlgButton(IDC_ALT_PRINT, false);
         app.m_bAltPrintMethod = IsDlgButtonChecked(IDC_ALT_PRINT) ? 1 : 0;
         if (IsDlgButtonChecked(IDC_PORTRAIT)) app.m_nOrientation = 1;
         if (IsDlgButtonChecked(IDC_LANDSCAPE)) app.m_nOrientation = 2;

@@ -296,7 +296,16 @@ void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pic
     if (view == nullptr) return;
     // The picture takes its name from the window's document in the gate pictures' folder.
     if (m_bAutoExport[pictureFlag]) view->OnExportPictureOfCurrentFile();
-    if (g_bPrintGateWindows) view->PrintGraph();
+    if (!g_bPrintGateWindows) return;
+    // A one-parameter gate window whose gate range was set without its statistics (a protocol
+    // replay sets the channels only) gets them first, so the printed table shows the gate. A
+    // window with no range has nothing to count and prints as it stands.
+    auto* doc = dynamic_cast<CTarlonDoc*>(frame.GetActiveDocument());
+    if (doc != nullptr && IsOneParameterWindow(doc->m_nMode)) {
+        const RegionStats& st = *doc->m_pRegionStats;
+        if (st.R1Count[0] < 0 && st.R1HighChan[0] > 0) doc->Get_P1Region_Stats(0);
+    }
+    view->PrintGraph();
 }
 
 // ---------------------------------------------------------------------------------------------

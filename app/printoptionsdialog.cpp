@@ -4,7 +4,7 @@
 #include "engine/hooks.h"
 #include "platform/messagebox.h"
 
-int g_bAltPrintWarningShown = 0;
+int g_bAltPrintWarned = 0;
 
 namespace {
 
@@ -61,9 +61,9 @@ bool CPSETUP::OnInitDialog() {
     return true;
 }
 
-bool CPSETUP::ConfirmAlternativeMethod() {
-    if (g_bAltPrintWarningShown) return true;
-    g_bAltPrintWarningShown = 1;
+bool ConfirmAlternativePrintMethod() {
+    if (g_bAltPrintWarned) return true;
+    g_bAltPrintWarned = 1;
     return platform::ShowMessage("You have chosen the alternative print option. Try this option only if your printout "
                                  "didn't look right! (e.g. shading is not transparent)\nTo proceed with alternative "
                                  "print method, press OK.",
@@ -71,7 +71,7 @@ bool CPSETUP::ConfirmAlternativeMethod() {
 }
 
 void CPSETUP::OnAlternativePrintMethod() {
-    if (IsDlgButtonChecked(IDC_ALT_METHOD) && !ConfirmAlternativeMethod()) CheckDlgButton(IDC_ALT_METHOD, false);
+    if (IsDlgButtonChecked(IDC_ALT_METHOD) && !ConfirmAlternativePrintMethod()) CheckDlgButton(IDC_ALT_METHOD, false);
 }
 
 void CPSETUP::OnCommand(int id, int code) {
@@ -95,7 +95,7 @@ void CPSETUP::OnOK() {
     CTarlonApp& app = TarlonApp();
     for (int id = IDC_GRAPHS_1; id <= IDC_GRAPHS_6; ++id)
         if (IsDlgButtonChecked(id)) app.m_nGraphPerPage = GraphsPerPageOfButton(id);
-    if (IsDlgButtonChecked(IDC_ALT_METHOD) && !ConfirmAlternativeMethod()) CheckDlgButton(IDC_ALT_METHOD, false);
+    if (IsDlgButtonChecked(IDC_ALT_METHOD) && !ConfirmAlternativePrintMethod()) CheckDlgButton(IDC_ALT_METHOD, false);
     DDX_Check(true, IDC_BLACK_WHITE, m_bBlackWhite);
     DDX_Check(true, IDC_FINE_SHADING, m_bFineShading);
     DDX_Check(true, IDC_ALT_METHOD, m_bAltMethod);

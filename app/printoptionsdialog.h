@@ -31,10 +31,14 @@ protected:
     void OnCancel() override;
 
 private:
-    // The alternative method's warning, once a run; false when the user declined it.
-    bool ConfirmAlternativeMethod();
     void OnAlternativePrintMethod();
 };
+
+// The alternative print method's warning, asked once a run (by this dialog or the batch options
+// when the box is found on); false when the user declined it this time. Once asked, later calls
+// agree without asking.
+bool ConfirmAlternativePrintMethod();
+extern int g_bAltPrintWarned;
 
 // The graphs per page of a radio button, and the button of a number of graphs.
 int GraphsPerPageOfButton(int id);

@@ -9,7 +9,6 @@
 #include "app/tarlonapp.h"
 #include "platform/messagebox.h"
 
-extern int g_bAltPrintWarningShown;
 
 namespace {
 
@@ -24,7 +23,7 @@ protected:
 
     void SetUp() override {
         RecreateTarlonApp();
-        g_bAltPrintWarningShown = 0;
+        g_bAltPrintWarned = 0;
     }
 
     // Runs the modal dialog and lets `drive` act on it; Cancel ends it if `drive` did not.

@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <cmath>
 #include <ctime>
@@ -20,6 +21,7 @@
 
 #include "app/batchdialogs.h"
 #include "app/batchlist.h"
+#include "app/printoptionsdialog.h"
 #include "c-common/printjob.h"
 #include "gatingtest.h"
 #include "support/dnahistfiles.h"
@@ -216,6 +218,35 @@ TEST_F(Batch, ThreeFilesPrintedThreeToAPageGiveOnePageAndTheBatchEndEndsAPartPag
     app.m_pPrintJob.reset();
 }
 
+// A window printed in a batch comes up maximised and stays so: the tiling that follows the print
+// waits while the batch runs.
+TEST_F(Batch, APrintedWindowIsMaximisedAndNotTiledInABatch) {
+    std::filesystem::create_directories(tmp.file("dna"));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
+        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
+    }
+    CTarlonApp& app = TarlonApp();
+    testsupport::PrintToPdf(tmp.file("maximised.pdf"));
+    app.m_pPrintJob.reset();
+    ChooseAutoFitWithStatistics();
+    g_bCloseAllPrevWindows = 0;
+    g_bCloseGateWindowsWhenDone = 0;
+    app.m_bAutoExport[kAutoExportData] = 0;
+    app.m_bAutoPrint = 1;
+    app.m_bAltPrintMethod = 0;
+    app.m_nGraphPerPage = 1;
+    app.OpenSelectedFiles(paths, 4);
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<platform::CChildFrame*> windows = app.m_pMainWnd->Children();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_TRUE(windows.back()->isMaximized());
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    app.m_bAutoPrint = 0;
+    app.m_pPrintJob.reset();
+}
+
 TEST_F(Batch, MissingAndDamagedFilesAreSaidAndTheListModeFileGoesFirst) {
     const std::string dir = tmp.file("mixed");
     std::filesystem::create_directories(dir);
@@ -276,9 +307,22 @@ TEST_F(Batch, TheGateWindowOfAListModeFileIsPicturedAndPrintedAtItsFile) {
     ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
     ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + 0));
     ASSERT_NE(g_Gate1PFrames[0], nullptr) << boxes.last();
+    // The gate's channels held without their statistics, as a protocol replay leaves them: the
+    // print counts them first.
+    const QPointer<platform::CChildFrame> gateFrame = g_Gate1PFrames[0];
+    auto* gateDoc = dynamic_cast<CTarlonDoc*>(gateFrame->GetActiveDocument());
+    ASSERT_NE(gateDoc, nullptr);
+    gateDoc->m_pRegionStats->R1LowChan[0] = 20;
+    gateDoc->m_pRegionStats->R1HighChan[0] = 200;
+    gateDoc->m_pRegionStats->R1Count[0] = -1;
     ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
     ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
     ASSERT_TRUE(RunToEnd());
+    ASSERT_FALSE(gateFrame.isNull());
+    double inRange = 0.0;
+    for (int k = 20; k <= 200; ++k) inRange += gateDoc->m_pResultBlock->Curve[kRawHistogram](k + 1);
+    EXPECT_GT(inRange, 0.0);
+    EXPECT_EQ(gateDoc->m_pRegionStats->R1Count[0], static_cast<int32_t>(inRange));
 
     std::vector<std::string> pictures;
     for (const auto& e : std::filesystem::directory_iterator(dir + "/pictures")) pictures.push_back(e.path().string());
@@ -503,6 +547,48 @@ TEST_F(Batch, OptionsOkStoresThePrintChoicesAndStopsAtAPrintScaleOfZero) {
     EXPECT_EQ(app.m_bAutoExport[kAutoExportAll], 1);
     app.m_bAutoPrint = 0;
     app.m_bAutoExport[kAutoPrintNx] = app.m_bAutoExport[kAutoExportAll] = 0;
+}
+
+// "Alternative Print Method" warns once a run, whether the box is ticked in the dialog or found
+// on at OK; a declined warning clears the box and leaves the method off.
+TEST_F(Batch, TheAlternativePrintMethodIsWarnedAboutOnceARun) {
+    CTarlonApp& app = TarlonApp();
+    const std::string warning =
+        "You have chosen the alternative print option. Try this option only if your printout didn't look right! "
+        "(e.g. shading is not transparent)\nTo proceed with alternative print method, press OK.";
+    // Ticked in the dialog: Cancel clears it; ticked again, no second question.
+    g_bAltPrintWarned = 0;
+    app.m_bAltPrintMethod = 0;
+    boxes.Answer(kAnswerCancel);
+    std::size_t asked = 0;
+    OnOptions([&](CBATCHDLG& dlg) {
+        dlg.ClickButton(CBATCHDLG::IDC_PRINT_GROUP);
+        dlg.ClickButton(CBATCHDLG::IDC_ALT_PRINT);
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_ALT_PRINT));
+        asked = boxes.count();
+        dlg.ClickButton(CBATCHDLG::IDC_ALT_PRINT);
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_ALT_PRINT));
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last(), warning);
+    EXPECT_EQ(app.m_bAltPrintMethod, 1);
+
+    // Found on at OK in a run not yet warned: asked there; declined, the method stays off.
+    g_bAltPrintWarned = 0;
+    boxes.Answer(kAnswerCancel);
+    OnOptions([](CBATCHDLG& dlg) {
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_ALT_PRINT));
+        dlg.ClickButton(CBATCHDLG::IDC_PRINT_GROUP);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(boxes.last(), warning);
+    EXPECT_EQ(app.m_bAltPrintMethod, 0);
+    app.m_bAutoPrint = 0;
 }
 
 TEST_F(Batch, TheStatisticsFileChosenInTheOptionsIsTheOneShown) {
