@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -107,6 +108,18 @@ protected:
         return path;
     }
 
+    // Histogram files of the first `count` shared DNA files (all of them by default), in the
+    // collection's order, named after them with ".hst".
+    std::vector<std::string> SharedHistograms(std::size_t count = std::size(testsupport::kSharedDnaFiles)) {
+        std::filesystem::create_directories(tmp.file("dna"));
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
+            paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
+        }
+        return paths;
+    }
+
     std::string stats;
 };
 
@@ -117,10 +130,7 @@ const std::map<std::string, double> kAutoFitG1 = {
 };
 
 TEST_F(Batch, EveryDnaHistogramOfTheCollectionGetsOneRowInOrder) {
-    std::filesystem::create_directories(tmp.file("dna"));
-    std::vector<std::string> paths;
-    for (const testsupport::SharedDnaFile& f : testsupport::kSharedDnaFiles)
-        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
+    const std::vector<std::string> paths = SharedHistograms();
     ChooseAutoFitWithStatistics();
     TarlonApp().OpenSelectedFiles(paths, 4);
     ASSERT_TRUE(RunToEnd());
@@ -145,13 +155,8 @@ TEST_F(Batch, EveryDnaHistogramOfTheCollectionGetsOneRowInOrder) {
 TEST_F(Batch, AllSixModelsAndCellCycleWithGraphWriteTheirFilesForEachFile) {
     // Two DNA files, with a row for each of the six confidence models and, for each file, the
     // current model's row with its curves in the all-files output folder.
-    std::filesystem::create_directories(tmp.file("dna"));
     std::filesystem::create_directories(tmp.file("all"));
-    std::vector<std::string> paths;
-    for (int i = 0; i < 2; ++i) {
-        const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
-        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
-    }
+    const std::vector<std::string> paths = SharedHistograms(2);
     ChooseAutoFitWithStatistics();
     g_nExportDataChoice = 2;
     TarlonApp().m_bAutoExport[kAutoExportAll] = 1;
@@ -184,12 +189,7 @@ TEST_F(Batch, AllSixModelsAndCellCycleWithGraphWriteTheirFilesForEachFile) {
 }
 
 TEST_F(Batch, ThreeFilesPrintedThreeToAPageGiveOnePageAndTheBatchEndEndsAPartPage) {
-    std::filesystem::create_directories(tmp.file("dna"));
-    std::vector<std::string> paths;
-    for (int i = 0; i < 4; ++i) {
-        const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
-        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
-    }
+    const std::vector<std::string> paths = SharedHistograms(4);
     CTarlonApp& app = TarlonApp();
     // Each direct-printed page is a document of its own: the first file, then the same name
     // numbered.
@@ -221,12 +221,7 @@ TEST_F(Batch, ThreeFilesPrintedThreeToAPageGiveOnePageAndTheBatchEndEndsAPartPag
 // A window printed in a batch comes up maximised and stays so: the tiling that follows the print
 // waits while the batch runs.
 TEST_F(Batch, APrintedWindowIsMaximisedAndNotTiledInABatch) {
-    std::filesystem::create_directories(tmp.file("dna"));
-    std::vector<std::string> paths;
-    for (int i = 0; i < 2; ++i) {
-        const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[i];
-        paths.push_back(HistogramOf(f, tmp.file(std::string("dna/") + f.file + ".hst")));
-    }
+    const std::vector<std::string> paths = SharedHistograms(2);
     CTarlonApp& app = TarlonApp();
     testsupport::PrintToPdf(tmp.file("maximised.pdf"));
     app.m_pPrintJob.reset();
