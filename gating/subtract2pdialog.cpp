@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "input/map2p.h"
 #include "platform/displaytext.h"
 #include "view/peak2p.h"
+#include "view/rendernumbers.h"
 #include "view/tarlonview.h"
 
 int g_bChoosePositive = 0;
@@ -92,11 +92,7 @@ const platform::ControlSpec kTemplate[] = {
 
 constexpr int kAlignmentButtons[] = {D::IDC_ALIGN_X, D::IDC_ALIGN_Y, D::IDC_SUBTRACT_Y, D::IDC_HALVE_X, D::IDC_HALVE_Y};
 
-QString Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
+QString Format(const char* format, double value) { return QString::fromLatin1(render::Cell(format, value).c_str()); }
 
 int MapSize(const CTarlonDoc* doc) {
     const int s = doc->m_pHistData->Hist2DSize;
@@ -374,14 +370,11 @@ void CSubstract2P::RedrawFits(CTarlonDoc*) {
 }
 
 void CSubstract2P::SetChiTexts(bool x, double chi, float value, bool best) {
-    char* chiText = x ? m_szXChisText : m_szYChisText;
-    char* valueText = x ? m_szXShiftText : m_szYShiftText;
-    std::snprintf(chiText, sizeof m_szXChisText, "Chis=%.2f", chi);
-    std::snprintf(valueText, sizeof m_szXShiftText, "%.4f", static_cast<double>(value));
-    SetDlgItemText(x ? IDC_X_CHIS : IDC_Y_CHIS, QString::fromLatin1(chiText));
-    SetDlgItemText(x ? IDC_X_SHIFT : IDC_Y_SHIFT, QString::fromLatin1(valueText));
+    const QString chiText = Format("Chis=%.2f", chi);
+    SetDlgItemText(x ? IDC_X_CHIS : IDC_Y_CHIS, chiText);
+    SetDlgItemText(x ? IDC_X_SHIFT : IDC_Y_SHIFT, Format("%.4f", value));
     if (best) {
-        SetDlgItemText(x ? IDC_BEST_X_CHIS : IDC_BEST_Y_CHIS, QString::fromLatin1(chiText));
+        SetDlgItemText(x ? IDC_BEST_X_CHIS : IDC_BEST_Y_CHIS, chiText);
         SetDlgItemText(x ? IDC_BEST_X_SHIFT : IDC_BEST_Y_SHIFT, Format("Shift= %.4f", value));
     }
 }

@@ -128,10 +128,6 @@ public:
     double m_dXChis = 0, m_dYChis = 0;
     double m_dBestXScale = 1, m_dBestXChis = 0, m_dBestYShift = 0, m_dBestYChis = 0;
     double m_dHalveXDone = 0, m_dHalveYDone = 0;
-    char m_szXChisText[18] = {};
-    char m_szYChisText[18] = {};
-    char m_szXShiftText[16] = {};
-    char m_szYShiftText[16] = {};
     // The result document of the last Subtract Y, while it is open.
     QPointer<QWidget> m_pResultFrame;
 
