@@ -94,10 +94,7 @@ constexpr int kAlignmentButtons[] = {D::IDC_ALIGN_X, D::IDC_ALIGN_Y, D::IDC_SUBT
 
 QString Format(const char* format, double value) { return QString::fromLatin1(render::Cell(format, value).c_str()); }
 
-int MapSize(const CTarlonDoc* doc) {
-    const int s = doc->m_pHistData->Hist2DSize;
-    return s >= 1 && s <= map2p::kMapSize ? s : map2p::kMapSize;
-}
+int MapSize(const CTarlonDoc* doc) { return map2p::UsableSize(doc->m_pHistData->Hist2DSize); }
 
 // A picture control's painting: the frame's white background, then the curves.
 class CurvePicture : public QWidget {

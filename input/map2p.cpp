@@ -323,7 +323,7 @@ void FitParabola(const double* values, float& peak, float& width, double upper, 
 }
 
 void LocatePeak(const uint16_t* map, int size, PeakLocation& pk) {
-    const int s = (size >= 1 && size <= kMapSize) ? size : kMapSize;
+    const int s = UsableSize(size);
     const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
     const float xc = finite(pk.xPeak);
     const float yc = finite(pk.yPeak);

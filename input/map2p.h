@@ -17,6 +17,9 @@ constexpr int kHistChannels = 513;
 
 inline int Cell(int x, int y) { return y * kMapSize + x; }
 
+// The size of a map as a block gives it: 1..128 as it is, anything else the whole map.
+inline int UsableSize(int size) { return size >= 1 && size <= kMapSize ? size : kMapSize; }
+
 // The peak of a map (the largest cell with x > 3 and y > 3, rows outer and columns inner, both
 // ascending, the first of equal cells winning; (3, 3) when all are 0) and the sum of its cells.
 struct MapSummary {
