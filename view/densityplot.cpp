@@ -14,6 +14,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
+#include "input/map2p.h"
 #include "view/rendernumbers.h"
 #include "view/tarlonview.h"
 
@@ -29,13 +30,13 @@ float g_f2PReferenceY = 0.0f;
 
 namespace {
 
-constexpr int kMaxMapSize = 128;
+constexpr int kMaxMapSize = map2p::kMapSize;
 constexpr int kMaxVertices = 150;
 
 // The used two-parameter region slots (count 0 or above), in slot order.
 std::vector<int> UsedRegions(const CTarlonDoc* doc) {
     std::vector<int> used;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kRegionSlots; ++i)
         if (doc->m_pRegionStats->R2Count[i] >= 0) used.push_back(i);
     return used;
 }
@@ -118,7 +119,7 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     int selected = -1;
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
-            const unsigned c = hd.Histogram2D[y * 128 + x];
+            const unsigned c = hd.Histogram2D[map2p::Cell(x, y)];
             if (c == 0) continue;
             const int level = DensityLevel(c, maxCount);
             if (level != selected) {
