@@ -355,6 +355,8 @@ void CSubstract2P::ShowG0Stats(int which) {
 }
 
 void CSubstract2P::EnableAlignment() {
+    // A New G0 set before both sides are chosen leaves the buttons off: they would do nothing.
+    if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
     for (int id : kAlignmentButtons) EnableDlgItem(id, true);
     ShowXFit();
     ShowYFit();

@@ -398,6 +398,11 @@ TEST_F(TwoParam, ADocumentClosingUnderTheSubtractionIsLetGo) {
     EXPECT_EQ(g_pNegative2PFrame, nullptr);
     EXPECT_FALSE(dlg->ClickButton(CSubstract2P::IDC_ALIGN_X));
     EXPECT_FALSE(dlg->ClickButton(CSubstract2P::IDC_SUBTRACT_Y));
+    // A New G0 double-click in the window left asks the dialog to open its alignments: with one
+    // side they stay off.
+    dlg->EnableAlignment();
+    EXPECT_FALSE(dlg->ClickButton(CSubstract2P::IDC_ALIGN_X));
+    EXPECT_FALSE(dlg->ClickButton(CSubstract2P::IDC_HALVE_Y));
     // The window's close box is Cancel.
     dlg->close();
     Settle();
