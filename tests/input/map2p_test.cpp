@@ -193,6 +193,8 @@ TEST(ProjectionChiSquares, ShiftsSplitsAndZeroTotals) {
     const double chi = HistChiSquare(1, 127, empty, h2);
     EXPECT_TRUE(std::isfinite(chi));
     EXPECT_GT(chi, 0.0);
+    // Compared unscaled: the mean of i^2 over 1..127 = 128 x 255 / 6.
+    EXPECT_DOUBLE_EQ(chi, 5440.0);
     EXPECT_EQ(HistChiSquare(5, 4, h1, h2), 0.0);
 }
 
@@ -230,6 +232,11 @@ TEST(LocatePeak, FindsASymmetricPeakAndFallsBackOnAnEmptyMap) {
     edge.yPeak = 126;
     LocatePeak(m.data(), 128, edge);
     EXPECT_TRUE(std::isfinite(edge.xMean));
+    // The blob is far from that corner: every fit is refused and the start stands, width 15.
+    EXPECT_EQ(edge.xMean, 2.0f);
+    EXPECT_EQ(edge.yMean, 126.0f);
+    EXPECT_EQ(edge.xSD, 15.0f);
+    EXPECT_EQ(edge.ySD, 15.0f);
 }
 
 TEST(FitParabola, RejectsFitsFarFromTheGuess) {
