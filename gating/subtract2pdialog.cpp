@@ -126,34 +126,16 @@ CTarlonDoc* g_pOriginalPositiveDoc = nullptr;
 
 void Keep(CTarlonDoc* doc, SubtractBackup& b) {
     b.hist = *doc->m_pHistData;
-    b.g0XMean = doc->m_fG0XMean;
-    b.g0YMean = doc->m_fG0YMean;
-    b.g0XSD = doc->m_fG0XSD;
-    b.g0YSD = doc->m_fG0YSD;
-    b.g0XPeak = doc->m_fG0XPeak;
-    b.g0YPeak = doc->m_fG0YPeak;
-    b.xMax = doc->m_fMarginalXMax;
-    b.yMax = doc->m_fMarginalYMax;
+    b.g0 = G0Of(*doc);
     b.peakX = doc->m_f2PPeakX;
     b.peakY = doc->m_f2PPeakY;
-    std::copy(std::begin(doc->m_dMarginalX), std::end(doc->m_dMarginalX), b.x);
-    std::copy(std::begin(doc->m_dMarginalY), std::end(doc->m_dMarginalY), b.y);
 }
 
 void PutBack(CTarlonDoc* doc, const SubtractBackup& b) {
     *doc->m_pHistData = b.hist;
-    doc->m_fG0XMean = b.g0XMean;
-    doc->m_fG0YMean = b.g0YMean;
-    doc->m_fG0XSD = b.g0XSD;
-    doc->m_fG0YSD = b.g0YSD;
-    doc->m_fG0XPeak = b.g0XPeak;
-    doc->m_fG0YPeak = b.g0YPeak;
-    doc->m_fMarginalXMax = b.xMax;
-    doc->m_fMarginalYMax = b.yMax;
+    SetG0(*doc, b.g0);
     doc->m_f2PPeakX = b.peakX;
     doc->m_f2PPeakY = b.peakY;
-    std::copy(std::begin(b.x), std::end(b.x), doc->m_dMarginalX);
-    std::copy(std::begin(b.y), std::end(b.y), doc->m_dMarginalY);
     doc->UpdateScales(true);
     // The region statistics were made on the shifted data.
     RefreshRegion2PStats(doc);

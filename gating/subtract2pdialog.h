@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
+#include "input/map2p.h"
 #include "platform/dialogtable.h"
 
 class CTarlonDoc;
@@ -46,10 +47,8 @@ void Subtract2PData(CTarlonDoc* positive, CTarlonDoc* negative);
 // The positive document's two-parameter state kept before trial alignments.
 struct SubtractBackup {
     HistData hist = {};
-    float g0XMean = 0, g0YMean = 0, g0XSD = 0, g0YSD = 0, g0XPeak = 0, g0YPeak = 0;
-    float xMax = 0, yMax = 0;
+    map2p::PeakLocation g0;
     float peakX = 0, peakY = 0;
-    double x[128] = {}, y[128] = {};
 };
 extern SubtractBackup g_SubtractBackup;
 

@@ -3,22 +3,38 @@
 #include <algorithm>
 
 #include "document/tarlondoc.h"
-#include "input/map2p.h"
+
+map2p::PeakLocation G0Of(const CTarlonDoc& doc) {
+    map2p::PeakLocation g0;
+    g0.xPeak = doc.m_fG0XPeak;
+    g0.yPeak = doc.m_fG0YPeak;
+    g0.xMean = doc.m_fG0XMean;
+    g0.yMean = doc.m_fG0YMean;
+    g0.xSD = doc.m_fG0XSD;
+    g0.ySD = doc.m_fG0YSD;
+    std::copy(std::begin(doc.m_dMarginalX), std::end(doc.m_dMarginalX), g0.marginalX);
+    std::copy(std::begin(doc.m_dMarginalY), std::end(doc.m_dMarginalY), g0.marginalY);
+    g0.marginalXMax = doc.m_fMarginalXMax;
+    g0.marginalYMax = doc.m_fMarginalYMax;
+    return g0;
+}
+
+void SetG0(CTarlonDoc& doc, const map2p::PeakLocation& g0) {
+    doc.m_fG0XPeak = g0.xPeak;
+    doc.m_fG0YPeak = g0.yPeak;
+    doc.m_fG0XMean = g0.xMean;
+    doc.m_fG0YMean = g0.yMean;
+    doc.m_fG0XSD = g0.xSD;
+    doc.m_fG0YSD = g0.ySD;
+    std::copy(std::begin(g0.marginalX), std::end(g0.marginalX), doc.m_dMarginalX);
+    std::copy(std::begin(g0.marginalY), std::end(g0.marginalY), doc.m_dMarginalY);
+    doc.m_fMarginalXMax = g0.marginalXMax;
+    doc.m_fMarginalYMax = g0.marginalYMax;
+}
 
 void Locate2PPeak(CTarlonDoc* doc) {
     if (doc == nullptr || doc->m_pHistData == nullptr) return;
-    map2p::PeakLocation pk;
-    pk.xPeak = doc->m_fG0XPeak;
-    pk.yPeak = doc->m_fG0YPeak;
+    map2p::PeakLocation pk = G0Of(*doc);
     map2p::LocatePeak(doc->m_pHistData->Histogram2D, doc->m_pHistData->Hist2DSize, pk);
-    doc->m_fG0XPeak = pk.xPeak;
-    doc->m_fG0YPeak = pk.yPeak;
-    doc->m_fG0XMean = pk.xMean;
-    doc->m_fG0YMean = pk.yMean;
-    doc->m_fG0XSD = pk.xSD;
-    doc->m_fG0YSD = pk.ySD;
-    std::copy(std::begin(pk.marginalX), std::end(pk.marginalX), doc->m_dMarginalX);
-    std::copy(std::begin(pk.marginalY), std::end(pk.marginalY), doc->m_dMarginalY);
-    doc->m_fMarginalXMax = pk.marginalXMax;
-    doc->m_fMarginalYMax = pk.marginalYMax;
+    SetG0(*doc, pk);
 }
