@@ -168,14 +168,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
         return;
     }
     DataFileValid = 1;
-    const bool reuse = m_nNextDocFlag == 1 && g_BatchIndex != 0 && g_pReusedAnalysisFrame != nullptr;
-    if (reuse) {
-        ActivateReusedWindow();
-    } else {
-        MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
-        NewDocument(m_strCurrentFile.c_str(), 1);
-        g_pReusedAnalysisFrame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
-    }
+    OpenAnalysisWindow();
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
     m_bRegionDrawing = 0;
@@ -199,6 +192,17 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
 void CTarlonApp::ActivateNextChild() {
     if (m_pMainWnd == nullptr || ActiveDocument() == nullptr) return;
     m_pMainWnd->MdiArea()->activateNextSubWindow();
+}
+
+void CTarlonApp::OpenAnalysisWindow() {
+    const bool reuse = m_nNextDocFlag == 1 && g_BatchIndex != 0 && g_pReusedAnalysisFrame != nullptr;
+    if (reuse) {
+        ActivateReusedWindow();
+    } else {
+        MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
+        NewDocument(m_strCurrentFile.c_str(), kModeDnaHistogram);
+        g_pReusedAnalysisFrame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
+    }
 }
 
 void CTarlonApp::ActivateReusedWindow() {

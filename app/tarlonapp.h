@@ -126,6 +126,9 @@ public:
     void ActivateNextChild();
     // Activates the child window of the last DNA document the loader made.
     void ActivateReusedWindow();
+    // The DNA window for the histogram in the saved blocks: in a batch past its first file the
+    // loader's last window again, else a new one named after the data's title (kept for reuse).
+    void OpenAnalysisWindow();
 
     // ---- Gate and DNA windows of the Parameter Selection window -------------------------------
     // Close (unless bKeep) and forget the gate windows, respectively the DNA windows.

@@ -125,14 +125,7 @@ void CTarlonApp::OnCreateXProjection() {
     cFlagChars_Saved.AutoDetectCycle = autoDetect;
 
     // The window, as a data-file load makes it.
-    const bool reuse = m_nNextDocFlag == 1 && g_BatchIndex != 0 && g_pReusedAnalysisFrame != nullptr;
-    if (reuse) {
-        ActivateReusedWindow();
-    } else {
-        MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
-        NewDocument(m_strCurrentFile.c_str(), kModeDnaHistogram);
-        g_pReusedAnalysisFrame = m_pMainWnd->MDIGetActive();
-    }
+    OpenAnalysisWindow();
     g_cLoadedDataMode = 'X';
     CTarlonDoc* projection = ActiveDocument();
     platform::CChildFrame* projectionFrame = m_pMainWnd->MDIGetActive();
