@@ -155,18 +155,12 @@ void CTarlonApp::AddAlternativePrintPage(CTarlonView* view) {
     if (view == nullptr || (m_pMainWnd != nullptr && m_pMainWnd->MDIGetActive() == nullptr)) return;
     const int n = m_nGraphsOnPage;
     m_nGraphsOnPage = n + 1;
-    if (n == 0) {
-        if (!view->MakeMultiGraphBitmap(true)) {
-            platform::ShowMessage("Error in MakeMultiGraphBitmap For the Alternative printing!");
-            m_nGraphsOnPage = n;
-            return;
-        }
-    } else if (n + 1 <= m_nGraphPerPage) {
-        if (!view->MakeMultiGraphBitmap(true)) {
-            platform::ShowMessage("Error in retrieving MakeMultiGraphBitmap For the Alternative printing!");
-            m_nGraphsOnPage = n;
-            return;
-        }
+    // The first graph makes the page bitmap, later ones draw into it.
+    if ((n == 0 || n + 1 <= m_nGraphPerPage) && !view->MakeMultiGraphBitmap(true)) {
+        platform::ShowMessage(n == 0 ? "Error in MakeMultiGraphBitmap For the Alternative printing!"
+                                     : "Error in retrieving MakeMultiGraphBitmap For the Alternative printing!");
+        m_nGraphsOnPage = n;
+        return;
     }
     if (m_nGraphsOnPage >= m_nGraphPerPage) {
         if (!m_hPageBitmap) {
