@@ -66,7 +66,7 @@ bool StartPrintPage(ccommon::PrintJob& job, const CTarlonDoc* doc) {
 
 void CTarlonView::PrintGraph() {
     CTarlonApp& app = TarlonApp();
-    if (GetDocument() == nullptr || !CanPrintGraph()) return;
+    if (!CanPrintGraph()) return;  // no document to print
     if (app.m_bAltPrintMethod) {
         app.AddAlternativePrintPage(this);
         return;
@@ -220,7 +220,7 @@ void CTarlonView::OnEjectPrintoutInQueue() { TarlonApp().EndPrintJob(); }
 
 void CTarlonView::MapPrintCommands() {
     using platform::CCmdUI;
-    const auto printable = [this](CCmdUI& ui) { ui.Enable(GetDocument() != nullptr && CanPrintGraph()); };
+    const auto printable = [this](CCmdUI& ui) { ui.Enable(CanPrintGraph()); };
     MapCommand(cmd::ID_PRINT_CURRENT_WINDOW, [this] { PrintGraph(); }, printable);
     MapCommand(cmd::ID_FILE_PRINT, [this] { OnFilePrint(); }, printable);
     MapCommand(cmd::ID_EJECT_PRINTOUT, [this] { OnEjectPrintoutInQueue(); },
