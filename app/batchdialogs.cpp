@@ -134,6 +134,10 @@ constexpr std::initializer_list<int> kExcelControls = {D::IDC_CURRENT_MODEL, D::
                                                         D::IDC_REGION_1P, D::IDC_REGION_2P};
 constexpr std::initializer_list<int> kPictureControls = {D::IDC_PICTURE_1X, D::IDC_PICTURE_NX, D::IDC_PICTURE_SCALE,
                                                           D::IDC_PICTURE_1P, D::IDC_PICTURE_2P};
+// The analysis type of each analysis radio (1160..1168) and the graphs per page of each count
+// radio (1412..1416).
+constexpr int kAnalysisTypes[] = {0, 1, 2, 3, 41, 42, 43, 44, 5};
+constexpr int kGraphsPerPage[] = {1, 2, 3, 4, 6};
 const char* const kPictureTexts[] = {"BMP", "CLP", "JPG", "PCT", "PCX", "PNG", "PSD", "TIF", "WMF"};
 
 // The printer button's text: the printer in use (the file when it writes PDF), else the
@@ -269,15 +273,13 @@ void CBATCHDLG::ShowRecord(const BatchDisplayRecord& r) {
 
 bool CBATCHDLG::OnInitDialog() {
     CTarlonApp& app = TarlonApp();
-    static constexpr int kTypes[] = {0, 1, 2, 3, 41, 42, 43, 44, 5};
     int typeIndex = 0;
     for (int i = 0; i < 9; ++i)
-        if (kTypes[i] == g_nBatchAnalysisType) typeIndex = i;
+        if (kAnalysisTypes[i] == g_nBatchAnalysisType) typeIndex = i;
     CheckDlgButton(IDC_AUTO_DETECT + typeIndex, true);
-    static constexpr int kGraphs[] = {1, 2, 3, 4, 6};
     int graphIndex = 0;
     for (int i = 0; i < 5; ++i)
-        if (kGraphs[i] == app.m_nGraphPerPage) graphIndex = i;
+        if (kGraphsPerPage[i] == app.m_nGraphPerPage) graphIndex = i;
     CheckDlgButton(IDC_GRAPHS_1 + graphIndex, true);
     cModelSelect_Saved.iDrawnSlot = 7;
     const int model = app.m_nAutofitShowModel >= 2 && app.m_nAutofitShowModel <= 6 ? app.m_nAutofitShowModel : 1;
@@ -519,10 +521,9 @@ void CBATCHDLG::OnOK() {
     CTarlonApp& app = TarlonApp();
     // 1.-2.
     g_bBatchGatingPending = 1;
-    static constexpr int kTypes[] = {0, 1, 2, 3, 41, 42, 43, 44, 5};
     g_nBatchAnalysisType = 0;
     for (int i = 0; i < 9; ++i)
-        if (IsDlgButtonChecked(IDC_AUTO_DETECT + i)) g_nBatchAnalysisType = kTypes[i];
+        if (IsDlgButtonChecked(IDC_AUTO_DETECT + i)) g_nBatchAnalysisType = kAnalysisTypes[i];
     // 3.
     app.m_nCurrentDisplay = 1;
     for (int d = 1; d <= 4; ++d)
@@ -601,9 +602,8 @@ void CBATCHDLG::OnOK() {
             flags[kAutoPrintNx] = 0;
         }
         g_bPrintGateWindows = IsDlgButtonChecked(IDC_PRINT_GATES) ? 1 : 0;
-        static constexpr int kGraphs[] = {1, 2, 3, 4, 6};
         for (int i = 0; i < 5; ++i)
-            if (IsDlgButtonChecked(IDC_GRAPHS_1 + i)) app.m_nGraphPerPage = kGraphs[i];
+            if (IsDlgButtonChecked(IDC_GRAPHS_1 + i)) app.m_nGraphPerPage = kGraphsPerPage[i];
         app.m_bBWPrint = IsDlgButtonChecked(IDC_BW_PRINT) ? 1 : 0;
         app.m_bFinePrint = IsDlgButtonChecked(IDC_FINE_PRINT) ? 1 : 0;
         // A box found on at OK (as the settings left it) is warned about once a run too; a
