@@ -154,7 +154,7 @@ void CTarlonApp::OpenNextFile() {
     ++g_BatchIndex;
     if (g_BatchLast != -1 && g_BatchIndex > g_BatchLast) {
         if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
-        else if (m_nBatchMode == 3 || g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
         g_BatchIndex = g_BatchLast;
         return;
     }
@@ -259,7 +259,7 @@ void CTarlonApp::RefitGatesForNextFile() {
         if (y < 0) continue;
         const int k = polygon.K_Vtxs - 1;  // 1-based index of the vertex before the last
         polygon.Y(k) = static_cast<int16_t>(std::clamp(y, 0, 128));
-        if (k >= 1 && k <= 150) cRegionPolygons_Saved.cVTXSTR.Y(k) = polygon.Y(k);
+        cRegionPolygons_Saved.cVTXSTR.Y(k) = polygon.Y(k);
     }
     cInputDescriptor_Saved = keptDescriptor;
     cGateCounters_Saved = keptCounters;
@@ -267,28 +267,23 @@ void CTarlonApp::RefitGatesForNextFile() {
 }
 
 void CTarlonApp::RunGateWindowOutputs() {
-    for (platform::CChildFrame* frame : g_Gate2PFrames) {
+    // Each gate window becomes a region window of its kind, writes its region statistics when
+    // they are chosen, then its picture and print.
+    const auto run = [this](platform::CChildFrame* frame, bool twoP) {
         auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
-        if (doc == nullptr) continue;
-        doc->m_nMode = kMode2PRegion;
-        if (m_bAutoExport[kAutoExport2PData] && !m_strExport2PPath.empty()) {
+        if (doc == nullptr) return;
+        doc->m_nMode = twoP ? kMode2PRegion : kMode1PRegion;
+        const std::string& path = twoP ? m_strExport2PPath : m_strExport1PPath;
+        if (m_bAutoExport[twoP ? kAutoExport2PData : kAutoExport1PData] && !path.empty()) {
             doc->RestoreCoreState();
-            TextCopy(cStatFileNames_Saved.Region2PStatFile, m_strExport2PPath);
-            StoreRegion2PStats(m_strExport2PPath.c_str());
+            TextCopy(twoP ? cStatFileNames_Saved.Region2PStatFile : cStatFileNames_Saved.Region1PStatFile, path);
+            if (twoP) StoreRegion2PStats(path.c_str());
+            else StoreRegionStats(path.c_str());
         }
-        GateWindowPictureAndPrint(*frame, kAutoExport2PPicture);
-    }
-    for (platform::CChildFrame* frame : g_Gate1PFrames) {
-        auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
-        if (doc == nullptr) continue;
-        doc->m_nMode = kMode1PRegion;
-        if (m_bAutoExport[kAutoExport1PData] && !m_strExport1PPath.empty()) {
-            doc->RestoreCoreState();
-            TextCopy(cStatFileNames_Saved.Region1PStatFile, m_strExport1PPath);
-            StoreRegionStats(m_strExport1PPath.c_str());
-        }
-        GateWindowPictureAndPrint(*frame, kAutoExport1PPicture);
-    }
+        GateWindowPictureAndPrint(*frame, twoP ? kAutoExport2PPicture : kAutoExport1PPicture);
+    };
+    for (platform::CChildFrame* frame : g_Gate2PFrames) run(frame, true);
+    for (platform::CChildFrame* frame : g_Gate1PFrames) run(frame, false);
 }
 
 void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pictureFlag) {
