@@ -39,6 +39,12 @@ constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", 
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// Between files, as the batch options say: every window (always with `all`), or only the gate
+// and region windows.
+void CloseWindowsBetweenFiles(CTarlonApp& app, bool all) {
+    if (all || g_bCloseAllPrevWindows) app.OnCloseAllWindows();
+    else if (g_bCloseGateWindowsWhenDone) app.CloseGateAndRegionWindows();
+}
 
 }  // namespace
 
@@ -133,8 +139,7 @@ void CTarlonApp::ProcessBatch() {
         QCoreApplication::processEvents();
         if (m_bBatchCancelRequested) break;
         OpenNextFile();
-        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
-        else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        CloseWindowsBetweenFiles(*this, m_nBatchMode == 3);
     }
     EndBatch();
 }
@@ -153,15 +158,13 @@ void CTarlonApp::OpenNextFile() {
     // 1.-2.
     ++g_BatchIndex;
     if (g_BatchLast != -1 && g_BatchIndex > g_BatchLast) {
-        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
-        else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        CloseWindowsBetweenFiles(*this, m_nBatchMode == 3);
         g_BatchIndex = g_BatchLast;
         return;
     }
     if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return;
     // 3.
-    if (g_bCloseAllPrevWindows) OnCloseAllWindows();
-    else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+    CloseWindowsBetweenFiles(*this, false);
     // 4.
     TextCopy(m_szProtocolName, "Last.Pro");
     // 5. The relisted file, or the list's.
