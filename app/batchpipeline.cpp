@@ -39,6 +39,14 @@ constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", 
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// Whether a chosen file is there to be opened; a missing one is said and passed over.
+bool ChosenFileExists(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+    platform::ShowMessage(path + " does not exist and will not be processed.");
+    return false;
+}
+
 // Between files, as the batch options say: every window (always with `all`), or only the gate
 // and region windows.
 void CloseWindowsBetweenFiles(CTarlonApp& app, bool all) {
@@ -72,11 +80,7 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
     std::memset(g_BatchShortNames, 0, sizeof g_BatchShortNames);
     int found = 0;
     for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            platform::ShowMessage(path + " does not exist and will not be processed.");
-            continue;
-        }
+        if (!ChosenFileExists(path)) continue;
         if (found < kMaxBatchFiles) {
             const std::string name = std::filesystem::path(path).filename().string();
             SetBatchEntry(found, name, name);
@@ -392,11 +396,7 @@ void CTarlonApp::OpenExistingDocuments(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     TextCopy(g_TrlnDir, std::filesystem::path(paths.front()).parent_path().string());
     for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            platform::ShowMessage(path + " does not exist and will not be processed.");
-            continue;
-        }
+        if (!ChosenFileExists(path)) continue;
         OnFileNew();
         CTarlonDoc* doc = ActiveDocument();
         if (doc == nullptr) continue;
