@@ -110,6 +110,8 @@ private:
     void OnRegionStatistics(int id);
     void OnPictureChoice(int id);
     void OnSaveTrln();
+    // The printer button: Print Setup, then the printer chosen and its orientation shown.
+    void OnPrinter();
     void StoreRecordFromControls();
     void ShowRecord(const BatchDisplayRecord& r);
     float ReadScale(int id) const;

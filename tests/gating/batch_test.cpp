@@ -544,6 +544,39 @@ TEST_F(Batch, OptionsOkStoresThePrintChoicesAndStopsAtAPrintScaleOfZero) {
     app.m_bAutoExport[kAutoPrintNx] = app.m_bAutoExport[kAutoExportAll] = 0;
 }
 
+// The printer button runs Print Setup: the printer chosen is named on the button and its page
+// orientation becomes the batch's.
+TEST_F(Batch, ThePrinterButtonChoosesThePrinterAndTakesItsOrientation) {
+    CTarlonApp& app = TarlonApp();
+    app.m_pPrintJob.reset();
+    app.m_nOrientation = 2;
+    app.m_bAltPrintMethod = 0;
+    const std::string pdf = tmp.file("setup.pdf");
+    // In the print dialog the user turns the page to portrait.
+    app.m_fnChoosePrinter = [pdf](int) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        printer->setPageOrientation(QPageLayout::Portrait);
+        return printer;
+    };
+    OnOptions([](CBATCHDLG& dlg) {
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_LANDSCAPE));
+        dlg.ClickButton(CBATCHDLG::IDC_PRINTER);
+        EXPECT_EQ(dlg.GetDlgItemText(CBATCHDLG::IDC_PRINTER).toStdString(), "setup.pdf");
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_PORTRAIT));
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_LANDSCAPE));
+        dlg.ClickButton(CBATCHDLG::IDC_PRINT_GROUP);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_EQ(app.m_nOrientation, 1);
+    ASSERT_NE(app.m_pPrintJob, nullptr);
+    EXPECT_EQ(app.m_pPrintJob->Printer().outputFileName().toStdString(), pdf);
+    app.m_pPrintJob.reset();
+    app.m_bAutoPrint = 0;
+}
+
 // "Alternative Print Method" warns once a run, whether the box is ticked in the dialog or found
 // on at OK; a declined warning clears the box and leaves the method off.
 TEST_F(Batch, TheAlternativePrintMethodIsWarnedAboutOnceARun) {
