@@ -109,6 +109,7 @@ private:
     void OnStatisticsChoice(int id);
     void OnRegionStatistics(int id);
     void OnPictureChoice(int id);
+    void OnCellCycleGraph();
     void OnSaveTrln();
     // The printer button: Print Setup, then the printer chosen and its orientation shown.
     void OnPrinter();
