@@ -23,15 +23,14 @@ std::string RegionSuffix(int n, int kind) {
     return letter + std::to_string(n);
 }
 
-// A name relative to the protocol folder, or a full path as it stands.
+}  // namespace
+
 std::string InProtocolFolder(const std::string& name) {
     if (std::filesystem::path(name).is_absolute()) return name;
     // Without a protocol folder a relative name names no file (never one in the working folder).
     if (g_ProtocolDir[0] == '\0') return {};
     return platform::JoinPath(std::string(TextView(g_ProtocolDir)), name);
 }
-
-}  // namespace
 
 void CTarlonDoc::SaveRegionFile(const std::string& base, int n, int kind) {
     const std::string suffix = RegionSuffix(n, kind);

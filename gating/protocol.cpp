@@ -36,14 +36,6 @@ constexpr const char* kMismatchText =
 
 std::string ProtocolFolder() { return std::string(TextView(g_ProtocolDir)); }
 
-// A name relative to the protocol folder, or a full path as it stands.
-std::string ProtocolPath(const std::string& name) {
-    if (std::filesystem::path(name).is_absolute()) return name;
-    // Without a protocol folder a relative name names no file (never one in the working folder).
-    if (g_ProtocolDir[0] == '\0') return {};
-    return platform::JoinPath(ProtocolFolder(), name);
-}
-
 // The part of a name after its last separator.
 std::string LastPart(const std::string& name) {
     const std::size_t cut = name.find_last_of("/\\");
@@ -92,7 +84,7 @@ void CMDIDialog::FillGatePolygons() {
 void CMDIDialog::WriteProtocol(const std::string& name) {
     const std::vector<uint8_t> bytes = EncodeProtocol(CaptureProtocol());
     std::string error;
-    if (!platform::WriteFileAtomically(ProtocolPath(name), std::string(bytes.begin(), bytes.end()), &error)) {
+    if (!platform::WriteFileAtomically(InProtocolFolder(name), std::string(bytes.begin(), bytes.end()), &error)) {
         char text[600];
         std::snprintf(text, sizeof text, "Fail to write protocol to %s.  \nPlease modify Tarlon32.ini so ProtocolDir is accessible",
                       ProtocolFolder().c_str());
@@ -126,7 +118,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
 
     // The file is read and checked whole before anything of the running program changes: a
     // file that cannot be used leaves the windows, the gating and the software table as they are.
-    const std::string full = ProtocolPath(path);
+    const std::string full = InProtocolFolder(path);
     std::string bytes;
     std::error_code ec;
     const auto size = std::filesystem::file_size(full, ec);
