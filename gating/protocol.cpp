@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -49,13 +48,6 @@ bool AnyWindowOpen() {
 
 void RefreshBatchProgress() {
     if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
-}
-
-// An empty gating block and an undefined software table.
-void ResetGatingSetUp() {
-    std::memset(&g_GatingBlock, 0, sizeof g_GatingBlock);
-    std::memset(&cSoftParams_Saved, 0xFF, sizeof cSoftParams_Saved);
-    std::fill(std::begin(cSoftParams_Saved.Defined), std::end(cSoftParams_Saved.Defined), 0);
 }
 
 }  // namespace
@@ -197,7 +189,6 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
 }
 
 int CMDIDialog::ReplayProtocol() {
-    CTarlonApp& app = TarlonApp();
     const int keepDefined = g_bGatingDefined;
     g_bGatingDefined = 1;
     g_bReplayingProtocol = 1;
@@ -227,11 +218,7 @@ int CMDIDialog::ReplayProtocol() {
     if (!fits) {
         // 3.
         platform::ShowMessage(kMismatchText);
-        ResetGatingSetUp();
-        g_bGatingRefreshSuppressed = 1;
-        app.CloseGateWindows(1);
-        app.CloseAnalysisWindows(1);
-        g_bReplayingProtocol = 0;
+        StartEmptyGatingSetUp();
         return 0;
     }
 
