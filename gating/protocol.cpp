@@ -222,14 +222,16 @@ int CMDIDialog::ReplayProtocol() {
         return 0;
     }
 
-    // 4. The windows, two-parameter gates first, then one-parameter gates, then DNA windows.
+    // 4. The windows, two-parameter gates first, then one-parameter gates, then DNA windows. A
+    // slot's box is checked exactly when its window opens here.
+    const auto checkOpens = [this, &enabled](int id, bool wanted) {
+        const bool opens = wanted && enabled(id);
+        CheckDlgButton(id, opens);
+        return opens;
+    };
     for (int g = 0; g < kGate2PSlots; ++g) {
         const GatingBlock::TwoP& two = g_GatingBlock.twoP[g];
-        if (!two.gateOn || !enabled(kGate2P + g)) {
-            CheckDlgButton(kGate2P + g, false);
-            continue;
-        }
-        CheckDlgButton(kGate2P + g, true);
+        if (!checkOpens(kGate2P + g, two.gateOn != 0)) continue;
         SetCurSel(kXParam + g, ChoiceOfParameter(two.x));
         SetCurSel(kYParam + g, ChoiceOfParameter(two.y));
         UpdateData();
@@ -238,11 +240,7 @@ int CMDIDialog::ReplayProtocol() {
     }
     for (int s = 0; s < kGate1PSlots; ++s) {
         const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
-        if (!one.gateOn || !enabled(kGate1P + s)) {
-            CheckDlgButton(kGate1P + s, false);
-            continue;
-        }
-        CheckDlgButton(kGate1P + s, true);
+        if (!checkOpens(kGate1P + s, one.gateOn != 0)) continue;
         if (s < 12) {
             m_nSlotParam[s] = ChoiceOfParameter(one.param);
             UpdateData(false);
@@ -259,11 +257,7 @@ int CMDIDialog::ReplayProtocol() {
     }
     for (int s = 0; s < kDnaSlots; ++s) {
         const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
-        if (one.dnaWindow <= 0 || !enabled(kToDna + s)) {
-            CheckDlgButton(kToDna + s, false);
-            continue;
-        }
-        CheckDlgButton(kToDna + s, true);
+        if (!checkOpens(kToDna + s, one.dnaWindow > 0)) continue;
         if (s < 12) {
             m_nSlotParam[s] = ChoiceOfParameter(one.param);
             UpdateData(false);
