@@ -87,13 +87,12 @@ void CMDIDialog::WriteProtocol(const std::string& name) {
         m_strSaveName = platform::DisplayText(LastPart(name));
         SetDlgItemText(kSaveName, m_strSaveName);
     }
-    // The regions drawn in the gate windows go beside the protocol, two-parameter windows first.
-    g_bSaveObjectsOnly = 1;
+    // The regions drawn in the gate windows go beside the protocol, two-parameter windows first
+    // (each in the objects-only form).
     for (int g = 0; g < kGate2PSlots; ++g)
         if (CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) doc->SaveRegionFile(name, g, 2);
     for (int s = 0; s < kGate1PSlots; ++s)
         if (CTarlonDoc* doc = DocOf(g_Gate1PFrames[s])) doc->SaveRegionFile(name, s, 1);
-    g_bSaveObjectsOnly = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,16 +173,12 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     // 8.-9. Where a two-parameter window has regions, its gate follows the data: the gate's
     // upper edge moves with the window's peak.
     if (std::none_of(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), [](int n) { return n > 0; })) return 1;
-    std::fill(std::begin(RegionMask2D_Saved.Mask), std::end(RegionMask2D_Saved.Mask), 0);
     for (int g = 0; g < kGate2PSlots; ++g) {
         CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
         if (doc == nullptr || g_n2PGateRegions[g] <= 0) continue;
-        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
-        if (!GateFollowsPeak(polygon, doc->m_pHistData->Histogram2D)) continue;
-        RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
-        doc->m_n2PGateIndex = g;
-        cRegionPolygons_Saved.cVTXSTR = polygon;
+        if (GateFollowsPeak(g_GatingBlock.twoP[g].polygon, doc->m_pHistData->Histogram2D)) doc->m_n2PGateIndex = g;
     }
+    // The map, the engine's polygon and the region bit follow from the moved gates.
     FillGatePolygons();
     return 1;
 }
