@@ -33,10 +33,8 @@ int ParameterRange(const CTarlonDoc* doc) {
 
 // The document's mask bit of two-parameter region `slot` drawn again from its polygon.
 void FillDocumentRegionBit(CTarlonDoc* doc, int slot) {
-    static RegionMask mask;
-    for (int c = 0; c < 128 * 128; ++c) mask.Mask[c] = static_cast<int16_t>(doc->m_RegionMask[c]);
-    mask.RegionBit = static_cast<int16_t>(slot);
-    RegionMask2D = mask;
+    for (int c = 0; c < 128 * 128; ++c) RegionMask2D.Mask[c] = static_cast<int16_t>(doc->m_RegionMask[c]);
+    RegionMask2D.RegionBit = static_cast<int16_t>(slot);
     cRegionPolygons.cVTXSTR = doc->m_vtxP2Regions[static_cast<std::size_t>(slot)];
     if (cRegionPolygons.cVTXSTR.K_Vtxs > 0) CFILL_REGION2PMAP();
     for (int c = 0; c < 128 * 128; ++c) doc->m_RegionMask[c] = static_cast<uint16_t>(RegionMask2D.Mask[c]);
