@@ -45,7 +45,6 @@ void CTarlonDoc::LoadRegionFile(int n, int kind) {
     const std::string name = std::string(TextView(TarlonApp().m_szProtocolName)) + RegionSuffix(n, kind);
     // A file that cannot be read has been told of; the objects already held still take their slots.
     ReadRegionFile(*this, InProtocolFolder(name));
-    SetModifiedFlag(false);
     for (CDrawObj* obj : m_objects) {
         const int r = obj->m_nRegion;
         // A record that found no region (-1), or a number beyond the 16 slots, has no slot.
