@@ -250,14 +250,10 @@ int Set1PRegionFromRect(const platform::CRect& rect, CTarlonDoc* doc) {
 
 void InstallRegionSetup() {
     ViewHooks& hooks = TheViewHooks();
-    hooks.set2PGateFromVertices = [](int count, const QPoint* vertices, CTarlonDoc* doc) {
-        return Set2PGateFromVertices(count, vertices, doc);
-    };
-    hooks.set2PRegionFromVertices = [](int count, const QPoint* vertices, CTarlonDoc* doc, int flag) {
-        return Set2PRegionFromVertices(count, vertices, doc, flag);
-    };
-    hooks.set1PGateFromRect = [](const platform::CRect& rect, CTarlonDoc* doc) { return Set1PGateFromRect(rect, doc); };
-    hooks.set1PRegionFromRect = [](const platform::CRect& rect, CTarlonDoc* doc) { Set1PRegionFromRect(rect, doc); };
+    hooks.set2PGateFromVertices = &Set2PGateFromVertices;
+    hooks.set2PRegionFromVertices = &Set2PRegionFromVertices;
+    hooks.set1PGateFromRect = &Set1PGateFromRect;
+    hooks.set1PRegionFromRect = &Set1PRegionFromRect;
     hooks.updateGatingDialog = [](CTarlonDoc* doc) { TarlonApp().UpdateGatingDialog(doc); };
     hooks.gatingWindowExists = [] { return g_pParamSelDlg != nullptr; };
     // The window wants to come back when the drawing command minimised it.
