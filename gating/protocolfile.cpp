@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/batchlist.h"
 #include "app/tarlonapp.h"
 #include "input/softparams.h"
 
@@ -185,18 +186,11 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
 }
 
 bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
-    int px = 0, py = 0;
-    uint16_t best = 0;
-    for (int x = 10; x < 128; ++x)
-        for (int y = 10; y < 128; ++y)
-            if (map[y * 128 + x] > best) {
-                best = map[y * 128 + x];
-                px = x;
-                py = y;
-            }
-    if (best == 0 || polygon.K_Vtxs < 2) return false;
+    // From channel 10 on, x is 0 only when no cell counts.
+    const MapPeak peak = FindMapPeak(map, 10);
+    if (peak.x == 0 || polygon.K_Vtxs < 2) return false;
     // In single precision, as the gate always was.
-    const float v = (83.2f / (static_cast<float>(px) * 128.0f / static_cast<float>(py))) * 128.0f;
+    const float v = (83.2f / (static_cast<float>(peak.x) * 128.0f / static_cast<float>(peak.y))) * 128.0f;
     polygon.Y(polygon.K_Vtxs - 1) = static_cast<int16_t>(v);
     return true;
 }
