@@ -26,6 +26,7 @@
 #include "gating/subtract2pdialog.h"
 #include "view/peak2p.h"
 #include "res/commands.h"
+#include "view/annotation.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
@@ -109,8 +110,6 @@ int Map2PSize(const CTarlonDoc* doc) {
     const int n = doc ? doc->m_pHistData->Hist2DSize : 0;
     return n > 0 ? std::min(n, 128) : 128;
 }
-
-bool ValidLabel(int i) { return i >= 0 && i < kLabels; }
 
 }  // namespace
 
@@ -286,7 +285,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
         g_bAnnotationPicked = 0;
         g_bProjectionDrag = 0;
         const int i = doc->m_nCurrentLabel;
-        if (ValidLabel(i)) {
+        if (IsAnnotationEntry(i)) {
             QPoint logical = point;
             ClientToLogical(logical);
             doc->m_fLabelChannel[i] = ClientXToChannel(point.x(), point.y(), doc);
@@ -313,7 +312,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
     QPoint logical = point;
     ClientToLogical(logical);
     const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
-    if (!ValidLabel(hit)) return;
+    if (!IsAnnotationEntry(hit)) return;
     setCursor(Qt::OpenHandCursor);
     g_bAnnotationHit = 1;
     doc->m_nCurrentLabel = hit;
@@ -487,7 +486,7 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
         const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
         g_bAnnotationGhostStart = 0;
         g_bAnnotationGhostMoving = 0;
-        if (!ValidLabel(hit)) return;
+        if (!IsAnnotationEntry(hit)) return;
         doc->m_nCurrentLabel = hit;
         g_sAnnotationEditMode = 1;
         if (RunAnnotationDialog(doc)) {
