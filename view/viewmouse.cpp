@@ -548,11 +548,14 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
     ViewHooks& hooks = TheViewHooks();
     const int slot = doc->Current_P2Region;
     const bool hasVertices = slot >= 0 && slot < kRegionSlots && doc->m_pP2Vertices[slot];
+    // The polygon of slot 0 stored as the window's gate; false when the gate tables refuse it.
+    const auto gateAccepted = [&] {
+        return !hooks.set2PGateFromVertices ||
+               hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
+    };
     if (doc->m_nMode == kMode2PGate) {
         if ((app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1) && doc->m_bRegionChanged && doc->m_pP2Vertices[0]) {
-            const bool accepted = !hooks.set2PGateFromVertices ||
-                                  hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
-            if (accepted) {
+            if (gateAccepted()) {
                 doc->m_nEditedParam = 0;
             } else {
                 // The gate was refused (too many vertices): the user draws it again.
@@ -565,9 +568,7 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
     }
     if (doc->m_nMode != kMode2PRegion || !doc->m_bRegionChanged || !hasVertices) return;
     if (slot == 0) {
-        const bool accepted = !hooks.set2PGateFromVertices ||
-                              hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
-        if (accepted) {
+        if (gateAccepted()) {
             if (hooks.clearGateEverything2P) hooks.clearGateEverything2P(doc->m_n2PGateIndex, doc);
             if (hooks.set2PRegionFromVertices)
                 hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc, 0);
@@ -820,7 +821,7 @@ void CTarlonView::MapDrawingCommands() {
 }
 
 QPoint CTarlonView::MapChannels(int x, int y, const CTarlonDoc* doc) const {
-    const int n = (doc && doc->m_pHistData->Hist2DSize > 0) ? std::min<int>(doc->m_pHistData->Hist2DSize, 128) : 128;
+    const int n = Map2PSize(doc);
     const int margin = n / 10;
     const double span = n + 2 * margin;
     const double w = g_fPageWidth > 0 ? g_fPageWidth : 1.0;
