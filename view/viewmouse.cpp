@@ -36,7 +36,6 @@ using platform::CRect;
 
 QPoint g_ptLastClick{-1, -1};
 int g_bButtonDown = 0;
-int g_bDropPending = 0;
 int g_n1PPlotMargin = 0;
 int g_nPlotBoxLeft = 0, g_nPlotBoxRight = 0, g_nPlotBoxTop = 0, g_nPlotBoxBottom = 0;
 int g_bProjectionDrag = 0;
@@ -137,11 +136,11 @@ void CTarlonView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTarlonView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(FlagsOf(*event), event->position().toPoint()); }
 
 void CTarlonView::dragEnterEvent(QDragEnterEvent* event) {
-    // Files go on to the main window, which opens them; text only into a histogram window.
+    // Files go on to the main window, which opens them; text only into a histogram window. The
+    // drag shows its own copy cursor: setting the view's would outlast a drag that leaves again.
     const CTarlonDoc* doc = GetDocument();
     const QMimeData* data = event->mimeData();
     if (doc && doc->m_nMode == kModeDnaHistogram && data->hasText() && !data->hasUrls() && TarlonApp().m_pMainWnd) {
-        setCursor(Qt::DragCopyCursor);
         event->acceptProposedAction();
         return;
     }
@@ -155,7 +154,6 @@ void CTarlonView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    setCursor(Qt::ArrowCursor);
     // The histogram reader takes the host's text from the clipboard (and empties it when the text
     // is a histogram); text that is none leaves the clipboard as it was.
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -332,16 +330,6 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
 void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
     if (moved == g_ptLastClick) return;
     CTarlonDoc* doc = GetDocument();
-    CTarlonApp& app = TarlonApp();
-
-    // Host histogram text dragged in from outside the program (the button went down elsewhere).
-    if ((flags & MK_LBUTTON) && !g_bButtonDown && doc && doc->m_nMode == kModeDnaHistogram && app.m_pMainWnd &&
-        app.m_pMainWnd->GetClipboardKeyword() == 1) {
-        g_bDropPending = 1;
-        setCursor(Qt::DragCopyCursor);
-    } else {
-        g_bDropPending = 0;
-    }
     if (!m_bActive) return;
 
     QPoint point = moved;
@@ -389,10 +377,6 @@ void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
 
 void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
     CTarlonApp& app = TarlonApp();
-    if (g_bDropPending) {
-        g_bDropPending = 0;
-        if (app.m_pMainWnd) app.m_pMainWnd->PasteHistogramText("Drop");
-    }
     g_bButtonDown = 0;
     CTarlonDoc* doc = GetDocument();
     if (!m_bActive || !doc) return;
