@@ -1,9 +1,7 @@
 // The view's mouse: each left-button press, release, double-click and pointer move goes to the
 // current draw tool; a finished drawing becomes a region of the document's window.
-#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -154,12 +152,9 @@ void CTarlonView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // The histogram reader takes the host's text from the clipboard (and empties it when the text
-    // is a histogram); text that is none leaves the clipboard as it was.
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString before = clipboard->text();
-    clipboard->setText(event->mimeData()->text());
-    if (!frame->PasteHistogramText("Drop") && clipboard->text() == event->mimeData()->text()) clipboard->setText(before);
+    // The dropped text goes to the same checked reader as a pasted one; the clipboard is not
+    // touched.
+    frame->ReadHistogramText(event->mimeData()->text().toStdString(), "Drop", false);
 }
 
 // ---------------------------------------------------------------------------------------------
