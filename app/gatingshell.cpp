@@ -128,11 +128,10 @@ void CTarlonApp::UpdateGatingDialog(CTarlonDoc* changed) {
 
 int CTarlonApp::ProcessBatchFile() {
     GateCounters& counters = cGateCounters_Saved;
-    // 1.-4. The walk over the DNA list starts at its first entry.
-    counters.DnaIndex = 0;
-    // 2. The first gated file of a batch keeps its gating for the later ones.
+    // The first gated file of a batch keeps its gating for the later ones.
     if (g_bBatchGatingPending) m_CurrentSlotRecord = counters;
     else if (m_nBatchMode >= 1 && counters.DnaCount < 1) counters = m_CurrentSlotRecord;
+    // The walk over the DNA list starts at its first entry.
     counters.DnaIndex = 0;
     SetGatingPassMode();
     counters.DnaRun = 1;
