@@ -22,6 +22,9 @@ namespace {
 
 bool IsDnaWindow(const CTarlonDoc& doc) { return doc.m_nMode == kModeDnaHistogram; }
 
+// The statistics exports also take a histogram window that has no mode yet.
+bool IsHistogramWindow(const CTarlonDoc& doc) { return doc.m_nMode == 0 || IsDnaWindow(doc); }
+
 // The picture size of an all-files picture code; false for a code that is not a size.
 bool PictureSizeOfCode(char code, int& width, int& height) {
     switch (code) {
@@ -110,15 +113,15 @@ void CTarlonApp::ExportAllFiles(char code) {
 
 void CTarlonApp::OnExportCurrentModelAllFiles() {
     // One file chosen on the first window takes the rows of all.
-    WalkWindows(
-        m_pMainWnd, [](const CTarlonDoc& doc) { return doc.m_nMode == 0 || doc.m_nMode == kModeDnaHistogram; },
-        [](CTarlonView& view, CTarlonDoc&, bool first) { return view.ExportCurrentModelStatsTo(first) || !first; });
+    WalkWindows(m_pMainWnd, IsHistogramWindow, [](CTarlonView& view, CTarlonDoc&, bool first) {
+        return view.ExportCurrentModelStatsTo(first) || !first;
+    });
 }
 
 void CTarlonApp::OnExportAllModelsAllFiles() {
-    WalkWindows(
-        m_pMainWnd, [](const CTarlonDoc& doc) { return doc.m_nMode == 0 || doc.m_nMode == kModeDnaHistogram; },
-        [](CTarlonView& view, CTarlonDoc&, bool first) { return view.ExportAllModelsStats(first) || !first; });
+    WalkWindows(m_pMainWnd, IsHistogramWindow, [](CTarlonView& view, CTarlonDoc&, bool first) {
+        return view.ExportAllModelsStats(first) || !first;
+    });
 }
 
 void CTarlonApp::OnExport1PRegionStatsAllFiles() { ExportRegionStatsAllFiles(false); }
@@ -213,10 +216,7 @@ void CTarlonApp::MapAllFilesCommands() {
         const CTarlonDoc* doc = ActiveDocument();
         ui.Enable(doc != nullptr && IsTwoParameterWindow(doc->m_nMode));
     });
-    MapCommand(cmd::ID_SAVE_ALL_DOCUMENTS, [this] { OnSaveAllDocuments(); }, [this](CCmdUI& ui) {
-        const CTarlonDoc* doc = ActiveDocument();
-        ui.Enable(doc != nullptr);
-    });
+    MapCommand(cmd::ID_SAVE_ALL_DOCUMENTS, [this] { OnSaveAllDocuments(); }, anyDocument);
     MapCommand(cmd::ID_PRINT_WITH_GATE_WINDOWS, [this] { OnPrintCurrentAndGateWindows(); }, [this](CCmdUI& ui) {
         const CTarlonDoc* doc = ActiveDocument();
         ui.Enable(doc != nullptr && doc->m_nMode >= 0);

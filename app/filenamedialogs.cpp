@@ -167,6 +167,7 @@ void CFileNameDialog::DoubleClickEntry(int row) {
 
 bool CFileNameDialog::OnOK() {
     if (!Accept(nameEdit_->text().toStdString())) return false;
+    *accepted_ = 0;
     accept();
     return true;
 }
@@ -202,7 +203,6 @@ bool CExportExcelDlg::Accept(const std::string& name) {
     if (!NameUsable(name, sizeof app.m_szExportFileName - 1)) return false;
     TextCopy(app.m_szExportFileName, name);
     app.m_strExportExcelPath = PathOf(name);
-    g_bExcelDlgCancelled = 0;
     return true;
 }
 
@@ -263,7 +263,6 @@ bool CExportPictureDlg::Accept(const std::string& name) {
     }
     g_strChosenFileName = chosen;
     path_ = path;
-    g_bPictureDlgCancelled = 0;
     return true;
 }
 
@@ -281,7 +280,6 @@ bool CExportTrlnDlg::Accept(const std::string& name) {
     g_strChosenFileName = chosen;
     TextCopy(g_szTrlnFileName, chosen);
     path_ = path;
-    g_bTrlnDlgCancelled = 0;
     return true;
 }
 
@@ -297,6 +295,5 @@ bool CExportProDlg::Accept(const std::string& name) {
     if (!MayReplace(path, chosen)) return false;
     g_strChosenFileName = chosen;
     TextCopy(g_szProtocolSavePath, path);
-    g_bProtocolDlgCancelled = 0;
     return true;
 }

@@ -76,13 +76,14 @@ protected:
     void Relist();
     void SetExtension(std::string extension) { extension_ = std::move(extension); }
     const std::string& Extension() const { return extension_; }
-    // The dialog's own acceptance; false keeps it open (its message shown).
+    // The dialog's own acceptance: stores the choice, or false keeps it open (its message
+    // shown). The acceptance flag is cleared by OnOK once the choice is stored.
     virtual bool Accept(const std::string& name) = 0;
 
 private:
     std::string folder_;
     std::string extension_;  // upper case, without the dot
-    int* accepted_;
+    int* accepted_;  // 1 until OnOK has stored the choice
     std::string picked_;
     QLineEdit* folderEdit_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;

@@ -6,16 +6,15 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
 #include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
 #include "app/windowwalk.h"
+#include "c-common/printing.h"
 #include "c-common/printjob.h"
 #include "document/tarlondoc.h"
 #include "platform/devicecontext.h"
@@ -29,12 +28,8 @@ namespace {
 // The program's print dialog on the default printer; without any printer the job is written
 // as a PDF file (on the desktop unless the dialog names another).
 std::unique_ptr<QPrinter> ShowPrintDialog(QWidget* parent, int orientation) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (QPrinterInfo::availablePrinters().isEmpty() || printer->printerName().isEmpty()) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        const std::string folder = platform::KnownFolderPath(platform::KnownFolder::Desktop);
-        printer->setOutputFileName(QString::fromStdString(platform::JoinPath(folder, "Tarlon.pdf")));
-    }
+    std::unique_ptr<QPrinter> printer = ccommon::MakePrinter(
+        platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::Desktop), "Tarlon.pdf"));
     printer->setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
     QPrintDialog dialog(printer.get(), parent);
     if (dialog.exec() != QDialog::Accepted) return nullptr;
@@ -160,18 +155,12 @@ void CTarlonApp::AddAlternativePrintPage(CTarlonView* view) {
     if (view == nullptr || (m_pMainWnd != nullptr && m_pMainWnd->MDIGetActive() == nullptr)) return;
     const int n = m_nGraphsOnPage;
     m_nGraphsOnPage = n + 1;
-    if (n == 0) {
-        if (!view->MakeMultiGraphBitmap(true)) {
-            platform::ShowMessage("Error in MakeMultiGraphBitmap For the Alternative printing!");
-            m_nGraphsOnPage = n;
-            return;
-        }
-    } else if (n + 1 <= m_nGraphPerPage) {
-        if (!view->MakeMultiGraphBitmap(true)) {
-            platform::ShowMessage("Error in retrieving MakeMultiGraphBitmap For the Alternative printing!");
-            m_nGraphsOnPage = n;
-            return;
-        }
+    // The first graph makes the page bitmap, later ones draw into it.
+    if ((n == 0 || n + 1 <= m_nGraphPerPage) && !view->MakeMultiGraphBitmap(true)) {
+        platform::ShowMessage(n == 0 ? "Error in MakeMultiGraphBitmap For the Alternative printing!"
+                                     : "Error in retrieving MakeMultiGraphBitmap For the Alternative printing!");
+        m_nGraphsOnPage = n;
+        return;
     }
     if (m_nGraphsOnPage >= m_nGraphPerPage) {
         if (!m_hPageBitmap) {

@@ -1,7 +1,5 @@
 #include "app/supervisordialogs.h"
 
-#include "app/shellhooks.h"
-
 #include <QLineEdit>
 
 #include <utility>

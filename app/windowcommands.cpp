@@ -18,24 +18,13 @@
 #include "app/appglobals.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
+#include "app/windowwalk.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 
 namespace {
 
 using Snapshot = std::vector<QPointer<platform::CChildFrame>>;
-
-// The child windows, the active one first, then round the area's list once.
-Snapshot TakeSnapshot(CMainFrame* frame) {
-    Snapshot out;
-    if (frame == nullptr) return out;
-    const std::vector<platform::CChildFrame*> all = frame->Children();
-    if (all.empty()) return out;
-    const auto active = std::find(all.begin(), all.end(), frame->MDIGetActive());
-    const std::size_t start = active == all.end() ? 0 : static_cast<std::size_t>(active - all.begin());
-    for (std::size_t i = 0; i < all.size(); ++i) out.emplace_back(all[(start + i) % all.size()]);
-    return out;
-}
 
 CTarlonDoc* DocOf(platform::CChildFrame* child) {
     return child ? dynamic_cast<CTarlonDoc*>(child->GetActiveDocument()) : nullptr;
@@ -87,7 +76,7 @@ void TileVertically(QMdiArea* area) {
 }
 
 void CTarlonApp::OnCloseAllWindows() {
-    for (const QPointer<platform::CChildFrame>& child : TakeSnapshot(m_pMainWnd)) {
+    for (const QPointer<platform::CChildFrame>& child : ChildWindowsFromActive(m_pMainWnd)) {
         if (child.isNull()) continue;
         if (CTarlonDoc* doc = DocOf(child.data()); doc && g_bSuppressSavePrompt) doc->SetModifiedFlag(false);
         // A window kept open by its save question ends the walk: the user said stop.
@@ -97,7 +86,7 @@ void CTarlonApp::OnCloseAllWindows() {
 }
 
 void CTarlonApp::CloseGateAndRegionWindows() {
-    const Snapshot children = TakeSnapshot(m_pMainWnd);
+    const Snapshot children = ChildWindowsFromActive(m_pMainWnd);
     // The first window that is not a gate window stays open, even a region window. With only
     // gate windows open, every one of them closes.
     platform::CChildFrame* keep = nullptr;
@@ -123,7 +112,7 @@ bool CTarlonApp::HasGateOrRegionWindow() const {
 
 void CTarlonApp::MinimizeAllWindows() {
     if (g_bAutoAnalysisRunning || g_bWatchMode) return;
-    for (const QPointer<platform::CChildFrame>& child : TakeSnapshot(m_pMainWnd)) {
+    for (const QPointer<platform::CChildFrame>& child : ChildWindowsFromActive(m_pMainWnd)) {
         if (!child.isNull()) child->showMinimized();
     }
 }

@@ -10,15 +10,20 @@
 #include "document/tarlondoc.h"
 #include "view/tarlonview.h"
 
+std::vector<QPointer<platform::CChildFrame>> ChildWindowsFromActive(CMainFrame* frame) {
+    if (frame == nullptr) return {};
+    std::vector<platform::CChildFrame*> children = frame->Children();
+    const auto at = std::find(children.begin(), children.end(), frame->MDIGetActive());
+    if (at != children.end()) std::rotate(children.begin(), at, children.end());
+    return {children.begin(), children.end()};
+}
+
 int WalkWindows(CMainFrame* frame, const std::function<bool(const CTarlonDoc&)>& wanted,
                 const std::function<bool(CTarlonView&, CTarlonDoc&, bool first)>& action) {
     if (frame == nullptr) return 0;
     platform::CChildFrame* start = frame->MDIGetActive();
     if (start == nullptr) return 0;
-    std::vector<platform::CChildFrame*> children = frame->Children();
-    const auto at = std::find(children.begin(), children.end(), start);
-    if (at != children.end()) std::rotate(children.begin(), at, children.end());
-    std::vector<QPointer<platform::CChildFrame>> order(children.begin(), children.end());
+    const std::vector<QPointer<platform::CChildFrame>> order = ChildWindowsFromActive(frame);
     const QPointer<platform::CChildFrame> first = start;
 
     int done = 0;

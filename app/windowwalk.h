@@ -2,11 +2,20 @@
 // that the view code works on "the active document" as it does for a single window.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
+#include <vector>
+
+#include "platform/docview.h"
 
 class CMainFrame;
 class CTarlonDoc;
 class CTarlonView;
+
+// The child windows of the main frame, the active one first, then round the frame's list once
+// (from the first when none is active). Guarded: a window closed meanwhile reads as null.
+std::vector<QPointer<platform::CChildFrame>> ChildWindowsFromActive(CMainFrame* frame);
 
 // Walks the child windows of the main frame from the active one on, in window order: each window
 // whose document `wanted` accepts is activated and given to `action` (first = true for the first

@@ -26,10 +26,7 @@ using platform::CRect;
 namespace {
 
 // The graphs of region and density windows are drawn for output with the bitmap switch set.
-bool IsRegionOrDensityWindow(const CTarlonDoc& doc) {
-    const char mode = doc.m_pDataFileInfo ? doc.m_pDataFileInfo->DataMode : 0;
-    return doc.m_nDataKind == -2 || mode == 'C' || mode == 'S' || doc.m_n1PGateIndex >= 0;
-}
+bool IsRegionOrDensityWindow(const CTarlonDoc& doc) { return IsTwoParameterData(&doc) || doc.m_n1PGateIndex >= 0; }
 
 // The name of a print document: the data file name text of the analysis.
 std::string PrintDocumentName(const CTarlonDoc* doc) {
@@ -55,11 +52,21 @@ void ReportStartFailure(ccommon::PrintJob& job, int startDoc, int startPage) {
     platform::ShowMessage(text);
 }
 
+// Starts the next page of the print document (its first page names the document after `doc`);
+// a printer that refuses is reported.
+bool StartPrintPage(ccommon::PrintJob& job, const CTarlonDoc* doc) {
+    errno = 0;
+    const bool docOpen = job.DocumentOpen();
+    if (job.StartPage(PrintDocumentName(doc))) return true;
+    ReportStartFailure(job, docOpen || job.DocumentOpen() ? 1 : 0, 0);
+    return false;
+}
+
 }  // namespace
 
 void CTarlonView::PrintGraph() {
     CTarlonApp& app = TarlonApp();
-    if (GetDocument() == nullptr || !CanPrintGraph()) return;
+    if (!CanPrintGraph()) return;  // no document to print
     if (app.m_bAltPrintMethod) {
         app.AddAlternativePrintPage(this);
         return;
@@ -79,12 +86,7 @@ bool CTarlonView::PrintGraphOnPage() {
     ccommon::PrintJob* job = app.GetPrinterDC();
     if (job == nullptr) return false;
     if (app.m_nGraphsOnPage <= 1 || !job->PageOpen()) {
-        errno = 0;
-        const bool docOpen = job->DocumentOpen();
-        if (!job->StartPage(PrintDocumentName(doc))) {
-            ReportStartFailure(*job, docOpen || job->DocumentOpen() ? 1 : 0, 0);
-            return false;
-        }
+        if (!StartPrintPage(*job, doc)) return false;
         // A page begun anew (after an eject or a refused page) holds this graph first.
         app.m_nGraphsOnPage = std::max(app.m_nGraphsOnPage, 1);
     }
@@ -203,13 +205,7 @@ bool CTarlonView::PrintPageBitmap(const QImage& bitmap) {
     CTarlonApp& app = TarlonApp();
     ccommon::PrintJob* job = app.GetPrinterDC();
     if (job == nullptr) return false;
-    const CTarlonDoc* doc = app.ActiveDocument();
-    errno = 0;
-    const bool docOpen = job->DocumentOpen();
-    if (!job->StartPage(PrintDocumentName(doc))) {
-        ReportStartFailure(*job, docOpen || job->DocumentOpen() ? 1 : 0, 0);
-        return false;
-    }
+    if (!StartPrintPage(*job, app.ActiveDocument())) return false;
     if (!bitmap.isNull()) {
         // The page picture stretched over the printable area.
         const QRect area = job->PageRect();
@@ -224,7 +220,7 @@ void CTarlonView::OnEjectPrintoutInQueue() { TarlonApp().EndPrintJob(); }
 
 void CTarlonView::MapPrintCommands() {
     using platform::CCmdUI;
-    const auto printable = [this](CCmdUI& ui) { ui.Enable(GetDocument() != nullptr && CanPrintGraph()); };
+    const auto printable = [this](CCmdUI& ui) { ui.Enable(CanPrintGraph()); };
     MapCommand(cmd::ID_PRINT_CURRENT_WINDOW, [this] { PrintGraph(); }, printable);
     MapCommand(cmd::ID_FILE_PRINT, [this] { OnFilePrint(); }, printable);
     MapCommand(cmd::ID_EJECT_PRINTOUT, [this] { OnEjectPrintoutInQueue(); },

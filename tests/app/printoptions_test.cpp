@@ -8,18 +8,14 @@
 #include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
 #include "platform/messagebox.h"
+#include "support/qtapp.h"
 
 
 namespace {
 
 class PrintOptionsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_app";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testsupport::EnsureQApplication(); }
 
     void SetUp() override {
         RecreateTarlonApp();

@@ -34,6 +34,7 @@
 #include "platform/supervisorpassword.h"
 #include "res/commands.h"
 #include "res/patterns.h"
+#include "support/qtapp.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 
@@ -75,19 +76,10 @@ void PressEscape(QWidget* w) {
     QCoreApplication::sendEvent(w, &esc);
 }
 
-void EnsureApplication() {
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_app";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-}
-
 // The running program in a fresh temporary set of folders, with one pasted histogram document.
 class SettingsDialogs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { testsupport::EnsureQApplication(); }
 
     void SetUp() override {
         common = tmp.file("common");
@@ -271,7 +263,7 @@ TEST_F(SettingsDialogs, ConfidenceLogicOpensOnlyAfterTheSupervisorPassword) {
 }
 
 TEST(SupervisorPassword, TheSettingCommandWritesOnlyASaltedDigest) {
-    EnsureApplication();
+    testsupport::EnsureQApplication();
     testsupport::TempDir tmp;
     const std::string file = tmp.file("site/Supervisor.pwd");
     // The administrator's command, fed on standard input twice: each run makes a new salt.

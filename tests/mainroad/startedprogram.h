@@ -21,18 +21,14 @@
 #include "res/commands.h"
 #include "support/synthhist.h"
 #include "support/programfolders.h"
+#include "support/qtapp.h"
 
 namespace testsupport {
 
 class StartedProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_mainroad";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        EnsureQApplication();
         // What main() installs before the application starts.
         platform::ConnectEngineMessages();
         InstallModelDialogs();
