@@ -1,6 +1,9 @@
 #include "app/batchdialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include "app/batchlist.h"
 #include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
+#include "c-common/printjob.h"
 #include "engine/blocks.h"
 #include "platform/memstatus.h"
 #include "platform/messagebox.h"
@@ -113,7 +117,6 @@ const platform::ControlSpec kOptions[] = {
     {IDC_STATIC, Ctl::Static, "Orientation", 330, 186, 60, 10},
     {D::IDC_PORTRAIT, Ctl::Radio, "Portrait", 330, 196, 60, 10},
     {D::IDC_LANDSCAPE, Ctl::Radio, "Landscape", 330, 206, 60, 10},
-    {IDC_STATIC, Ctl::Static, "Printing is not available in this version.", 218, 228, 190, 10},
 
     {D::IDC_CLOSE_ALL, Ctl::Check, "Close All Windows when  done fitting", 6, 246, 160, 10},
     {D::IDC_CLOSE_GATES, Ctl::Check, "Close All Gate Windows when  done fitting", 6, 258, 170, 10},
@@ -131,7 +134,24 @@ constexpr std::initializer_list<int> kExcelControls = {D::IDC_CURRENT_MODEL, D::
                                                         D::IDC_REGION_1P, D::IDC_REGION_2P};
 constexpr std::initializer_list<int> kPictureControls = {D::IDC_PICTURE_1X, D::IDC_PICTURE_NX, D::IDC_PICTURE_SCALE,
                                                           D::IDC_PICTURE_1P, D::IDC_PICTURE_2P};
+// The analysis type of each analysis radio (1160..1168) and the graphs per page of each count
+// radio (1412..1416).
+constexpr int kAnalysisTypes[] = {0, 1, 2, 3, 41, 42, 43, 44, 5};
+constexpr int kGraphsPerPage[] = {1, 2, 3, 4, 6};
 const char* const kPictureTexts[] = {"BMP", "CLP", "JPG", "PCT", "PCX", "PNG", "PSD", "TIF", "WMF"};
+
+// The printer button's text: the printer in use (the file when it writes PDF), else the
+// system's default printer without asking.
+QString PrinterText() {
+    CTarlonApp& app = TarlonApp();
+    if (app.m_pPrintJob) {
+        QPrinter& printer = app.m_pPrintJob->Printer();
+        if (printer.outputFormat() == QPrinter::PdfFormat) return QFileInfo(printer.outputFileName()).fileName();
+        return printer.printerName();
+    }
+    const QString name = QPrinterInfo::defaultPrinterName();
+    return name.isEmpty() ? QStringLiteral("(no printer)") : name;
+}
 
 QString ExcelOutputText() {
     return QString::asprintf("Excel Output=%s\\%s", g_ExportDataDir, TarlonApp().m_szExportFileName);
@@ -253,15 +273,13 @@ void CBATCHDLG::ShowRecord(const BatchDisplayRecord& r) {
 
 bool CBATCHDLG::OnInitDialog() {
     CTarlonApp& app = TarlonApp();
-    static constexpr int kTypes[] = {0, 1, 2, 3, 41, 42, 43, 44, 5};
     int typeIndex = 0;
     for (int i = 0; i < 9; ++i)
-        if (kTypes[i] == g_nBatchAnalysisType) typeIndex = i;
+        if (kAnalysisTypes[i] == g_nBatchAnalysisType) typeIndex = i;
     CheckDlgButton(IDC_AUTO_DETECT + typeIndex, true);
-    static constexpr int kGraphs[] = {1, 2, 3, 4, 6};
     int graphIndex = 0;
     for (int i = 0; i < 5; ++i)
-        if (kGraphs[i] == app.m_nGraphPerPage) graphIndex = i;
+        if (kGraphsPerPage[i] == app.m_nGraphPerPage) graphIndex = i;
     CheckDlgButton(IDC_GRAPHS_1 + graphIndex, true);
     cModelSelect_Saved.iDrawnSlot = 7;
     const int model = app.m_nAutofitShowModel >= 2 && app.m_nAutofitShowModel <= 6 ? app.m_nAutofitShowModel : 1;
@@ -295,7 +313,9 @@ bool CBATCHDLG::OnInitDialog() {
     CheckDlgButton(IDC_CLOSE_ALL, g_bCloseAllPrevWindows != 0);
     CheckDlgButton(IDC_CLOSE_GATES, g_bCloseGateWindowsWhenDone != 0);
     EnableDlgItem(IDC_CLOSE_GATES, g_bCloseAllPrevWindows == 0);
-    SetDlgItemText(IDC_PRINTER, QStringLiteral("(no printer)"));
+    SetDlgItemText(IDC_PRINTER, PrinterText());
+    // A page being filled keeps its printer, as Print Setup is greyed then.
+    EnableDlgItem(IDC_PRINTER, app.m_nGraphsOnPage <= 0);
     SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir));
     SetDlgItemText(IDC_EXCEL_TEXT, ExcelOutputText());
     // The three output groups start off, their controls greyed.
@@ -422,6 +442,26 @@ void CBATCHDLG::OnPictureChoice(int id) {
     if (kind == 0) SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir));
 }
 
+void CBATCHDLG::OnCellCycleGraph() {
+    m_bCellCycleGraph = IsDlgButtonChecked(IDC_CELL_CYCLE_GRAPH) ? 1 : 0;
+    if (!m_bCellCycleGraph) return;
+    // The row and curves files are named by the program; the user chooses only their folder. A
+    // folder that cannot be reached is replaced by the per-user folder, which can be written.
+    std::error_code error;
+    if (!std::filesystem::is_directory(g_ExportAllDir, error)) {
+        platform::ShowMessage(QString::asprintf("%s is not accessible. \nswitch to %s", g_ExportAllDir, g_UserFolder)
+                                  .toStdString());
+        TextCopy(g_ExportAllDir, TextView(g_UserFolder));
+    }
+    const std::string path = AskSaveFile(this, g_ExportAllDir, "To be generated by computer.", "Excel File (*.xls)");
+    if (path.empty()) {
+        CheckDlgButton(IDC_CELL_CYCLE_GRAPH, false);
+        m_bCellCycleGraph = 0;
+        return;
+    }
+    TextCopy(g_ExportAllDir, FolderOf(path));
+}
+
 void CBATCHDLG::OnSaveTrln() {
     CTarlonApp& app = TarlonApp();
     m_bSaveTrln = IsDlgButtonChecked(IDC_SAVE_TRLN) ? 1 : 0;
@@ -438,6 +478,14 @@ void CBATCHDLG::OnSaveTrln() {
     }
     TextCopy(g_TrlnDir, FolderOf(path));
     app.m_bAutoExport[kAutoExportTrln] = 1;
+}
+
+void CBATCHDLG::OnPrinter() {
+    CTarlonApp& app = TarlonApp();
+    app.OnFilePrintSetup();
+    SetDlgItemText(IDC_PRINTER, PrinterText());
+    CheckDlgButton(IDC_PORTRAIT, app.m_nOrientation == 1);
+    CheckDlgButton(IDC_LANDSCAPE, app.m_nOrientation != 1);
 }
 
 void CBATCHDLG::OnCommand(int id, int code) {
@@ -468,8 +516,12 @@ void CBATCHDLG::OnCommand(int id, int code) {
     } else if (id == IDC_PICTURE_NX) {
         m_bPictureNx = IsDlgButtonChecked(id) ? 1 : 0;
         if (m_bPictureNx && m_bPictureGroup) g_nCurrentExportType = TarlonApp().m_nPictureType;
+    } else if (id == IDC_CELL_CYCLE_GRAPH) {
+        OnCellCycleGraph();
     } else if (id == IDC_SAVE_TRLN) {
         OnSaveTrln();
+    } else if (id == IDC_PRINTER) {
+        OnPrinter();
     } else if (id == IDC_ALT_PRINT) {
         if (IsDlgButtonChecked(id) && !ConfirmAlternativePrintMethod()) CheckDlgButton(id, false);
     } else if (id == platform::IDOK) {
@@ -491,10 +543,9 @@ void CBATCHDLG::OnOK() {
     CTarlonApp& app = TarlonApp();
     // 1.-2.
     g_bBatchGatingPending = 1;
-    static constexpr int kTypes[] = {0, 1, 2, 3, 41, 42, 43, 44, 5};
     g_nBatchAnalysisType = 0;
     for (int i = 0; i < 9; ++i)
-        if (IsDlgButtonChecked(IDC_AUTO_DETECT + i)) g_nBatchAnalysisType = kTypes[i];
+        if (IsDlgButtonChecked(IDC_AUTO_DETECT + i)) g_nBatchAnalysisType = kAnalysisTypes[i];
     // 3.
     app.m_nCurrentDisplay = 1;
     for (int d = 1; d <= 4; ++d)
@@ -573,9 +624,8 @@ void CBATCHDLG::OnOK() {
             flags[kAutoPrintNx] = 0;
         }
         g_bPrintGateWindows = IsDlgButtonChecked(IDC_PRINT_GATES) ? 1 : 0;
-        static constexpr int kGraphs[] = {1, 2, 3, 4, 6};
         for (int i = 0; i < 5; ++i)
-            if (IsDlgButtonChecked(IDC_GRAPHS_1 + i)) app.m_nGraphPerPage = kGraphs[i];
+            if (IsDlgButtonChecked(IDC_GRAPHS_1 + i)) app.m_nGraphPerPage = kGraphsPerPage[i];
         app.m_bBWPrint = IsDlgButtonChecked(IDC_BW_PRINT) ? 1 : 0;
         app.m_bFinePrint = IsDlgButtonChecked(IDC_FINE_PRINT) ? 1 : 0;
         // A box found on at OK (as the settings left it) is warned about once a run too; a

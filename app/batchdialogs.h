@@ -109,7 +109,10 @@ private:
     void OnStatisticsChoice(int id);
     void OnRegionStatistics(int id);
     void OnPictureChoice(int id);
+    void OnCellCycleGraph();
     void OnSaveTrln();
+    // The printer button: Print Setup, then the printer chosen and its orientation shown.
+    void OnPrinter();
     void StoreRecordFromControls();
     void ShowRecord(const BatchDisplayRecord& r);
     float ReadScale(int id) const;

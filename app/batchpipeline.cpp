@@ -39,6 +39,20 @@ constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", 
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// Whether a chosen file is there to be opened; a missing one is said and passed over.
+bool ChosenFileExists(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+    platform::ShowMessage(path + " does not exist and will not be processed.");
+    return false;
+}
+
+// Between files, as the batch options say: every window (always with `all`), or only the gate
+// and region windows.
+void CloseWindowsBetweenFiles(CTarlonApp& app, bool all) {
+    if (all || g_bCloseAllPrevWindows) app.OnCloseAllWindows();
+    else if (g_bCloseGateWindowsWhenDone) app.CloseGateAndRegionWindows();
+}
 
 }  // namespace
 
@@ -66,11 +80,7 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
     std::memset(g_BatchShortNames, 0, sizeof g_BatchShortNames);
     int found = 0;
     for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            platform::ShowMessage(path + " does not exist and will not be processed.");
-            continue;
-        }
+        if (!ChosenFileExists(path)) continue;
         if (found < kMaxBatchFiles) {
             const std::string name = std::filesystem::path(path).filename().string();
             SetBatchEntry(found, name, name);
@@ -133,8 +143,7 @@ void CTarlonApp::ProcessBatch() {
         QCoreApplication::processEvents();
         if (m_bBatchCancelRequested) break;
         OpenNextFile();
-        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
-        else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        CloseWindowsBetweenFiles(*this, m_nBatchMode == 3);
     }
     EndBatch();
 }
@@ -153,15 +162,13 @@ void CTarlonApp::OpenNextFile() {
     // 1.-2.
     ++g_BatchIndex;
     if (g_BatchLast != -1 && g_BatchIndex > g_BatchLast) {
-        if (m_nBatchMode == 3 || g_bCloseAllPrevWindows) OnCloseAllWindows();
-        else if (m_nBatchMode == 3 || g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+        CloseWindowsBetweenFiles(*this, m_nBatchMode == 3);
         g_BatchIndex = g_BatchLast;
         return;
     }
     if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return;
     // 3.
-    if (g_bCloseAllPrevWindows) OnCloseAllWindows();
-    else if (g_bCloseGateWindowsWhenDone) CloseGateAndRegionWindows();
+    CloseWindowsBetweenFiles(*this, false);
     // 4.
     TextCopy(m_szProtocolName, "Last.Pro");
     // 5. The relisted file, or the list's.
@@ -259,7 +266,7 @@ void CTarlonApp::RefitGatesForNextFile() {
         if (y < 0) continue;
         const int k = polygon.K_Vtxs - 1;  // 1-based index of the vertex before the last
         polygon.Y(k) = static_cast<int16_t>(std::clamp(y, 0, 128));
-        if (k >= 1 && k <= 150) cRegionPolygons_Saved.cVTXSTR.Y(k) = polygon.Y(k);
+        cRegionPolygons_Saved.cVTXSTR.Y(k) = polygon.Y(k);
     }
     cInputDescriptor_Saved = keptDescriptor;
     cGateCounters_Saved = keptCounters;
@@ -267,28 +274,23 @@ void CTarlonApp::RefitGatesForNextFile() {
 }
 
 void CTarlonApp::RunGateWindowOutputs() {
-    for (platform::CChildFrame* frame : g_Gate2PFrames) {
+    // Each gate window becomes a region window of its kind, writes its region statistics when
+    // they are chosen, then its picture and print.
+    const auto run = [this](platform::CChildFrame* frame, bool twoP) {
         auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
-        if (doc == nullptr) continue;
-        doc->m_nMode = kMode2PRegion;
-        if (m_bAutoExport[kAutoExport2PData] && !m_strExport2PPath.empty()) {
+        if (doc == nullptr) return;
+        doc->m_nMode = twoP ? kMode2PRegion : kMode1PRegion;
+        const std::string& path = twoP ? m_strExport2PPath : m_strExport1PPath;
+        if (m_bAutoExport[twoP ? kAutoExport2PData : kAutoExport1PData] && !path.empty()) {
             doc->RestoreCoreState();
-            TextCopy(cStatFileNames_Saved.Region2PStatFile, m_strExport2PPath);
-            StoreRegion2PStats(m_strExport2PPath.c_str());
+            TextCopy(twoP ? cStatFileNames_Saved.Region2PStatFile : cStatFileNames_Saved.Region1PStatFile, path);
+            if (twoP) StoreRegion2PStats(path.c_str());
+            else StoreRegionStats(path.c_str());
         }
-        GateWindowPictureAndPrint(*frame, kAutoExport2PPicture);
-    }
-    for (platform::CChildFrame* frame : g_Gate1PFrames) {
-        auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
-        if (doc == nullptr) continue;
-        doc->m_nMode = kMode1PRegion;
-        if (m_bAutoExport[kAutoExport1PData] && !m_strExport1PPath.empty()) {
-            doc->RestoreCoreState();
-            TextCopy(cStatFileNames_Saved.Region1PStatFile, m_strExport1PPath);
-            StoreRegionStats(m_strExport1PPath.c_str());
-        }
-        GateWindowPictureAndPrint(*frame, kAutoExport1PPicture);
-    }
+        GateWindowPictureAndPrint(*frame, twoP ? kAutoExport2PPicture : kAutoExport1PPicture);
+    };
+    for (platform::CChildFrame* frame : g_Gate2PFrames) run(frame, true);
+    for (platform::CChildFrame* frame : g_Gate1PFrames) run(frame, false);
 }
 
 void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pictureFlag) {
@@ -394,11 +396,7 @@ void CTarlonApp::OpenExistingDocuments(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     TextCopy(g_TrlnDir, std::filesystem::path(paths.front()).parent_path().string());
     for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            platform::ShowMessage(path + " does not exist and will not be processed.");
-            continue;
-        }
+        if (!ChosenFileExists(path)) continue;
         OnFileNew();
         CTarlonDoc* doc = ActiveDocument();
         if (doc == nullptr) continue;

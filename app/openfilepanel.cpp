@@ -111,16 +111,7 @@ OpenFileChoice ChooseDataFiles(QWidget* parent, const QString& folder, const QSt
     CSpecialFileDialog dialog(parent, folder, filters, filter, multiple);
     OpenFileChoice out;
     if (dialog.exec() != QDialog::Accepted) return out;
-    const QStringList chosen = dialog.selectedFiles();
-    if (static_cast<std::size_t>(chosen.size()) > kMaxOpenFiles) {
-        platform::ShowMessage("At most 600 files can be opened at once; the first 600 of the " +
-                                  std::to_string(chosen.size()) + " chosen are taken.",
-                              "Tarlon", kMsgOk | kMsgIconExclamation);
-    }
-    for (const QString& f : chosen) {
-        if (out.files.size() == kMaxOpenFiles) break;
-        out.files.push_back(f.toLocal8Bit().toStdString());
-    }
+    for (const QString& f : dialog.selectedFiles()) out.files.push_back(f.toLocal8Bit().toStdString());
     out.filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     return out;
 }

@@ -54,14 +54,13 @@ private:
     CAutofitModePanel* panel_;
 };
 
-// What the user chose: the files (at most kMaxOpenFiles, full paths) and the filter's index;
-// no files when cancelled.
+// What the user chose: the files (full paths, all of them: the batch counts them, skips the
+// missing ones and lists the first 600 found) and the filter's index; no files when cancelled.
 struct OpenFileChoice {
     std::vector<std::string> files;
     int filter = -1;
 };
-constexpr std::size_t kMaxOpenFiles = 600;
-// Runs the dialog modally. Until the batch takes several files, File, Open asks for one
-// (`multiple` false) and greys the autofit modes.
+// Runs the dialog modally. With `multiple` false it asks for one file and greys the autofit
+// modes (they serve a batch).
 OpenFileChoice ChooseDataFiles(QWidget* parent, const QString& folder, const QStringList& filters, int filter,
                                bool multiple);

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QPushButton>
+#include <QTimer>
 
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "app/openfilepanel.h"
 
 #include "support/qtapp.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -75,6 +79,34 @@ TEST_F(OpenFilePanel, DialogKeepsTheModeButClearsResetProtocol) {
     CSpecialFileDialog single(nullptr, QString(), {QStringLiteral("FCS (*)")}, 0, false);
     EXPECT_EQ(single.fileMode(), QFileDialog::ExistingFile);
     EXPECT_FALSE(single.Panel()->UserButton()->isEnabled());
+}
+
+// The dialog hands on every file chosen: the batch counts them, says which are missing and warns
+// when more than 600 remain. Cut here, the missing ones among the first 600 would have taken the
+// places of files that exist, and the batch's warning could never be given.
+TEST_F(OpenFilePanel, EveryChosenFileIsHandedOn) {
+    testsupport::TempDir tmp;
+    for (int i = 0; i < 601; ++i) testsupport::WriteFileBytes(tmp.file("f" + std::to_string(1000 + i) + ".fcs"), "x");
+    // Once the folder is listed, every file in it is selected and the dialog accepted.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        const auto pick = [dialog, list] {
+            list->selectAll();
+            QMetaObject::invokeMethod(dialog, "accept");
+        };
+        if (model->rowCount(list->rootIndex()) >= 601) pick();
+        else QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, pick, Qt::QueuedConnection);
+    });
+    const OpenFileChoice choice = ChooseDataFiles(nullptr, QString::fromStdString(tmp.path().string()),
+                                                  {QStringLiteral("ASCII (*)"), QStringLiteral("FCS (*)")}, 1, true);
+    ASSERT_EQ(choice.files.size(), 601u);
+    EXPECT_EQ(choice.files.back(), tmp.file("f1600.fcs"));
+    EXPECT_EQ(choice.filter, 1);
 }
 
 }  // namespace

@@ -326,7 +326,12 @@ TEST_F(HostLinkTest, ExitAsksAboutAChangedDocumentThenRunsTheShutDown) {
         hostpeer::HostConversation peer;
         if (peer.Open()) peer.AskExit();
     });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(1); });  // a stuck exit fails instead of hanging
+    // A stuck exit fails instead of hanging; the timer goes with this test, so it cannot end a
+    // later test's event loop.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(60000);
     const int rc = QApplication::exec();
     host.join();
     EXPECT_EQ(rc, 0);

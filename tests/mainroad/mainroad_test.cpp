@@ -464,8 +464,12 @@ TEST_F(MainRoad, ExitAfterAFitEndsTheEventLoop) {
         sequenceRan = true;
         exit->trigger();
     });
-    // A loop that does not end is stopped here and fails the test.
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    // A loop that does not end is stopped here and fails the test; the timer goes with this test,
+    // so it cannot end a later test's event loop.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
     // As the program runs it: the main window's close ends the loop, no other window counts.
     QApplication::setQuitOnLastWindowClosed(false);
     const int rc = QApplication::exec();
