@@ -229,7 +229,8 @@ void CTarlonApp::FitAllConfidenceModels(int autoModel) {
             doc->RunFitCore(7, 1);
             ++steps;
         }
-        if (states_Saved != 1583) doc->RunFitCore(7, 1);
+        if (states_Saved == 1583) ReportStepCap("confidence-model fit");
+        else doc->RunFitCore(7, 1);
     }
     // 6.
     doc->m_bAutoFitDone = 1;

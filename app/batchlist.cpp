@@ -85,12 +85,12 @@ std::string FindNextNewerFile(const std::string& folder, const std::string& curr
     return best;
 }
 
-MapPeak FindMapPeak(const uint16_t* map) {
+MapPeak FindMapPeak(const uint16_t* map, int from) {
     MapPeak peak;
     if (map == nullptr) return peak;
     int most = 0;
-    for (int x = 4; x <= 127; ++x) {
-        for (int y = 4; y <= 127; ++y) {
+    for (int x = from; x <= 127; ++x) {
+        for (int y = from; y <= 127; ++y) {
             const int count = map[y * 128 + x];
             if (count > most) {
                 most = count;

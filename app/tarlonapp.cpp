@@ -12,6 +12,7 @@
 
 #include "app/appglobals.h"
 #include "app/docaccess.h"
+#include "app/batchdialogs.h"
 #include "app/enginecalls.h"
 #include "app/mainframe.h"
 #include "app/workblocks.h"
@@ -44,6 +45,9 @@ void RecreateTarlonApp() {
 }
 
 CTarlonApp::~CTarlonApp() {
+    // The batch progress window is made once and kept between batches; it goes with the program.
+    delete m_pBatchProgress;
+    m_pBatchProgress = nullptr;
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
     if (platform::ApplicationCommandTarget() == this) platform::SetApplicationCommandTarget(nullptr);

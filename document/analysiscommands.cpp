@@ -51,16 +51,14 @@ bool ModelNameIs(const PeakParams& p, const char* kind) {
 float Letter(char c) { return static_cast<float>(static_cast<unsigned char>(c)); }
 int32_t Flag(char c) { return c == 'Y' ? 1 : 0; }
 
-// Tells the user once that a fit was stopped at the step cap (never in a batch, which must not
-// wait for a click).
+}  // namespace
+
 void ReportStepCap(const char* what) {
     std::string text = std::string("The ") + what + " did not settle within " + std::to_string(kMaxFitSteps) +
                        " steps and was stopped; its results are those of the last step.";
     EngineTrace(text.c_str());
     if (TarlonApp().m_nBatchMode < 1) platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation);
 }
-
-}  // namespace
 
 bool IsPeakSettingCode(int code) {
     for (int c : kPeakSettingCodes)

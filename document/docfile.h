@@ -74,6 +74,11 @@ bool ReadDocumentFile(CTarlonDoc& doc, const std::string& path, const std::strin
 // message naming the file and returns false, changing nothing.
 bool ReadRegionFile(CTarlonDoc& doc, const std::string& path);
 
+// A protocol's or region file's name relative to the protocol folder, or a full path as it
+// stands; empty (no file) for a relative name while there is no protocol folder
+// (document/regionfiles.cpp).
+std::string InProtocolFolder(const std::string& name);
+
 // The step that actually writes the bytes (tests replace it to make a write fail). Returns false
 // and fills `error` on failure; the old file must then be whole.
 using DocumentFileWriter = std::function<bool(const std::string& path, const std::string& bytes, std::string* error)>;

@@ -23,15 +23,14 @@ std::string RegionSuffix(int n, int kind) {
     return letter + std::to_string(n);
 }
 
-// A name relative to the protocol folder, or a full path as it stands.
+}  // namespace
+
 std::string InProtocolFolder(const std::string& name) {
     if (std::filesystem::path(name).is_absolute()) return name;
     // Without a protocol folder a relative name names no file (never one in the working folder).
     if (g_ProtocolDir[0] == '\0') return {};
     return platform::JoinPath(std::string(TextView(g_ProtocolDir)), name);
 }
-
-}  // namespace
 
 void CTarlonDoc::SaveRegionFile(const std::string& base, int n, int kind) {
     const std::string suffix = RegionSuffix(n, kind);
@@ -46,7 +45,6 @@ void CTarlonDoc::LoadRegionFile(int n, int kind) {
     const std::string name = std::string(TextView(TarlonApp().m_szProtocolName)) + RegionSuffix(n, kind);
     // A file that cannot be read has been told of; the objects already held still take their slots.
     ReadRegionFile(*this, InProtocolFolder(name));
-    SetModifiedFlag(false);
     for (CDrawObj* obj : m_objects) {
         const int r = obj->m_nRegion;
         // A record that found no region (-1), or a number beyond the 16 slots, has no slot.

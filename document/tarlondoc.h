@@ -117,6 +117,9 @@ enum EditedParamCode : int {
 // A fit step loop stops after this many steps even when the engine asks for more, so a fit
 // that never settles cannot hang the program.
 constexpr int kMaxFitSteps = 500;
+// Says that a fit (`what`) was stopped at the step cap: into the engine trace always, and once to
+// the user outside a batch (which must not wait for a click).
+void ReportStepCap(const char* what);
 
 // The shared start values and last values of the model dialogs: 15 four-byte slots, floats or
 // ints as the slot says. The document file stores the record whole.

@@ -322,13 +322,7 @@ bool CMDIDialog::OnInitDialog() {
         g_bReplayingProtocol = 0;
     } else if (g_bListModeTypeChanged) {
         if (app.m_nBatchMode != 1) platform::ShowMessage("ListMode Type Mismatch!.  Protocol will be reset.");
-        std::memset(&g_GatingBlock, 0, sizeof g_GatingBlock);
-        std::memset(&cSoftParams_Saved, 0xFF, sizeof cSoftParams_Saved);
-        std::fill(std::begin(cSoftParams_Saved.Defined), std::end(cSoftParams_Saved.Defined), 0);
-        g_bGatingRefreshSuppressed = 1;
-        app.CloseGateWindows(1);
-        app.CloseAnalysisWindows(1);
-        g_bReplayingProtocol = 0;
+        StartEmptyGatingSetUp();
     } else {
         // The set-up of the previous file, as gating finished there.
         LoadProtocol(kLastProtocolName, 0);
@@ -339,6 +333,17 @@ bool CMDIDialog::OnInitDialog() {
     if (!g_bListModeTypeChanged && !g_bWatchMode && app.m_pMainWnd)
         if (platform::CChildFrame* child = app.m_pMainWnd->MDIGetActive()) child->showMaximized();
     return true;
+}
+
+void CMDIDialog::StartEmptyGatingSetUp() {
+    std::memset(&g_GatingBlock, 0, sizeof g_GatingBlock);
+    std::memset(&cSoftParams_Saved, 0xFF, sizeof cSoftParams_Saved);
+    std::fill(std::begin(cSoftParams_Saved.Defined), std::end(cSoftParams_Saved.Defined), 0);
+    g_bGatingRefreshSuppressed = 1;
+    CTarlonApp& app = TarlonApp();
+    app.CloseGateWindows(1);
+    app.CloseAnalysisWindows(1);
+    g_bReplayingProtocol = 0;
 }
 
 void CMDIDialog::OnCommand(int id, int code) {

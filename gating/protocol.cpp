@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -36,14 +35,6 @@ constexpr const char* kMismatchText =
 
 std::string ProtocolFolder() { return std::string(TextView(g_ProtocolDir)); }
 
-// A name relative to the protocol folder, or a full path as it stands.
-std::string ProtocolPath(const std::string& name) {
-    if (std::filesystem::path(name).is_absolute()) return name;
-    // Without a protocol folder a relative name names no file (never one in the working folder).
-    if (g_ProtocolDir[0] == '\0') return {};
-    return platform::JoinPath(ProtocolFolder(), name);
-}
-
 // The part of a name after its last separator.
 std::string LastPart(const std::string& name) {
     const std::size_t cut = name.find_last_of("/\\");
@@ -57,13 +48,6 @@ bool AnyWindowOpen() {
 
 void RefreshBatchProgress() {
     if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
-}
-
-// An empty gating block and an undefined software table.
-void ResetGatingSetUp() {
-    std::memset(&g_GatingBlock, 0, sizeof g_GatingBlock);
-    std::memset(&cSoftParams_Saved, 0xFF, sizeof cSoftParams_Saved);
-    std::fill(std::begin(cSoftParams_Saved.Defined), std::end(cSoftParams_Saved.Defined), 0);
 }
 
 }  // namespace
@@ -92,7 +76,7 @@ void CMDIDialog::FillGatePolygons() {
 void CMDIDialog::WriteProtocol(const std::string& name) {
     const std::vector<uint8_t> bytes = EncodeProtocol(CaptureProtocol());
     std::string error;
-    if (!platform::WriteFileAtomically(ProtocolPath(name), std::string(bytes.begin(), bytes.end()), &error)) {
+    if (!platform::WriteFileAtomically(InProtocolFolder(name), std::string(bytes.begin(), bytes.end()), &error)) {
         char text[600];
         std::snprintf(text, sizeof text, "Fail to write protocol to %s.  \nPlease modify Tarlon32.ini so ProtocolDir is accessible",
                       ProtocolFolder().c_str());
@@ -103,13 +87,12 @@ void CMDIDialog::WriteProtocol(const std::string& name) {
         m_strSaveName = platform::DisplayText(LastPart(name));
         SetDlgItemText(kSaveName, m_strSaveName);
     }
-    // The regions drawn in the gate windows go beside the protocol, two-parameter windows first.
-    g_bSaveObjectsOnly = 1;
+    // The regions drawn in the gate windows go beside the protocol, two-parameter windows first
+    // (each in the objects-only form).
     for (int g = 0; g < kGate2PSlots; ++g)
         if (CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) doc->SaveRegionFile(name, g, 2);
     for (int s = 0; s < kGate1PSlots; ++s)
         if (CTarlonDoc* doc = DocOf(g_Gate1PFrames[s])) doc->SaveRegionFile(name, s, 1);
-    g_bSaveObjectsOnly = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +109,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
 
     // The file is read and checked whole before anything of the running program changes: a
     // file that cannot be used leaves the windows, the gating and the software table as they are.
-    const std::string full = ProtocolPath(path);
+    const std::string full = InProtocolFolder(path);
     std::string bytes;
     std::error_code ec;
     const auto size = std::filesystem::file_size(full, ec);
@@ -190,22 +173,17 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     // 8.-9. Where a two-parameter window has regions, its gate follows the data: the gate's
     // upper edge moves with the window's peak.
     if (std::none_of(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), [](int n) { return n > 0; })) return 1;
-    std::fill(std::begin(RegionMask2D_Saved.Mask), std::end(RegionMask2D_Saved.Mask), 0);
     for (int g = 0; g < kGate2PSlots; ++g) {
         CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
         if (doc == nullptr || g_n2PGateRegions[g] <= 0) continue;
-        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
-        if (!GateFollowsPeak(polygon, doc->m_pHistData->Histogram2D)) continue;
-        RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
-        doc->m_n2PGateIndex = g;
-        cRegionPolygons_Saved.cVTXSTR = polygon;
+        if (GateFollowsPeak(g_GatingBlock.twoP[g].polygon, doc->m_pHistData->Histogram2D)) doc->m_n2PGateIndex = g;
     }
+    // The map, the engine's polygon and the region bit follow from the moved gates.
     FillGatePolygons();
     return 1;
 }
 
 int CMDIDialog::ReplayProtocol() {
-    CTarlonApp& app = TarlonApp();
     const int keepDefined = g_bGatingDefined;
     g_bGatingDefined = 1;
     g_bReplayingProtocol = 1;
@@ -235,22 +213,20 @@ int CMDIDialog::ReplayProtocol() {
     if (!fits) {
         // 3.
         platform::ShowMessage(kMismatchText);
-        ResetGatingSetUp();
-        g_bGatingRefreshSuppressed = 1;
-        app.CloseGateWindows(1);
-        app.CloseAnalysisWindows(1);
-        g_bReplayingProtocol = 0;
+        StartEmptyGatingSetUp();
         return 0;
     }
 
-    // 4. The windows, two-parameter gates first, then one-parameter gates, then DNA windows.
+    // 4. The windows, two-parameter gates first, then one-parameter gates, then DNA windows. A
+    // slot's box is checked exactly when its window opens here.
+    const auto checkOpens = [this, &enabled](int id, bool wanted) {
+        const bool opens = wanted && enabled(id);
+        CheckDlgButton(id, opens);
+        return opens;
+    };
     for (int g = 0; g < kGate2PSlots; ++g) {
         const GatingBlock::TwoP& two = g_GatingBlock.twoP[g];
-        if (!two.gateOn || !enabled(kGate2P + g)) {
-            CheckDlgButton(kGate2P + g, false);
-            continue;
-        }
-        CheckDlgButton(kGate2P + g, true);
+        if (!checkOpens(kGate2P + g, two.gateOn != 0)) continue;
         SetCurSel(kXParam + g, ChoiceOfParameter(two.x));
         SetCurSel(kYParam + g, ChoiceOfParameter(two.y));
         UpdateData();
@@ -259,11 +235,7 @@ int CMDIDialog::ReplayProtocol() {
     }
     for (int s = 0; s < kGate1PSlots; ++s) {
         const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
-        if (!one.gateOn || !enabled(kGate1P + s)) {
-            CheckDlgButton(kGate1P + s, false);
-            continue;
-        }
-        CheckDlgButton(kGate1P + s, true);
+        if (!checkOpens(kGate1P + s, one.gateOn != 0)) continue;
         if (s < 12) {
             m_nSlotParam[s] = ChoiceOfParameter(one.param);
             UpdateData(false);
@@ -280,11 +252,7 @@ int CMDIDialog::ReplayProtocol() {
     }
     for (int s = 0; s < kDnaSlots; ++s) {
         const GatingBlock::OneP& one = g_GatingBlock.oneP[s];
-        if (one.dnaWindow <= 0 || !enabled(kToDna + s)) {
-            CheckDlgButton(kToDna + s, false);
-            continue;
-        }
-        CheckDlgButton(kToDna + s, true);
+        if (!checkOpens(kToDna + s, one.dnaWindow > 0)) continue;
         if (s < 12) {
             m_nSlotParam[s] = ChoiceOfParameter(one.param);
             UpdateData(false);

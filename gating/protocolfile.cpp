@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "app/batchlist.h"
 #include "app/tarlonapp.h"
 #include "input/softparams.h"
 
@@ -34,49 +36,43 @@ constexpr std::size_t kLinks2PAt = kLinks1PAt + kLinks1PRecordSize;
 constexpr std::size_t kSlotsAt = kLinks2PAt + kLinks2PRecordSize;
 static_assert(kMaskAt == 3520 && kSoftAt == 36290 && kLinks1PAt == 36450 && kLinks2PAt == 39970 && kSlotsAt == 40410);
 
-void Put16(uint8_t* p, int v) {
-    const auto u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
+// Little-endian values of 2 or 4 bytes, so the file is the same on any host.
+template <typename T>
+void PutLE(uint8_t* p, T v) {
+    const auto u = static_cast<std::make_unsigned_t<T>>(v);
+    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
-void Put32(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+template <typename T>
+T GetLE(const uint8_t* p) {
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>(u | (static_cast<U>(p[i]) << (8 * i)));
+    return static_cast<T>(u);
 }
-int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-int32_t Get32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
+void Put16(uint8_t* p, int16_t v) { PutLE(p, v); }
+void Put32(uint8_t* p, int32_t v) { PutLE(p, v); }
+int16_t Get16(const uint8_t* p) { return GetLE<int16_t>(p); }
+int32_t Get32(const uint8_t* p) { return GetLE<int32_t>(p); }
 
-// The records that are memory images of little-endian blocks of shorts and ints: copied with
-// each value put in file order, so the file is the same on any host.
-template <typename Block>
-void PutBlock(uint8_t* p, const Block& block, std::size_t valueSize) {
+// The records that are memory images of blocks of shorts (Value int16_t) or ints (int32_t):
+// copied value by value in file order.
+template <typename Value, typename Block>
+void PutBlock(uint8_t* p, const Block& block) {
+    static_assert(sizeof(Block) % sizeof(Value) == 0);
     const auto* src = reinterpret_cast<const uint8_t*>(&block);
-    for (std::size_t i = 0; i < sizeof(Block); i += valueSize) {
-        if (valueSize == 2) {
-            int16_t v;
-            std::memcpy(&v, src + i, 2);
-            Put16(p + i, v);
-        } else {
-            int32_t v;
-            std::memcpy(&v, src + i, 4);
-            Put32(p + i, v);
-        }
+    for (std::size_t i = 0; i < sizeof(Block); i += sizeof(Value)) {
+        Value v;
+        std::memcpy(&v, src + i, sizeof v);
+        PutLE(p + i, v);
     }
 }
-template <typename Block>
-void GetBlock(const uint8_t* p, Block& block, std::size_t valueSize) {
+template <typename Value, typename Block>
+void GetBlock(const uint8_t* p, Block& block) {
+    static_assert(sizeof(Block) % sizeof(Value) == 0);
     auto* dst = reinterpret_cast<uint8_t*>(&block);
-    for (std::size_t i = 0; i < sizeof(Block); i += valueSize) {
-        if (valueSize == 2) {
-            const int16_t v = Get16(p + i);
-            std::memcpy(dst + i, &v, 2);
-        } else {
-            const int32_t v = Get32(p + i);
-            std::memcpy(dst + i, &v, 4);
-        }
+    for (std::size_t i = 0; i < sizeof(Block); i += sizeof(Value)) {
+        const Value v = GetLE<Value>(p + i);
+        std::memcpy(dst + i, &v, sizeof v);
     }
 }
 
@@ -109,14 +105,14 @@ std::vector<uint8_t> EncodeProtocol(const ProtocolImage& m) {
         Put32(g + kEverything2P + 4 * k, two.everything);
         Put32(g + kX2P + 4 * k, two.x);
         Put32(g + kY2P + 4 * k, two.y);
-        PutBlock(g + kPolygons2P + kPolygonSize * k, two.polygon, 2);
+        PutBlock<int16_t>(g + kPolygons2P + kPolygonSize * k, two.polygon);
         Put32(g + kRegions2P + 4 * k, m.regions2P[k]);
     }
-    PutBlock(g + kMaskAt, m.mask, 2);
-    PutBlock(g + kSoftAt, m.soft, 4);
-    PutBlock(g + kLinks1PAt, m.links1P, 4);
-    PutBlock(g + kLinks2PAt, m.links2P, 4);
-    PutBlock(g + kSlotsAt, m.slotRecords, 2);
+    PutBlock<int16_t>(g + kMaskAt, m.mask);
+    PutBlock<int32_t>(g + kSoftAt, m.soft);
+    PutBlock<int32_t>(g + kLinks1PAt, m.links1P);
+    PutBlock<int32_t>(g + kLinks2PAt, m.links2P);
+    PutBlock<int16_t>(g + kSlotsAt, m.slotRecords);
     return out;
 }
 
@@ -158,16 +154,16 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
         two.everything = Get32(g + kEverything2P + 4 * k);
         two.x = static_cast<int16_t>(x);
         two.y = static_cast<int16_t>(y);
-        GetBlock(g + kPolygons2P + kPolygonSize * k, two.polygon, 2);
+        GetBlock<int16_t>(g + kPolygons2P + kPolygonSize * k, two.polygon);
         if (!InRange(two.polygon.K_Vtxs, 0, 150))
             return refuse("gate polygon " + std::to_string(k) + " has " + std::to_string(two.polygon.K_Vtxs) + " vertices");
         m.regions2P[k] = Get32(g + kRegions2P + 4 * k);
         if (!InRange(m.regions2P[k], -1, kRegionCount))
             return refuse("two-parameter window " + std::to_string(k) + " has " + std::to_string(m.regions2P[k]) + " regions");
     }
-    GetBlock(g + kMaskAt, m.mask, 2);
+    GetBlock<int16_t>(g + kMaskAt, m.mask);
     if (!InRange(m.mask.RegionBit, -1, kRegionCount - 1)) return refuse("the region map names region " + std::to_string(m.mask.RegionBit));
-    GetBlock(g + kSoftAt, m.soft, 4);
+    GetBlock<int32_t>(g + kSoftAt, m.soft);
     for (int k = 0; k < kSoftRows; ++k) {
         const SoftParams& sp = m.soft;
         if (!InRange(sp.Defined[k], 0, 1)) return refuse("software parameter " + std::to_string(k + 1) + " has a damaged definition flag");
@@ -178,9 +174,9 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
                         ValidParameter(sp.Term2Param[k]);
         if (!ok) return refuse("software parameter " + std::to_string(k + 1) + " has codes outside their range");
     }
-    GetBlock(g + kLinks1PAt, m.links1P, 4);
-    GetBlock(g + kLinks2PAt, m.links2P, 4);
-    GetBlock(g + kSlotsAt, m.slotRecords, 2);
+    GetBlock<int32_t>(g + kLinks1PAt, m.links1P);
+    GetBlock<int32_t>(g + kLinks2PAt, m.links2P);
+    GetBlock<int16_t>(g + kSlotsAt, m.slotRecords);
     for (int s = 0; s < kGate1PSlots; ++s) {
         const GateCounters& c = m.slotRecords[s];
         if (!InRange(c.DnaCount, 0, kDnaSlots) || !InRange(c.DnaIndex, 0, kDnaSlots))
@@ -190,18 +186,11 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
 }
 
 bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
-    int px = 0, py = 0;
-    uint16_t best = 0;
-    for (int x = 10; x < 128; ++x)
-        for (int y = 10; y < 128; ++y)
-            if (map[y * 128 + x] > best) {
-                best = map[y * 128 + x];
-                px = x;
-                py = y;
-            }
-    if (best == 0 || polygon.K_Vtxs < 2) return false;
+    // From channel 10 on, x is 0 only when no cell counts.
+    const MapPeak peak = FindMapPeak(map, 10);
+    if (peak.x == 0 || polygon.K_Vtxs < 2) return false;
     // In single precision, as the gate always was.
-    const float v = (83.2f / (static_cast<float>(px) * 128.0f / static_cast<float>(py))) * 128.0f;
+    const float v = (83.2f / (static_cast<float>(peak.x) * 128.0f / static_cast<float>(peak.y))) * 128.0f;
     polygon.Y(polygon.K_Vtxs - 1) = static_cast<int16_t>(v);
     return true;
 }

@@ -33,10 +33,8 @@ int ParameterRange(const CTarlonDoc* doc) {
 
 // The document's mask bit of two-parameter region `slot` drawn again from its polygon.
 void FillDocumentRegionBit(CTarlonDoc* doc, int slot) {
-    static RegionMask mask;
-    for (int c = 0; c < 128 * 128; ++c) mask.Mask[c] = static_cast<int16_t>(doc->m_RegionMask[c]);
-    mask.RegionBit = static_cast<int16_t>(slot);
-    RegionMask2D = mask;
+    for (int c = 0; c < 128 * 128; ++c) RegionMask2D.Mask[c] = static_cast<int16_t>(doc->m_RegionMask[c]);
+    RegionMask2D.RegionBit = static_cast<int16_t>(slot);
     cRegionPolygons.cVTXSTR = doc->m_vtxP2Regions[static_cast<std::size_t>(slot)];
     if (cRegionPolygons.cVTXSTR.K_Vtxs > 0) CFILL_REGION2PMAP();
     for (int c = 0; c < 128 * 128; ++c) doc->m_RegionMask[c] = static_cast<uint16_t>(RegionMask2D.Mask[c]);
@@ -252,14 +250,10 @@ int Set1PRegionFromRect(const platform::CRect& rect, CTarlonDoc* doc) {
 
 void InstallRegionSetup() {
     ViewHooks& hooks = TheViewHooks();
-    hooks.set2PGateFromVertices = [](int count, const QPoint* vertices, CTarlonDoc* doc) {
-        return Set2PGateFromVertices(count, vertices, doc);
-    };
-    hooks.set2PRegionFromVertices = [](int count, const QPoint* vertices, CTarlonDoc* doc, int flag) {
-        return Set2PRegionFromVertices(count, vertices, doc, flag);
-    };
-    hooks.set1PGateFromRect = [](const platform::CRect& rect, CTarlonDoc* doc) { return Set1PGateFromRect(rect, doc); };
-    hooks.set1PRegionFromRect = [](const platform::CRect& rect, CTarlonDoc* doc) { Set1PRegionFromRect(rect, doc); };
+    hooks.set2PGateFromVertices = &Set2PGateFromVertices;
+    hooks.set2PRegionFromVertices = &Set2PRegionFromVertices;
+    hooks.set1PGateFromRect = &Set1PGateFromRect;
+    hooks.set1PRegionFromRect = &Set1PRegionFromRect;
     hooks.updateGatingDialog = [](CTarlonDoc* doc) { TarlonApp().UpdateGatingDialog(doc); };
     hooks.gatingWindowExists = [] { return g_pParamSelDlg != nullptr; };
     // The window wants to come back when the drawing command minimised it.

@@ -17,6 +17,19 @@ namespace {
 
 constexpr int kArrowStep = 40;
 
+// Up and Down without a selected region: Up shows half the counts (the histogram grows), Down
+// twice as many.
+void StepYScale(CTarlonDoc& doc, bool up) {
+    if (up ? !viewgeo::CanHalveYFullScale(doc.m_nYFullScale) : !viewgeo::CanDoubleYFullScale(doc.m_nYFullScale)) return;
+    const float scale = up ? 0.5f : 2.0f;
+    double& factor = YScaleFactor(*doc.m_pPeakParams);
+    factor = (factor == 0.0 ? 1.0 : factor) / scale;
+    doc.m_fYMax *= scale;
+    doc.m_nYFullScale = up ? doc.m_nYFullScale / 2 : doc.m_nYFullScale * 2;
+    doc.m_fYStep *= scale;
+    doc.UpdateScales(false);
+}
+
 }  // namespace
 
 platform::CTableDialog* OpenExcludeDialog(CTarlonDoc* doc) {
@@ -126,35 +139,16 @@ void CTarlonView::OnMoveYScaleUp() {
     CTarlonDoc* doc = GetDocument();
     if (!doc) return;
     bool marks[16];
-    if (GetSelectedRegions(marks, doc)) {
-        MoveSelectedRegionsY(marks, doc, kArrowStep);
-        return;
-    }
-    // The plot shows half the counts: the histogram grows.
-    if (!viewgeo::CanHalveYFullScale(doc->m_nYFullScale)) return;
-    double& factor = YScaleFactor(*doc->m_pPeakParams);
-    factor = (factor == 0.0 ? 1.0 : factor) * 2.0;
-    doc->m_fYMax /= 2.0f;
-    doc->m_nYFullScale /= 2;
-    doc->m_fYStep /= 2.0f;
-    doc->UpdateScales(false);
+    if (GetSelectedRegions(marks, doc)) MoveSelectedRegionsY(marks, doc, kArrowStep);
+    else StepYScale(*doc, true);
 }
 
 void CTarlonView::OnMoveYScaleDown() {
     CTarlonDoc* doc = GetDocument();
     if (!doc) return;
     bool marks[16];
-    if (GetSelectedRegions(marks, doc)) {
-        MoveSelectedRegionsY(marks, doc, -kArrowStep);
-        return;
-    }
-    if (!viewgeo::CanDoubleYFullScale(doc->m_nYFullScale)) return;
-    double& factor = YScaleFactor(*doc->m_pPeakParams);
-    factor = (factor == 0.0 ? 1.0 : factor) / 2.0;
-    doc->m_fYMax *= 2.0f;
-    doc->m_nYFullScale *= 2;
-    doc->m_fYStep *= 2.0f;
-    doc->UpdateScales(false);
+    if (GetSelectedRegions(marks, doc)) MoveSelectedRegionsY(marks, doc, -kArrowStep);
+    else StepYScale(*doc, false);
 }
 
 void CTarlonView::MapEditingCommands() {

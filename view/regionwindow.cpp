@@ -41,8 +41,10 @@ double DrawScale(const CTarlonDoc* doc) {
     return doc->m_fDrawScale > 0 && std::isfinite(doc->m_fDrawScale) ? doc->m_fDrawScale : 1.0;
 }
 
-// Steps 3 to 6 of the layout: band, file title, margins, scales and the plot's frame.
-Layout1P LayoutFrame(CTarlonDoc* doc, int regions, int lineHeight, int& band) {
+// Steps 3 to 6 of the layout: band, file title, margins, scales and the plot's frame. The view
+// keeps the band, the margins and the scales.
+Layout1P LayoutFrame(CTarlonView& view, CTarlonDoc* doc, int regions, int lineHeight) {
+    int& band = view.m_n1PBandHeight;
     if (IsOneParameterWindow(doc->m_nMode)) band = RegionBandHeight(regions, lineHeight);
     if (doc->m_pDataFileInfo && doc->m_pDataFileInfo->DataFileTitle[0] == '\0')
         TextCopy(doc->m_pDataFileInfo->DataFileTitle, TextView(doc->m_pDataFileInfo->DataFileType));
@@ -57,6 +59,10 @@ Layout1P LayoutFrame(CTarlonDoc* doc, int regions, int lineHeight, int& band) {
     l.y0 = Trunc(l.yScale * l.yMargin + band);
     l.right = Trunc(g_fPageWidth - l.left);
     l.y1 = Trunc(g_fPageHeight - l.yScale * l.yMargin);
+    view.m_f1PXMargin = static_cast<float>(l.xMargin);
+    view.m_f1PYMargin = static_cast<float>(l.yMargin);
+    view.m_f1PXScale = static_cast<float>(l.xScale);
+    view.m_f1PYScale = static_cast<float>(l.yScale);
     return l;
 }
 
@@ -96,11 +102,7 @@ void CTarlonView::Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight) 
     OnPrepareDC(dc);
     dc.SelectFont(platform::MakeLogFont(h, "Times New Roman", weight));
     g_nTextHeight = dc.GetTextExtent("1").height();
-    const Layout1P l = LayoutFrame(doc, std::clamp(regionCount, 0, 16), g_nTextHeight, m_n1PBandHeight);
-    m_f1PXMargin = static_cast<float>(l.xMargin);
-    m_f1PYMargin = static_cast<float>(l.yMargin);
-    m_f1PXScale = static_cast<float>(l.xScale);
-    m_f1PYScale = static_cast<float>(l.yScale);
+    LayoutFrame(*this, doc, std::clamp(regionCount, 0, 16), g_nTextHeight);
     g_fPageWidth = pageWidth;
     g_fPageHeight = pageHeight;
     m_rcClient = client;
@@ -117,8 +119,6 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
     static constexpr int kDirectPrint[5] = {-300, -180, -140, -120, -120};
     const int h = GateWindowFontHeight(doc, kDirectPrint);
 
-    // The regions' vertical extents as fractions of the Y full scale, taken from their objects
-    // on the screen so that pictures and prints place the brackets where the user drew them.
     const RegionStats& s = *doc->m_pRegionStats;
     const bool regionWindow = IsOneParameterWindow(doc->m_nMode);
 
@@ -128,12 +128,10 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
     const LogFont font = platform::MakeLogFont(h, "Times New Roman", weight);
     const LogFont oldFont = dc.SelectFont(font);
     g_nTextHeight = dc.GetTextExtent("1").height();
-    const Layout1P l = LayoutFrame(doc, n, g_nTextHeight, m_n1PBandHeight);
-    m_f1PXMargin = static_cast<float>(l.xMargin);
-    m_f1PYMargin = static_cast<float>(l.yMargin);
-    m_f1PXScale = static_cast<float>(l.xScale);
-    m_f1PYScale = static_cast<float>(l.yScale);
+    const Layout1P l = LayoutFrame(*this, doc, n, g_nTextHeight);
     const int band = m_n1PBandHeight;
+    // The regions' vertical extents as fractions of the Y full scale, taken from their objects
+    // on the screen so that pictures and prints place the brackets where the user drew them.
     // While the objects wait to be re-made (below) they are stale and the fractions are the truth.
     if (app.m_nRenderTarget == 0 && regionWindow && !g_bResync1PRegions) {
         for (int i = 0; i < 16; ++i) {

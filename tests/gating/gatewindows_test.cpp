@@ -11,20 +11,12 @@
 #include "gatingtest.h"
 
 using gatingtest::combo;
-using gatingtest::FileOpen;
-using gatingtest::kData;
+using gatingtest::ParamSelOpen;
 
 namespace {
 
-class GateWindows : public FileOpen {
+class GateWindows : public ParamSelOpen {
 protected:
-    void SetUp() override {
-        FileOpen::SetUp();
-        Open(kData + "dna/188-15.LMD");
-        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-        boxes.clear();
-    }
-    CMDIDialog& Dlg() { return *g_pParamSelDlg; }
     static std::vector<int> DnaList() {
         std::vector<int> list;
         for (int i = 1; i <= cGateCounters_Saved.DnaCount; ++i) list.push_back(cInputDescriptor_Saved.DnaParamList(i));

@@ -124,5 +124,17 @@ protected:
     platform::ScriptedMessageBoxes boxes;
 };
 
+// The gating window of a real list-mode file (dna/188-15.LMD) open, and no message left.
+class ParamSelOpen : public FileOpen {
+protected:
+    void SetUp() override {
+        FileOpen::SetUp();
+        Open(kData + "dna/188-15.LMD");
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        boxes.clear();
+    }
+    CMDIDialog& Dlg() { return *g_pParamSelDlg; }
+};
+
 
 }  // namespace gatingtest

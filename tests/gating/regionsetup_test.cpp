@@ -12,18 +12,14 @@
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
 
-using gatingtest::FileOpen;
-using gatingtest::kData;
+using gatingtest::ParamSelOpen;
 
 namespace {
 
-class RegionSetup : public FileOpen {
+class RegionSetup : public ParamSelOpen {
 protected:
     void SetUp() override {
-        FileOpen::SetUp();
-        Open(kData + "dna/188-15.LMD");
-        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-        boxes.clear();
+        ParamSelOpen::SetUp();
         g_ptLastClick = QPoint(-1, -1);
         CDrawTool::c_nCurrentShape = kShapeSelect;
     }
@@ -33,7 +29,7 @@ protected:
         CTarlonView::SetScreenPage(0, 0);
         CDrawTool::c_nCurrentShape = kShapeSelect;
         TarlonApp().m_bRegionDrawing = 0;
-        FileOpen::TearDown();
+        ParamSelOpen::TearDown();
     }
     std::unique_ptr<CTarlonDoc> mapDoc;
     std::unique_ptr<CTarlonView> mapView;
