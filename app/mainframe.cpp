@@ -518,8 +518,13 @@ int CMainFrame::GetClipboardKeyword() {
 }
 
 bool CMainFrame::PasteHistogramText(const char* keyword) {
-    if (!ClipboardHasText() || keyword == nullptr) return false;
-    const HistogramText h = SplitHistogramText(ClipboardText());
+    if (!ClipboardHasText()) return false;
+    return ReadHistogramText(ClipboardText(), keyword, true);
+}
+
+bool CMainFrame::ReadHistogramText(const std::string& text, const char* keyword, bool fromClipboard) {
+    if (keyword == nullptr) return false;
+    const HistogramText h = SplitHistogramText(text);
     TextCopy(g_szHostDataName, h.name);
     char textKeyword[16] = {};
     if (!h.tokens.empty()) TextCopy(textKeyword, h.tokens.front());
@@ -539,7 +544,8 @@ bool CMainFrame::PasteHistogramText(const char* keyword) {
         }
         g_HostHistogram[count++] = v;
     }
-    QGuiApplication::clipboard()->clear();
+    // The host's text on the clipboard is taken once read.
+    if (fromClipboard) QGuiApplication::clipboard()->clear();
     if (malformed) {
         // A count that is not a whole non-negative number would end up in the analysis as
         // garbage: nothing is imported.

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/docview.h"
@@ -78,6 +79,9 @@ public:
     // ---- Clipboard histograms --------------------------------------------------------------
     int GetClipboardKeyword();
     bool PasteHistogramText(const char* keyword);
+    // The same reader on a given text (a drop); the clipboard is emptied only when the text came
+    // from it.
+    bool ReadHistogramText(const std::string& text, const char* keyword, bool fromClipboard);
     void ImportHistogram();
     // False (after a message naming the histogram) when the host buffer holds no count.
     static bool HostHistogramHasCounts();

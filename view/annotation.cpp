@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "platform/commondialogs.h"
+#include "platform/devicecontext.h"
 #include "platform/displaytext.h"
 #include "view/tarlonview.h"
 
@@ -26,8 +26,6 @@ const platform::ControlSpec kTemplate[] = {
     {CAnnotation::IDC_DELETE, Ctl::Button, "Delete", 216, 74, 50, 14},
 };
 
-bool ValidEntry(int i) { return i >= 0 && i < kLabels; }
-
 // The text as the table keeps it: at most 259 bytes, never cut inside a character.
 void StoreText(char (&entry)[260], const QString& text) {
     QByteArray bytes = text.toUtf8();
@@ -42,19 +40,9 @@ void StoreText(char (&entry)[260], const QString& text) {
 
 }  // namespace
 
-platform::LogFont DefaultAnnotationFont() {
-    platform::LogFont f;
-    f.lfHeight = -32;
-    f.lfWeight = 400;
-    f.lfOutPrecision = 3;
-    f.lfClipPrecision = 2;
-    f.lfQuality = 1;
-    f.lfPitchAndFamily = 34;
-    std::strncpy(f.lfFaceName, "Arial", sizeof f.lfFaceName - 1);
-    return f;
-}
+bool IsAnnotationEntry(int i) { return i >= 0 && i < kLabels; }
 
-CAnnotation::CAnnotation(QWidget* parent) : CAnnotation(TarlonApp().ActiveDocument(), parent) {}
+platform::LogFont DefaultAnnotationFont() { return platform::MakeLogFont(-32, "Arial"); }
 
 CAnnotation::CAnnotation(CTarlonDoc* doc, QWidget* parent) : CTableDialog(parent), m_pDoc(doc) {
     m_lf = DefaultAnnotationFont();
@@ -63,13 +51,13 @@ CAnnotation::CAnnotation(CTarlonDoc* doc, QWidget* parent) : CTableDialog(parent
 int CAnnotation::DoModal() { return DoModalFromTable(kTemplate, "Annotation", 351, 105); }
 
 bool CAnnotation::EditsExistingEntry() const {
-    return m_pDoc && g_sAnnotationEditMode == 1 && ValidEntry(m_pDoc->m_nCurrentLabel) &&
+    return m_pDoc && g_sAnnotationEditMode == 1 && IsAnnotationEntry(m_pDoc->m_nCurrentLabel) &&
            m_pDoc->m_nCurrentLabel <= m_pDoc->m_nLastLabel;
 }
 
 bool CAnnotation::OnInitDialog() {
     LimitText(IDC_TEXT, kAnnotationTextLimit);
-    if (m_pDoc && ValidEntry(m_pDoc->m_nCurrentLabel)) {
+    if (m_pDoc && IsAnnotationEntry(m_pDoc->m_nCurrentLabel)) {
         const int i = m_pDoc->m_nCurrentLabel;
         if (EditsExistingEntry()) {
             m_strText = m_pDoc->m_szLabelText[i];
@@ -107,7 +95,7 @@ void CAnnotation::OnFont() {
 void CAnnotation::OnOKButton() {
     if (!DDX_Int(true, IDC_ANGLE, m_nAngle, 0, 360)) return;  // the dialog stays open
     const QString text = GetDlgItemText(IDC_TEXT);
-    if (text.isEmpty() || !m_pDoc || !ValidEntry(m_pDoc->m_nCurrentLabel)) {
+    if (text.isEmpty() || !m_pDoc || !IsAnnotationEntry(m_pDoc->m_nCurrentLabel)) {
         EndDialog(platform::IDCANCEL);
         return;
     }
@@ -141,7 +129,7 @@ void CAnnotation::OnDeleteButton() {
 void CAnnotation::OnCancel() { EndDialog(platform::IDCANCEL); }
 
 void CAnnotation::MoveAnnotation(CTarlonDoc& doc, int to, int from) {
-    if (!ValidEntry(to) || !ValidEntry(from) || to == from) return;
+    if (!IsAnnotationEntry(to) || !IsAnnotationEntry(from) || to == from) return;
     std::memcpy(doc.m_szLabelText[to], doc.m_szLabelText[from], sizeof doc.m_szLabelText[to]);
     doc.m_szLabelText[to][sizeof doc.m_szLabelText[to] - 1] = '\0';
     doc.m_lfLabel[to] = doc.m_lfLabel[from];

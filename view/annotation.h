@@ -15,6 +15,9 @@ class CTarlonDoc;
 // The longest annotation text: an entry holds 260 characters with its terminator.
 constexpr int kAnnotationTextLimit = 259;
 
+// Whether i is an entry of a document's label table.
+bool IsAnnotationEntry(int i);
+
 // The font and colour of a new or cleared label: Arial, 32 logical units high, black.
 platform::LogFont DefaultAnnotationFont();
 
@@ -29,9 +32,7 @@ public:
         IDC_DELETE = platform::IDCANCEL,
     };
 
-    // Binds to the active document (the main window's document when the application says so).
-    explicit CAnnotation(QWidget* parent = nullptr);
-    // Binds to a given document.
+    // Binds to a document.
     explicit CAnnotation(CTarlonDoc* doc, QWidget* parent = nullptr);
 
     // Runs the dialog; IDOK after "OK" stored the label, IDCANCEL otherwise.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,6 @@ namespace {
 
 // The five per-label values the drawing keeps for the hit test.
 enum LabelAttr { kBand = 0, kDirX = 1, kDirY = 2, kBaseX = 3, kBaseY = 4 };
-
-bool ValidEntry(int i) { return i >= 0 && i < kLabels; }
 
 // A label's lines: the text split at every line break and comma, empty pieces dropped.
 std::vector<std::string> LabelLines(const char* text) {
@@ -42,6 +41,36 @@ std::vector<std::string> LabelLines(const char* text) {
 int Trunc(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::clamp(v, -2.0e9, 2.0e9));
+}
+
+// Where a drawn label's lines start (logical units) and the extent of its text.
+struct DrawnLabel {
+    double x = 0.0;
+    int y = 0;
+    QSize extent;
+};
+
+// Label i's lines drawn upward from its anchor at a channel and count (the count limited to the
+// Y full scale), with a raster operation unless rop is negative; nothing when the anchor lies
+// above the plot.
+std::optional<DrawnLabel> DrawLabelLines(const CTarlonView& view, DeviceContext& dc, const CTarlonDoc* doc, int i,
+                                         float channel, float count, int weight, int rop) {
+    const double height = std::min<double>(count, doc->m_nYFullScale);
+    if (!(height * view.m_fYScale < view.m_nPlotHeight)) return std::nullopt;
+    const int oldRop = rop >= 0 ? dc.SetROP2(rop) : 0;
+    const platform::LogFont oldFont = dc.SelectFont(view.ScaledFont(doc->m_lfLabel[i], doc, weight, false));
+    const platform::ColorRef oldColor = dc.SetTextColor(doc->m_crLabel[i]);
+    DrawnLabel drawn;
+    drawn.x = (channel - doc->m_nXStart) * static_cast<double>(view.m_fXScale) + view.m_fOriginX;
+    drawn.y = Trunc(view.m_fOriginY + std::min<double>(height * view.m_fYScale, view.m_nPlotHeight));
+    drawn.extent = dc.GetTextExtent(doc->m_szLabelText[i]);
+    int k = 0;
+    for (const std::string& line : LabelLines(doc->m_szLabelText[i]))
+        dc.TextOut(Trunc(drawn.x), drawn.y - k++ * drawn.extent.height(), line);
+    dc.SetTextColor(oldColor);
+    dc.SelectFont(oldFont);
+    if (rop >= 0) dc.SetROP2(oldRop);
+    return drawn;
 }
 
 }  // namespace
@@ -85,7 +114,7 @@ void CTarlonView::OnRButtonDown(unsigned, const QPoint& point) {
     QPoint logical = point;
     ClientToLogical(logical);
     const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
-    if (!ValidEntry(hit)) return;
+    if (!IsAnnotationEntry(hit)) return;
     doc->m_nCurrentLabel = hit;
     g_sAnnotationEditMode = 1;
     RunAnnotationDialog(doc);
@@ -95,21 +124,8 @@ void CTarlonView::OnRButtonDown(unsigned, const QPoint& point) {
 }
 
 void CTarlonView::DrawAnnotationAtPosition(DeviceContext& dc, int rop, CTarlonDoc* doc, float x, float y) {
-    if (!doc || !ValidEntry(doc->m_nCurrentLabel)) return;
-    const int i = doc->m_nCurrentLabel;
-    const double height = std::min<double>(y, doc->m_nYFullScale);
-    if (!(height * m_fYScale < m_nPlotHeight)) return;
-    const int oldRop = dc.SetROP2(rop);
-    const platform::LogFont oldFont = dc.SelectFont(ScaledFont(doc->m_lfLabel[i], doc, 400, false));
-    const platform::ColorRef oldColor = dc.SetTextColor(doc->m_crLabel[i]);
-    const int ax = Trunc((x - doc->m_nXStart) * static_cast<double>(m_fXScale) + m_fOriginX);
-    const int ay = Trunc(m_fOriginY + std::min<double>(height * m_fYScale, m_nPlotHeight));
-    const int lineHeight = dc.GetTextExtent(doc->m_szLabelText[i]).height();
-    int k = 0;
-    for (const std::string& line : LabelLines(doc->m_szLabelText[i])) dc.TextOut(ax, ay - k++ * lineHeight, line);
-    dc.SetTextColor(oldColor);
-    dc.SelectFont(oldFont);
-    dc.SetROP2(oldRop);
+    if (!doc || !IsAnnotationEntry(doc->m_nCurrentLabel)) return;
+    DrawLabelLines(*this, dc, doc, doc->m_nCurrentLabel, x, y, 400, rop);
 }
 
 void CTarlonView::DrawAnnotations(DeviceContext& dc, CTarlonDoc* doc, int weight) {
@@ -119,18 +135,12 @@ void CTarlonView::DrawAnnotations(DeviceContext& dc, CTarlonDoc* doc, int weight
     const int last = std::min(doc->m_nLastLabel, kLabels - 1);
     for (int i = 0; i <= last; ++i) {
         if (moving && i == doc->m_nCurrentLabel) continue;
-        const double height = std::min<double>(doc->m_fLabelHeight[i], doc->m_nYFullScale);
-        if (!(height * m_fYScale < m_nPlotHeight)) continue;
-        const platform::LogFont oldFont = dc.SelectFont(ScaledFont(doc->m_lfLabel[i], doc, weight, false));
-        const platform::ColorRef oldColor = dc.SetTextColor(doc->m_crLabel[i]);
-        const double x = (doc->m_fLabelChannel[i] - doc->m_nXStart) * static_cast<double>(m_fXScale) + m_fOriginX;
-        const int y = Trunc(m_fOriginY + std::min<double>(height * m_fYScale, m_nPlotHeight));
-        const QSize extent = dc.GetTextExtent(doc->m_szLabelText[i]);
-        int k = 0;
-        for (const std::string& line : LabelLines(doc->m_szLabelText[i]))
-            dc.TextOut(Trunc(x), y - k++ * extent.height(), line);
-        dc.SetTextColor(oldColor);
-        dc.SelectFont(oldFont);
+        const std::optional<DrawnLabel> drawn =
+            DrawLabelLines(*this, dc, doc, i, doc->m_fLabelChannel[i], doc->m_fLabelHeight[i], weight, -1);
+        if (!drawn) continue;
+        const double x = drawn->x;
+        const int y = drawn->y;
+        const QSize extent = drawn->extent;
 
         // The label's centre line and its hit band around the point where it was dropped.
         const double theta = doc->m_lfLabel[i].lfEscapement * 3.14159 / 10.0 / 180.0;

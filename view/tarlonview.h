@@ -579,7 +579,6 @@ extern QPoint g_ptLastClick;
 extern int g_bButtonDown;
 
 // Interaction state shared by all views (one UI thread).
-extern int g_bDropPending;             // host histogram text is being dropped into a window
 extern int g_n1PPlotMargin;            // one-parameter margin in channels
 extern int g_nPlotBoxLeft, g_nPlotBoxRight, g_nPlotBoxTop, g_nPlotBoxBottom;  // pointer clamp box
 extern int g_bProjectionDrag;          // the projection line's end is dragged

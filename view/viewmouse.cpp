@@ -1,9 +1,7 @@
 // The view's mouse: each left-button press, release, double-click and pointer move goes to the
 // current draw tool; a finished drawing becomes a region of the document's window.
-#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -26,6 +24,7 @@
 #include "gating/subtract2pdialog.h"
 #include "view/peak2p.h"
 #include "res/commands.h"
+#include "view/annotation.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
@@ -35,7 +34,6 @@ using platform::CRect;
 
 QPoint g_ptLastClick{-1, -1};
 int g_bButtonDown = 0;
-int g_bDropPending = 0;
 int g_n1PPlotMargin = 0;
 int g_nPlotBoxLeft = 0, g_nPlotBoxRight = 0, g_nPlotBoxTop = 0, g_nPlotBoxBottom = 0;
 int g_bProjectionDrag = 0;
@@ -110,8 +108,6 @@ int Map2PSize(const CTarlonDoc* doc) {
     return n > 0 ? std::min(n, 128) : 128;
 }
 
-bool ValidLabel(int i) { return i >= 0 && i < kLabels; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -138,11 +134,11 @@ void CTarlonView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTarlonView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(FlagsOf(*event), event->position().toPoint()); }
 
 void CTarlonView::dragEnterEvent(QDragEnterEvent* event) {
-    // Files go on to the main window, which opens them; text only into a histogram window.
+    // Files go on to the main window, which opens them; text only into a histogram window. The
+    // drag shows its own copy cursor: setting the view's would outlast a drag that leaves again.
     const CTarlonDoc* doc = GetDocument();
     const QMimeData* data = event->mimeData();
     if (doc && doc->m_nMode == kModeDnaHistogram && data->hasText() && !data->hasUrls() && TarlonApp().m_pMainWnd) {
-        setCursor(Qt::DragCopyCursor);
         event->acceptProposedAction();
         return;
     }
@@ -156,13 +152,9 @@ void CTarlonView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    setCursor(Qt::ArrowCursor);
-    // The histogram reader takes the host's text from the clipboard (and empties it when the text
-    // is a histogram); text that is none leaves the clipboard as it was.
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString before = clipboard->text();
-    clipboard->setText(event->mimeData()->text());
-    if (!frame->PasteHistogramText("Drop") && clipboard->text() == event->mimeData()->text()) clipboard->setText(before);
+    // The dropped text goes to the same checked reader as a pasted one; the clipboard is not
+    // touched.
+    frame->ReadHistogramText(event->mimeData()->text().toStdString(), "Drop", false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,7 +278,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
         g_bAnnotationPicked = 0;
         g_bProjectionDrag = 0;
         const int i = doc->m_nCurrentLabel;
-        if (ValidLabel(i)) {
+        if (IsAnnotationEntry(i)) {
             QPoint logical = point;
             ClientToLogical(logical);
             doc->m_fLabelChannel[i] = ClientXToChannel(point.x(), point.y(), doc);
@@ -313,7 +305,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
     QPoint logical = point;
     ClientToLogical(logical);
     const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
-    if (!ValidLabel(hit)) return;
+    if (!IsAnnotationEntry(hit)) return;
     setCursor(Qt::OpenHandCursor);
     g_bAnnotationHit = 1;
     doc->m_nCurrentLabel = hit;
@@ -333,16 +325,6 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
 void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
     if (moved == g_ptLastClick) return;
     CTarlonDoc* doc = GetDocument();
-    CTarlonApp& app = TarlonApp();
-
-    // Host histogram text dragged in from outside the program (the button went down elsewhere).
-    if ((flags & MK_LBUTTON) && !g_bButtonDown && doc && doc->m_nMode == kModeDnaHistogram && app.m_pMainWnd &&
-        app.m_pMainWnd->GetClipboardKeyword() == 1) {
-        g_bDropPending = 1;
-        setCursor(Qt::DragCopyCursor);
-    } else {
-        g_bDropPending = 0;
-    }
     if (!m_bActive) return;
 
     QPoint point = moved;
@@ -390,10 +372,6 @@ void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
 
 void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
     CTarlonApp& app = TarlonApp();
-    if (g_bDropPending) {
-        g_bDropPending = 0;
-        if (app.m_pMainWnd) app.m_pMainWnd->PasteHistogramText("Drop");
-    }
     g_bButtonDown = 0;
     CTarlonDoc* doc = GetDocument();
     if (!m_bActive || !doc) return;
@@ -487,7 +465,7 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
         const int hit = HitTestAnnotation(doc, logical.x(), logical.y());
         g_bAnnotationGhostStart = 0;
         g_bAnnotationGhostMoving = 0;
-        if (!ValidLabel(hit)) return;
+        if (!IsAnnotationEntry(hit)) return;
         doc->m_nCurrentLabel = hit;
         g_sAnnotationEditMode = 1;
         if (RunAnnotationDialog(doc)) {
@@ -549,11 +527,14 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
     ViewHooks& hooks = TheViewHooks();
     const int slot = doc->Current_P2Region;
     const bool hasVertices = slot >= 0 && slot < kRegionSlots && doc->m_pP2Vertices[slot];
+    // The polygon of slot 0 stored as the window's gate; false when the gate tables refuse it.
+    const auto gateAccepted = [&] {
+        return !hooks.set2PGateFromVertices ||
+               hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
+    };
     if (doc->m_nMode == kMode2PGate) {
         if ((app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1) && doc->m_bRegionChanged && doc->m_pP2Vertices[0]) {
-            const bool accepted = !hooks.set2PGateFromVertices ||
-                                  hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
-            if (accepted) {
+            if (gateAccepted()) {
                 doc->m_nEditedParam = 0;
             } else {
                 // The gate was refused (too many vertices): the user draws it again.
@@ -566,9 +547,7 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
     }
     if (doc->m_nMode != kMode2PRegion || !doc->m_bRegionChanged || !hasVertices) return;
     if (slot == 0) {
-        const bool accepted = !hooks.set2PGateFromVertices ||
-                              hooks.set2PGateFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc);
-        if (accepted) {
+        if (gateAccepted()) {
             if (hooks.clearGateEverything2P) hooks.clearGateEverything2P(doc->m_n2PGateIndex, doc);
             if (hooks.set2PRegionFromVertices)
                 hooks.set2PRegionFromVertices(doc->PolyObject_Vertex_Count[0], doc->m_pP2Vertices[0], doc, 0);
@@ -821,7 +800,7 @@ void CTarlonView::MapDrawingCommands() {
 }
 
 QPoint CTarlonView::MapChannels(int x, int y, const CTarlonDoc* doc) const {
-    const int n = (doc && doc->m_pHistData->Hist2DSize > 0) ? std::min<int>(doc->m_pHistData->Hist2DSize, 128) : 128;
+    const int n = Map2PSize(doc);
     const int margin = n / 10;
     const double span = n + 2 * margin;
     const double w = g_fPageWidth > 0 ? g_fPageWidth : 1.0;

@@ -1,5 +1,6 @@
 // Host histogram text dropped into a histogram window: read by the checked histogram reader as a
-// new analysis; text that is no dropped histogram imports nothing and leaves the clipboard alone.
+// new analysis; text that is no dropped histogram imports nothing, and no drop touches the
+// clipboard.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -60,10 +61,13 @@ TEST_F(DropIntoView, DroppedHostTextOpensOnlyAValidHistogram) {
     ASSERT_TRUE(Drop(*view, Histogram("third", "Drop") + "\r\n12x"));
     EXPECT_EQ(frame.Children().size(), 1u);
     EXPECT_NE(boxes.last().find("\"third\""), std::string::npos) << boxes.last();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
     ASSERT_TRUE(Drop(*view, Histogram("dropped", "Drop")));
     ASSERT_EQ(frame.Children().size(), 2u);
     auto* doc = dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetTitle(), "dropped");
+    // A drop never takes what the user had on the clipboard.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }

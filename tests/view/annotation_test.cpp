@@ -271,3 +271,24 @@ TEST_F(AnnotationTest, LabelsArePickedUpMovedAndEditedWithTheMouse) {
     view->OnLButtonDown(MK_LBUTTON, QPoint(500, 100));
     EXPECT_EQ(doc->m_fLabelChannel[0], placed);
 }
+
+// A picked annotation is drawn alone at its ghost position (its count limited to the Y full
+// scale), inverted while it follows the pointer; the other labels are drawn as they are.
+TEST_F(AnnotationTest, PickedAnnotationIsDrawnAtItsGhostPosition) {
+    SetLabel(0, "peak", 0, 50, 100);
+    SetLabel(1, "other", 0, 100, 100);
+    doc->m_nCurrentLabel = 0;
+    PickUpAnnotation(120.0f, 900.0f);
+    auto texts = Draw();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, "other");
+
+    rec_.primitives.clear();
+    view->DrawAnnotationAtPosition(*dc_, platform::R2_NOT, doc.get(), g_fAnnotationGhostX, g_fAnnotationGhostY);
+    texts = rec_.OfKind(platform::Primitive::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, "peak");
+    EXPECT_EQ(texts[0]->logical[0], QPoint(3400, 7000));
+    EXPECT_EQ(texts[0]->rop2, platform::R2_NOT);
+    EXPECT_EQ(dc_->SetROP2(platform::R2_COPYPEN), platform::R2_COPYPEN);  // the operation is put back
+}
