@@ -85,22 +85,6 @@ std::string FindNextNewerFile(const std::string& folder, const std::string& curr
     return best;
 }
 
-MapPeak FindMapPeak(const uint16_t* map, int from) {
-    MapPeak peak;
-    if (map == nullptr) return peak;
-    int most = 0;
-    for (int x = from; x <= 127; ++x) {
-        for (int y = from; y <= 127; ++y) {
-            const int count = map[y * 128 + x];
-            if (count > most) {
-                most = count;
-                peak = {x, y};
-            }
-        }
-    }
-    return peak;
-}
-
 int GateRefitY(const MapPeak& peak) {
     if (peak.x <= 0) return -1;
     return static_cast<int>(0.65 * 128.0 * peak.y / peak.x);

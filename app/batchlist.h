@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "input/map2p.h"
+
 constexpr int kMaxBatchFiles = 600;
 constexpr std::size_t kListModeProbeBytes = 16384;
 
@@ -36,14 +38,8 @@ bool FileSaysListMode(const std::string& path);
 // name in order wins. Empty when the current file is not there or no file is newer.
 std::string FindNextNewerFile(const std::string& folder, const std::string& current);
 
-// The densest cell of a 128 x 128 map (cell (y, x) at y * 128 + x) over x and y from `from`
-// (a batch's refit: 4) to 127, x the outer loop; the first maximum wins. x = y = 0 when no cell
-// counts above 0.
-struct MapPeak {
-    int x = 0;
-    int y = 0;
-};
-MapPeak FindMapPeak(const uint16_t* map, int from = 4);
+using map2p::FindMapPeak;
+using map2p::MapPeak;
 // The y given to the vertex before the last of a moved gate: 0.65 x 128 x peak y / peak x,
 // truncated toward zero; -1 when the peak lies at x = 0 (no gate is moved then).
 int GateRefitY(const MapPeak& peak);

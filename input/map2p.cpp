@@ -44,6 +44,22 @@ MapSummary SummarizeMap(const uint16_t* map) {
     return s;
 }
 
+MapPeak FindMapPeak(const uint16_t* map, int from) {
+    MapPeak peak;
+    if (map == nullptr) return peak;
+    int most = 0;
+    for (int x = from; x < kMapSize; ++x) {
+        for (int y = from; y < kMapSize; ++y) {
+            const int count = map[Cell(x, y)];
+            if (count > most) {
+                most = count;
+                peak = {x, y};
+            }
+        }
+    }
+    return peak;
+}
+
 MapSummary StretchAndShift(uint16_t* map, float a, float b) {
     // Both factors 0 would replace the data by an empty working map: the request changes nothing.
     if ((a == 0.0f && b == 0.0f) || !std::isfinite(a) || !std::isfinite(b)) return SummarizeMap(map);

@@ -29,6 +29,15 @@ struct MapSummary {
 };
 MapSummary SummarizeMap(const uint16_t* map);
 
+// The densest cell of the map over x and y from `from` (a batch's gate refit: 4, a replayed or
+// quick gate: 10) to 127, x the outer loop; the first maximum wins. x = y = 0 when no cell
+// counts above 0.
+struct MapPeak {
+    int x = 0;
+    int y = 0;
+};
+MapPeak FindMapPeak(const uint16_t* map, int from = 4);
+
 // Stretches the X axis by `a` (channel x moves to a * x) and shifts the Y axis by `b` channels,
 // splitting every count between the two neighbouring channels it falls between; no count is
 // lost (counts pushed past an edge pile up in the edge channel, a cell never exceeds 65535).

@@ -18,6 +18,7 @@
 #include "engine/hooks.h"
 #include "res/curvenames.h"
 #include "res/patterns.h"
+#include "view/rendernumbers.h"
 #include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
@@ -28,12 +29,7 @@ namespace {
 constexpr int kPlotPoints = 256;   // points of the fitted curves
 constexpr int kCircleRadius = 30;
 
-int Trunc(double v) {
-    if (!std::isfinite(v)) return v > 0 ? 2147483647 : (v < 0 ? -2147483647 : 0);
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483647.0) return -2147483647;
-    return static_cast<int>(v);
-}
+using render::Trunc;
 
 std::string ModelKind(const PeakParams& p) { return std::string(p.PeakMode, ::strnlen(p.PeakMode, 3)); }
 

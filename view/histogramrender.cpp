@@ -23,6 +23,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "input/inputblocks.h"
+#include "view/rendernumbers.h"
 #include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
@@ -41,14 +42,7 @@ namespace {
 
 QSizeF g_screenPageOverride;  // logical units; empty = the primary screen's
 
-// Toward zero, as the drawing code passes coordinates on; not-a-number gives 0 and values
-// beyond the int range stop at its ends.
-int Trunc(double v) {
-    if (!std::isfinite(v)) return v > 0 ? 2147483647 : (v < 0 ? -2147483647 : 0);
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483647.0) return -2147483647;
-    return static_cast<int>(v);
-}
+using render::Trunc;
 
 template <std::size_t N>
 std::string Field(const char (&field)[N]) {

@@ -29,6 +29,7 @@
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
 #include "view/viewgeometry.h"
+#include "input/map2p.h"
 
 using platform::CRect;
 
@@ -744,18 +745,9 @@ bool CTarlonView::OnQuickGate() {
     CTarlonDoc* doc = GetDocument();
     if (!CanQuickGate()) return false;
     // The densest cell from channel 10 on (lowest x, then lowest y, wins a tie).
-    const uint16_t* map = doc->m_pHistData->Histogram2D;
-    int best = 0, maxX = 0, maxY = 0;
-    for (int x = 10; x < 128; ++x) {
-        for (int y = 10; y < 128; ++y) {
-            if (map[y * 128 + x] > best) {
-                best = map[y * 128 + x];
-                maxX = x;
-                maxY = y;
-            }
-        }
-    }
-    if (best == 0) {
+    const map2p::MapPeak densest = map2p::FindMapPeak(doc->m_pHistData->Histogram2D, 10);
+    const int maxX = densest.x, maxY = densest.y;
+    if (maxX == 0) {
         // An empty map gives the line no direction.
         platform::ShowMessage("The map holds no events from channel 10 on: the quick gate cannot be placed.");
         return false;
