@@ -243,6 +243,7 @@ void CTarlonApp::SetGatingPassMode() {
 
 void CTarlonApp::RefitGatesForNextFile() {
     if (m_nBatchMode < 1 || g_BatchIndex == 0) return;
+    RecountGate2PRegions();
     bool any = false;
     for (int g = 0; g < kGate2PSlots; ++g) any = any || g_n2PGateRegions[g] > 0;
     if (!any) return;

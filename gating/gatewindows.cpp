@@ -701,6 +701,17 @@ void ForOtherWindows(const CTarlonDoc* except, Fn fn) {
 }
 }  // namespace
 
+void RecountGate2PRegions() {
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        const platform::CChildFrame* frame = g_Gate2PFrames[g];
+        const auto* doc = frame ? dynamic_cast<const CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+        if (doc == nullptr) continue;
+        int regions = 0;
+        for (int r = 1; r < kRegionSlots; ++r) regions += doc->m_pRegionStats->R2Count[r] >= 0 ? 1 : 0;
+        g_n2PGateRegions[g] = regions;
+    }
+}
+
 void CMDIDialog::ClearGate2PLinks(int gate, CTarlonDoc* doc) {
     if (gate < 0 || gate >= kGate2PSlots) return;
     ForOtherWindows(doc, [&](CTarlonDoc& other) {

@@ -81,6 +81,9 @@ extern platform::CChildFrame* g_Gate1PFrames[kGate1PSlots];
 extern platform::CChildFrame* g_Gate2PFrames[kGate2PSlots];
 extern platform::CChildFrame* g_DnaFrames[kDnaSlots];
 extern int g_n2PGateRegions[kGate2PSlots];
+// Brings g_n2PGateRegions up to date from the open two-parameter gate windows: the regions drawn
+// in each besides its gate (slots 1..15 in use). A slot whose window is closed keeps its count.
+void RecountGate2PRegions();
 extern int g_nLast1PWindow;
 extern int g_nLast2PWindow;
 

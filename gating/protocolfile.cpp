@@ -196,6 +196,8 @@ bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
 }
 
 ProtocolImage CaptureProtocol() {
+    // The region counts are those of the windows as they stand now.
+    RecountGate2PRegions();
     ProtocolImage m;
     m.gating = g_GatingBlock;
     for (int k = 0; k < kGate2PSlots; ++k) m.regions2P[k] = g_n2PGateRegions[k];

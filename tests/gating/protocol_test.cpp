@@ -17,6 +17,8 @@
 #include "gating/protocolfile.h"
 #include "gatingtest.h"
 #include "platform/folders.h"
+#include "input/map2p.h"
+#include "support/bytesat.h"
 #include "view/drawobj.h"
 
 using gatingtest::combo;
@@ -132,6 +134,37 @@ TEST_F(Protocols, TheSetUpOfOneFileIsReplayedForTheNextFileOfTheInstrument) {
     EXPECT_EQ(g_bReplayingProtocol, 0);
     EXPECT_EQ(g_bProtocolRegionsLoaded, 1);
     EXPECT_STREQ(TarlonApp().m_szProtocolName, "Last.Pro");
+}
+
+// Regions drawn in a 2P gate window besides its gate are counted into the protocol, and the next
+// file's replay then moves the gate's vertex before the last to follow that file's peak.
+TEST_F(Protocols, RegionsOfA2PGateWindowAreCountedAndTheReplayedGateFollowsThePeak) {
+    BuildSetUp();
+    CTarlonDoc* map = DocIn(g_Gate2PFrames[0]);
+    ASSERT_NE(map, nullptr);
+    map->m_pRegionStats->R2Count[1] = 0;
+    map->m_pRegionStats->R2Count[2] = 0;
+    ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+    Settle();
+    const std::string last = ReadFileBytes(InFolder("Last.Pro"));
+    ASSERT_EQ(last.size(), kProtocolFileSize);
+    const std::vector<uint8_t> bytes(last.begin(), last.end());
+    EXPECT_EQ(testsupport::ValueAt<int32_t>(bytes, 3500), 2);
+
+    g_bCloseAllPrevAsked = 1;
+    Open(kData + "dna/222.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    EXPECT_EQ(g_n2PGateRegions[0], 2);
+    const VtxStr& gate = g_GatingBlock.twoP[0].polygon;
+    ASSERT_EQ(gate.K_Vtxs, 7);
+    // 222.LMD's densest FS/FL3 cell from channel 10 on is the corner where off-scale events pile
+    // up, so the vertex goes to 83.2 x 127 / 127, truncated (it was 50).
+    const CTarlonDoc* replayed = DocIn(g_Gate2PFrames[0]);
+    ASSERT_NE(replayed, nullptr);
+    const map2p::MapPeak peak = map2p::FindMapPeak(replayed->m_pHistData->Histogram2D, 10);
+    EXPECT_EQ(peak.x, 127);
+    EXPECT_EQ(peak.y, 127);
+    EXPECT_EQ(gate.Y(6), 83);
 }
 
 // Save and Load by name; damaged or foreign protocols are refused whole, and the windows, the
