@@ -1,6 +1,7 @@
 // The commands that apply one action to every open analysis window in turn: the statistics,
 // picture and region statistics exports of all files, Save All, printing a window with its gate
 // windows, and the two window toggles.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,14 +72,26 @@ void CTarlonApp::ExportAllFiles(char code) {
                 const ccommon::PictureTypeInfo* info = ccommon::FindPictureType(m_nPictureType);
                 const ViewHooks& hooks = TheViewHooks();
                 g_bPictureDlgCancelled = 1;
-                const std::string proposed = g_strPictureName + (info ? info->extension : "");
-                const std::string chosen = hooks.choosePictureFile
-                                               ? hooks.choosePictureFile(g_ExportPictureDir, proposed, m_nPictureType)
-                                               : (fs::path(g_ExportPictureDir) / proposed).string();
+                const std::string chosen =
+                    hooks.choosePictureFile
+                        ? hooks.choosePictureFile(g_ExportPictureDir, g_strPictureName, m_nPictureType)
+                        : (fs::path(g_ExportPictureDir) / (g_strPictureName + (info ? info->extension : ""))).string();
                 if (chosen.empty()) return false;
                 g_bPictureDlgCancelled = 0;
                 const fs::path folder = fs::path(chosen).parent_path();
                 if (!folder.empty()) TextCopy(g_ExportPictureDir, folder.string());
+                // The type chosen in the dialog (the extension it gave the name) is the type of
+                // every window's picture: each export reads it from the settings' type text.
+                if (fs::path(chosen).has_extension()) {
+                    std::string ext = fs::path(chosen).extension().string().substr(1);
+                    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    std::string text = ext;
+                    const int chosenType = ccommon::PictureTypeFromText(text, false);
+                    if (text == ext) {
+                        m_nPictureType = chosenType;
+                        std::snprintf(m_szPictureExt, sizeof m_szPictureExt, "%s", text.c_str());
+                    }
+                }
                 g_nCurrentExportType = m_nPictureType;
                 g_rcExportPicture = platform::CRect(0, 0, width, height);
                 asked = true;
@@ -198,9 +211,19 @@ void CTarlonApp::MapAllFilesCommands() {
     for (const PictureCode& p : kPictures) {
         MapCommand(p.id, [this, p] { ExportAllFiles(p.code); }, [this, p](CCmdUI& ui) {
             const CTarlonDoc* doc = ActiveDocument();
-            // The screen's own size is offered only when the screen is none of the listed sizes.
-            const bool sizeKnown = p.code != 'n' || (g_bNonStandardScreen != 0 && g_rcScreen[2] > 0 && g_rcScreen[3] > 0);
-            ui.Enable(sizeKnown && doc != nullptr && doc->m_nMode == kModeDnaHistogram);
+            int width = 0;
+            int height = 0;
+            PictureSizeOfCode(p.code, width, height);
+            // The screen's own size is offered only when the screen is none of the listed sizes;
+            // 1024*768 and below only when the screen holds them.
+            const bool screenSize = p.code == 'n';
+            const bool offered = screenSize ? g_bNonStandardScreen != 0 && width > 0 && height > 0
+                                            : width >= 1600 ||
+                                                  (g_rcScreen[2] >= width && g_rcScreen[3] >= height);
+            ui.Enable(offered && doc != nullptr && doc->m_nMode == kModeDnaHistogram);
+            // The check mark shows the size the pictures are made at.
+            ui.SetCheck((!screenSize || g_bNonStandardScreen != 0) && g_rcExportPicture.Width() == width &&
+                        g_rcExportPicture.Height() == height);
         });
     }
     MapCommand(cmd::ID_PRINT_GRAPH_BMP, [this] { ExportAllFiles('c'); }, anyDocument);

@@ -93,12 +93,6 @@ void CTarlonApp::SetAutofitShowModel(int n) {
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(n);
 }
 
-int CTarlonApp::ParameterNameSlot(int k) {
-    // Derived parameters keep their names from slot 35 on.
-    const int acquired = cInputFlags_Saved.NumParameters;
-    return k < acquired ? k : k - acquired + 35;
-}
-
 void CTarlonApp::OnSuppressSavePrompt() {
     g_bSuppressSavePrompt = g_bSuppressSavePrompt ? 0 : 1;
     // Every open document takes the new rule at once: with the prompt suppressed none is marked

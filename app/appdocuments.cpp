@@ -14,15 +14,18 @@
 #include "app/enginecalls.h"
 #include "app/filenamedialogs.h"
 #include "app/g2g1ratiodialog.h"
+#include "app/helpwindow.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
+#include "engine/choices.h"
 #include "engine/panel.h"
 #include "gating/paramseldlg.h"
 #include "gating/regionsetup.h"
 #include "platform/displaytext.h"
+#include "platform/dialogtable.h"
 #include "platform/messagebox.h"
 #include "view/renderhooks.h"
 #include "view/tarlonview.h"
@@ -237,6 +240,8 @@ void CTarlonApp::ConnectShell() {
     InstallDocumentFile();
     ConnectPictureServices();
     ConnectBatch();
+    // The dialogs' Help buttons show the program's help page at their topic.
+    platform::DialogHelp() = [this](int context) { ShowHelpWindow(m_pMainWnd, HelpTopicOfContext(context)); };
 
     doc.askCloseAllPrevWindows = [this] { AskCloseAllPrevWindows(); };
     doc.restoreGatingWindow = [] {
@@ -283,6 +288,7 @@ void CTarlonApp::ConnectShell() {
     };
 }
 
+// test seam: the start-up test's check that every hook the program needs is set
 std::vector<std::string> MissingStartupHooks() {
     std::vector<std::string> missing;
     const auto need = [&missing](bool set, const char* name) {
@@ -302,6 +308,8 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(Documents().activeDocument), "Documents.activeDocument");
     need(static_cast<bool>(Documents().blocksOf), "Documents.blocksOf");
     need(static_cast<bool>(Shell().editG2G1Ratio), "Shell.editG2G1Ratio");
+    need(static_cast<bool>(platform::DialogHelp()), "DialogHelp");
+    need(HasInputRunCountersReader(), "the input engine's run counters");
     need(static_cast<bool>(TheRenderHooks().postDdeAdvise), "RenderHooks.postDdeAdvise");
     const ViewHooks& view = TheViewHooks();
     need(view.set1PGateFromRect && view.set1PRegionFromRect && view.set2PGateFromVertices &&

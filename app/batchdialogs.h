@@ -127,6 +127,7 @@ public:
     bool CreateModeless();
     void UpdateProgress();
     // The two texts as last shown (tests).
+    // test seam: the time text shown, for inspection
     QString TimeText() const { return GetDlgItemText(IDC_TIME_TEXT); }
     // Milliseconds since the batch started (tests replace the clock).
     std::function<long long()> m_fnElapsedMs;

@@ -31,6 +31,7 @@ int g_bRelistPending = 0;
 char g_szRelistFile[260] = {};
 char g_szRelistFileType[14] = {};
 
+// test seam: the loader's globals reset between tests
 void ResetLoaderGlobals() {
     g_pReusedAnalysisFrame = nullptr;
     g_bDeferAutoAnalysis = g_bGatingReset = g_bResetProtocol = 0;

@@ -72,6 +72,7 @@ public:
     // nothing for any other id.
     static std::optional<QBrush> MakePatternBrush(int patternId, platform::ColorRef color);
     // Whether the sample box shows a pattern now.
+    // test seam: whether the sample shows a pattern, for inspection
     bool SamplePainted() const { return m_bSamplePainted; }
 
     std::array<int, kFlags> m_nFlag{};

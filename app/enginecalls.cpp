@@ -1,5 +1,6 @@
 #include "app/enginecalls.h"
 
+#include "engine/choices.h"
 #include "engine/hostrecord.h"
 #include "engine/raster2p.h"
 #include "engine/statfiles.h"
@@ -22,6 +23,12 @@ void WireEngineCalls() {
     e.cInputDriver = [](int16_t* m, int16_t* c, int16_t* d) { ::cInputDriver(m, c, d); };
     e.cGateRead = [](int report) { ::cGateRead(report); };
     e.SetSavedHistogramKind = [](int16_t kind) { cInputDescriptor_Saved.HistKind = kind; };
+    // The compute labels read the input engine's gate-walk counters (a re-gate hands back to the
+    // input engine, the linearization skips it) through this reader of the input's work copy.
+    SetInputRunCountersReader([] {
+        const GateCounters& g = cGateCounters;
+        return InputRunCounters{g.Regate, g.DnaRun, g.DnaIndex, g.DnaCount};
+    });
 }
 
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done) {

@@ -213,18 +213,9 @@ int PictureTypeIndex(int type) { return type >= 1 && type <= 9 ? type - 1 : 4; }
 
 }  // namespace
 
-CExportPictureDlg::CExportPictureDlg(QWidget* parent)
-    : CExportPictureDlg(std::string(TextView(g_ExportPictureDir)), g_strPictureName,
-                        std::clamp(TarlonApp().m_nPictureType, 1, 9), false, parent) {}
-
 CExportPictureDlg::CExportPictureDlg(const std::string& folder, const std::string& proposed, int type, QWidget* parent)
-    : CExportPictureDlg(folder, proposed, type, true, parent) {}
-
-CExportPictureDlg::CExportPictureDlg(const std::string& folder, const std::string& proposed, int type, bool forExport,
-                                     QWidget* parent)
     : CFileNameDialog({"Open or Save File Dialog", "Picture Path:", "Picture Name:", 1172, 1173, true}, folder,
-                      kPictureExtensions[PictureTypeIndex(type)], proposed, &g_bPictureDlgCancelled, parent),
-      forExport_(forExport) {
+                      kPictureExtensions[PictureTypeIndex(type)], proposed, &g_bPictureDlgCancelled, parent) {
     auto* row = new QGridLayout(extraBox_);
     types_ = new QComboBox(extraBox_);
     types_->setObjectName(QString::number(IDC_PICTURE_TYPE));
@@ -239,7 +230,6 @@ CExportPictureDlg::CExportPictureDlg(const std::string& folder, const std::strin
 void CExportPictureDlg::OnSelChangePictureType(int index) {
     if (index < 0 || index > 8 || !types_->isEnabled()) return;
     types_->setCurrentIndex(index);
-    if (!forExport_) TarlonApp().m_nPictureType = index + 1;
     SetExtension(kPictureExtensions[index]);
     Relist();
 }
@@ -256,11 +246,6 @@ bool CExportPictureDlg::Accept(const std::string& name) {
     const std::string path = PathOf(chosen);
     if (!NameUsable(name, sizeof app.m_szPictureName - 1) || !PathFits(path)) return false;
     if (!MayReplace(path, path)) return false;
-    if (!forExport_) {
-        app.m_nPictureType = index + 1;
-        TextCopy(app.m_szPictureExt, Extension());
-        TextCopy(app.m_szPictureName, name);
-    }
     g_strChosenFileName = chosen;
     path_ = path;
     return true;

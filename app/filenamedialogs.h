@@ -47,13 +47,15 @@ public:
     bool OnOK();
 
     // The controls, for the user and for tests.
+    // test seam: the name field, driven as a user types
     QLineEdit* NameEdit() const { return nameEdit_; }
+    // test seam: the file list, driven as a user clicks
     QListWidget* FileList() const { return list_; }
-    QPushButton* OkButton() const { return ok_; }
     // A click on an entry (-1: beside the entries), and a double click on an entry.
     void ClickEntry(int row);
     void DoubleClickEntry(int row);
     // The folder the name is written into.
+    // test seam: the folder written into, for inspection
     const std::string& Folder() const { return folder_; }
 
 protected:
@@ -75,7 +77,6 @@ protected:
     // Lists the folder's files with the extension again.
     void Relist();
     void SetExtension(std::string extension) { extension_ = std::move(extension); }
-    const std::string& Extension() const { return extension_; }
     // The dialog's own acceptance: stores the choice, or false keeps it open (its message
     // shown). The acceptance flag is cleared by OnOK once the choice is stored.
     virtual bool Accept(const std::string& name) = 0;
@@ -104,17 +105,15 @@ protected:
     bool Accept(const std::string& name) override;
 };
 
-// Picture name and type. Made without a folder it is the Export Picture command's dialog: the
-// picture folder, the settings' type, and OK stores the type and name in the settings. Made for
-// an export (any of the three picture folders) it proposes that export's name and type and OK
-// leaves the settings alone: the export takes the type from the chosen name's extension. The
-// report picture is always a PCX, so its type list is fixed.
+// Picture name and type, for an export into any of the three picture folders: it proposes that
+// export's name and type, and OK leaves the settings alone: the export takes the type from the
+// chosen name's extension. The report picture is always a PCX, so its type list is fixed.
 class CExportPictureDlg : public CFileNameDialog {
 public:
-    explicit CExportPictureDlg(QWidget* parent = nullptr);
     CExportPictureDlg(const std::string& folder, const std::string& proposed, int type, QWidget* parent = nullptr);
     // Choosing a type in the list (index 0..8) lists that type's files.
     void OnSelChangePictureType(int index);
+    // test seam: the type list, for inspection
     QComboBox* TypeList() const { return types_; }
     // The accepted file's path.
     const std::string& Path() const { return path_; }
@@ -123,10 +122,7 @@ protected:
     bool Accept(const std::string& name) override;
 
 private:
-    CExportPictureDlg(const std::string& folder, const std::string& proposed, int type, bool forExport, QWidget* parent);
-
     QComboBox* types_ = nullptr;
-    bool forExport_;
     std::string path_;
 };
 

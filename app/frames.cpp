@@ -4,12 +4,6 @@ namespace {
 constexpr int kExtentHimetric = 3000;
 }
 
-bool CTarlonSrvrItem::OnGetExtent(int aspect, QSize& size) const {
-    if (aspect != DVASPECT_CONTENT) return false;
-    size = QSize(kExtentHimetric, kExtentHimetric);
-    return true;
-}
-
 bool CTarlonSrvrItem::OnDraw(platform::DeviceContext& dc, QSize& size) const {
     dc.SetMapMode(platform::MM_ANISOTROPIC);
     dc.SetWindowOrg(0, 0);

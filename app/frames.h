@@ -27,9 +27,6 @@ public:
 
     CTarlonDoc* GetDocument() const { return doc_; }
 
-    // The content picture is 3000 by 3000 HIMETRIC units; other aspects are left to the caller's
-    // default (false, size unchanged).
-    bool OnGetExtent(int aspect, QSize& size) const;
 
     // Draws the picture into a context: a 3000 by 3000 logical window at (0, 0), and in it the
     // document's first embedded item at (10, 10)-(1010, 1010). Documents here embed no items,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/appglobals.h"
+#include "app/helpwindow.h"
 #include "app/tarlonapp.h"
 #include "engine/blocks.h"
 
@@ -32,6 +33,7 @@ bool CG2G1Ratio::OnInitDialog() {
     const double stored = cModelSets_Saved.dblDefaultG21;
     m_fRatio = std::isfinite(stored) ? static_cast<float>(std::trunc(stored * 1000.0) / 1000.0) : 0.0f;
     DDX_Float(false, IDC_RATIO, m_fRatio, kMinRatio, kMaxRatio);
+    EnableDlgItem(ID_RATIO_HELP, static_cast<bool>(platform::DialogHelp()));
     return true;
 }
 
@@ -39,7 +41,8 @@ void CG2G1Ratio::OnCommand(int id, int code) {
     if (code != platform::BN_CLICKED) return;
     if (id == platform::IDOK) OnOK();
     if (id == platform::IDCANCEL) OnCancel();
-    // "G2/G1 =" and "Help" have no action.
+    // "Help" explains the ratio on the program's help page; "G2/G1 =" has no action.
+    if (id == ID_RATIO_HELP && platform::DialogHelp()) platform::DialogHelp()(kG2G1HelpContext);
 }
 
 void CG2G1Ratio::OnOK() {

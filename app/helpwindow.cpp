@@ -4,38 +4,52 @@
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
+
+#include "platform/dialogtable.h"
 
 const char* HelpPageText() {
     return R"(<h2>Tarlon help</h2>
 <p>Tarlon reads DNA-content data from flow-cytometry files, builds a DNA histogram, fits a
 cell-cycle model to it and reports the phases, means, CVs, DNA index and chi-square with an
 interpretation. Each analysis opens in a window of its own.</p>
-<h3>File</h3>
+<a name="file"></a><h3>File</h3>
 <p><b>Open</b> (Ctrl+O) chooses the data files of a new batch; <b>Next</b> (F1) opens the next file
 of the batch. <b>Open Existing Dorvane Document</b> reloads a saved analysis and <b>Save</b> keeps
 the active one. The <b>Print</b> entries print the current window, its gate windows or every
 window; <b>Print Options</b> and <b>Print Setup</b> choose the page. The <b>Export</b> entries
 write pictures and tab-separated statistics of the current file or of all files.</p>
-<h3>Edit</h3>
+<a name="edit"></a><h3>Edit</h3>
 <p><b>Cut</b>, <b>Copy</b> and <b>Paste</b> move regions and pictures through the clipboard; a
 histogram the host application put on the clipboard is pasted as a new analysis. <b>Labels &amp;
 Fonts</b> (Ctrl+F4) sets the texts of the graph.</p>
-<h3>Analyze</h3>
+<a name="analyze"></a><h3>Analyze</h3>
 <p><b>AutoFit</b> (F7) finds the peaks and fits the default models; <b>1 Cycle</b>, <b>2 Cycle</b>
 and <b>3 Cycle</b> (F9 to F11) open the dialog of that model, where peaks can be corrected by
 clicking in the histogram before OK starts the fit. <b>Confidence Models</b> (Shift+F1 to F6) show
 the six default models, <b>Refit</b> fits again. <b>G2/G1</b>, <b>Type of Aggregate fit</b>,
 <b>Exclude Region</b>, <b>Smooth</b>, <b>Data Range</b> and <b>Rescale X/Y</b> set up the
 histogram and the fit. <b>Batch</b> switches the unattended batch analysis on or off.</p>
-<h3>Options</h3>
+<a name="model-dialogs"></a><h3>Model dialogs</h3>
+<p>The dialog of a model (<b>1 Cycle</b>, <b>2 Cycle</b>, <b>3 Cycle</b>, the added standard DNA,
+apoptotic, aneuploid and diploid peaks and the synchronous S phase) shows the start values of
+the fit. Type a mean, or click its button and then the peak in the histogram: the dialog checks
+the channel and comes back with the keyboard focus, so Enter fits. <b>Background Fit</b> sets the
+noise regions, clumping and sliced nuclei first; the check boxes tie CVs and hold the G2/G1
+ratio. <b>OK</b> fits the model and shows the live chi-square plot; <b>Cancel</b> leaves the
+analysis as it was.</p>
+<a name="g2g1"></a><h3>G2/G1 ratio</h3>
+<p><b>G2/G1 =</b> sets the default ratio of the G2/M mean to the G0/G1 mean (1 to 10) that the fits
+use while the ratio is held fixed; OK applies it to the open analyses.</p>
+<a name="options"></a><h3>Options</h3>
 <p><b>Display1</b> to <b>Display4</b> choose one of four display sets (fonts, colours, curve styles
 and page layout); <b>Next Display</b> (Ctrl+F1) steps through them. <b>Options and System
 Defaults</b> revise the six default models, choose the model shown after an AutoFit and open the
 supervisor settings.</p>
-<h3>View</h3>
+<a name="view"></a><h3>View</h3>
 <p>Shows or hides the toolbar and the status bar.</p>
-<h3>Window</h3>
+<a name="window"></a><h3>Window</h3>
 <p><b>Next Window</b> (Ctrl+F2) activates the next analysis; <b>Tile Vertical</b> places the
 windows side by side. <b>Close All Gate Windows</b> closes the gate and region windows and keeps
 the analyses; <b>Close All Windows</b> closes every window, asking to save unsaved analyses
@@ -44,13 +58,32 @@ the analyses; <b>Close All Windows</b> closes every window, asking to save unsav
 )";
 }
 
+const char* HelpTopicOfContext(int context) {
+    switch (context) {
+        case 1506:  // 1 Cycle
+        case 1523:  // 2 Cycle
+        case 1529:  // 3 Cycle
+        case 1532:  // the added peaks
+        case 1533:  // synchronous S phase
+            return "model-dialogs";
+        case kG2G1HelpContext: return "g2g1";
+        case 2001: return "analyze";  // Rescale X/Y
+        case 503: return "options";   // Display
+        case 508: return "edit";      // Labels & Fonts
+        case 1014:                    // Print Options
+        case 1546:                    // the batch options
+            return "file";
+        default: return nullptr;
+    }
+}
+
 namespace {
 
 QPointer<QDialog> g_helpWindow;
 
 }  // namespace
 
-void ShowHelpWindow(QWidget* parent) {
+void ShowHelpWindow(QWidget* parent, const char* topic) {
     if (g_helpWindow.isNull()) {
         auto* dlg = new QDialog(parent);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -69,4 +102,11 @@ void ShowHelpWindow(QWidget* parent) {
     g_helpWindow->show();
     g_helpWindow->raise();
     g_helpWindow->activateWindow();
+    if (auto* text = g_helpWindow->findChild<QTextBrowser*>(QStringLiteral("helpText"))) {
+        const QString anchor = QString::fromLatin1(topic ? topic : "");
+        // The topic asked for last, for whoever looks at the window.
+        text->setProperty("topic", anchor);
+        if (anchor.isEmpty()) text->moveCursor(QTextCursor::Start);
+        else text->scrollToAnchor(anchor);
+    }
 }

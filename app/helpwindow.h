@@ -5,5 +5,10 @@ class QWidget;
 
 // The page's text (HTML).
 const char* HelpPageText();
-// Shows the help window (one per program, brought to the front when already open).
-void ShowHelpWindow(QWidget* parent);
+// The help context of the G2/G1 ratio dialog's Help button.
+constexpr int kG2G1HelpContext = 1410;
+// The page's anchor for a dialog's help context; null for the top of the page.
+const char* HelpTopicOfContext(int context);
+// Shows the help window (one per program, brought to the front when already open), scrolled to
+// the topic (an anchor of the page; null: the top).
+void ShowHelpWindow(QWidget* parent, const char* topic = nullptr);

@@ -31,7 +31,9 @@ public:
     // The pane window of a child id (null before the dialog opens); tests move and size it.
     QFrame* PaneWindow(int pane) const;
     // The canvas's client size in pixels.
+    // test seam: the canvas size, for inspection
     int CanvasWidth() const { return m_nCanvasWidth; }
+    // test seam: the canvas size, for inspection
     int CanvasHeight() const { return m_nCanvasHeight; }
 
     // Input: which panes show, which buttons work.

@@ -357,8 +357,27 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
         if (id == cmd::ID_PICTURE_SIZE_SCREEN2) UpdatePictureSizeMenu2();
         const CCmdUI ui = QueryCommandState(id);
         a->setEnabled(ui.enabled);
+        ShowDisabledHint(*a, ui.enabled ? nullptr : ui.disabledHint);
         a->setCheckable(ui.checked != 0 || a->isCheckable());
         if (a->isCheckable()) a->setChecked(ui.checked != 0);
+    }
+}
+
+void CMainFrame::ShowDisabledHint(QAction& a, const char* hint) {
+    // The item's own tooltip and prompt are kept aside while a hint stands in for them.
+    const bool showing = a.property("hintShown").toBool();
+    if (hint != nullptr && *hint != '\0') {
+        if (!showing) {
+            a.setProperty("ownToolTip", a.toolTip());
+            a.setProperty("ownStatusTip", a.statusTip());
+            a.setProperty("hintShown", true);
+        }
+        a.setToolTip(QString::fromLatin1(hint));
+        a.setStatusTip(QString::fromLatin1(hint));
+    } else if (showing) {
+        a.setToolTip(a.property("ownToolTip").toString());
+        a.setStatusTip(a.property("ownStatusTip").toString());
+        a.setProperty("hintShown", false);
     }
 }
 

@@ -64,7 +64,9 @@ public:
     // Replaces a command's menu text.
     void SetMenuText(int id, const QString& text);
     // The menu resource on show (128 without a document, 129 with one).
+    // test seam: the menu on show, for inspection
     int CurrentMenuResource() const { return menuResource_; }
+    // test seam: the toolbar, for inspection
     QToolBar* ToolBar() const { return toolBar_; }
 
     // ---- Placement ----------------------------------------------------------------------------
@@ -136,6 +138,8 @@ private:
     void BuildStatusBar();
     void MapFrameCommands();
     void UpdateActions(const std::vector<QAction*>& actions);
+    // Puts a disabled command's hint in place of its tooltip and prompt, or brings them back.
+    static void ShowDisabledHint(QAction& action, const char* hint);
 
 public:
     // The targets a command visits: active view, document, child frame, this frame, application.

@@ -10,7 +10,7 @@
 
 #include "app/appglobals.h"
 #include "app/dataload.h"
-#include "platform/messagebox.h"
+#include "app/futuremodeautofitdialog.h"
 
 int g_nAutofitMode = 0;
 
@@ -81,11 +81,9 @@ void CAutofitModePanel::OnFutureModeAutofit() {
 }
 
 void CAutofitModePanel::OnHelp() {
-    platform::ShowMessage(
-        "User's batch Autofit: the chosen files are fitted one after the other with the batch options you set next.\n\n"
-        "Future mode Autofit: the chosen files are fitted as they are opened, with the quick fit and the "
-        "settings in force.\n\nClick a chosen mode again to turn it off.",
-        "Batch Mode Fit", kMsgOk | kMsgIconInformation);
+    // "Batch Mode Fit" explains the two modes.
+    CFutureModeAutofitDialog dlg(this);
+    dlg.DoModal();
 }
 
 CSpecialFileDialog::CSpecialFileDialog(QWidget* parent, const QString& folder, const QStringList& filters, int filter,

@@ -33,8 +33,11 @@ public:
     void OnHelp();
     // The autofit modes serve the batch; without it they are greyed.
     void SetAutofitModesAvailable(bool available);
+    // test seam: the reset box, driven as a user clicks
     QCheckBox* ResetBox() const { return reset_; }
+    // test seam: the mode button, driven as a user clicks
     QPushButton* UserButton() const { return user_; }
+    // test seam: the mode button, driven as a user clicks
     QPushButton* FutureButton() const { return future_; }
 
 private:

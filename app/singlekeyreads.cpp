@@ -1,6 +1,5 @@
 // The settings the program reads key by key from the per-user file during the run: the G2/G1
-// ratio and the G1 search limit, the print options, and the export folders, picture types and
-// export file names.
+// ratio and the G1 search limit, and the print options.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include "app/appglobals.h"
 #include "app/settingslines.h"
 #include "app/tarlonapp.h"
-#include "c-common/picturefiles.h"
 #include "engine/arrays.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -55,53 +53,3 @@ void CTarlonApp::ReadPrintingSettings() {
     m_bAltPrintMethod = read("AlternativePrintMethod", 0) == 1 ? 1 : 0;
 }
 
-namespace {
-
-// A picture type text in upper case and its number; a text outside the list is "JPG" (3).
-int PictureType(char (&ext)[11]) {
-    std::string text(TextView(ext));
-    const int type = ccommon::PictureTypeFromText(text, false);
-    TextCopy(ext, text.c_str());
-    return type;
-}
-
-// A folder and a file name joined by one separator: the folder gets one only when it lacks one.
-std::string InFolder(const char* folder, const char* name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-    return path + name;
-}
-
-}  // namespace
-
-void CTarlonApp::ReadExportSettings() {
-    // 1. The export folders; the program's folder where the file names none.
-    const std::string program(TextView(g_ProgramFolder));
-    const std::pair<const char*, char*> paths[] = {
-        {"ExportPictureDir", g_ExportPictureDir}, {"Export1PPictureDir", g_Export1PPictureDir},
-        {"Export2PPictureDir", g_Export2PPictureDir}, {"ExportDataDir", g_ExportDataDir},
-        {"Export1PDataDir", g_Export1PDataDir},   {"Export2PDataDir", g_Export2PDataDir},
-        {"ExportAllDir", g_ExportAllDir}};
-    for (const auto& [key, field] : paths) platform::GetPrivateProfileString("Paths", key, program, field, 260, g_SettingsFile);
-
-    // 2. The picture types.
-    platform::GetPrivateProfileString("FileTypes", "ExportPictureType", "JPG", m_szPictureExt, sizeof m_szPictureExt, g_SettingsFile);
-    platform::GetPrivateProfileString("FileTypes", "Export1PPictureType", "JPG", m_sz1PPictureExt, sizeof m_sz1PPictureExt, g_SettingsFile);
-    platform::GetPrivateProfileString("FileTypes", "Export2PPictureType", "JPG", m_sz2PPictureExt, sizeof m_sz2PPictureExt, g_SettingsFile);
-    m_nPictureType = PictureType(m_szPictureExt);
-    m_nPictureType1P = PictureType(m_sz1PPictureExt);
-    m_nPictureType2P = PictureType(m_sz2PPictureExt);
-
-    // 3.-5. The statistics files. The folders keep their form (no trailing separator); the
-    // paths get one separator between folder and name.
-    const auto name = [](const char* section, const char* key, const char* def, const char* empty, char (&field)[20]) {
-        platform::GetPrivateProfileString(section, key, def, field, sizeof field, g_SettingsFile);
-        if (field[0] == '\0') TextCopy(field, empty);
-    };
-    name("FileNames", "ExportFileName", "dorvane.xls", "tarlon.xls", m_szExportFileName);
-    m_strExportExcelPath = InFolder(g_ExportDataDir, m_szExportFileName);
-    name("1PFileName", "Export1PFileName", "1PData.xls", "1PData.xls", m_szExport1PFileName);
-    m_strExport1PPath = InFolder(g_Export1PDataDir, m_szExport1PFileName);
-    name("2PFileName", "Export2PFileName", "2PData.xls", "2PData.xls", m_szExport2PFileName);
-    m_strExport2PPath = InFolder(g_Export2PDataDir, m_szExport2PFileName);
-}

@@ -38,6 +38,7 @@ CTarlonApp& TarlonApp() {
     return *app;
 }
 
+// test seam: a fresh application object between tests
 void RecreateTarlonApp() {
     std::unique_ptr<CTarlonApp>& app = AppObject();
     app.reset();

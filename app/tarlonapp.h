@@ -231,7 +231,6 @@ public:
     // ---- Single-key settings reads ---------------------------------------------------------
     void ReadDataVars();
     void ReadPrintingSettings();
-    void ReadExportSettings();
 
     // ---- Settings commands and dialogs ------------------------------------------------------
     // Fills the command table's entries of the settings commands (display, labels, layouts,
@@ -291,9 +290,6 @@ public:
     void SetAutofitShowModel(int n);
     // Toggles the save prompt and stamps every open document's modified flag to match.
     void OnSuppressSavePrompt();
-    // The slot of 0-based parameter k's name in the parameter names: k for an acquired
-    // parameter, 35 onwards for derived ones.
-    static int ParameterNameSlot(int k);
     // Fills the application's command table.
     void MapAppCommands();
     // Connects the documents, views and engines to the shell (active document, hooks).
@@ -579,15 +575,3 @@ private:
 CTarlonApp& TarlonApp();
 // Replaces the application object with a newly constructed one (tests start from it).
 void RecreateTarlonApp();
-
-// Bounded string copies into fields of 7, 14 and 260 characters: a longer source is cut (and
-// the field terminated) rather than ending the program.
-void cStrCopy7(char* dest, const char* src);
-void cStrCopy14(char* dest, const char* src);
-void cStrCopy260(char* dest, const char* src);
-// 1-based position of the first `part` in `text`, 0 when absent.
-int StrPos(const char* text, const char* part);
-// Splits a name at ".Trln" (case-sensitive): without it `base` is the whole name; with it the
-// name is cut at the point, `base` gets the part before and `ext` gets ".Trln". `base` and `ext`
-// hold 260 characters.
-void SplitDocExtension(char* name, char* base, char* ext);

@@ -61,6 +61,7 @@ const std::array kPairs{
 
 }  // namespace
 
+// test seam: the work/saved block pairs, for inspection
 std::span<const WorkBlockPair> WorkBlockPairs() { return kPairs; }
 
 void CopySavedToWork() {

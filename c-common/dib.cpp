@@ -151,8 +151,6 @@ uint16_t DibNumColors(const uint8_t* header) {
     }
 }
 
-uint16_t DIBColorCount(const uint8_t* header) { return DibNumColors(header); }
-
 uint16_t DibPaletteSize(const uint8_t* header) {
     if (!header) return 0;
     const uint32_t per = Get32(header) == kCoreHeader ? 3 : 4;

@@ -49,7 +49,6 @@ std::optional<DibHeader> ReadDibHeader(const uint8_t* dib, std::size_t size);
 // Colour count: the used-colour count of a 40-byte header when not 0, else 2, 16 or 256 for 1,
 // 4 or 8 bits per pixel, else 0.
 uint16_t DibNumColors(const uint8_t* header);
-uint16_t DIBColorCount(const uint8_t* header);
 // Colour-table size in bytes (4 a colour, 3 with the core header).
 uint16_t DibPaletteSize(const uint8_t* header);
 uint32_t DIBColorTableBytes(const uint8_t* header);

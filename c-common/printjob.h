@@ -33,11 +33,6 @@ public:
 
     bool DocumentOpen() const { return painter_.isActive(); }
     bool PageOpen() const { return pageOpen_; }
-    // Documents finished so far, and the pages of the one in progress (or of the last one).
-    int DocumentsEnded() const { return documentsEnded_; }
-    int PagesInDocument() const { return pages_; }
-    // The file the last document went to when the printer writes PDF; empty for a printer.
-    const std::string& LastOutputFile() const { return lastOutput_; }
 
     // The printable area of a page in device pixels, with the device's resolution.
     QRect PageRect() const;

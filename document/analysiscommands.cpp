@@ -119,8 +119,12 @@ void CTarlonDoc::RegisterAnalysisCommands() {
 
     MapCommand(cmd::ID_REFIT, [this] { OnRefitHistogram(); }, permitted(702));
     MapCommand(cmd::ID_REFIT_DEFAULT_MODELS, [this] { OnRefitWithDefaultModels(); }, permitted(702));
+    // Shift+F1 .. Shift+F6: the six confidence models.
+    static constexpr void (CTarlonDoc::*kConfidence[6])() = {
+        &CTarlonDoc::OnConfidenceSlS0,       &CTarlonDoc::OnConfidenceSlicedBkgd, &CTarlonDoc::OnConfidenceG2G1Fixed,
+        &CTarlonDoc::OnConfidenceAggregates, &CTarlonDoc::OnConfidenceSOrder1,    &CTarlonDoc::OnConfidenceCVsFixed};
     for (int k = 1; k <= 6; ++k) {
-        MapCommand(cmd::ID_CONFIDENCE_1 + k - 1, [this, k] { RunConfidenceCommand(k); },
+        MapCommand(cmd::ID_CONFIDENCE_1 + k - 1, [this, k] { (this->*kConfidence[k - 1])(); },
                    [this, k](platform::CCmdUI& ui) {
                        ui.Enable(IsCommandPermitted(702));
                        ui.SetCheck(m_pModelSets->lgConfidenceDue == 0 && m_pModelSets->iStatsSlot == k ? 1 : 0);

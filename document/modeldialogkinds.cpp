@@ -22,4 +22,5 @@ std::vector<int> RegisteredModelDialogCodes() {
     return codes;
 }
 
+// test seam: tests start from an empty registry
 void ClearModelDialogRegistry() { Registry().clear(); }

@@ -219,10 +219,6 @@ public:
     void FitDiploid() { OnDiploid(); }
     void FitSynchronousS() { OnSynchronousSPhase(); }
     void AutoDetectCycles();
-    void SetDataRange512() { SetDataRange(512); }
-    void SetDataRange256() { SetDataRange(256); }
-    void SetDataRange128() { SetDataRange(128); }
-    void SetDataRange64() { SetDataRange(64); }
     void Refit() { OnRefitHistogram(); }
     void AutoFit() { OnAutoFit(); }
     void AutoFit2() { OnAutoFit(); }

@@ -118,11 +118,6 @@ inline void TextAppend(char (&dst)[N], std::string_view src) {
     TextAppendN(dst, N, src);
 }
 
-inline void TextFormatV(char* dst, std::size_t cap, const char* fmt, std::va_list ap) {
-    if (cap == 0) return;
-    std::vsnprintf(dst, cap, fmt, ap);
-}
-
 #if defined(__GNUC__)
 #define TARLON_PRINTF(a, b) __attribute__((format(printf, a, b)))
 #else
@@ -131,9 +126,10 @@ inline void TextFormatV(char* dst, std::size_t cap, const char* fmt, std::va_lis
 
 inline void TextFormatN(char* dst, std::size_t cap, const char* fmt, ...) TARLON_PRINTF(3, 4);
 inline void TextFormatN(char* dst, std::size_t cap, const char* fmt, ...) {
+    if (cap == 0) return;
     std::va_list ap;
     va_start(ap, fmt);
-    TextFormatV(dst, cap, fmt, ap);
+    std::vsnprintf(dst, cap, fmt, ap);
     va_end(ap);
 }
 

@@ -78,10 +78,14 @@ void StartFit(int16_t choice) {
 
 void SetInputRunCountersReader(InputRunCountersReader reader) { gCountersReader = reader; }
 
+bool HasInputRunCountersReader() { return gCountersReader != nullptr; }
+
 InputRunCounters CurrentInputRunCounters() { return gCountersReader ? gCountersReader() : InputRunCounters{}; }
 
+// test seam: the engine's menu requests, for inspection
 const MenuRequestFlags& CurrentMenuRequests() { return gRequests; }
 
+// test seam: the engine's own permission of a code, for inspection
 int16_t CMENU_PERMISSION(int16_t code) {
     const int ix = PermissionIndex(code);
     return ix >= 0 ? cMenuPermission.Enable[ix] : 0;

@@ -38,6 +38,7 @@ struct InputRunCounters {
 };
 using InputRunCountersReader = InputRunCounters (*)();
 void SetInputRunCountersReader(InputRunCountersReader reader);  // nullptr removes it
+bool HasInputRunCountersReader();
 InputRunCounters CurrentInputRunCounters();
 
 // The menu request flags of the main choice (4950), one per peak-edit code; the manual-peak

@@ -192,6 +192,7 @@ void ApplyPair(int16_t menu, int16_t choice, int16_t* done) {
 
 }  // namespace
 
+// test seam: whether a label is the engine's, for inspection
 bool IsComputeLabel(int16_t label) { return FindLabel(label) != nullptr; }
 
 void ApplyStepChoice(int16_t choice) {

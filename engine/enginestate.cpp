@@ -53,6 +53,7 @@ void Zero(T& x) {
 
 EngineResetRegistration::EngineResetRegistration(void (*reset)()) { ResetList().push_back(reset); }
 
+// test seam: the engine's blocks reset between tests
 void ResetEngineGlobals() {
 #define ZERO_PAIR(name) \
     Zero(name);         \

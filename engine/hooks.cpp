@@ -13,6 +13,7 @@ EngineMessageSink& MessageSink() {
 }
 }  // namespace
 
+// test seam: tests watch the engine's trace
 void SetEngineTraceSink(EngineTraceSink sink) { TraceSink() = std::move(sink); }
 void SetEngineMessageSink(EngineMessageSink sink) { MessageSink() = std::move(sink); }
 

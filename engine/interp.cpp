@@ -140,6 +140,7 @@ double PopValue(int row, PopField field) {
     return i ? cCycleStats.Row(i) : -1.0;
 }
 
+// test seam: the settings' default thresholds, for tests that run the engine without a settings file
 void SetDefaultConfidenceLogic(ConfidenceLogic& c) {
     c.THRESH1 = 1;
     c.THRESH2 = 3;

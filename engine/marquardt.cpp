@@ -54,8 +54,10 @@ void EvaluateModel(int point, double* params, int16_t updateFlag) {
 
 }  // namespace
 
+// test seam: a model function of the test's own
 void SetFitModelForTesting(FitModelFn fn) { gModel = fn ? fn : CFIT_MODEL; }
 
+// test seam: acceptance rules of the test's own
 void SetFitRulesForTesting(FitRulesFn accepted, FitRulesFn trial) {
     gAcceptedRules = accepted ? accepted : CTIE_ACCEPTED_PARAMS;
     gTrialRules = trial ? trial : CTIE_TRIAL_PARAMS;

@@ -17,7 +17,3 @@ std::string SigDigitsText(double value, int digits) {
     if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += '.';
     return text;
 }
-
-void SigDigitsTextN(char* dst, std::size_t cap, double value, int digits) {
-    TextCopyN(dst, cap, SigDigitsText(value, digits));
-}

@@ -10,5 +10,3 @@
 // "%g" ("1.23e+09"); infinities and NaN are written as "%g" writes them.
 std::string SigDigitsText(double value, int digits);
 
-// The same into a fixed field of cap characters (cut to fit, always terminated).
-void SigDigitsTextN(char* dst, std::size_t cap, double value, int digits);

@@ -50,6 +50,7 @@ char g_szGateXName[260] = {};
 char g_szGateYName[260] = {};
 CMDIDialog* g_pParamSelDlg = nullptr;
 
+// test seam: the gating globals reset between tests
 void ResetGatingGlobals() {
     std::memset(&g_GatingBlock, 0, sizeof g_GatingBlock);
     std::memset(g_Gate1PLinks, 0, sizeof g_Gate1PLinks);

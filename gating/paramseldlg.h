@@ -185,6 +185,7 @@ public:
     void InvalidateGateWindows();
 
     // The slot each DNA list entry belongs to (entries 0..DnaCount-1), -1 beyond.
+    // test seam: the DNA list's slots, for inspection
     const int* DnaEntrySlots() const { return m_nDnaEntrySlot; }
 
     // ---- Data exchange fields ------------------------------------------------------------------

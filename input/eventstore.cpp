@@ -509,6 +509,7 @@ void EventStoreScale128(const int32_t* values, int32_t* scaled, int32_t count, i
     Scale128(divisor).Apply(values, scaled, count);
 }
 
+// test seam: the single-value form of the rule the decoder's float runs follow, checked by tests
 float cBigEndianFloat(const uint8_t* b) {
     const uint32_t bits = BigEndian32(b);
     // A NaN reads as +infinity and a negative zero as +0; every other pattern is the IEEE value.

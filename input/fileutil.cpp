@@ -104,16 +104,6 @@ void cReadAt(int handle, int fileSize, void* buffer, int64_t offset, int count, 
 
 extern int FileSize;  // the open FCS file's size (fcsreader.cpp)
 
-void cReadAt8(int handle, uint8_t* buffer, int64_t offset, int count, int& bytesRead, int& status) {
-    cReadAt(handle, FileSize, buffer, offset, count, bytesRead, status);
-}
-void cReadAt16(int handle, uint16_t* buffer, int64_t offset, int count, int& bytesRead, int& status) {
-    cReadAt(handle, FileSize, buffer, offset, count, bytesRead, status);
-}
-void cReadAt32(int handle, uint32_t* buffer, int64_t offset, int count, int& bytesRead, int& status) {
-    cReadAt(handle, FileSize, buffer, offset, count, bytesRead, status);
-}
-
 int cHeaderField(const char* buffer, int bufferLength, int offset, int width) {
     if (!buffer || offset < 0 || width <= 0) return 0;
     int i = offset;
@@ -142,13 +132,6 @@ long cAtolField(const char* text) {
     }
     if (v > INT_MAX) v = INT_MAX;
     return static_cast<long>(neg ? -v : v);
-}
-
-void cCopyN(const char* source, char (&destination)[4], int offset, int n) {
-    std::memset(destination, 0, sizeof destination);
-    if (!source || offset < 0) return;
-    n = std::min(std::max(n, 0), 3);
-    for (int i = 0; i < n && source[offset + i]; ++i) destination[i] = source[offset + i];
 }
 
 int cStrEqualN(const char* a, const char* b, int n) {
@@ -266,16 +249,6 @@ void cGetLine(const char* buffer, int length, char* destination, int fieldLength
     while (i < length && buffer[i] != '\n' && buffer[i] != '\0' && n + 1 < fieldLength)
         destination[n++] = buffer[i++];
     destination[n] = '\0';
-}
-
-void cNextLine(const char* buffer, int length, int n, char* destination, int fieldLength) {
-    if (destination && fieldLength > 0) destination[0] = '\0';
-    if (!buffer || length <= 0) return;
-    int i = 0;
-    const int limit = std::min(n, length);
-    while (i < limit && buffer[i] != '\n' && buffer[i] != '\0') ++i;
-    if (i >= length || buffer[i] != '\n') return;
-    cGetLine(buffer + i, length - i, destination, fieldLength);
 }
 
 void cRebinHistogram(const uint16_t* values, int valuesAvailable, int n, float* destination,

@@ -17,18 +17,12 @@ void cCloseDataFile(int& handle);
 // Nothing read (or a failure): bytes -1 and status -1; else the bytes read and status 0.
 void cReadAt(int handle, int fileSize, void* buffer, int64_t offset, int count, int& bytesRead,
              int& status);
-// The same for buffers of 8-, 16- and 32-bit values (count in bytes), against FileSize.
-void cReadAt8(int handle, uint8_t* buffer, int64_t offset, int count, int& bytesRead, int& status);
-void cReadAt16(int handle, uint16_t* buffer, int64_t offset, int count, int& bytesRead, int& status);
-void cReadAt32(int handle, uint32_t* buffer, int64_t offset, int count, int& bytesRead, int& status);
 
 // The integer written in the width characters at buffer + offset (leading blanks skipped, digits
 // up to the first other character). Characters beyond bufferLength count as the end of the text.
 int cHeaderField(const char* buffer, int bufferLength, int offset, int width);
 // atol of the text; -1 when there is no text.
 long cAtolField(const char* text);
-// Copies n (at most 3) characters from source + offset into a 4-character field.
-void cCopyN(const char* source, char (&destination)[4], int offset, int n);
 // 1 when the first n characters of a and b are equal (case counts; a text ends at its NUL).
 int cStrEqualN(const char* a, const char* b, int n);
 // 1-based position of the first occurrence of part in the first textLength characters of text
@@ -48,8 +42,6 @@ void cKeywordString(const char* buffer, int length, const char* keyword, int n,
 
 // First line of the buffer after at most 55 leading line feeds (more: empty), cut to the field.
 void cGetLine(const char* buffer, int length, char* destination, int fieldLength);
-// Skips to the next line feed (looking at most n characters ahead), then cGetLine from there.
-void cNextLine(const char* buffer, int length, int n, char* destination, int fieldLength);
 
 // Rebins n 16-bit counts to at most N channels: when n exceeds N, groups of ceil(n / N) are
 // summed into N channels; otherwise the values 0..n are copied (one more than the count) and

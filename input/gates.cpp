@@ -135,13 +135,6 @@ void cGateReport(int16_t paramSlot, int16_t (&chain)[kGateChainLength], int16_t&
     for (int i = 0; i < kGateChainLength; ++i) chain[i] = i < n ? entries[i].index : int16_t(-1);
 }
 
-void cClearMaskBit() {
-    const int bit = RegionMask2D.RegionBit;
-    if (bit < 0 || bit > 15) return;
-    const int16_t keep = static_cast<int16_t>(~(1 << bit));
-    for (auto& cell : RegionMask2D.Mask) cell = static_cast<int16_t>(cell & keep);
-}
-
 void cGateRead(int reportOnly) {
     InputDescriptor& d = cInputDescriptor;
     int16_t chain[kGateChainLength];

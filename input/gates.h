@@ -18,8 +18,6 @@ void cGateRead(int reportOnly);
 // X and Y slots of the window's own region gate (0 when the window's gate index is invalid).
 void cGateReport(int16_t paramSlot, int16_t (&chain)[kGateChainLength], int16_t& xSlot,
                  int16_t& ySlot);
-// Clears the current region bit of RegionMask2D in every cell.
-void cClearMaskBit();
 
 // Channel shift of a one-parameter histogram of a parameter with this range: the smallest s
 // with ceil(range / 2^s) <= 512 (so power-of-two ranges from 1024 up give 512 channels).

@@ -50,6 +50,7 @@ int Pixel(float v) {
 
 }  // namespace
 
+// test seam: the plot drawn into a recording context
 void CChisPlotDialog::SetTestBackend(platform::DcBackend* backend) { g_testBackend = backend; }
 
 CChisPlotDialog::CChisPlotDialog(QWidget* parent) : CTableDialog(nullptr) {

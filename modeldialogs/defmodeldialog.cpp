@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
 #include "engine/modelslots.h"
 #include "platform/messagebox.h"
 
@@ -167,10 +168,23 @@ void CDefModelDialog::OnCancel() {
 void RunModelCharacteristics(int slot, QWidget* parent) {
     CTarlonApp& app = TarlonApp();
     app.m_nEditModel = slot;
+    int result = platform::IDCANCEL;
     {
         CDefModelDialog dlg(parent);
-        dlg.DoModal();
+        result = dlg.DoModal();
     }
+    // "Exit without change?" answered Yes: the settings file and the models stay as they were.
+    if (result != platform::IDOK) return;
     app.WriteDefaultModels();
     app.LoadModelOptions();
+    // The active analysis takes the six revised models, and model #1 becomes its current one.
+    if (CTarlonDoc* doc = app.ActiveDocument(); doc != nullptr && app.m_nAnalysisDocs > 0) {
+        for (int n = 1; n <= 6; ++n) {
+            for (int option = 0; option < 7; ++option)
+                doc->m_pModelSets->SlotOption(option, n) = cModelSets_Saved.SlotOption(option, n);
+            doc->m_pModelSets->SlotSOrder(n) = cModelSets_Saved.SlotSOrder(n);
+            std::memcpy(doc->m_pModelSets->SlotCodeText(n), cModelSets_Saved.SlotCodeText(n), 16);
+        }
+    }
+    app.ApplyModel1ToActiveDoc();
 }

@@ -108,6 +108,8 @@ bool CModelDialog::OnInitDialog() {
     m_fCVEstimate = ProposedCV(m_fCVEstimate);
     if (float* cv = AneuploidCV()) *cv = ProposedCV(*cv);
     DoDataExchange(false);
+    // Help shows the program's help page; without one the button is greyed.
+    EnableDlgItem(HelpButtonId(), static_cast<bool>(ModelDialogHelp()));
     // 4. A background fit asked for by the start values opens the background dialog at once.
     if (m_bBackgroundFit) HandOverToBackgroundFit(*doc, true);
     return true;

@@ -49,6 +49,7 @@ public:
     void ShowMembers() { DoDataExchange(false); }
 
     // Fit steps the last OK ran after the first (one plotted chi-square each).
+    // test seam: the fit steps of the last OK, for inspection
     int LastRunSteps() const { return m_nLastRunSteps; }
 
     int m_nLastEditedControl = 0;

@@ -65,7 +65,6 @@ public:
     void* m_pDocument = nullptr;
 
     const std::vector<uint8_t>& Buffer() const { return bytes_; }
-    std::size_t Position() const { return pos_; }
     std::size_t Remaining() const { return bytes_.size() - pos_; }
 
     // ---- Values ---------------------------------------------------------------------------

@@ -40,6 +40,7 @@ ClassFactory FindClassObject(const std::string& classId) {
     return {};
 }
 
+// test seam: the number of registered classes, for inspection
 std::size_t RegisteredClassObjects() { return TheRegistry().entries.size(); }
 
 }  // namespace platform

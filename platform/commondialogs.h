@@ -50,8 +50,11 @@ public:
         LogFont font;
         ColorRef color = 0;
     };
+    // test seam: scripted answer of the colour chooser
     void AnswerColor(std::optional<ColorRef> color) { colors_.push_back(color); }
+    // test seam: scripted answer of the font chooser
     void AnswerFont(std::optional<FontAnswer> font) { fonts_.push_back(font); }
+    // test seam: scripted answer of the file chooser
     void AnswerFile(std::optional<std::string> path) { files_.push_back(std::move(path)); }
 
     bool ChooseColor(QWidget* owner, ColorRef& color) override;

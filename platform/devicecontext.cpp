@@ -22,7 +22,6 @@ Pen SolidPen(ColorRef color, int width) { return Pen{PS_SOLID, width, color}; }
 Pen NullPen() { return Pen{PS_NULL, 0, 0}; }
 Brush SolidBrush(ColorRef color) { return Brush{BS_SOLID, color, 0, {}}; }
 Brush NullBrush() { return Brush{BS_NULL, 0, 0, {}}; }
-Brush HatchBrush(uint32_t hatch, ColorRef color) { return Brush{BS_HATCHED, color, hatch, {}}; }
 Brush PatternBrush(const std::array<uint8_t, 8>& rows) { return Brush{BS_PATTERN, 0, 0, rows}; }
 
 LogFont MakeLogFont(int height, const char* face, int weight, int escapement) {
@@ -82,6 +81,7 @@ QSizeF RecordingBackend::TextSize(const LogFont& font, double pixelHeight, const
     return DcBackend::TextSize(font, pixelHeight, text);
 }
 
+// test seam: the recorded drawing calls of a kind, for inspection
 std::vector<const Primitive*> RecordingBackend::OfKind(Primitive::Kind kind) const {
     std::vector<const Primitive*> out;
     for (const Primitive& p : primitives) {
@@ -391,11 +391,6 @@ void DeviceContext::IntersectClipRect(int left, int top, int right, int bottom) 
     clipped_ = true;
 }
 
-void DeviceContext::RemoveClip() {
-    clipped_ = false;
-    clip_ = QRectF();
-}
-
 DeviceContext::State DeviceContext::Capture() const {
     return State{mapMode_, windowOrg_, viewportOrg_, windowExt_, viewportExt_, pen_, brush_, font_,
                  rop2_, bkMode_, bkColor_, textColor_, textAlign_, clipped_, clip_, position_};
@@ -526,13 +521,6 @@ void DeviceContext::FillRect(const QRect& r, const Brush& brush) {
     p.brush = brush;
     p.pen = NullPen();
     p.logical = {QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom())};
-    Emit(p);
-}
-
-void DeviceContext::SetPixel(int x, int y, ColorRef color) {
-    Primitive p = Begin(Primitive::Pixel);
-    p.pen = SolidPen(color);
-    p.logical = {QPoint(x, y)};
     Emit(p);
 }
 

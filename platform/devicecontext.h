@@ -125,7 +125,6 @@ Pen SolidPen(ColorRef color, int width = 0);
 Pen NullPen();
 Brush SolidBrush(ColorRef color);
 Brush NullBrush();
-Brush HatchBrush(uint32_t hatch, ColorRef color);
 Brush PatternBrush(const std::array<uint8_t, 8>& rows);
 
 // A LOGFONT with the face name set and everything else as the settings give it.
@@ -220,15 +219,16 @@ public:
 
     // ---- Mapping --------------------------------------------------------------------------
     int SetMapMode(int mode);
+    // test seam: the mapping mode, for inspection
     int GetMapMode() const { return mapMode_; }
     QPoint SetWindowOrg(int x, int y);
     QSize SetWindowExt(int cx, int cy);
     QPoint SetViewportOrg(int x, int y);
     QSize SetViewportExt(int cx, int cy);
+    // test seam: the window origin, for inspection
     QPoint GetWindowOrg() const { return windowOrg_; }
+    // test seam: the window extent, for inspection
     QSize GetWindowExt() const { return windowExt_; }
-    QPoint GetViewportOrg() const { return viewportOrg_; }
-    QSize GetViewportExt() const { return viewportExt_; }
     QPointF LogicalToDevice(double x, double y) const;
     QPointF DeviceToLogicalF(double x, double y) const;
     // In place, truncating toward zero, as the conversions of the drawing code expect.
@@ -244,15 +244,15 @@ public:
     Pen SelectPen(const Pen& pen);      // returns the previous one
     Brush SelectBrush(const Brush& brush);
     LogFont SelectFont(const LogFont& font);
+    // test seam: the selected pen, for inspection
     const Pen& CurrentPen() const { return pen_; }
-    const Brush& CurrentBrush() const { return brush_; }
     const LogFont& CurrentFont() const { return font_; }
 
     // ---- Attributes -----------------------------------------------------------------------
     int SetROP2(int rop);
+    // test seam: the raster operation, for inspection
     int GetROP2() const { return rop2_; }
     int SetBkMode(int mode);
-    int GetBkMode() const { return bkMode_; }
     ColorRef SetBkColor(ColorRef c);
     ColorRef SetTextColor(ColorRef c);
     unsigned SetTextAlign(unsigned align);
@@ -261,9 +261,8 @@ public:
     // ---- Clipping (logical rectangles; the clip only ever shrinks until it is removed) -----
     void IntersectClipRect(int left, int top, int right, int bottom);
     void IntersectClipRect(const QRect& r) { IntersectClipRect(r.left(), r.top(), r.right(), r.bottom()); }
-    void RemoveClip();
+    // test seam: whether a clip is set, for inspection
     bool HasClip() const { return clipped_; }
-    QRectF DeviceClip() const { return clip_; }
 
     // Saves and restores the whole state (mapping, objects, attributes, clip, position).
     int SaveDC();
@@ -274,6 +273,7 @@ public:
     QPoint MoveTo(const QPoint& p) { return MoveTo(p.x(), p.y()); }
     void LineTo(int x, int y);
     void LineTo(const QPoint& p) { LineTo(p.x(), p.y()); }
+    // test seam: the pen position, for inspection
     QPoint GetCurrentPosition() const { return position_; }
     void Polyline(const QPoint* points, int count);
     void Polyline(const std::vector<QPoint>& pts) { Polyline(pts.data(), static_cast<int>(pts.size())); }
@@ -287,7 +287,6 @@ public:
     // Fills with a brush, without an outline and whatever the selected pen.
     void FillRect(const QRect& r, const Brush& brush);
     void FillSolidRect(const QRect& r, ColorRef color) { FillRect(r, SolidBrush(color)); }
-    void SetPixel(int x, int y, ColorRef color);
     void TextOut(int x, int y, const std::string& text);
     // The text's width and height in logical units with the selected font.
     QSize GetTextExtent(const std::string& text) const;

@@ -328,11 +328,6 @@ void CTableDialog::AddString(int id, const QString& text) {
     else if (auto* c = qobject_cast<QComboBox*>(GetDlgItem(id))) c->addItem(text);
 }
 
-void CTableDialog::ResetContent(int id) {
-    if (auto* l = qobject_cast<QListWidget*>(GetDlgItem(id))) l->clear();
-    else if (auto* c = qobject_cast<QComboBox*>(GetDlgItem(id))) c->clear();
-}
-
 void CTableDialog::LimitText(int id, int count) {
     if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(id))) e->setMaxLength(count);
     if (auto* e = qobject_cast<QPlainTextEdit*>(GetDlgItem(id))) {
@@ -345,6 +340,7 @@ void CTableDialog::EnableDlgItem(int id, bool enable) {
     if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
 }
 
+// test seam: picks a list-box item as a user does
 bool CTableDialog::SelectListItem(int id, int index) {
     auto* l = qobject_cast<QListWidget*>(GetDlgItem(id));
     if (!l || !l->isEnabled() || index < 0 || index >= l->count()) return false;
@@ -371,6 +367,7 @@ void CTableDialog::SetCurSel(int id, int index) {
     c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
 }
 
+// test seam: types into an edit control as a user does
 void CTableDialog::TypeInto(int id, const QString& text) {
     if (auto* m = qobject_cast<QPlainTextEdit*>(GetDlgItem(id))) {
         m->setPlainText(text);  // its own notice reports the change
@@ -382,6 +379,7 @@ void CTableDialog::TypeInto(int id, const QString& text) {
     OnCommand(id, EN_UPDATE);
 }
 
+// test seam: leaves an edit control as a user does
 void CTableDialog::LeaveControl(int id) {
     if (qobject_cast<QLineEdit*>(GetDlgItem(id))) OnCommand(id, EN_KILLFOCUS);
 }
@@ -393,6 +391,7 @@ bool CTableDialog::ClickButton(int id) {
     return true;
 }
 
+// test seam: clicks a scroll bar as a user does
 bool CTableDialog::Scroll(int id, int code) {
     auto* b = qobject_cast<QScrollBar*>(GetDlgItem(id));
     if (!b || !b->isEnabled()) return false;
@@ -401,6 +400,7 @@ bool CTableDialog::Scroll(int id, int code) {
     return true;
 }
 
+// test seam: chooses a drop-down item as a user does
 bool CTableDialog::ChooseListItem(int id, int index) {
     auto* b = qobject_cast<QComboBox*>(GetDlgItem(id));
     if (!b || !b->isEnabled() || index < 0 || index >= b->count()) return false;
@@ -426,6 +426,16 @@ bool CTableDialog::eventFilter(QObject* watched, QEvent* event) {
         if (const auto it = m_ids.find(watched); it != m_ids.end() && m_bHasWindow) OnCommand(it->second, EN_KILLFOCUS);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CTableDialog::BringToFront() {
+    if (!m_bHasWindow) return;
+    show();
+    raise();
+    activateWindow();
+    QWidget* target = GetDlgItem(m_nDefaultButton);
+    if (target == nullptr || !target->isEnabled()) target = GetDlgItem(m_nFirstField);
+    if (target != nullptr) target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool CTableDialog::PressDefaultButton() {
@@ -533,6 +543,7 @@ void CTableDialog::SetProgressPos(int id, int pos) {
     if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(id))) bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
 }
 
+// test seam: the progress bar's position, for inspection
 int CTableDialog::GetProgressPos(int id) const {
     const auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(id));
     return bar ? bar->value() : -1;

@@ -79,6 +79,9 @@ public:
     // ---- Window ------------------------------------------------------------------------------
     bool HasWindow() const { return m_bHasWindow; }
     void DestroyWindow();
+    // A modeless dialog whose window exists comes back in front of the window a click activated,
+    // with the keyboard focus on its default button (else its first field), so Enter reaches it.
+    void BringToFront();
 
     // ---- Controls ----------------------------------------------------------------------------
     QWidget* GetDlgItem(int id) const;
@@ -91,7 +94,6 @@ public:
     void SetCurSel(int id, int index);
     // Adds an item at the end of a drop-down list or list box; empties one.
     void AddString(int id, const QString& text);
-    void ResetContent(int id);
     // The most characters an edit takes.
     void LimitText(int id, int count);
     void EnableDlgItem(int id, bool enable);
@@ -115,7 +117,9 @@ public:
 
     // The button Enter presses (0: none, Enter then reaches OnOK) and the control that has the
     // focus when the dialog opens; both found from the table when the controls are built.
+    // test seam: the button Enter presses, for inspection
     int DefaultButtonId() const { return m_nDefaultButton; }
+    // test seam: the control that takes the focus first, for inspection
     int FirstFieldId() const { return m_nFirstField; }
     // Enter: the focused push button, else the default button; false when neither is there.
     bool PressDefaultButton();

@@ -82,12 +82,14 @@ CCmdUI QueryRoute(const std::vector<CCmdTarget*>& route, int id) {
     return ui;
 }
 
+// test seam: runs a command on a target's own route without a frame
 bool CCmdTarget::OnCmdMsg(int id) {
     std::vector<CCmdTarget*> route;
     CommandRoute(route);
     return RunOnRoute(route, id);
 }
 
+// test seam: a command's state on a target's own route without a frame
 CCmdUI CCmdTarget::QueryCommand(int id) {
     std::vector<CCmdTarget*> route;
     CommandRoute(route);

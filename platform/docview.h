@@ -37,10 +37,14 @@ public:
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool on = true) { enabled = on; answered = true; }
     void SetCheck(int state = 1) { checked = state; answered = true; }
+    // Why a greyed command is greyed and how to get it back; the frame shows it as the item's
+    // tooltip and status-bar prompt while the command stays disabled.
+    void SetDisabledHint(const char* text) { disabledHint = text; }
     int m_nID;
     bool enabled = true;
     int checked = 0;
     bool answered = false;
+    const char* disabledHint = nullptr;
 };
 
 class CCmdTarget {
@@ -105,8 +109,6 @@ public:
     bool IsModified() const { return modified_; }
     const std::string& GetTitle() const { return title_; }
     virtual void SetTitle(const std::string& title) { title_ = title; }
-    const std::string& GetPathName() const { return path_; }
-    void SetPathName(const std::string& path) { path_ = path; }
 
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const std::string& path);
@@ -148,7 +150,9 @@ public:
     // last paint are kept (PendingInvalidations) so that tests can see what a change redraws.
     void Invalidate(bool erase = true);
     void InvalidateRect(const QRect& client, bool erase = true);
+    // test seam: the areas waiting for a repaint, for inspection
     const std::vector<QRect>& PendingInvalidations() const { return invalid_; }
+    // test seam: forgets the waiting areas between checks
     void ClearPendingInvalidations() { invalid_.clear(); }
 
     // Prepares a context on a back end and draws the view into it.

@@ -20,7 +20,6 @@ struct CRect {
 
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    bool IsRectEmpty() const { return right <= left || bottom <= top; }
     bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
     void NormalizeRect() {
         if (left > right) std::swap(left, right);
@@ -44,7 +43,6 @@ struct CRect {
         r.setCoords(left, top, right, bottom);
         return r;
     }
-    static CRect FromQRect(const QRect& r) { return CRect(r.left(), r.top(), r.right(), r.bottom()); }
     bool operator==(const CRect&) const = default;
 };
 

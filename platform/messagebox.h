@@ -71,6 +71,7 @@ public:
     // Queues the answers of the next messages, in order.
     void Answer(int answer) { script_.push_back(answer); }
 
+    // test seam: what the scripted message boxes were asked to show
     const std::vector<Message>& messages() const { return messages_; }
     std::size_t count() const { return messages_.size(); }
     // Text of the last message, empty when there was none.

@@ -27,9 +27,6 @@ public:
     // Loading counts the item in the application's loaded-item count.
     void Serialize(platform::CArchive& ar) override;
 
-    // Sizes the draw object from the item's extent (HIMETRIC; empty when it cannot be read).
-    // False when nothing changed.
-    bool UpdateExtent(QSize extent, bool inPlaceActive);
 
     platform::CRect m_rcItem;
     platform::CRect m_rcAtDeactivate;

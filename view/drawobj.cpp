@@ -455,6 +455,7 @@ QPoint CDrawPoly::GetHandle(int handle) const {
     return m_pPoints[handle - 1];
 }
 
+// test seam: a polygon's points in one call, for fixtures
 void CDrawPoly::SetPoints(const std::vector<QPoint>& points) {
     const int n = static_cast<int>(points.size());
     const int capacity = ((n + 9) / 10) * 10;

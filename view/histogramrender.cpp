@@ -87,6 +87,7 @@ bool ConfidenceDue(const CTarlonDoc* doc) { return doc && doc->m_pModelSets && d
 // The logical page and the paint
 // ---------------------------------------------------------------------------------------------
 
+// test seam: a fixed page size, so drawings do not depend on the screen
 void CTarlonView::SetScreenPage(float width, float height) {
     g_screenPageOverride = (width > 0 && height > 0) ? QSizeF(width, height) : QSizeF();
 }

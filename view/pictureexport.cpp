@@ -145,10 +145,6 @@ bool CTarlonView::SavePicture(const std::string& folder, const std::string& name
 // Names
 // ---------------------------------------------------------------------------------------------
 
-bool CTarlonView::MakePictureFileName(const std::string& base, int type) {
-    return MakePictureFileNameIn(g_ExportPictureDir, base, type);
-}
-
 bool CTarlonView::MakePictureFileNameIn(const std::string& folder, const std::string& base, int type) {
     const ccommon::PictureTypeInfo* info = ccommon::FindPictureType(type);
     const std::string extension = info ? info->extension : "";
@@ -174,7 +170,9 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     char* typeText = kind == 0 ? app.m_szPictureExt : kind == 1 ? app.m_sz1PPictureExt : app.m_sz2PPictureExt;
 
     // The base comes from the data file's title: cleaned before it joins the folder.
+    // A window not saved yet (pasted or host data) is named by its title, as the other exports do.
     std::string analysis = fs::path(doc->m_strDocFileName).filename().string();
+    if (analysis.empty()) analysis = doc->GetTitle();
     if (const auto dot = analysis.find(".Trln"); dot != std::string::npos) analysis.resize(dot);
     const std::string base = DocumentNameFromTitle(analysis);
     std::string folder = folderField;
@@ -192,7 +190,8 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     if (askName || interactive) {
         const ViewHooks& hooks = TheViewHooks();
         g_bPictureDlgCancelled = 1;
-        std::string chosen = hooks.choosePictureFile ? hooks.choosePictureFile(folder, g_strChosenFileName, type)
+        // The dialog is handed the name without its extension: the type it shows adds that.
+        std::string chosen = hooks.choosePictureFile ? hooks.choosePictureFile(folder, g_strPictureName, type)
                                                      : (fs::path(folder) / g_strChosenFileName).string();
         if (!chosen.empty()) {
             g_bPictureDlgCancelled = 0;

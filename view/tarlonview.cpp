@@ -201,13 +201,30 @@ void CTarlonView::OnSize(int, int) {
     }
 }
 
+namespace {
+
+// The model codes whose document dialog follows the focus: shown while the document's view has
+// it, hidden when another document's view takes it. One table for both ends, so a dialog that is
+// hidden is always shown again. The exclusion dialog is among them: it works on the published
+// blocks of its document, so it must not stay on screen for another one, and hiding it for good
+// would leave its document stuck in rectangle mode.
+constexpr int kFocusModelDialogCodes[] = {MODEL_ONE_CYCLE,   MODEL_TWO_CYCLES, MODEL_THREE_CYCLES, MODEL_STANDARD_DNA,
+                                          MODEL_APOPTOTIC,   MODEL_ANEUPLOID,  MODEL_DIPLOID,      MODEL_SYNCHRONOUS_S,
+                                          MODEL_BACKGROUND,  MODEL_G1_SEARCH,  MODEL_EXCLUDE};
+
+bool FollowsFocus(int code) {
+    return std::find(std::begin(kFocusModelDialogCodes), std::end(kFocusModelDialogCodes), code) !=
+           std::end(kFocusModelDialogCodes);
+}
+
+}  // namespace
+
 void CTarlonView::ShowModelDialog(CTarlonDoc* doc) {
     CTarlonApp& app = TarlonApp();
     app.m_pModelDialogDoc = nullptr;
     if (!doc) return;
     const int code = doc->m_pCurrentModel ? doc->m_pCurrentModel[1] : 0;
-    static constexpr int kCodes[] = {1100, 1200, 1300, 1410, 1420, 1430, 1440, 1500, 2100, 3100};
-    const bool known = std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+    const bool known = FollowsFocus(code);
     if (platform::CTableDialog* dlg = known ? doc->ModelDialog(code) : nullptr; dlg && dlg->HasWindow()) dlg->show();
     app.m_bModelDialogOpen = known ? 1 : 0;
     app.m_pModelDialogDoc = doc;
@@ -217,7 +234,8 @@ void CTarlonView::ShowModelDialog(CTarlonDoc* doc) {
 void CTarlonView::HideModelDialog(CTarlonDoc* doc) {
     if (!doc || !doc->m_pCurrentModel) return;
     const int code = doc->m_pCurrentModel[1];
-    if (platform::CTableDialog* dlg = code != 0 ? doc->ModelDialog(code) : nullptr; dlg && dlg->HasWindow()) dlg->hide();
+    if (platform::CTableDialog* dlg = FollowsFocus(code) ? doc->ModelDialog(code) : nullptr; dlg && dlg->HasWindow())
+        dlg->hide();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,6 +255,8 @@ bool CTarlonView::PickPeak(QPoint client) {
     doc->m_fPickMarkValue = doc->m_fEditedValue;
     if (platform::CTableDialog* dlg = doc->ModelDialog(doc->CurrentModelCode()); dlg && dlg->HasWindow()) {
         dlg->SendMessage(platform::WM_VALIDATE_PICK);
+        // The click activated the histogram's window; the dialog waits for the user's next key.
+        dlg->BringToFront();
     }
     return true;
 }
@@ -282,12 +302,6 @@ void CTarlonView::LogicalToClientRect(CRect& r) {
     c.dc.LPtoDP(b);
     r = CRect(a.x(), a.y(), b.x(), b.y());
     r.NormalizeRect();
-}
-
-CRect CTarlonView::GetInitialObjectRect() {
-    CRect r(10, 10, 10, 10);
-    ClientToLogicalRect(r);
-    return r;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -130,6 +130,11 @@ int16_t WriteReportRecord(const std::string& path, int16_t aneuploidFirst, int16
                           int16_t right, int16_t bottom);
 ViewHooks& TheViewHooks();
 
+// The hint of a greyed "Draw 2P Gate" in a two-parameter window whose Parameter Selection has
+// closed.
+inline constexpr const char* kDraw2PGateHint =
+    "Draw 2P Gate works while Parameter Selection is open: open the data file again (File, Open) to draw a gate";
+
 class CTarlonView : public platform::CView {
 public:
     // The smallest client area a view allows, in pixels.
@@ -397,9 +402,6 @@ public:
     // Renders and writes the picture `name` into `folder` in a format (a BMP for the report);
     // false after a message naming the file.
     bool SavePicture(const std::string& folder, const std::string& name, int type);
-    // The first free picture name base.n.EXT in the picture folder: sets g_strPictureName and
-    // g_strChosenFileName.
-    static bool MakePictureFileName(const std::string& base, int type);
     // The same in the folder the picture goes to (the gate and region windows' own folders).
     static bool MakePictureFileNameIn(const std::string& folder, const std::string& base, int type);
     // The engines: kind 0 the current window, 1 one-parameter and 2 two-parameter windows.
@@ -463,7 +465,6 @@ public:
     void OnExportCellCycleStatOfCurrentFile();
     void OnExportCurrentModel() { ExportCurrentModelStatsTo(true); }
     void OnExportAllSixModels() { ExportAllSixModels(true); }
-    void OnExportCurrentModelAndGraphs() { ExportCurrentModelAndGraphs(true); }
     void OnExportCurrentModelStats() { ExportCurrentModelAndGraphs(false); }
     bool ExportCurrentModelAndGraphs(bool ask);
     void OnExport1PRegionStatOfCurrentFile() { Export1PRegionStats(); }
@@ -483,7 +484,6 @@ public:
     void ClientToLogicalRect(platform::CRect& r);
     void LogicalToClient(QPoint& p);
     void LogicalToClientRect(platform::CRect& r);
-    platform::CRect GetInitialObjectRect();
 
     // ---- Model dialogs ------------------------------------------------------------------------
     static void ShowModelDialog(CTarlonDoc* doc);

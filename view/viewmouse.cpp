@@ -50,6 +50,7 @@ int g_bQuickGatePending = 0;
 CRect g_rcQuickGate;
 int g_nQuickGateCornerY = 0;
 
+// test seam: the view's drag states reset between tests
 void ResetViewDragStates() {
     g_bAnnotationPicked = 0;
     g_bAnnotationGhostStart = 0;
@@ -403,6 +404,8 @@ void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
             doc->m_rcQuadRegions[q] = doc->m_pQuadRegions[q]->m_rcPosition;
             exclude->SendMessage(platform::WM_VALIDATE_PICK);
         }
+        // The drag activated the histogram's window; the dialog takes the next key again.
+        exclude->BringToFront();
         return;
     }
 
@@ -783,6 +786,9 @@ void CTarlonView::MapDrawingCommands() {
         cmd::ID_DRAW_2P_GATE, [this] { OnDraw2PGate(); },
         [this, twoP, gating](CCmdUI& ui) {
             ui.Enable(twoP() && gating() && GetDocument()->m_pRegionStats->R2Count[0] < 0);
+            // Once Parameter Selection has closed the window's gate is fixed: say how to get the
+            // command back.
+            if (twoP() && !gating()) ui.SetDisabledHint(kDraw2PGateHint);
         });
     MapCommand(
         cmd::ID_SET_1P_GATE, [this] { OnSetGateOn1P(); },

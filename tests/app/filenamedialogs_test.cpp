@@ -102,14 +102,13 @@ TEST_F(FileNameDialogs, PictureNamesTakeTheTypesExtensionAndAskForTheFileWritten
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         boxes.clear();
-        g_strPictureName = c.typed;
-        CExportPictureDlg dlg;
+        CExportPictureDlg dlg(std::string(TextView(g_ExportPictureDir)), c.typed, 3);
         ASSERT_TRUE(dlg.OnInitDialog());
         dlg.OnSelChangePictureType(c.type);
         boxes.Answer(kAnswerOk);
         EXPECT_TRUE(dlg.OnOK());
         EXPECT_EQ(g_strChosenFileName, c.chosen);
-        EXPECT_EQ(TarlonApp().m_nPictureType, c.type + 1);
+        EXPECT_EQ(dlg.Path(), tmp.file("pictures") + "/" + c.chosen);
         // A folder ending in its separator gets no second one.
         if (c.asked) {
             ASSERT_EQ(boxes.count(), 1u);
@@ -120,13 +119,12 @@ TEST_F(FileNameDialogs, PictureNamesTakeTheTypesExtensionAndAskForTheFileWritten
     }
     // The list shows the files of the chosen type; clicking beside the entries brings the last
     // clicked entry back, or empties the name and disables OK.
-    g_strPictureName = "typed";
-    CExportPictureDlg dlg;
+    CExportPictureDlg dlg(std::string(TextView(g_ExportPictureDir)), "typed", 6);
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.OnSelChangePictureType(2);
     ASSERT_EQ(dlg.FileList()->count(), 1);
     EXPECT_EQ(dlg.FileList()->item(0)->text(), QStringLiteral("other.JPG"));
-    CExportPictureDlg fresh;
+    CExportPictureDlg fresh(std::string(TextView(g_ExportPictureDir)), "typed", 3);
     ASSERT_TRUE(fresh.OnInitDialog());
     fresh.ClickEntry(0);
     EXPECT_EQ(fresh.NameEdit()->text(), fresh.FileList()->item(0)->text());

@@ -6,13 +6,6 @@
 
 TEST(ServerItem, ExtentAndEmptyPicture) {
     CTarlonSrvrItem item(nullptr);
-    QSize size(7, 7);
-    EXPECT_TRUE(item.OnGetExtent(DVASPECT_CONTENT, size));
-    EXPECT_EQ(size, QSize(3000, 3000));
-    QSize icon(7, 7);
-    EXPECT_FALSE(item.OnGetExtent(DVASPECT_ICON, icon));
-    EXPECT_EQ(icon, QSize(7, 7));
-
     platform::RecordingBackend rec;
     platform::DeviceContext dc(rec);
     QSize drawn;

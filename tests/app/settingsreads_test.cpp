@@ -160,7 +160,6 @@ TEST_F(SettingsReads, SingleKeyDefaultsWithoutTheirSections) {
     CTarlonApp app;
     app.ReadDataVars();
     app.ReadPrintingSettings();
-    app.ReadExportSettings();
     EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(cDataVars_Saved.dblG2G1Ratio, double(1.97f));
     EXPECT_EQ(cDataVars_Saved.SearchLo, double(0.08333f));
@@ -168,24 +167,12 @@ TEST_F(SettingsReads, SingleKeyDefaultsWithoutTheirSections) {
     EXPECT_EQ(app.m_nOrientation, 1);
     EXPECT_EQ(app.m_bBWPrint, 0);
     EXPECT_EQ(app.m_nGraphPerPage, 1);
-    for (const char* dir : {g_ExportPictureDir, g_Export1PPictureDir, g_Export2PPictureDir, g_ExportDataDir,
-                            g_Export1PDataDir, g_Export2PDataDir, g_ExportAllDir})
-        EXPECT_STREQ(dir, "/opt/tarlon");
-    EXPECT_STREQ(app.m_szPictureExt, "JPG");
-    EXPECT_EQ(app.m_nPictureType, 3);
-    EXPECT_EQ(app.m_nPictureType2P, 3);
-    EXPECT_STREQ(app.m_szExportFileName, "dorvane.xls");
-    EXPECT_EQ(app.m_strExportExcelPath, "/opt/tarlon/dorvane.xls");
-    EXPECT_EQ(app.m_strExport1PPath, "/opt/tarlon/1PData.xls");
-    EXPECT_EQ(app.m_strExport2PPath, "/opt/tarlon/2PData.xls");
 }
 
 TEST_F(SettingsReads, SingleKeyValuesWithRulesOfTheirOwn) {
     WriteFileBytes(g_SettingsFile,
                    "[DataVars]\r\nG21=3\r\nSearchLo=0.01\r\n[Printing]\r\nFINEPrint=2\r\nAlternativePrintMethod=1\r\n"
-                   "Copies=-1\r\n[Paths]\r\nExportDataDir=/data/xl/\r\nExport1PDataDir=/data/1p\r\n"
-                   "[FileTypes]\r\nExportPictureType=png\r\nExport1PPictureType=gif\r\nExport2PPictureType=tif\r\n"
-                   "[FileNames]\r\nExportFileName=\r\n");
+                   "Copies=-1\r\n");
     CTarlonApp app;
     boxes.Answer(kAnswerCancel);
     app.ReadDataVars();
@@ -200,16 +187,6 @@ TEST_F(SettingsReads, SingleKeyValuesWithRulesOfTheirOwn) {
     EXPECT_EQ(app.m_bFinePrint, 0);
     EXPECT_EQ(app.m_bAltPrintMethod, 1);
     EXPECT_EQ(app.m_nCopies, 65535);  // an unsigned 16-bit number
-    app.ReadExportSettings();
-    EXPECT_STREQ(app.m_szPictureExt, "PNG");
-    EXPECT_EQ(app.m_nPictureType, 6);
-    EXPECT_STREQ(app.m_sz1PPictureExt, "JPG");
-    EXPECT_EQ(app.m_nPictureType1P, 3);
-    EXPECT_EQ(app.m_nPictureType2P, 8);
-    EXPECT_STREQ(app.m_szExportFileName, "tarlon.xls");
-    // One separator between folder and name, whether the folder ends with one or not.
-    EXPECT_EQ(app.m_strExportExcelPath, "/data/xl/tarlon.xls");
-    EXPECT_EQ(app.m_strExport1PPath, "/data/1p/1PData.xls");
 
     g_bG2G1WarningShown = 0;
     boxes.Answer(kAnswerOk);

@@ -446,27 +446,6 @@ TEST_F(StartUp, PostedMessagesReachTheirHandlers) {
     EXPECT_EQ(doc->m_bAutoFitDone, 1);  // the host's AutoFit ran on the active document
 }
 
-TEST(StringHelpers, CutInsteadOfEnding) {
-    char seven[7];
-    cStrCopy7(seven, "much too long");
-    EXPECT_STREQ(seven, "much t");
-    char fourteen[14];
-    cStrCopy14(fourteen, "short");
-    EXPECT_STREQ(fourteen, "short");
-    EXPECT_EQ(StrPos("abcabc", "ca"), 3);
-    EXPECT_EQ(StrPos("abc", "x"), 0);
-    char name[260] = "Sample.Trln.bmp";
-    char base[260] = {}, ext[260] = {};
-    SplitDocExtension(name, base, ext);
-    EXPECT_STREQ(base, "Sample");
-    EXPECT_STREQ(ext, ".Trln");
-    char plain[260] = "Sample.trln";
-    char base2[260] = {}, ext2[260] = {};
-    SplitDocExtension(plain, base2, ext2);
-    EXPECT_STREQ(base2, "Sample.trln");
-    EXPECT_STREQ(ext2, "");
-}
-
 }  // namespace
 
 namespace {

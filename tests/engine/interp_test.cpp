@@ -49,9 +49,6 @@ TEST(NumberText, WholeNumbersKeepTheirPoint) {
     EXPECT_EQ(SigDigitsText(256.0, 8), "256.");
     EXPECT_EQ(SigDigitsText(-1.0, 8), "-1.");
     EXPECT_EQ(SigDigitsText(12.5, 8), "12.5");
-    char small[4];
-    SigDigitsTextN(small, sizeof small, 1234.5, 8);
-    EXPECT_STREQ(small, "123");
 }
 
 TEST(Interpretation, ClassOfTheDnaIndexBounds) {

@@ -93,8 +93,6 @@ TEST(Lines, LeadingLineFeedsAreSkipped) {
     char line[28];
     cGetLine(text.c_str(), static_cast<int>(text.size()), line, 28);
     EXPECT_STREQ(line, "fourth line");
-    cNextLine(text.c_str() + 3, static_cast<int>(text.size()) - 3, 100, line, 28);
-    EXPECT_STREQ(line, "fifth");
 }
 
 TEST(StrEqualN, ComparesWithCase) {

@@ -253,15 +253,4 @@ TEST_F(Gates, ReportHeadersOfGateWindowsAndTheLengthLimit) {
     EXPECT_EQ(chain[18], -1);
 }
 
-TEST_F(Gates, ClearMaskBitClearsOnlyTheCurrentBit) {
-    for (auto& cell : RegionMask2D.Mask) cell = 0x0f;
-    RegionMask2D.RegionBit = 2;
-    cClearMaskBit();
-    EXPECT_EQ(RegionMask2D.Mask[0], 0x0b);
-    EXPECT_EQ(RegionMask2D.Mask[128 * 128 - 1], 0x0b);
-    RegionMask2D.RegionBit = 99;  // no such bit: nothing changes
-    cClearMaskBit();
-    EXPECT_EQ(RegionMask2D.Mask[7], 0x0b);
-}
-
 }  // namespace

@@ -448,25 +448,6 @@ TEST_F(DrawObjTest, FillDialogNoneMeansNoFill) {
     EXPECT_GE(boxes.count(), 1u);  // the weight's range prompt
 }
 
-TEST_F(DrawObjTest, ItemExtentSizesItsObject) {
-    auto obj = std::make_unique<CDrawOleObj>(CRect(1000, 5000, 1000, 5000));
-    obj->m_pOleItem = new CDrawItem(nullptr, obj.get());
-    EXPECT_TRUE(obj->m_pOleItem->UpdateExtent(QSize(2540, 2540), false));
-    EXPECT_EQ(obj->m_rcPosition, CRect(1000, 5000, 1100, 4900));
-    // While in-place active a new extent is kept but the object keeps its size.
-    EXPECT_TRUE(obj->m_pOleItem->UpdateExtent(QSize(5080, 2540), true));
-    EXPECT_EQ(obj->m_rcPosition.right, 1100);
-    EXPECT_TRUE(obj->m_pOleItem->UpdateExtent(QSize(10160, 2540), false));
-    EXPECT_EQ(obj->m_rcPosition.right, 1200);
-    EXPECT_FALSE(obj->m_pOleItem->UpdateExtent(QSize(), false));
-    // An item made while region drawing was off has no object: nothing to size.
-    TarlonApp().m_bRegionDrawing = 0;
-    CDrawItem loose(nullptr, obj.get());
-    TarlonApp().m_bRegionDrawing = 1;
-    EXPECT_EQ(loose.m_pOwnerObj, nullptr);
-    EXPECT_FALSE(loose.UpdateExtent(QSize(2540, 2540), false));
-}
-
 // A gate polygon made by the quick gate gets its level back at point 4; a record with fewer
 // than five points is read without that step.
 TEST_F(DrawObjTest, QuickGateLevelNeedsFivePoints) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <utility>
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
@@ -29,17 +30,18 @@ protected:
 
 }  // namespace
 
-// A document whose model code has no dialog (0, or the exclusion regions) shows none and clears
-// the open flag, but its blocks are still published for the drawing code.
+// A document whose model code has no dialog shows none and clears the open flag; the exclusion
+// regions' code has its dialog like the models. Either way the blocks are published for the
+// drawing code.
 TEST_F(ViewLifeTest, FocusedDocumentWithoutADialogIsStillPublished) {
-    for (int code : {0, int(MODEL_EXCLUDE)}) {
+    for (const auto& [code, open] : {std::pair{0, 0}, std::pair{int(MODEL_EXCLUDE), 1}}) {
         SCOPED_TRACE(code);
         doc->SetCurrentModelCode(code);
         doc->m_pPeakParams->dblDipG1Mean = 61.5 + code;
         cPeakParams_Saved.dblDipG1Mean = 0.0;
-        TarlonApp().m_bModelDialogOpen = 1;
+        TarlonApp().m_bModelDialogOpen = 1 - open;
         CTarlonView::ShowModelDialog(doc.get());
-        EXPECT_EQ(TarlonApp().m_bModelDialogOpen, 0);
+        EXPECT_EQ(TarlonApp().m_bModelDialogOpen, open);
         EXPECT_EQ(TarlonApp().m_pModelDialogDoc, doc.get());
         EXPECT_EQ(cPeakParams_Saved.dblDipG1Mean, 61.5 + code);
     }

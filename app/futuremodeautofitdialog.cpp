@@ -1,4 +1,4 @@
-#include "modeldialogs/futuremodeautofitdialog.h"
+#include "app/futuremodeautofitdialog.h"
 
 namespace {
 
