@@ -246,12 +246,3 @@ bool CTarlonApp::CheckAneuploid1Peaks() {
                         "ACV Can Not be Out of Range (between 1 and 20)!",
                         "A2 Mean cannot be less than A1 Mean!", false);
 }
-
-bool CTarlonApp::CheckAneuploid2Peaks() {
-    const DocBlockCopies doc = ActiveDocBlocks();
-    if (doc.peakParams == nullptr || doc.analysisVars == nullptr) return true;
-    return CheckPeakSet(doc.peakParams->dblAn2G1Mean, doc.peakParams->dblAn2G2Mean,
-                        doc.analysisVars->dblAn2CV, "B1 Mean Can Not be Out of Data Range!",
-                        "BCV Can Not be Out of Range (between 1 and 20)!",
-                        "B2 Mean cannot be less than B1 Mean!", false);
-}

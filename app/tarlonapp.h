@@ -334,7 +334,6 @@ public:
     void SetDocG2G1Ratios();
     bool CheckDiploidPeaks();
     bool CheckAneuploid1Peaks();
-    bool CheckAneuploid2Peaks();
 
     // ---- Settings files --------------------------------------------------------------------
     void ReadSettingsFile(const char* path);

@@ -120,11 +120,18 @@ void CTarlonDoc::RegisterAnalysisCommands() {
     MapCommand(cmd::ID_REFIT, [this] { OnRefitHistogram(); }, permitted(702));
     MapCommand(cmd::ID_REFIT_DEFAULT_MODELS, [this] { OnRefitWithDefaultModels(); }, permitted(702));
     // Shift+F1 .. Shift+F6: the six confidence models.
-    static constexpr void (CTarlonDoc::*kConfidence[6])() = {
-        &CTarlonDoc::OnConfidenceSlS0,       &CTarlonDoc::OnConfidenceSlicedBkgd, &CTarlonDoc::OnConfidenceG2G1Fixed,
-        &CTarlonDoc::OnConfidenceAggregates, &CTarlonDoc::OnConfidenceSOrder1,    &CTarlonDoc::OnConfidenceCVsFixed};
+    const auto confidence = [this](int k) {
+        switch (k) {
+            case 1: OnConfidenceSlS0(); break;
+            case 2: OnConfidenceSlicedBkgd(); break;
+            case 3: OnConfidenceG2G1Fixed(); break;
+            case 4: OnConfidenceAggregates(); break;
+            case 5: OnConfidenceSOrder1(); break;
+            default: OnConfidenceCVsFixed(); break;
+        }
+    };
     for (int k = 1; k <= 6; ++k) {
-        MapCommand(cmd::ID_CONFIDENCE_1 + k - 1, [this, k] { (this->*kConfidence[k - 1])(); },
+        MapCommand(cmd::ID_CONFIDENCE_1 + k - 1, [confidence, k] { confidence(k); },
                    [this, k](platform::CCmdUI& ui) {
                        ui.Enable(IsCommandPermitted(702));
                        ui.SetCheck(m_pModelSets->lgConfidenceDue == 0 && m_pModelSets->iStatsSlot == k ? 1 : 0);

@@ -98,7 +98,6 @@ TEST_F(DocServices, DiploidChecksWithInclusiveBounds) {
 TEST_F(DocServices, AneuploidChecksHaveTheirOwnTextsAndNoRatioTest) {
     doc.data.dblG2G1Ratio = 0.5;  // not tested for the aneuploid populations
     EXPECT_TRUE(app.CheckAneuploid1Peaks());
-    EXPECT_TRUE(app.CheckAneuploid2Peaks());
 
     doc.peaks.dblAn1G1Mean = 201;
     EXPECT_FALSE(app.CheckAneuploid1Peaks());
@@ -111,18 +110,6 @@ TEST_F(DocServices, AneuploidChecksHaveTheirOwnTextsAndNoRatioTest) {
     doc.peaks.dblAn1G2Mean = 59;
     EXPECT_FALSE(app.CheckAneuploid1Peaks());
     EXPECT_EQ(boxes.last(), "A2 Mean cannot be less than A1 Mean!");
-
-    doc.peaks.dblAn2G1Mean = 9;
-    EXPECT_FALSE(app.CheckAneuploid2Peaks());
-    EXPECT_EQ(boxes.last(), "B1 Mean Can Not be Out of Data Range!");
-    doc.peaks.dblAn2G1Mean = 70;
-    doc.vars.dblAn2CV = 21;
-    EXPECT_FALSE(app.CheckAneuploid2Peaks());
-    EXPECT_EQ(boxes.last(), "BCV Can Not be Out of Range (between 1 and 20)!");
-    doc.vars.dblAn2CV = 1;
-    doc.peaks.dblAn2G2Mean = 69;
-    EXPECT_FALSE(app.CheckAneuploid2Peaks());
-    EXPECT_EQ(boxes.last(), "B2 Mean cannot be less than B1 Mean!");
 }
 
 TEST_F(DocServices, G2G1RatiosGoToTheDocumentOnlyWithAnAnalysisOpen) {

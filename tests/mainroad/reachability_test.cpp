@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -32,6 +33,8 @@
 #include "engine/blocks.h"
 #include "mainroad/startedprogram.h"
 #include "modeldialogs/addpeakdialog.h"
+#include "modeldialogs/apopadddialog.h"
+#include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/defmodeldialog.h"
 #include "modeldialogs/exclude9.h"
 #include "platform/dialogtable.h"
@@ -56,15 +59,7 @@ protected:
         shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0}};
         shape.added = testsupport::AddedPeak{45.0, 3.0, 0.08};
         shape.seed = 17;
-        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
-        std::ostringstream text;
-        text << name << "\r\nPaste";
-        for (double c : h.counts) text << "\r\n" << static_cast<long long>(c);
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
-        QApplication::processEvents();
-        platform::CChildFrame* child = frame.MDIGetActive();
-        return child ? dynamic_cast<CTarlonDoc*>(child->GetActiveDocument()) : nullptr;
+        return PasteShape(frame, name, shape);
     }
 
     // The active window's view, maximised and drawn, so its channel scale is known.
@@ -127,9 +122,15 @@ TEST_F(Reachability, AfterAPickTheModelDialogTakesEnter) {
     ASSERT_TRUE(frame.RunCommand(cmd::ID_APOPTOTIC));
     CAddPeakDialog* dlg = doc->m_pDlgApopAdd;
     ASSERT_TRUE(dlg->HasWindow());
+    // The start values ask for a background fit first: without it the peak dialog comes back.
+    if (doc->m_pDlgBkg->HasWindow()) {
+        ASSERT_TRUE(doc->m_pDlgBkg->ClickButton(platform::IDCANCEL));
+    }
+    ASSERT_TRUE(dlg->isVisible());
     CTarlonView* view = ShownView(frame);
     ASSERT_NE(view, nullptr);
 
+    boxes.clear();
     ASSERT_TRUE(dlg->ClickButton(755));
     ActivateFrame(frame);
     ASSERT_EQ(QApplication::activeWindow(), &frame);
@@ -154,6 +155,16 @@ TEST_F(Reachability, ExclusionDialogFollowsItsDocumentAndTheDrag) {
     CTarlonDoc* doc = PasteSample(frame, "Excluded");
     ASSERT_NE(doc, nullptr);
     platform::CChildFrame* first = frame.MDIGetActive();
+    ASSERT_NE(PasteSample(frame, "Other"), nullptr);
+    platform::CChildFrame* second = frame.MDIGetActive();
+    ASSERT_NE(second, first);
+    const auto activate = [&](platform::CChildFrame* child) {
+        ActivateFrame(frame);
+        frame.MdiArea()->setActiveSubWindow(child);
+        QApplication::processEvents();
+        ASSERT_EQ(frame.MDIGetActive(), child);
+    };
+    activate(first);
     ASSERT_TRUE(frame.RunCommand(cmd::ID_EXCLUDE_REGION));
     platform::CTableDialog* exclude = doc->m_pDlgExclude;
     ASSERT_TRUE(exclude->HasWindow());
@@ -171,14 +182,9 @@ TEST_F(Reachability, ExclusionDialogFollowsItsDocumentAndTheDrag) {
     EXPECT_GT(doc->m_nExcludeCount, 0);
     EXPECT_EQ(QApplication::activeWindow(), exclude);
 
-    ActivateFrame(frame);
-    ASSERT_NE(PasteSample(frame, "Other"), nullptr);
-    ASSERT_NE(frame.MDIGetActive(), first);
+    activate(second);
     EXPECT_FALSE(exclude->isVisible());
-    ActivateFrame(frame);
-    frame.MdiArea()->setActiveSubWindow(first);
-    QApplication::processEvents();
-    ASSERT_EQ(frame.MDIGetActive(), first);
+    activate(first);
     EXPECT_TRUE(exclude->isVisible());
     EXPECT_EQ(doc->CurrentModelCode(), int(MODEL_EXCLUDE));
     ASSERT_TRUE(exclude->ClickButton(platform::IDOK));

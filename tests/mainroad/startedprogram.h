@@ -65,6 +65,11 @@ protected:
         shape.totalEvents = 20000;
         shape.populations = {Population{80.0, 4.0, -1.0, 2.0, 60.0, 25.0, g2Share}};
         shape.seed = 7;
+        return PasteShape(frame, name, shape);
+    }
+
+    // A generated histogram pasted as the host's clipboard text: the new DNA document.
+    static CTarlonDoc* PasteShape(CMainFrame& frame, const std::string& name, const HistogramSpec& shape) {
         const SyntheticHistogram h = MakeHistogram(shape);
         std::ostringstream text;
         text << name << "\r\nPaste";
