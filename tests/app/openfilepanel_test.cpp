@@ -108,6 +108,8 @@ TEST_F(OpenFilePanel, EveryChosenFileIsHandedOn) {
         QObject::connect(model, &QFileSystemModel::rowsInserted, dialog, pickWhenListed, Qt::QueuedConnection);
         QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, pickWhenListed, Qt::QueuedConnection);
         pickWhenListed();
+        // A listing that never completes ends the dialog (and the test fails) instead of holding it.
+        QTimer::singleShot(120000, dialog, [dialog] { dialog->reject(); });
     });
     const OpenFileChoice choice = ChooseDataFiles(nullptr, QString::fromStdString(tmp.path().string()),
                                                   {QStringLiteral("ASCII (*)"), QStringLiteral("FCS (*)")}, 1, true);
