@@ -253,7 +253,6 @@ private:
     static void FillGatePolygons();
     // Prepares the saved blocks for one window's input run and runs it through its document.
     void RunWindowInput(CTarlonDoc* doc, int16_t histKind, int slot);
-    // Watches a gate or DNA window's frame so that its slot is emptied when it goes.
     void ShowOrHideAfterClose();
     void RemoveDnaEntry(int slot);
     void AddDnaEntry(int slot, int parameter);
