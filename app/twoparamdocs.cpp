@@ -69,7 +69,8 @@ void CTarlonApp::SetDocRectRegion(int left, int top, int right, int bottom, int 
     doc->m_nMode = kMode1PGate;
     doc->m_bRegionChanged = 0;
     doc->m_nRegionTool = 2;
-    if (view != nullptr) {
+    // The region table is laid out for the regions in use (only in a view of this document).
+    if (view != nullptr && view->GetDocument() == doc) {
         int used = 0;
         for (int k = 0; k < kRegionSlots; ++k) used += doc->m_pRegionStats->R1Count[k] >= 0 ? 1 : 0;
         view->Compute1PLayout(used, doc, 400);

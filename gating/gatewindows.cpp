@@ -562,7 +562,6 @@ void CMDIDialog::RefreshGate2PWindows(CTarlonDoc* changed) {
     }
 }
 
-
 void CMDIDialog::RefreshGate1PWindows(CTarlonDoc* changed) {
     for (int s = 0; s < kGate1PSlots; ++s) {
         CTarlonDoc* doc = DocOf(g_Gate1PFrames[s]);

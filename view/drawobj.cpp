@@ -437,8 +437,9 @@ void CDrawRect::ApplyLoaded() {
     st.R1HighChan[slot] = doc->m_nXFullScale > 0 ? std::min(m_nHighChannel, doc->m_nXFullScale - 1) : m_nHighChannel;
     if (st.R1Count[slot] < 0) st.R1Count[slot] = 0;
     m_pOwnerView = DocumentShell().activeView ? DocumentShell().activeView() : nullptr;
-    // A range of a one-parameter window is set up as the window's region again (counted on the
-    // histogram the window holds); a marker of any other window only takes its slot.
+    // A range of a one-parameter window is set up as the window's region again; in any other
+    // window the marker is counted where it stands. Either way it counts the histogram the
+    // window holds now.
     if (IsOneParameterWindow(doc->m_nMode)) {
         TarlonApp().SetDocRectRegion(m_rcPosition.left, m_rcPosition.top, m_rcPosition.right, m_rcPosition.bottom, slot,
                                      doc, m_pOwnerView);
