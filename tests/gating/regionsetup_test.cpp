@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gatingtest.h"
+#include "input/eventstore.h"
 #include "gating/regionsetup.h"
 #include "gating/shift2pdialog.h"
 #include "view/drawobj.h"
@@ -77,6 +78,7 @@ protected:
         ASSERT_NE(view, nullptr);
         frame->activateWindow();
         view->OnActivateView(true, view, nullptr);
+        view->grab();  // painted, as the window is before anyone draws in it
         // The click that brings the window forward (it ends a drawing left open elsewhere).
         Send(*view, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
         Send(*view, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
@@ -240,18 +242,18 @@ protected:
 
 }  // namespace
 
-// Region 0 of the FL3 window is dragged across the whole plot; drawing the FS range re-gates the
-// window to the events inside it, and region 0 and a region over part of the axis count the new
-// histogram.
+// Region 0 of the FL3 window spans the axis and counts all 11369 events; drawing the FS range
+// re-gates the window to the events inside it, and region 0 and a region over part of the axis
+// count the new histogram.
 TEST_F(RegatedRanges, RangesOfAReGatedWindowCountItsNewHistogram) {
     OpenWindows();
     ASSERT_EQ(window->m_pHistData->HistTotal, 11369);
     DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_GATE, 0.0, 1.0);
     ASSERT_NE(window->m_pP1Regions[0], nullptr) << boxes.last();
     const RegionStats& st = *window->m_pRegionStats;
-    const int wholeBefore = st.R1Count[0];
-    EXPECT_EQ(wholeBefore, SumOver(*window, st.R1LowChan[0], st.R1HighChan[0]));
-    EXPECT_GT(wholeBefore, 9000);
+    EXPECT_EQ(st.R1LowChan[0], 0);
+    EXPECT_GE(st.R1HighChan[0], window->m_nXFullScale - 1);
+    EXPECT_EQ(st.R1Count[0], 11369);
     DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_REGION, 0.15, 0.4);
     ASSERT_NE(window->m_pP1Regions[1], nullptr) << boxes.last();
     const int partBefore = st.R1Count[1];
@@ -259,15 +261,19 @@ TEST_F(RegatedRanges, RangesOfAReGatedWindowCountItsNewHistogram) {
 
     DrawRange(g_Gate1PFrames[0], cmd::ID_SET_1P_GATE, 0.3, 0.4);
     ASSERT_EQ(g_GatingBlock.oneP[0].everything, 0);
-    const int gated = window->m_pHistData->HistTotal;
-    EXPECT_LT(gated, 11369);
+    // The events FS passes are those whose FS value lies in the drawn gate; every one of them is
+    // in the FL3 histogram, and region 0 counts them all.
+    const GatingBlock::OneP& gate = g_GatingBlock.oneP[0];
+    int gated = 0;
+    for (int e = 0; e < cInputDescriptor_Saved.EventCount; ++e)
+        gated += Dynamic_Ydat[gate.param][e] >= gate.low && Dynamic_Ydat[gate.param][e] <= gate.high ? 1 : 0;
     EXPECT_GT(gated, 100);
+    EXPECT_LT(gated, 11369);
+    EXPECT_EQ(window->m_pHistData->HistTotal, gated);
     EXPECT_EQ(window->m_nGatedEvents, gated);
     EXPECT_EQ(SumOver(*window, 0, window->m_nXFullScale - 1), gated);
-    const int whole = SumOver(*window, st.R1LowChan[0], st.R1HighChan[0]);
-    EXPECT_LT(whole, wholeBefore);
-    EXPECT_EQ(st.R1Count[0], whole);
-    EXPECT_NEAR(st.R1PctTot[0], 100.0f * whole / gated, 1e-3);
+    EXPECT_EQ(st.R1Count[0], gated);
+    EXPECT_FLOAT_EQ(st.R1PctTot[0], 100.0f);
     EXPECT_EQ(st.R1Count[1], SumOver(*window, st.R1LowChan[1], st.R1HighChan[1]));
     EXPECT_LT(st.R1Count[1], partBefore);
     EXPECT_NEAR(st.R1PctTot[1], 100.0f * st.R1Count[1] / gated, 1e-3);
