@@ -154,7 +154,7 @@ public:
     QPointer<platform::CChildFrame> analysis;
 };
 
-TEST_F(WindowLifetime, EveryClosingRoadForgetsTheWindowsAndTheNextFilesAndABatchRun) {
+TEST_F(WindowLifetime, AfterEveryClosingRoadTheNextFileAndABatchRunOnOpenWindowsOnly) {
     struct Road {
         const char* name;
         std::function<void(WindowLifetime&)> close;
@@ -163,12 +163,17 @@ TEST_F(WindowLifetime, EveryClosingRoadForgetsTheWindowsAndTheNextFilesAndABatch
     };
     const std::vector<Road> roads = {
         {"close boxes",
-         [](WindowLifetime& t) {
+         [](WindowLifetime&) {
              for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children()) child->close();
-             (void)t;
          },
          1},
-        {"Close All Windows", [](WindowLifetime&) { TarlonApp().m_pMainWnd->RunCommand(cmd::ID_CLOSE_ALL_WINDOWS); }, 1},
+        {"Close All Windows",
+         [](WindowLifetime&) {
+             CMainFrame& frame = *TarlonApp().m_pMainWnd;
+             frame.UpdateCommandUI();
+             EXPECT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+         },
+         1},
         {"Close All Gate Windows",
          [](WindowLifetime& t) {
              CMainFrame& frame = *TarlonApp().m_pMainWnd;
@@ -213,7 +218,7 @@ TEST_F(WindowLifetime, ABatchThatClosesEveryWindowLeavesNoneBehindInTheTables) {
     OpenNextFileAndRunABatch();
 }
 
-TEST_F(WindowLifetime, ExitForgetsEveryWindowSoTheNextRunOpensFilesSafely) {
+TEST_F(WindowLifetime, ExitLeavesNoWindowInTheTablesForTheNextStart) {
     GateFirstFile();
     ASSERT_FALSE(HasFatalFailure());
     boxes.Answer(kAnswerNo);
