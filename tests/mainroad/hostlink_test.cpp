@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -563,8 +564,11 @@ TEST_F(HostLinkTest, AFloodOfSilentPeersLeavesRoomForTheHost) {
         for (auto& s : flood) {
             if (s->state() != QLocalSocket::ConnectedState || s->waitForDisconnected(150)) ++cutAtOnce;
         }
+        const QDeadlineTimer later(8000);
         for (auto& s : flood) {
-            if (s->state() == QLocalSocket::ConnectedState && s->waitForDisconnected(8000)) ++cutLater;
+            if (s->state() == QLocalSocket::ConnectedState &&
+                s->waitForDisconnected(static_cast<int>(std::max<qint64>(1, later.remainingTime()))))
+                ++cutLater;
         }
         hostpeer::HostConversation host;
         hostServed = host.Open() && host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
