@@ -201,18 +201,22 @@ TEST_F(PictureTest, JpegPsdAndTiffAreWrittenAsTheirNamesSay) {
         try {
             back.read(path);
         } catch (const Magick::Exception& e) {
-            FAIL() << "the reader refuses " << c.file << ": " << e.what();
+            ADD_FAILURE() << "the reader refuses " << c.file << ": " << e.what();
         }
-        EXPECT_EQ(back.magick(), c.magick);
-        EXPECT_EQ(back.columns(), 640u);
-        EXPECT_EQ(back.rows(), 480u);
         const std::string t = c.text;
+        if (back.isValid()) {
+            EXPECT_EQ(back.magick(), c.magick);
+            EXPECT_EQ(back.columns(), 640u);
+            EXPECT_EQ(back.rows(), 480u);
+            if (t == "TIF") {
+                EXPECT_EQ(back.compressType(), Magick::RLECompression);
+            }
+        }
         if (t == "JPG") {
             // A progressive frame (SOF2) and no baseline one (SOF0).
             EXPECT_NE(b.find("\xFF\xC2"), std::string::npos);
             EXPECT_EQ(b.find("\xFF\xC0"), std::string::npos);
         } else if (t == "TIF") {
-            EXPECT_EQ(back.compressType(), Magick::RLECompression);
             // The first directory's Compression tag (259) holds 32773, PackBits.
             const bool little = b.substr(0, 2) == "II";
             auto u16 = [&](std::size_t at) { return little ? Le16(b, at) : Be16(b, at); };
