@@ -649,7 +649,6 @@ void CMainFrame::ImportHistogram() {
     TextCopy(doc->m_pDataFileInfo->DataFileShortName, TextView(g_szHostShortName));
 
     if (cFlagChars_Saved.AutoDetectCycle == 'Y') app_.m_bAutoDetectPending = 1;
-    if (app_.m_bAutoPrint) app_.m_bAutoPrintPending = 1;
     doc->UpdateScales(true);
 }
 
