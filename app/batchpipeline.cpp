@@ -56,6 +56,27 @@ void CloseWindowsBetweenFiles(CTarlonApp& app, bool all) {
     else if (g_bCloseGateWindowsWhenDone) app.CloseGateAndRegionWindows();
 }
 
+// Before watch mode marks every document saved and closes the windows for its next file, each
+// analysis with unsaved work is asked about as its own close would ask. False when the user
+// keeps one (Cancel, or a save that did not happen): nothing is closed then.
+bool AskAboutUnsavedAnalyses(CTarlonApp& app) {
+    if (app.m_pMainWnd == nullptr) return true;
+    const int suppress = g_bSuppressSavePrompt;
+    g_bSuppressSavePrompt = 0;
+    bool closeAll = true;
+    for (platform::CChildFrame* child : app.m_pMainWnd->Children()) {
+        auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+        if (doc == nullptr || doc->m_nMode < kModeDnaHistogram || !doc->IsModified()) continue;
+        if (!doc->SaveModified()) {
+            closeAll = false;
+            break;
+        }
+        doc->SetModifiedFlag(false);
+    }
+    g_bSuppressSavePrompt = suppress;
+    return closeAll;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -334,6 +355,11 @@ void CTarlonApp::OnFileNext() {
     // 1.
     if (g_bWatchMode) {
         if (!FindNewestFile()) return;
+        // A kept analysis ends the watch: the folder is no longer followed and nothing closes.
+        if (!AskAboutUnsavedAnalyses(*this)) {
+            g_bWatchMode = 0;
+            return;
+        }
         g_bSuppressSavePrompt = 1;
         SetSaveFlagsAllDocs(1);
         g_bCloseAllPrevWindows = 1;

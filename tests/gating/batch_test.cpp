@@ -1011,4 +1011,44 @@ TEST_F(Batch, WatchModeTakesTheNextListModeFileThroughTheIdleTimer) {
     EXPECT_STREQ(g_BatchFileNames[g_BatchIndex], "yeastW_02");
 }
 
+// An analysis with unsaved work open before the watch: when the watch is about to close every
+// window for its next file, the analysis is asked about first; kept (Cancel), it stays with its
+// work and the watch ends.
+TEST_F(Batch, WatchModeAsksAboutUnsavedWorkBeforeClosingItsWindow) {
+    const std::string earlier = HistogramOf(testsupport::kSharedDnaFiles[1], tmp.file("earlier.fcs"));
+    Open(earlier);
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    const QPointer<platform::CChildFrame> kept = TarlonApp().m_pMainWnd->MDIGetActive();
+    Active()->SetModifiedFlag(true);
+    const std::string title = Active()->GetTitle();
+
+    const std::string dir = tmp.file("watched");
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
+    utimbuf past{};
+    past.actime = past.modtime = std::time(nullptr) - 60;
+    ASSERT_EQ(::utime((dir + "/yeastW_01").c_str(), &past), 0);
+    OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_bWatchMode, 1);
+    ASSERT_FALSE(kept.isNull());
+
+    boxes.clear();
+    boxes.Answer(kAnswerCancel);
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_02");
+    QElapsedTimer clock;
+    clock.start();
+    while (g_bWatchMode && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle();
+    EXPECT_EQ(boxes.messages().empty() ? std::string() : boxes.messages().front().text, "Save changes to " + title + "?");
+    ASSERT_FALSE(kept.isNull());
+    auto* doc = dynamic_cast<CTarlonDoc*>(kept->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(g_bWatchMode, 0);
+}
+
 }  // namespace
