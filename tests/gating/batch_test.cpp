@@ -956,20 +956,28 @@ TEST_F(Batch, TheProgressWindowMovesDuringTheFitsAndTheHostSeesTheBatch) {
 // Watch mode as a user runs it: a list-mode file opened with "Future mode Autofit", its gating
 // chosen, then the instrument writes the next file into the folder. The idle timer opens it,
 // analyses it with the same gating, and its window stays.
-TEST_F(Batch, WatchModeTakesTheNextListModeFileThroughTheIdleTimer) {
+class Watching : public Batch {
+protected:
+    // The instrument's first file (A01-A01, written a minute ago) in a fresh folder, opened with
+    // "Future mode Autofit" and FITC-A chosen: the folder is watched.
+    void StartWatching(const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
+        utimbuf past{};
+        past.actime = past.modtime = std::time(nullptr) - 60;
+        ASSERT_EQ(::utime((dir + "/yeastW_01").c_str(), &past), 0);
+        OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        Settle();
+        ASSERT_EQ(g_bWatchMode, 1);
+    }
+};
+
+TEST_F(Watching, TheIdleTimerTakesTheNextListModeFile) {
     const std::string dir = tmp.file("watched");
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
-    // Written a while before the next one.
-    utimbuf past{};
-    past.actime = past.modtime = std::time(nullptr) - 60;
-    ASSERT_EQ(::utime((dir + "/yeastW_01").c_str(), &past), 0);
-    OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
-    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
-    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
-    Settle();
-    ASSERT_EQ(g_bWatchMode, 1);
+    ASSERT_NO_FATAL_FAILURE(StartWatching(dir));
     const auto analysed = [](const std::string& file) {
         for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children()) {
             auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
@@ -1014,7 +1022,7 @@ TEST_F(Batch, WatchModeTakesTheNextListModeFileThroughTheIdleTimer) {
 // An analysis with unsaved work open before the watch: when the watch is about to close every
 // window for its next file, the analysis is asked about first; kept (Cancel), it stays with its
 // work and the watch ends.
-TEST_F(Batch, WatchModeAsksAboutUnsavedWorkBeforeClosingItsWindow) {
+TEST_F(Watching, UnsavedWorkIsAskedAboutBeforeItsWindowCloses) {
     const std::string earlier = HistogramOf(testsupport::kSharedDnaFiles[1], tmp.file("earlier.fcs"));
     Open(earlier);
     ASSERT_NE(Active(), nullptr) << boxes.last();
@@ -1023,17 +1031,7 @@ TEST_F(Batch, WatchModeAsksAboutUnsavedWorkBeforeClosingItsWindow) {
     const std::string title = Active()->GetTitle();
 
     const std::string dir = tmp.file("watched");
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
-    utimbuf past{};
-    past.actime = past.modtime = std::time(nullptr) - 60;
-    ASSERT_EQ(::utime((dir + "/yeastW_01").c_str(), &past), 0);
-    OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
-    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
-    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
-    Settle();
-    ASSERT_EQ(g_bWatchMode, 1);
+    ASSERT_NO_FATAL_FAILURE(StartWatching(dir));
     ASSERT_FALSE(kept.isNull());
 
     boxes.clear();
