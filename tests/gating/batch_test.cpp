@@ -24,6 +24,7 @@
 
 #include "app/batchdialogs.h"
 #include "app/batchlist.h"
+#include "app/closeallprevwindows.h"
 #include "app/dataobject.h"
 #include "app/openfilepanel.h"
 #include "app/printoptionsdialog.h"
@@ -32,6 +33,7 @@
 #include "support/dnahistfiles.h"
 #include "support/fcswriter.h"
 #include "support/pdfprint.h"
+#include "view/renderhooks.h"
 
 using gatingtest::FileOpen;
 using gatingtest::kData;
@@ -1047,6 +1049,54 @@ TEST_F(Watching, UnsavedWorkIsAskedAboutBeforeItsWindowCloses) {
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(g_bWatchMode, 0);
+}
+
+// Stamping the modified flag of every document, from the menu and from the close-previous-windows
+// question: meanwhile the views do not draw, the note shows, and the program answers (a timer
+// due during the walk runs within it).
+TEST_F(Batch, StampingAllDocumentsSuspendsDrawingShowsItsNoteAndAnswers) {
+    Open(SharedHistograms(1).front());
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    struct Seen {
+        bool ran = false, suspended = false, note = false;
+    };
+    const auto watchWalk = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            seen.ran = true;
+            seen.suspended = TheRenderHooks().modifyingAllDocs && TheRenderHooks().modifyingAllDocs();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                seen.note = seen.note || (w->isVisible() && w->windowTitle() == "Tarlon Stamping File Modified Flag in Progress");
+        });
+    };
+    for (const bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "Suppress File Save Prompt" : "Close All Previous Windows question");
+        const int before = g_bSuppressSavePrompt;
+        Seen seen;
+        if (fromMenu) {
+            watchWalk(seen);
+            frame.UpdateCommandUI();
+            ASSERT_TRUE(frame.RunCommand(cmd::ID_SUPPRESS_SAVE_PROMPT));
+        } else {
+            // The question is answered with "Close All Previous Windows" and the prompt box turned.
+            QTimer::singleShot(0, [&] {
+                auto* dlg = dynamic_cast<CCloseAllPrevWindows*>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                if (!dlg->IsDlgButtonChecked(CCloseAllPrevWindows::IDC_CLOSE_ALL)) dlg->ClickButton(CCloseAllPrevWindows::IDC_CLOSE_ALL);
+                dlg->ClickButton(CCloseAllPrevWindows::IDC_SUPPRESS_PROMPT);
+                watchWalk(seen);
+                dlg->ClickButton(platform::IDOK);
+            });
+            TarlonApp().AskCloseAllPrevWindows();
+        }
+        EXPECT_NE(g_bSuppressSavePrompt, before);
+        EXPECT_EQ(Active()->IsModified(), g_bSuppressSavePrompt == 0);
+        EXPECT_TRUE(seen.ran);
+        EXPECT_TRUE(seen.suspended);
+        EXPECT_TRUE(seen.note);
+        // Afterwards the views draw again and the note is gone.
+        EXPECT_FALSE(TheRenderHooks().modifyingAllDocs());
+    }
 }
 
 }  // namespace
