@@ -150,6 +150,8 @@ const std::vector<ControlSpec>& Template() {
 }
 
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"TS", [] { return std::span<const platform::ControlSpec>(Template()); }, 712, 274}};
+
 }  // namespace
 
 CMDIDialog::CMDIDialog(QWidget* parent) : platform::CTableDialog(parent) {
