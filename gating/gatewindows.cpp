@@ -15,6 +15,7 @@
 #include "document/tarlondoc.h"
 #include "engine/enginestate.h"
 #include "gating/paramseldlg.h"
+#include "gating/regionsetup.h"
 #include "input/inputblocks.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
@@ -60,6 +61,19 @@ int SlotParameter(int slot, int choice, bool softBeyond) {
 // The text of the file's title and a parameter's name, as a window of that parameter is named.
 std::string TitleWith(const std::string& name) {
     return std::string(TextView(cDataFileInfo_Saved.DataFileTitle)) + " " + name;
+}
+
+void RecountDrawnRegions2P(CTarlonDoc* doc) {
+    // The map changed under the drawn regions: each one's cells are found again from its stored
+    // polygon and counted on the new map. The region the user works on stays the current one.
+    const int current = doc->Current_P2Region;
+    for (int j = 0; j < kRegionSlots; ++j) {
+        if (doc->m_pRegionStats->R2Count[j] < 0 || doc->m_pP2Vertices[j] == nullptr || doc->m_vtxP2Regions[j].K_Vtxs <= 0)
+            continue;
+        doc->Current_P2Region = j;
+        Set2PRegionFromVertices(doc->PolyObject_Vertex_Count[j], doc->m_pP2Vertices[j], doc, 1);
+    }
+    doc->Current_P2Region = current;
 }
 
 }  // namespace
@@ -544,6 +558,7 @@ void CMDIDialog::RefreshGate2PWindows(CTarlonDoc* changed) {
         SetGateWindowTitle(doc);
         doc->UpdateScales(false);
         TarlonApp().m_bGateRegionChanged = 1;
+        RecountDrawnRegions2P(doc);
     }
 }
 
@@ -571,6 +586,9 @@ void CMDIDialog::RefreshGate1PWindows(CTarlonDoc* changed) {
         SetGateWindowTitle(doc);
         doc->m_nGatedEvents = doc->m_pHistData->HistTotal;
         if (doc->m_n1PGateIndex >= 0 && doc->m_n1PGateIndex < kGate1PSlots) d.GateOn[doc->m_n1PGateIndex] = 0;
+        // The histogram changed under the drawn ranges: each one is counted again.
+        for (int j = 0; j < kRegionSlots; ++j)
+            if (doc->m_pRegionStats->R1Count[j] >= 0) doc->Get_P1Region_Stats(j);
         doc->UpdateScales(false);
     }
 }
