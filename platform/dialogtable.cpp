@@ -291,6 +291,7 @@ int TitleBarWidth(const QString& caption) {
     return QFontMetrics(font).horizontalAdvance(caption) + 32 + 3 * 28 + 16;
 }
 
+// test seam: every template, for the test that lays them all out.
 const std::vector<DialogTemplate>& DialogTemplates() { return TemplateRegistry(); }
 
 RegisterDialogTemplate::RegisterDialogTemplate(const DialogTemplate& t) { TemplateRegistry().push_back(t); }

@@ -96,6 +96,9 @@ TEST(DialogLayout, EveryTemplateShowsItsTextsWholeInThisSystemsFont) {
         dialog.Open(t);
         const QRect inside(QPoint(0, 0), dialog.size());
         EXPECT_GE(dialog.width(), platform::TitleBarWidth(QString::fromLatin1(t.caption)));
+        // Still on a 1280 x 1024 screen.
+        EXPECT_LE(dialog.width(), 1280);
+        EXPECT_LE(dialog.height(), 1024);
 
         const std::span<const ControlSpec> table = t.table();
         std::vector<QWidget*> widgets;
