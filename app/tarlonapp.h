@@ -124,10 +124,7 @@ public:
     int ClosePlaceholderWindow();
     // Activates the next child window (when an active child with a document exists).
     void ActivateNextChild();
-    // Activates the child window of the last DNA document the loader made.
-    void ActivateReusedWindow();
-    // The DNA window for the histogram in the saved blocks: in a batch past its first file the
-    // loader's last window again, else a new one named after the data's title (kept for reuse).
+    // A new DNA window for the histogram in the saved blocks, named after the data's title.
     void OpenAnalysisWindow();
 
     // ---- Gate and DNA windows of the Parameter Selection window -------------------------------
@@ -186,6 +183,11 @@ public:
     // The batch progress window (made on first use) and the user's wish to stop the batch.
     class CBatchProgressDialog* BatchProgress();
     void DestroyBatchProgress();
+    // The batch choice as the host's data object reports it.
+    void NoteBatchChoiceForHost();
+    // Refreshes the batch progress window while files remain: called between the steps of long
+    // work (protocol replay, confidence fits) so the window moves while its timer cannot.
+    void UpdateBatchProgress();
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     float m_fPictureNx = 0.0f;
@@ -221,12 +223,22 @@ public:
     CTarlonDoc* OpenFrameDocument(platform::CChildFrame* frame) const;
     // A document is going: nothing may keep pointing at it.
     void OnDocumentClosing(CTarlonDoc* doc);
+    // A window is going (its view's end): the application's tables let go of it and its document.
+    void ForgetWindow(CTarlonDoc* doc, platform::CChildFrame* frame);
     void MapTwoParameterCommands();
     CSubstract2P* m_pSubtract2P = nullptr;
 
     GateCounters m_pSlotRecord[17] = {};
     GateCounters m_CurrentSlotRecord = {};
     int m_bMultiDnaPass = 0;
+    // The parameters the first file of a list-mode batch chose, by event-store slot and by name:
+    // its DNA parameters, then the parameters its gates test. Later files are analysed on these.
+    struct ChosenParameter {
+        int slot = 0;
+        std::string name;
+        bool dna = false;
+    };
+    std::vector<ChosenParameter> m_BatchChosenParameters;
 
     // ---- Single-key settings reads ---------------------------------------------------------
     void ReadDataVars();
@@ -368,7 +380,6 @@ public:
     int m_nDocuments = 0;
     int m_nAnalysisDocs = 0;
     std::string m_strCurrentFile;
-    int m_nNextDocFlag = 0;
     int m_bLayoutDone = 0;
     int m_nLoadedOleItems = 0;
     CTarlonDoc* m_pModelDialogDoc = nullptr;
@@ -496,7 +507,6 @@ public:
     int m_nAutoModel = 4;
     int m_bAlwaysAutoFit = 0;
     int m_bAutoDetectPending = 0;
-    int m_bAutoPrintPending = 0;
     int m_bAutoPrint = 0;
     int m_bAutoExport[kAutoExportCount] = {};
     int m_nAutofitShowModel = 2;

@@ -24,8 +24,6 @@ namespace {
 
 using namespace psel;
 
-enum WindowKind { kKind1P, kKind2P, kKindDna };
-
 // Link groups of a window's links.
 constexpr int kEverything1P = 17;
 constexpr int kEverything2P = 34;
@@ -152,18 +150,6 @@ void CMDIDialog::RunWindowInput(CTarlonDoc* doc, int16_t histKind, int slot) {
     doc->RunInputCore(1, 6);
 }
 
-void CMDIDialog::WatchFrame(platform::CChildFrame* frame, int kind, int slot) {
-    // A window the user closes through its frame empties its slot as an unchecked box does.
-    QObject::connect(frame, &QObject::destroyed, this, [this, frame, kind, slot] {
-        platform::CChildFrame** table = kind == kKind1P ? g_Gate1PFrames : kind == kKind2P ? g_Gate2PFrames : g_DnaFrames;
-        if (table[slot] != frame) return;  // already forgotten
-        table[slot] = nullptr;
-        if (kind == kKind1P) OnGate1PWindowClosed(slot);
-        else if (kind == kKind2P) OnGate2PWindowClosed(slot);
-        else OnDnaWindowClosed(slot);
-    });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Opening
 // ---------------------------------------------------------------------------------------------
@@ -202,7 +188,6 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         doc = app.ActiveDocument();
         if (doc == nullptr) return;
         g_Gate2PFrames[slot] = doc->m_pChildFrame;
-        WatchFrame(doc->m_pChildFrame, kKind2P, slot);
     }
     // 6.
     doc->m_strDocFileName = app.m_strCurrentFile;
@@ -312,7 +297,6 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
         doc = app.ActiveDocument();
         if (doc == nullptr) return;
         g_Gate1PFrames[slot] = doc->m_pChildFrame;
-        WatchFrame(doc->m_pChildFrame, kKind1P, slot);
         app.ShowGatingAndTile();
     }
     // 4.
@@ -405,7 +389,6 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
         doc = app.ActiveDocument();
         if (doc == nullptr) return;
         g_DnaFrames[slot] = doc->m_pChildFrame;
-        WatchFrame(doc->m_pChildFrame, kKindDna, slot);
         if (!g_bWatchMode) app.ShowGatingAndTile();
     }
     // 3.
@@ -632,7 +615,7 @@ void CMDIDialog::RegateDnaWindow(int slot, int checkId) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-void CloseFrame(platform::CChildFrame*& slot) {
+void CloseFrame(QPointer<platform::CChildFrame>& slot) {
     platform::CChildFrame* frame = slot;
     slot = nullptr;  // forgotten first: the frame's own notice then finds nothing to do
     if (frame == nullptr) return;

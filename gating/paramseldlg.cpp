@@ -30,15 +30,16 @@ using platform::ControlSpec;
 GatingBlock g_GatingBlock = {};
 GateLinkRecord g_Gate1PLinks[40] = {};
 GateLinkRecord g_Gate2PLinks[kGate2PSlots] = {};
-platform::CChildFrame* g_Gate1PFrames[kGate1PSlots] = {};
-platform::CChildFrame* g_Gate2PFrames[kGate2PSlots] = {};
-platform::CChildFrame* g_DnaFrames[kDnaSlots] = {};
+QPointer<platform::CChildFrame> g_Gate1PFrames[kGate1PSlots];
+QPointer<platform::CChildFrame> g_Gate2PFrames[kGate2PSlots];
+QPointer<platform::CChildFrame> g_DnaFrames[kDnaSlots];
 int g_n2PGateRegions[kGate2PSlots] = {};
 int g_nLast1PWindow = -1;
 int g_nLast2PWindow = -1;
 int g_bParamSelFocus = 0;
 int g_bGatingDefined = 0;
 int g_bReplayingProtocol = 0;
+int g_bGatingSetupPending = 0;
 int g_bGatingRefreshSuppressed = 0;
 int g_bLastProWritten = 0;
 int g_bListModeTypeChanged = 0;
@@ -59,7 +60,7 @@ void ResetGatingGlobals() {
     std::fill(std::begin(g_DnaFrames), std::end(g_DnaFrames), nullptr);
     std::fill(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), 0);
     g_nLast1PWindow = g_nLast2PWindow = -1;
-    g_bParamSelFocus = g_bGatingDefined = g_bReplayingProtocol = g_bGatingRefreshSuppressed = 0;
+    g_bParamSelFocus = g_bGatingDefined = g_bReplayingProtocol = g_bGatingRefreshSuppressed = g_bGatingSetupPending = 0;
     g_bLastProWritten = g_bListModeTypeChanged = g_bHideGatingInBatch = g_bCloseGateWindowsAfterGating = 0;
     g_strParamSelCaption.clear();
     g_szGateString[0] = g_szGateXName[0] = g_szGateYName[0] = '\0';
@@ -238,6 +239,7 @@ void CMDIDialog::FillParameterList(int id) {
 }
 
 bool CMDIDialog::OnInitDialog() {
+    const GatingSetUpScope settingUp;
     CTarlonApp& app = TarlonApp();
     // 1. The result panel of the analysis in the globals is put back at OK.
     if (m_pSavedResultBlock == nullptr) m_pSavedResultBlock = new ResultBlock;
@@ -668,13 +670,21 @@ void CMDIDialog::CloseWithGating(int bProceed) {
         g_bLastProWritten = 1;
     }
     if (bProceed) {
-        if (app.ActiveDocument() == nullptr) {
+        // A later file of a batch goes on with the first file's parameters even when its own
+        // set-up opened no window (the gating could not be replayed on it): the batch says what
+        // it lacks and goes on rather than waiting for a window nobody sees.
+        const bool laterBatchFile = app.m_nBatchMode >= 1 && !g_bBatchGatingPending;
+        if (app.ActiveDocument() == nullptr && !laterBatchFile) {
             // Nothing to analyse yet: the window stays for the user to open a DNA window.
             app.m_nGatingDialogState = 1;
             return;
         }
         app.ProcessBatchFile();
-        if ((app.m_nBatchMode == 1 && g_BatchIndex < g_BatchLast) || g_bWatchMode) {
+        // Watch mode looks at once for a file written meanwhile; otherwise the idle pass finds
+        // the next one. Only a listed file is opened next: past the list's end the posted open
+        // would only close the windows of the file just analysed.
+        if (g_bWatchMode) app.FindNewestFile();
+        if ((app.m_nBatchMode == 1 || g_bWatchMode) && g_BatchIndex < g_BatchLast) {
             g_bBatchGatingPending = 0;
             if (app.m_pMainWnd) {
                 platform::PostMessage(app.m_pMainWnd, WM_OPEN_NEXT_FILE);
