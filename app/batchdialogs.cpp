@@ -177,6 +177,8 @@ constexpr const char* kPictureFilter =
     "BMP Uncompressed (*.bmp);;CLP (*.clp);;Progressive JPEG (*.jpg);;PCT (*.pct);;PCX (*.pcx);;PNG (*.png);;"
     "PSD (*.psd);;Tiff PackBits (*.tif);;Windows metafile (*.wmf)";
 
+const platform::RegisterDialogTemplate kRegisteredOptions{{"Batch Fitting Options", [] { return std::span<const platform::ControlSpec>(kOptions); }, 418, 276}};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -686,6 +688,8 @@ const platform::ControlSpec kProgress[] = {
     {CBatchProgressDialog::IDC_TIME_TEXT, Ctl::Static, "", 8, 68, 220, 10},
     {platform::IDCANCEL, Ctl::Button, "Cancel", 95, 84, 50, 14},
 };
+
+const platform::RegisterDialogTemplate kRegisteredProgress{{"Batch Fitting in Progress", [] { return std::span<const platform::ControlSpec>(kProgress); }, 236, 104}};
 
 }  // namespace
 

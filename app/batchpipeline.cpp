@@ -176,6 +176,10 @@ void CTarlonApp::ProcessBatch() {
         if (m_bBatchCancelRequested) break;
         OpenNextFile();
         CloseWindowsBetweenFiles(*this, m_nBatchMode == 3);
+        // The windows closed between files go now: this loop runs inside one event, so their
+        // deferred deletion would otherwise keep every file's window, document and drawing
+        // until the batch ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EndBatch();
 }

@@ -24,6 +24,8 @@ const platform::ControlSpec kTemplate[] = {
     {platform::IDOK, Ctl::Button, "Proceed", 103, 118, 50, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Close All Previous Windows Dialog", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 257, 142}};
+
 }  // namespace
 
 CCloseAllPrevWindows::CCloseAllPrevWindows(QWidget* parent) : CTableDialog(parent) {}

@@ -66,6 +66,8 @@ const platform::ControlSpec kTemplate[] = {
 char YN(int flag) { return flag ? 'Y' : 'N'; }
 int16_t Short(int v) { return static_cast<int16_t>(v != 0 ? 1 : 0); }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Display", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 310, 236}};
+
 }  // namespace
 
 CDisplayDialog::CDisplayDialog(CTarlonDoc* doc, QWidget* parent) : CTableDialog(parent), m_pDoc(doc) {

@@ -29,6 +29,8 @@ const platform::ControlSpec kTemplate[] = {
     {platform::IDOK, Ctl::Button, "OK", 135, 198, 50, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Batch Mode Fit", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 321, 221}};
+
 }  // namespace
 
 CFutureModeAutofitDialog::CFutureModeAutofitDialog(QWidget* parent) : CTableDialog(parent) {}

@@ -22,6 +22,8 @@ const platform::ControlSpec kTemplate[] = {
 constexpr float kMinRatio = 1.0f;
 constexpr float kMaxRatio = 10.0f;
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"G2/G1 Ratio", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 186, 90}};
+
 }  // namespace
 
 CG2G1Ratio::CG2G1Ratio(QWidget* parent) : CTableDialog(parent) {}

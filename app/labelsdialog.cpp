@@ -57,6 +57,8 @@ QString FieldText(const char (&field)[N]) {
     return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Labels", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 314, 204}};
+
 }  // namespace
 
 LabelsDialog::LabelsDialog(CTarlonDoc& doc, QWidget* parent) : CTableDialog(parent), m_doc(doc) {

@@ -82,6 +82,8 @@ private:
 
 float Edge(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Layout", [] { return std::span<const platform::ControlSpec>(kTemplate); }, kCanvasW + 14, 268}};
+
 }  // namespace
 
 LayoutRect ClampLayoutRect(LayoutRect r) {

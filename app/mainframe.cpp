@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
@@ -259,28 +260,71 @@ void CMainFrame::BuildStatusBar() {
 void CMainFrame::BuildMenu(int resourceId) {
     if (menuResource_ == resourceId) return;
     menuResource_ = resourceId;
+    // Each menu resource is built once and kept; switching takes the other set's menus into the
+    // bar. Clearing the bar only takes its entries away, so building anew on every switch (two
+    // per opened file) would keep every earlier set alive, each tied to the shared actions.
+    std::vector<QMenu*>& menus = menuSets_[resourceId];
+    if (menus.empty()) {
+        std::vector<QMenu*> stack;  // the popup of each depth
+        for (const res::MenuLine& line : res::Menu(resourceId)) {
+            const auto depth = static_cast<std::size_t>(line.depth);
+            stack.resize(std::min(stack.size(), depth));
+            if (line.id == 0 && line.text == nullptr) {
+                if (!stack.empty()) stack.back()->addSeparator();
+                continue;
+            }
+            if (line.id == 0) {
+                const QString title = QString::fromLatin1(line.text);
+                QMenu* menu = depth == 0 ? new QMenu(title, this) : stack.back()->addMenu(title);
+                if (depth == 0) menus.push_back(menu);
+                // The document menu's Window popup ends with the list of the open windows.
+                if (depth == 0 && resourceId == res::IDR_TARLONTYPE && title == QStringLiteral("&Window"))
+                    QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListWindows(menu); });
+                QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                    std::vector<QAction*> list;
+                    for (QAction* a : menu->actions()) list.push_back(a);
+                    UpdateActions(list);
+                });
+                stack.push_back(menu);
+                continue;
+            }
+            if (!stack.empty()) stack.back()->addAction(actions_[line.id]);
+        }
+    }
     QMenuBar* bar = menuBar();
     bar->clear();
-    std::vector<QMenu*> stack;  // the popup of each depth
-    for (const res::MenuLine& line : res::Menu(resourceId)) {
-        const auto depth = static_cast<std::size_t>(line.depth);
-        stack.resize(std::min(stack.size(), depth));
-        if (line.id == 0 && line.text == nullptr) {
-            if (!stack.empty()) stack.back()->addSeparator();
-            continue;
-        }
-        if (line.id == 0) {
-            QMenu* menu = depth == 0 ? bar->addMenu(QString::fromLatin1(line.text))
-                                     : stack.back()->addMenu(QString::fromLatin1(line.text));
-            QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-                std::vector<QAction*> list;
-                for (QAction* a : menu->actions()) list.push_back(a);
-                UpdateActions(list);
-            });
-            stack.push_back(menu);
-            continue;
-        }
-        if (!stack.empty()) stack.back()->addAction(actions_[line.id]);
+    for (QMenu* menu : menus) bar->addMenu(menu);
+}
+
+void CMainFrame::ListWindows(QMenu* menu) {
+    // The entries of the last showing go; the open windows are listed anew, numbered in the
+    // order they were opened, the active one checked.
+    for (QAction* a : windowList_) {
+        menu->removeAction(a);
+        delete a;
+    }
+    windowList_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty()) return;
+    windowList_.push_back(menu->addSeparator());
+    QMdiSubWindow* active = mdi_->currentSubWindow();
+    int number = 1;
+    for (QMdiSubWindow* w : windows) {
+        QString title = w->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString label = number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                          : QStringLiteral("%1 %2").arg(number).arg(title);
+        auto* a = new QAction(label, menu);
+        a->setCheckable(true);
+        a->setChecked(w == active);
+        QObject::connect(a, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(w)] {
+            if (window.isNull()) return;
+            if (window->isMinimized()) window->showNormal();
+            mdi_->setActiveSubWindow(window.data());
+        });
+        menu->addAction(a);
+        windowList_.push_back(a);
+        ++number;
     }
 }
 
@@ -308,6 +352,9 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     frame->show();
     mdi_->setActiveSubWindow(frame);
     OnActiveChildChanged();
+    // A batch (and watch mode) places no window by hand and tiles nothing by command: its
+    // windows share the whole client area as each one opens, so each file is seen at full size.
+    if (app_.m_nBatchMode >= 1 || g_bWatchMode) TileVertically(mdi_);
 }
 
 void CMainFrame::MDITileVertical() { TileVertically(mdi_); }

@@ -140,6 +140,8 @@ protected:
 private:
     void CreateActions();
     void BuildMenu(int resourceId);
+    // The open windows at the end of the Window menu, as it opens.
+    void ListWindows(QMenu* menu);
     void BuildToolBar();
     void BuildStatusBar();
     void MapFrameCommands();
@@ -160,6 +162,8 @@ private:
     QToolBar* toolBar_ = nullptr;
     std::vector<QLabel*> indicators_;
     std::map<int, QAction*> actions_;
+    std::map<int, std::vector<QMenu*>> menuSets_;  // the top-level menus of each menu resource
+    std::vector<QAction*> windowList_;             // the window entries of the Window menu
     int menuResource_ = 0;
     bool destroyed_ = false;
     QRect normalRect_;  // the last rectangle seen in the normal state

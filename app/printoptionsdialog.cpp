@@ -30,6 +30,8 @@ const platform::ControlSpec kTemplate[] = {
 constexpr int kHelpContext = 1014;
 constexpr int kGraphChoices[] = {1, 2, 3, 4, 6};
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Print Options", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 192, 180}};
+
 }  // namespace
 
 int GraphsPerPageOfButton(int id) {

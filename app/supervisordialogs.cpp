@@ -39,6 +39,10 @@ void Wipe(QString& s) {
     s.clear();
 }
 
+const platform::RegisterDialogTemplate kRegisteredPasswordTemplate{{"About Tarlon32", [] { return std::span<const platform::ControlSpec>(kPasswordTemplate); }, 196, 66}};
+
+const platform::RegisterDialogTemplate kRegisteredSupervisorTemplate{{"Supervisor setting", [] { return std::span<const platform::ControlSpec>(kSupervisorTemplate); }, 204, 66}};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

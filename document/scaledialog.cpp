@@ -45,6 +45,8 @@ float YScaleOf(double factor) {
     return static_cast<float>(scale);
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{kCaption, [] { return std::span<const platform::ControlSpec>(kTemplate); }, kWidthDlu, kHeightDlu}};
+
 }  // namespace
 
 CScaleDialog::CScaleDialog(CTarlonDoc* doc, QWidget* parent) : CTableDialog(parent), m_pDoc(doc) {

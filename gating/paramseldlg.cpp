@@ -112,10 +112,12 @@ const std::vector<ControlSpec>& Template() {
             t.push_back({kGate2P + n, Ctl::Check, "", 380, y, 12, 10});
         }
         t.push_back({platform::IDC_STATIC, Ctl::Group, "Software Parameters", 176, 98, 530, 100});
-        t.push_back({platform::IDC_STATIC, Ctl::Static,
-                     "|===================================Definition===================================|", 182, 106,
+        // The two rulers over the columns: as many rule characters as span their boxes in the
+        // dialog's font (the dialog layer widens a label to its text, and rulers drawn for a
+        // narrower font would stretch the window past the screen).
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "|====================Definition====================|", 182, 106,
                      440, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "|=======Action======|", 628, 106, 74, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "|==Action==|", 628, 106, 74, 9});
         t.push_back({platform::IDC_STATIC, Ctl::Group, "TERM1", 180, 116, 200, 80});
         t.push_back({platform::IDC_STATIC, Ctl::Group, "TERM2", 414, 116, 200, 80});
         t.push_back({platform::IDC_STATIC, Ctl::Group, "Define", 620, 116, 80, 80});
@@ -151,6 +153,8 @@ const std::vector<ControlSpec>& Template() {
     return table;
 }
 
+
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"TS", [] { return std::span<const platform::ControlSpec>(Template()); }, 712, 274}};
 
 }  // namespace
 

@@ -48,6 +48,8 @@ constexpr ZoneStep kZoneSteps[9] = {
     {0, 0}, {0.1, 0.1}, {-0.1, 0.1}, {-0.1, -0.1}, {0.1, -0.1}, {-0.1, 0}, {0.1, 0}, {0, 0.1}, {0, -0.1},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Shifting 2P by Mouse", [] { return std::span<const platform::ControlSpec>(kTemplate); }, kWidthDlu, kHeightDlu}};
+
 }  // namespace
 
 void RefreshRegion2PStats(CTarlonDoc* doc) {

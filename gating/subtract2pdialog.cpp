@@ -149,6 +149,8 @@ void EnsureG0(CTarlonDoc* doc) {
     Locate2PPeak(doc);
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Subtract 2P", [] { return std::span<const platform::ControlSpec>(kTemplate); }, kWidthDlu, kHeightDlu}};
+
 }  // namespace
 
 bool TakeSubtractPick(CTarlonDoc* doc) {

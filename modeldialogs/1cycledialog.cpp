@@ -30,6 +30,8 @@ const platform::ControlSpec kTemplate[] = {
     {951, Ctl::Button, "Help", 110, 198, 42, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Analyze One Cell Cycle", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 222}};
+
 }  // namespace
 
 C1CycleDialog::C1CycleDialog(CTarlonDoc* doc) : CModelDialog(doc) {

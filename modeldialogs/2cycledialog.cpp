@@ -36,6 +36,8 @@ const platform::ControlSpec kTemplate[] = {
     {952, Ctl::Button, "Help", 110, 198, 42, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Analyze TwoCell Cycles", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 222}};
+
 }  // namespace
 
 C2CycleDialog::C2CycleDialog(CTarlonDoc* doc) : CAneuploidCycleDialog(doc, 22000.0f) {

@@ -40,6 +40,8 @@ const platform::ControlSpec kTemplate[] = {
     {953, Ctl::Button, "Help", 110, 198, 42, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Analyze Three Cell Cycles", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 222}};
+
 }  // namespace
 
 C3CycleDialog::C3CycleDialog(CTarlonDoc* doc) : CAneuploidCycleDialog(doc, 23000.0f) {

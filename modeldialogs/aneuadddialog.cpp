@@ -35,6 +35,8 @@ const platform::ControlSpec kTemplate[] = {
 
 const AddPeakKind kKind{MODEL_ANEUPLOID, 26000.0f, "Added Aneuploid Peak", 162, 243, kTemplate, 955, 1532, "G2 Mean cannot be less than G1 Mean!", true};
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Added Aneuploid Peak", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 243}};
+
 }  // namespace
 
 CAneuAddDialog::CAneuAddDialog(CTarlonDoc* doc) : CAddPeakDialog(doc, kKind) {}

@@ -35,6 +35,8 @@ const platform::ControlSpec kTemplate[] = {
 
 const AddPeakKind kKind{MODEL_APOPTOTIC, 25000.0f, "Added Apoptotic Peak", 162, 233, kTemplate, 955, 1532, "G2 Mean Can Not be Less than G1 Mean!", true};
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Added Apoptotic Peak", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 233}};
+
 }  // namespace
 
 ApopAddDialog::ApopAddDialog(CTarlonDoc* doc) : CAddPeakDialog(doc, kKind) {}

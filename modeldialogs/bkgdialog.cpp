@@ -73,6 +73,8 @@ int ClumpingIndex(char letter, int unchanged) {
     }
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Background Fit", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 222}};
+
 }  // namespace
 
 CBkgDialog::CBkgDialog(CTarlonDoc* doc) : CTableDialog(nullptr), m_pDoc(doc) {}

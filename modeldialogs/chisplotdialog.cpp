@@ -48,6 +48,8 @@ int Pixel(float v) {
     return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f));
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"CHIS PLOT", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 222}};
+
 }  // namespace
 
 // test seam: the plot drawn into a recording context

@@ -112,6 +112,8 @@ const platform::ControlSpec kTemplate[] = {
     {platform::IDCANCEL, Ctl::Button, "Cancel", 110, 338, 60, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Revise Confidence Logic", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 200, 363}};
+
 }  // namespace
 
 CConfidence::CConfidence(QWidget* parent) : CTableDialog(parent) {

@@ -45,6 +45,8 @@ int ConstraintIndex(char letter) {
 
 char Letter(int flag) { return flag ? 'Y' : 'N'; }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Model Characteristics", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 218, 223}};
+
 }  // namespace
 
 CDefModelDialog::CDefModelDialog(QWidget* parent) : CTableDialog(parent) {}

@@ -35,6 +35,8 @@ const platform::ControlSpec kTemplate[] = {
 
 const AddPeakKind kKind{MODEL_DIPLOID, 27000.0f, "Added Diploid Peak", 162, 230, kTemplate, 955, 1532, "G2 Mean cannot be less than G1 Mean!", true};
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Added Diploid Peak", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 230}};
+
 }  // namespace
 
 CDipAddDialog::CDipAddDialog(CTarlonDoc* doc) : CAddPeakDialog(doc, kKind) {}

@@ -35,6 +35,8 @@ const platform::ControlSpec kTemplate[] = {
 
 const AddPeakKind kKind{MODEL_STANDARD_DNA, 24000.0f, "Standard DNA Peak", 162, 230, kTemplate, 955, 1532, "G2 Mean cannot be less than G1 Mean!", true};
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Standard DNA Peak", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 230}};
+
 }  // namespace
 
 CDnaAddDialog::CDnaAddDialog(CTarlonDoc* doc) : CAddPeakDialog(doc, kKind) {}

@@ -55,6 +55,8 @@ int ChannelIndex(double channel) {
     return static_cast<int>(std::clamp(std::trunc(channel), -32768.0, 32767.0));
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Exclude Region", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 223, 230}};
+
 }  // namespace
 
 CEXCLUDE9::CEXCLUDE9(CTarlonDoc* doc) : CTableDialog(nullptr), m_pDoc(doc) {}

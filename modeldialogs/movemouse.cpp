@@ -12,6 +12,8 @@ const platform::ControlSpec kTemplate[] = {
     {platform::IDOK, Ctl::Button, "OK", 40, 66, 50, 14},
 };
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Mouse Instruction", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 130, 90}};
+
 }  // namespace
 
 int MoveMouse::DoModal() { return DoModalFromTable(kTemplate, "Mouse Instruction", 130, 90); }

@@ -25,6 +25,8 @@ float LimitInChannels(const CTarlonDoc& doc) {
     return std::isfinite(channels) ? static_cast<float>(channels) : 0.0f;
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"G1 Search", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 151, 81}};
+
 }  // namespace
 
 CSearchLoDialog::CSearchLoDialog(CTarlonDoc* doc) : CTableDialog(nullptr), m_pDoc(doc) {}

@@ -35,6 +35,8 @@ const platform::ControlSpec kTemplate[] = {
 const AddPeakKind kKind{MODEL_SYNCHRONOUS_S, 28000.0f, "Synchronous S-Phase", 162, 222, kTemplate, 954, 1533,
                         "G2 Mean cannot be less than G1 Mean!", false};
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Synchronous S-Phase", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 162, 222}};
+
 }  // namespace
 
 SynSDialog::SynSDialog(CTarlonDoc* doc) : CAddPeakDialog(doc, kKind) {}

@@ -1,6 +1,9 @@
 #include "platform/dialogtable.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,8 +36,9 @@ CTableDialog::CTableDialog(QWidget* parent) : QDialog(parent) {}
 
 CTableDialog::~CTableDialog() = default;
 
-void CTableDialog::BuildControls(std::span<const ControlSpec> table,
-                                 const std::map<int, std::vector<const char*>>& listItems) {
+std::vector<QWidget*> CTableDialog::BuildControls(std::span<const ControlSpec> table,
+                                                 const std::map<int, std::vector<const char*>>& listItems) {
+    std::vector<QWidget*> built;
     // Radio buttons that follow each other in the table form one group: checking one unchecks
     // only the others of its run.
     QButtonGroup* radios = nullptr;
@@ -158,18 +162,196 @@ void CTableDialog::BuildControls(std::span<const ControlSpec> table,
             m_controls.emplace(c.id, w);
             m_ids.emplace(w, c.id);
         }
+        built.push_back(w);
     }
+    return built;
+}
+
+namespace {
+
+std::vector<DialogTemplate>& TemplateRegistry() {
+    static std::vector<DialogTemplate> templates;
+    return templates;
+}
+
+// The width and height a control's text needs; an empty size when it has no text to fit.
+QSize TextNeed(QWidget* w, const QRect& box) {
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        const QFontMetrics fm(l->font());
+        const bool severalLines = l->text().contains(QLatin1Char('\n')) || box.height() >= 2 * fm.lineSpacing();
+        if (!severalLines) return {l->sizeHint().width(), 0};
+        // Such a label wraps its words; it needs its longest word across, and the height its
+        // wrapped text takes at the width it ends up with (found by the caller).
+        l->setWordWrap(true);
+        int word = 0;
+        for (const QString& part : l->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            word = std::max(word, fm.horizontalAdvance(part));
+        return {word + 2 * l->margin() + 2 * l->frameWidth(), -1};
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        if (static_cast<QAbstractButton*>(w)->text().isEmpty()) return {};
+        return {w->sizeHint().width(), 0};
+    }
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        QString text = b->text();
+        text.remove(QLatin1Char('&'));
+        if (text.isEmpty()) return {};
+        return {QFontMetrics(b->font()).horizontalAdvance(text) + 12, 0};
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        if (g->title().isEmpty()) return {};
+        // The title sits in the frame's top edge, a little in from its left end.
+        return {QFontMetrics(g->font()).horizontalAdvance(g->title()) + 24, 0};
+    }
+    return {};
+}
+
+bool Overlaps(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
+
+// Moves and grows the boxes of one dialog's controls along one axis (0 across, 1 down).
+class Spreader {
+public:
+    Spreader(std::vector<QRect>& boxes, const std::vector<bool>& groups) : boxes_(boxes), groups_(groups) {
+        // What each group box holds, and the room it leaves after its contents, as laid out in
+        // the table.
+        members_.resize(boxes_.size());
+        for (std::size_t g = 0; g < boxes_.size(); ++g) {
+            if (!groups_[g]) continue;
+            for (std::size_t k = 0; k < boxes_.size(); ++k)
+                if (k != g && boxes_[g].contains(boxes_[k].center())) members_[g].push_back(k);
+        }
+    }
+
+    // Control i grows by d at its far end: what lies beyond that end alongside it moves by d, and
+    // the groups holding it grow as far as their contents now reach.
+    void Grow(std::size_t i, int d, int axis) {
+        std::vector<bool> moved(boxes_.size(), false);
+        Grow(i, d, axis, moved);
+    }
+
+private:
+    static int End(const QRect& r, int axis) { return axis == 0 ? r.left() + r.width() : r.top() + r.height(); }
+
+    // b starts past the middle of a (tables let boxes overlap a little) and lies alongside it.
+    static bool Beyond(const QRect& b, const QRect& a, int axis) {
+        if (axis == 0) return b.left() > a.left() + a.width() / 2 && Overlaps(b.top(), b.bottom() + 1, a.top(), a.bottom() + 1);
+        return b.top() > a.top() + a.height() / 2 && Overlaps(b.left(), b.right() + 1, a.left(), a.right() + 1);
+    }
+
+    bool Holds(std::size_t g, std::size_t k) const {
+        return std::find(members_[g].begin(), members_[g].end(), k) != members_[g].end();
+    }
+
+    // Each control moves or grows once for one growth, however many ways lead to it.
+    void Grow(std::size_t i, int d, int axis, std::vector<bool>& moved) {
+        const QRect old = boxes_[i];
+        if (axis == 0) boxes_[i].setWidth(old.width() + d);
+        else boxes_[i].setHeight(old.height() + d);
+        moved[i] = true;
+        for (std::size_t j = 0; j < boxes_.size(); ++j) {
+            // A group's own contents stay where they are as it grows.
+            if (moved[j] || (groups_[i] && Holds(i, j))) continue;
+            if (Beyond(boxes_[j], old, axis)) Move(j, d, axis, moved);
+        }
+        for (std::size_t g = 0; g < boxes_.size(); ++g) {
+            if (moved[g] || !groups_[g] || !Holds(g, i)) continue;
+            // The group keeps at least the room it left after its contents in the table.
+            int reach = 0;
+            for (const std::size_t k : members_[g]) reach = std::max(reach, End(boxes_[k], axis));
+            const int over = reach + kGroupPad - End(boxes_[g], axis);
+            if (over > 0) Grow(g, over, axis, moved);
+        }
+    }
+
+    void Move(std::size_t j, int d, int axis, std::vector<bool>& moved) {
+        moved[j] = true;
+        const QRect old = boxes_[j];
+        boxes_[j].translate(axis == 0 ? d : 0, axis == 0 ? 0 : d);
+        for (std::size_t k = 0; k < boxes_.size(); ++k) {
+            if (moved[k]) continue;
+            // What lies beyond it moves too, and a group carries what it holds.
+            if ((groups_[j] && Holds(j, k)) || (!(groups_[k] && Holds(k, j)) && Beyond(boxes_[k], old, axis)))
+                Move(k, d, axis, moved);
+        }
+    }
+
+    static constexpr int kGroupPad = 6;  // pixels between a group's contents and its edge
+    std::vector<QRect>& boxes_;
+    const std::vector<bool>& groups_;
+    std::vector<std::vector<std::size_t>> members_;
+};
+
+}  // namespace
+
+int TitleBarWidth(const QString& caption) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // The icon on the left, three window buttons on the right, and a margin at either end.
+    return QFontMetrics(font).horizontalAdvance(caption) + 32 + 3 * 28 + 16;
+}
+
+// test seam: every template, for the test that lays them all out.
+const std::vector<DialogTemplate>& DialogTemplates() { return TemplateRegistry(); }
+
+RegisterDialogTemplate::RegisterDialogTemplate(const DialogTemplate& t) { TemplateRegistry().push_back(t); }
+
+QSize CTableDialog::FitTextControls(const std::vector<QWidget*>& widgets, QSize size) {
+    std::vector<QRect> boxes;
+    std::vector<bool> groups;
+    for (QWidget* w : widgets) {
+        boxes.push_back(w->geometry());
+        groups.push_back(qobject_cast<QGroupBox*>(w) != nullptr);
+    }
+    // The margin the table leaves right of and below its controls is kept as the dialog grows.
+    int right = 0, bottom = 0;
+    for (const QRect& b : boxes) {
+        right = std::max(right, b.left() + b.width());
+        bottom = std::max(bottom, b.top() + b.height());
+    }
+    const int marginX = std::max(size.width() - right, DluX(4));
+    const int marginY = std::max(size.height() - bottom, DluY(4));
+    Spreader spread(boxes, groups);
+    // Left to right, so that a control moved by its neighbour is measured where it ends up.
+    std::vector<std::size_t> order(widgets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].left() < boxes[b].left(); });
+    for (const std::size_t i : order) {
+        const QSize need = TextNeed(widgets[i], boxes[i]);
+        if (need.width() > boxes[i].width()) spread.Grow(i, need.width() - boxes[i].width(), 0);
+        auto* l = qobject_cast<QLabel*>(widgets[i]);
+        if (need.height() < 0 && l != nullptr) {
+            // A wrapped label: wider (up to its text on one line) until its lines fit its box,
+            // then taller.
+            const int natural = QFontMetrics(l->font()).boundingRect(QRect(0, 0, 100000, 100000), 0, l->text()).width() +
+                                2 * l->margin() + 2 * l->frameWidth();
+            const int widest = std::max(boxes[i].width(), std::min(natural, DluX(300)));
+            int width = boxes[i].width();
+            while (width < widest && l->heightForWidth(width) > boxes[i].height()) width = std::min(widest, width + 8);
+            if (width > boxes[i].width()) spread.Grow(i, width - boxes[i].width(), 0);
+            const int height = l->heightForWidth(boxes[i].width());
+            if (height > boxes[i].height()) spread.Grow(i, height - boxes[i].height(), 1);
+        }
+    }
+    right = 0;
+    bottom = 0;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        widgets[i]->setGeometry(boxes[i]);
+        right = std::max(right, boxes[i].left() + boxes[i].width());
+        bottom = std::max(bottom, boxes[i].top() + boxes[i].height());
+    }
+    return {std::max({size.width(), right + marginX, TitleBarWidth(windowTitle())}), std::max(size.height(), bottom + marginY)};
 }
 
 void CTableDialog::Build(std::span<const ControlSpec> table, const char* caption, int widthDlu, int heightDlu,
                          const std::map<int, std::vector<const char*>>& listItems) {
+    setWindowTitle(QString::fromLatin1(caption));
     if (!m_bBuilt) {
-        BuildControls(table, listItems);
-        setFixedSize(DluX(widthDlu), DluY(heightDlu));
+        const std::vector<QWidget*> widgets = BuildControls(table, listItems);
+        setFixedSize(FitTextControls(widgets, QSize(DluX(widthDlu), DluY(heightDlu))));
         FindDefaultAndFirstField(table);
         m_bBuilt = true;
     }
-    setWindowTitle(QString::fromLatin1(caption));
 }
 
 namespace {

@@ -71,6 +71,28 @@ struct ControlSpec {
 inline int DluX(int x) { return x * 6 / 4; }
 inline int DluY(int y) { return y * 13 / 8; }
 
+// The tables place controls for another system's font. As a dialog is built, every label, check
+// box, option button, push button and group title is widened to its text in the dialog's font
+// (a label of several lines wraps, and grows until its text fits its box); what lies right of
+// (or below) a grown control moves with it, a group box holding it grows with it, and the dialog
+// grows to hold them all and to show its whole title.
+
+// The width a title bar needs to show a caption whole (the caption in a bold face of the
+// application's font, the window icon and the three window buttons).
+int TitleBarWidth(const QString& caption);
+
+// Every dialog template of the program, registered where the template is defined.
+struct DialogTemplate {
+    const char* caption;
+    std::span<const ControlSpec> (*table)();
+    int widthDlu, heightDlu;
+};
+// test seam: the registered templates, for laying every one of them out in tests.
+const std::vector<DialogTemplate>& DialogTemplates();
+struct RegisterDialogTemplate {
+    explicit RegisterDialogTemplate(const DialogTemplate& t);
+};
+
 class CTableDialog : public QDialog {
 public:
     explicit CTableDialog(QWidget* parent = nullptr);
@@ -170,8 +192,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildControls(std::span<const ControlSpec> table, const std::map<int, std::vector<const char*>>& listItems);
+    // The widgets of the table, in its order.
+    std::vector<QWidget*> BuildControls(std::span<const ControlSpec> table,
+                                        const std::map<int, std::vector<const char*>>& listItems);
     void FindDefaultAndFirstField(std::span<const ControlSpec> table);
+    // Widens the text controls to their texts (see above); the dialog's size that holds them.
+    QSize FitTextControls(const std::vector<QWidget*>& widgets, QSize size);
     // OnInitDialog, then the focus into the first field unless OnInitDialog placed it.
     bool InitDialogWithFocus();
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "platform/commondialogs.h"
 #include "platform/devicecontext.h"
@@ -38,11 +39,19 @@ void StoreText(char (&entry)[260], const QString& text) {
     std::memcpy(entry, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"Annotation", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 351, 105}};
+
 }  // namespace
 
 bool IsAnnotationEntry(int i) { return i >= 0 && i < kLabels; }
 
-platform::LogFont DefaultAnnotationFont() { return platform::MakeLogFont(-32, "Arial"); }
+platform::LogFont DefaultAnnotationFont() {
+    // A new label takes the size of the page's axis titles (the X title's font), never more than
+    // 32 points: it starts in the middle of the plot and must fit there, clear of the result
+    // panel and of the window's edge.
+    const int axis = TarlonApp().m_pFont[0].lfHeight;
+    return platform::MakeLogFont(axis < 0 && axis > -32 ? axis : -32, "Arial");
+}
 
 CAnnotation::CAnnotation(CTarlonDoc* doc, QWidget* parent) : CTableDialog(parent), m_pDoc(doc) {
     m_lf = DefaultAnnotationFont();

@@ -61,6 +61,14 @@ int RegionBandHeight(int usedRegions, int lineHeight) {
     return usedRegions > 0 ? Trunc((usedRegions + 1.5) * lineHeight) : lineHeight;
 }
 
+namespace {
+
+// How far under the map's frame the region table's header starts: past the X numbers (72 units
+// under the frame, a line high) and the X title (the next line), and a quarter line apart.
+int RegionTableDrop(int lineHeight) { return 72 + 2 * lineHeight + lineHeight / 4; }
+
+}  // namespace
+
 void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     if (!doc) return;
     CTarlonApp& app = TarlonApp();
@@ -88,8 +96,23 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     const LogFont oldFont = dc.SelectFont(font);
     g_nTextLineHeight = dc.GetTextExtent("1").height();
 
-    // 6. The band of the region table.
-    if (regionWindow) m_n2PBandHeight = RegionBandHeight(r, g_nTextLineHeight);
+    // 6. The band of the region table. The table starts below the X numbers and the X title (a
+    // line each under the frame); when the margin under the map leaves too little room for its
+    // lines at the measured line height, the band grows until they fit.
+    if (regionWindow) {
+        int b = RegionBandHeight(r, g_nTextLineHeight);
+        if (r > 0) {
+            const int size = n == 0 ? kMaxMapSize : n;
+            const int mm = size / 10;
+            for (int pass = 0; pass < 3; ++pass) {
+                const int cellHeight = Trunc(g_fPageHeight - b) / (size + 2 * mm);
+                const int need = (r + 2) * g_nTextLineHeight + RegionTableDrop(g_nTextLineHeight) - cellHeight * mm;
+                if (need <= b) break;
+                b = need;
+            }
+        }
+        m_n2PBandHeight = b;
+    }
     const int band = m_n2PBandHeight;
 
     // 7. Defaults the first drawing fills in.
@@ -165,8 +188,7 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     // 11. The region table and the region numbers.
     if (regionWindow && r > 0) {
         dc.SelectFont(font);
-        const int t0 = ch * m + band - dc.GetTextExtent(std::string(TextView(doc->m_szXAxisTitle))).height() -
-                       dc.GetTextExtent("R#").height();
+        const int t0 = ch * m + band - RegionTableDrop(g_nTextLineHeight);
         const int u = Trunc(g_fPageWidth / 12);
         const int step = t0 / (r + 2);
         dc.TextOut(3 * u + u / 3, t0, "Peak");

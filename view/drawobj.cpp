@@ -775,6 +775,8 @@ const platform::ControlSpec kFillTemplate[] = {
     {platform::IDOK, Ctl::Button, "OK", 104, 6, 50, 14},
     {platform::IDCANCEL, Ctl::Button, "Cancel", 104, 24, 50, 14},
 };
+const platform::RegisterDialogTemplate kRegisteredFillTemplate{{"Fill", [] { return std::span<const platform::ControlSpec>(kFillTemplate); }, 161, 70}};
+
 }  // namespace
 
 // The check box reads "None": ticked, regions get no fill. The document's fill setting is kept

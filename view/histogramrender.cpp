@@ -288,16 +288,25 @@ void CTarlonView::ComputeHistogramTextMetrics(DeviceContext& dc, CTarlonDoc* doc
     m_nXLabelHeight = s.height() + 32;
     m_nXLabelWidth = s.width();
 
+    // The count label stands upright: its height runs across the page and its length up it. The
+    // page's units across and up are not the same size on every device (a 640 x 480 picture of a
+    // squarer window), so each extent is taken in the units of the direction it runs in.
     s = MeasureScaledText(dc, font(1), Field(doc->m_pFitWeights->CountAxisLabel), weight);
-    m_nYLabelHeight = s.height();
-    m_nYLabelWidth = s.width();
+    const double sx = dc.ScaleX(), sy = dc.ScaleY();
+    const double across = sy > 0.0 ? sx / sy : 1.0;
+    m_nYLabelHeight = static_cast<int>(std::ceil(s.height() * across));
+    m_nYLabelWidth = across > 0.0 ? static_cast<int>(std::ceil(s.width() / across)) : s.width();
 
     // The tick numbers' column is as wide as the widest number the axis shows.
     char number[32];
     if (LogYScale(*doc->m_pFitWeights) == 1) {
         std::snprintf(number, sizeof number, "%s", kLogAxisNumbers[5]);
     } else {
-        std::snprintf(number, sizeof number, "%ld", static_cast<long>(doc->m_nYFullScale));
+        // The top tick's number (six steps) can have a digit more than the full scale.
+        const double top = 6.0 * static_cast<double>(doc->m_fYStep);
+        const long widest = std::max(static_cast<long>(doc->m_nYFullScale),
+                                     std::isfinite(top) && std::abs(top) < 1e15 ? static_cast<long>(Trunc(top)) : 0L);
+        std::snprintf(number, sizeof number, "%ld", widest);
     }
     s = MeasureScaledText(dc, font(2), number, weight);
     m_nTickTextHeight = s.height();

@@ -81,13 +81,23 @@ QImage CTarlonView::RenderToBitmap() {
     }
     image.fill(Qt::white);
 
+    {
+        QPainter painter(&image);
+        platform::PainterBackend backend(painter);
+        DrawPicture(backend, width, height);
+    }
+    SetGraphPixelRect(GetDocument(), width, height);
+    g_rcExportPicture = keep;
+    return image;
+}
+
+void CTarlonView::DrawPicture(platform::DcBackend& backend, int width, int height) {
+    CTarlonApp& app = TarlonApp();
     const float savedPageWidth = g_fPageWidth;
     const float savedPageHeight = g_fPageHeight;
     const CRect savedClient = m_rcClient;
     CTarlonDoc* doc = GetDocument();
     {
-        QPainter painter(&image);
-        platform::PainterBackend backend(painter);
         platform::DeviceContext dc(backend);
         OnPrepareDC(dc);
         // The page grows with the picture over the window, so the texts keep the size they have
@@ -105,13 +115,9 @@ QImage CTarlonView::RenderToBitmap() {
             if (other) app.m_bRenderToBitmap = 0;
         }
     }
-    SetGraphPixelRect(doc, width, height);
-
     g_fPageWidth = savedPageWidth;
     g_fPageHeight = savedPageHeight;
     m_rcClient = savedClient;
-    g_rcExportPicture = keep;
-    return image;
 }
 
 void CTarlonView::SetGraphPixelRect(const CTarlonDoc* doc, int width, int height) {

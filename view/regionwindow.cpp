@@ -187,9 +187,9 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
 
     // 5. The region table.
     if (regionWindow && n >= 1) {
-        const int a = dc.GetTextExtent(std::string(TextView(doc->m_szXAxisTitle))).height();
-        const int b = dc.GetTextExtent("Reg#").height();
-        const int headerY = l.y0 - a - b;
+        // Under the X numbers and the X title (a line each under the frame), a quarter line apart.
+        const int line = dc.GetTextExtent("Reg#").height();
+        const int headerY = l.y0 - 72 - 2 * line - line / 4;
         const int w = Trunc(g_fPageWidth / 11);
         const int step = headerY / (n + 1);
         static constexpr const char* kHeaders[11] = {"Reg#", "Left", "Right", "Count", "%Tot.", "Peak",
@@ -263,7 +263,8 @@ void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const int w = dc.GetTextExtent(fileName).width();
     dc.TextOut(Trunc(left + (pw - w) / 2 - w / 2.0), Trunc(ph - v * yMargin + th), fileName);
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
-    dc.TextOut((left + right) / 2, y0 - g_nTextHeight, std::string(TextView(doc->m_szXAxisTitle)));
+    // The title goes under the X numbers, which hang 72 units under the frame.
+    dc.TextOut((left + right) / 2, y0 - 72 - th, std::string(TextView(doc->m_szXAxisTitle)));
     dc.SetTextAlign(oldAlign);
     const std::string gate(TextView(doc->m_szGateString));
     const int textX = Trunc(u * (xMargin + 1));

@@ -397,6 +397,9 @@ public:
     // report size, renders 480), the texts keeping their size on the window; sets
     // g_GraphPixelRect. A null image (after a message) when the bitmap cannot be made.
     QImage RenderToBitmap();
+    // Draws the window's page as a picture of the given size on a device of that size (the
+    // picture's page is the window's grown with the picture; texts keep their window size).
+    void DrawPicture(platform::DcBackend& backend, int width, int height);
     // g_GraphPixelRect from the graph box in force (left, top, right, bottom in pixels).
     static void SetGraphPixelRect(const CTarlonDoc* doc, int width, int height);
     // Renders and writes the picture `name` into `folder` in a format (a BMP for the report);

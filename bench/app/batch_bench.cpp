@@ -1,12 +1,18 @@
-// A batch of 100 DNA histogram files (the shared collection's DNA files as histograms, repeated)
-// analysed with AutoFit and one statistics row each, as File, Open runs it with the batch options
-// chosen: reading, documents, fits, drawing and the rows, headless. Each run starts a fresh batch
-// with a fresh statistics file; the files per second are what a user waiting for the batch gets.
+// A batch of 100 and of 600 (the most File, Open takes) DNA histogram files (the shared
+// collection's DNA files as histograms, repeated) analysed with AutoFit and one statistics row
+// each, as File, Open runs it with the batch options chosen: reading, documents, fits, drawing and
+// the rows, headless. Each run starts a fresh batch with a fresh statistics file; the files per
+// second are what a user waiting for the batch gets, and the peak memory of the run (the process's
+// high-water mark, reset as the run starts) shows whether a long batch holds on to what each file
+// took: a flat batch has the same peak at 600 files as at 100.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +30,7 @@
 
 namespace {
 
-constexpr int kBatchFiles = 100;
+constexpr int kMostFiles = 600;
 
 struct Workplace {
     testsupport::TempDir tmp;
@@ -35,6 +41,24 @@ struct Workplace {
 Workplace& Place() {
     static Workplace place;
     return place;
+}
+
+// A line of the process's status in kB ("VmHWM", "VmRSS"); -1 when it cannot be read.
+long StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    const std::string prefix = std::string(key) + ":";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// Starts the high-water mark again from what the process holds now.
+void ResetPeakMemory() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 // The program's folders, the site settings and the 100 files.
@@ -62,7 +86,7 @@ bool Prepare() {
             return false;
         made.push_back(path);
     }
-    for (int i = 0; i < kBatchFiles; ++i) {
+    for (int i = 0; i < kMostFiles; ++i) {
         const std::string path = data + "/run" + std::to_string(100 + i) + ".hst";
         std::filesystem::copy_file(made[static_cast<std::size_t>(i) % made.size()], path);
         w.files.push_back(path);
@@ -75,7 +99,11 @@ bool Prepare() {
 void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
     Workplace& w = Place();
     CTarlonApp& app = TarlonApp();
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> batch(w.files.begin(), w.files.begin() + static_cast<std::ptrdiff_t>(files));
     std::size_t rows = 0;
+    ResetPeakMemory();
+    const long startKb = StatusKb("VmRSS");
     for (auto _ : state) {
         std::filesystem::remove(w.stats);
         // What the batch options' OK leaves: AutoFit, a statistics row per file, the previous
@@ -87,8 +115,16 @@ void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
         app.m_bAutoExport[kAutoExportData] = 1;
         g_nExportDataChoice = 1;
         app.m_strExportExcelPath = w.stats;
-        app.OpenSelectedFiles(w.files, 4);
-        while (app.m_nBatchMode >= 1) QCoreApplication::processEvents();
+        // The batch runs in the program's event loop, as in the program (closed windows are
+        // deleted there as it goes), until it has ended.
+        QEventLoop loop;
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
+            if (app.m_nBatchMode < 1) loop.quit();
+        });
+        done.start(1);
+        QTimer::singleShot(0, &loop, [&] { app.OpenSelectedFiles(batch, 4); });
+        loop.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.PauseTiming();
         std::ifstream in(w.stats);
@@ -97,11 +133,19 @@ void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
         state.ResumeTiming();
     }
     // Two header lines and one row per file.
-    if (rows != kBatchFiles + 2) state.SkipWithError("the statistics file does not hold one row per file");
+    if (rows != files + 2) state.SkipWithError("the statistics file does not hold one row per file");
     state.counters["files_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBatchFiles, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
+    // What the runs left held, per file they took.
+    state.counters["kept_kB_per_file"] =
+        static_cast<double>(StatusKb("VmRSS") - startKb) / static_cast<double>(state.iterations() * files);
 }
-BENCHMARK(BM_BatchOfDnaHistogramsWithAutoFitAndStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BatchOfDnaHistogramsWithAutoFitAndStatistics)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(100)
+    ->Arg(kMostFiles)
+    ->Iterations(3);
 
 }  // namespace
 

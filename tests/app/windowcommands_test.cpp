@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <algorithm>
 #include <set>
@@ -17,6 +19,7 @@
 #include "engine/hooks.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
+#include "res/resources.h"
 #include "support/programfolders.h"
 
 #include "support/qtapp.h"
@@ -191,6 +194,81 @@ TEST_F(WindowCommands, StateOfTheWindowAndDisplayCommandsByDocumentMode) {
         EXPECT_FALSE(frame().Action(cmd::ID_CLOSE_GATE_WINDOWS)->isEnabled());
         app().m_nGatingDialogState = -1;
     }
+}
+
+TEST_F(WindowCommands, ABatchSharesTheWholeClientAreaAmongItsWindows) {
+    frame().resize(1200, 900);
+    frame().show();
+    QCoreApplication::processEvents();
+    const QRect space = frame().MdiArea()->viewport()->rect();
+    app().m_nBatchMode = 1;
+    app().NewDocument("A", kModeDnaHistogram);
+    EXPECT_EQ(Find("A")->geometry(), space);
+    app().NewDocument("G", kMode1PGate);
+    const QRect a = Find("A")->geometry(), g = Find("G")->geometry();
+    EXPECT_FALSE(a.intersects(g));
+    EXPECT_EQ(a.united(g), space);
+    app().m_nBatchMode = 0;
+}
+
+// The bar's menu of the given title, as the user opens it (its state and lists brought up to date).
+QMenu* OpenMenu(CMainFrame& frame, const QString& title) {
+    for (QAction* a : frame.menuBar()->actions()) {
+        if (a->menu() != nullptr && a->text() == title) {
+            emit a->menu()->aboutToShow();
+            return a->menu();
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WindowCommands, OpeningAndClosingFilesKeepsTheMenusFlat) {
+    // Each file opened and closed switches the bar between the menus without and with a
+    // document; the menus (each tied to the shared commands) must not pile up.
+    auto cycle = [this] {
+        app().NewDocument("A", kModeDnaHistogram);
+        ASSERT_EQ(frame().CurrentMenuResource(), res::IDR_TARLONTYPE);
+        g_bSuppressSavePrompt = 1;
+        app().OnCloseAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(frame().CurrentMenuResource(), res::IDR_MAINFRAME);
+    };
+    cycle();
+    const auto menus = frame().findChildren<QMenu*>().size();
+    for (int i = 0; i < 20; ++i) cycle();
+    EXPECT_EQ(frame().findChildren<QMenu*>().size(), menus);
+    // The bar still offers the commands of the document menu.
+    app().NewDocument("A", kModeDnaHistogram);
+    QMenu* window = OpenMenu(frame(), QStringLiteral("&Window"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->actions().contains(frame().Action(cmd::ID_CLOSE_ALL_WINDOWS)));
+}
+
+TEST_F(WindowCommands, TheWindowMenuListsTheOpenWindowsAndActivatesTheChosenOne) {
+    for (const char* t : {"A", "B", "C"}) app().NewDocument(t, kModeDnaHistogram);
+    Activate("B");
+    auto listed = [this] {
+        std::vector<std::pair<QString, bool>> out;
+        QMenu* window = OpenMenu(frame(), QStringLiteral("&Window"));
+        for (QAction* a : window->actions())
+            if (!a->isSeparator() && a->data().toInt() == 0) out.emplace_back(a->text(), a->isChecked());
+        return std::make_pair(window, out);
+    };
+    auto [window, entries] = listed();
+    using Entries = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(entries, (Entries{{"&1 A", false}, {"&2 B", true}, {"&3 C", false}}));
+
+    // Choosing one activates it, a minimised one comes back; the next opening lists anew.
+    Find("C")->showMinimized();
+    for (QAction* a : window->actions())
+        if (a->text() == QStringLiteral("&3 C")) a->trigger();
+    EXPECT_EQ(frame().MDIGetActive(), Find("C"));
+    EXPECT_FALSE(Find("C")->isMinimized());
+    g_bSuppressSavePrompt = 1;
+    Find("A")->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    entries = listed().second;
+    EXPECT_EQ(entries, (Entries{{"&1 B", false}, {"&2 C", true}}));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <span>
@@ -126,6 +129,56 @@ TEST_F(DialogTableTest, FocusedButtonTakesEnterAndEveryOpeningStartsInTheFirstFi
     KeyDialog placed(kWithOkCommand, 12);
     placed.Open();
     EXPECT_EQ(placed.focusWidget(), placed.GetDlgItem(12));
+}
+
+class SizedDialog : public platform::CTableDialog {
+public:
+    explicit SizedDialog(std::span<const ControlSpec> table) : table_(table) {}
+    bool Open(const char* caption = "Limits") { return CreateWindowFromTable(table_, caption, 120, 60); }
+
+private:
+    std::span<const ControlSpec> table_;
+};
+
+// A label too narrow for its text, its edit and a button on its row, inside a group, with a
+// check box on the row below and a button right of the group.
+const ControlSpec kNarrowRow[] = {
+    {IDC_STATIC, Ctl::Group, "Range", 2, 2, 80, 40},
+    {IDC_STATIC, Ctl::Static, "Lower X Limit of the range shown:", 6, 12, 20, 9},
+    {40, Ctl::Edit, "", 28, 12, 30, 12},
+    {41, Ctl::Button, "Set", 60, 12, 18, 12},
+    {42, Ctl::Check, "Fixed", 6, 28, 40, 10},
+    {43, Ctl::Button, "Help", 86, 6, 30, 12},
+};
+
+TEST_F(DialogTableTest, ANarrowLabelGrowsToItsTextAndPushesItsRowAndGroupAlong) {
+    SizedDialog dialog(kNarrowRow);
+    dialog.Open();
+    auto* label = dialog.findChildren<QLabel*>().front();
+    const int need = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    ASSERT_GT(need, platform::DluX(20));  // the case: the template's box is too narrow
+    EXPECT_GE(label->width(), need);
+    const int grown = label->width() - platform::DluX(20);
+    // The row moves right by the same amount and keeps its gaps; the row below stays.
+    EXPECT_EQ(dialog.GetDlgItem(40)->x(), platform::DluX(28) + grown);
+    EXPECT_EQ(dialog.GetDlgItem(41)->x(), platform::DluX(60) + grown);
+    EXPECT_EQ(dialog.GetDlgItem(42)->x(), platform::DluX(6));
+    // The group holding the row widens to hold it (the button grew to its text as well), what is
+    // right of the group moves as far as the group grew, the dialog holds all.
+    auto* group = dialog.findChildren<QGroupBox*>().front();
+    const QRect button = dialog.GetDlgItem(41)->geometry();
+    EXPECT_GE(button.width(), QFontMetrics(dialog.GetDlgItem(41)->font()).horizontalAdvance("Set"));
+    EXPECT_GT(group->geometry().right(), button.right());
+    EXPECT_LE(group->geometry().right(), button.right() + platform::DluX(4));
+    EXPECT_EQ(dialog.GetDlgItem(43)->x() - platform::DluX(86), group->width() - platform::DluX(80));
+    EXPECT_GE(dialog.width(), dialog.GetDlgItem(43)->geometry().right() + platform::DluX(4));
+
+    // A long title widens the dialog to its title bar; a short one leaves the template's width.
+    SizedDialog titled(kNarrowRow);
+    const char* title = "Analyze One Cell Cycle with a title far longer than this small dialog";
+    titled.Open(title);
+    EXPECT_GE(titled.width(), platform::TitleBarWidth(QString::fromLatin1(title)));
+    EXPECT_GT(titled.width(), dialog.width());
 }
 
 }  // namespace

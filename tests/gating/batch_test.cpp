@@ -161,6 +161,19 @@ TEST_F(Batch, EveryDnaHistogramOfTheCollectionGetsOneRowInOrder) {
     EXPECT_EQ(g_bAutoAnalysisRunning, 0);
 }
 
+// A histogram batch runs from one event to its end: the windows of the files it has finished
+// are gone as it goes, so a long batch holds one file's window, document and drawing at a time.
+TEST_F(Batch, AHistogramBatchKeepsOnlyTheWindowOfTheFileInHand) {
+    const std::vector<std::string> paths = SharedHistograms(5);
+    ChooseAutoFitWithStatistics();
+    TarlonApp().OpenSelectedFiles(paths, 4);
+    // Back from the batch's own event, before any other event ran: what is left of it.
+    const auto frames = TarlonApp().m_pMainWnd->findChildren<platform::CChildFrame*>();
+    EXPECT_LE(frames.size(), 1) << frames.size() << " windows of " << paths.size() << " files held";
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(ReadStatsRows(stats).size(), paths.size());
+}
+
 TEST_F(Batch, AllSixModelsAndCellCycleWithGraphWriteTheirFilesForEachFile) {
     // Two DNA files, with a row for each of the six confidence models and, for each file, the
     // current model's row with its curves in the all-files output folder.

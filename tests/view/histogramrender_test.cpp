@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,6 +30,7 @@
 #include "res/patterns.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
+#include "view/annotation.h"
 #include "view/renderhooks.h"
 #include "view/tarlonview.h"
 
@@ -828,5 +831,96 @@ TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
                 }
             }
         }
+    }
+}
+
+// A text's box on the device, turned as it is drawn (a text's top-left corner is its point).
+static QRectF TurnedTextBox(const platform::RecordingBackend& rec, const Primitive& p) {
+    const QSizeF s = rec.TextSize(p.font, p.deviceFontPixels, p.text);
+    QTransform turn;
+    turn.translate(p.device[0].x(), p.device[0].y());
+    turn.rotate(-p.font.lfEscapement / 10.0);
+    return turn.mapRect(QRectF(QPointF(0, 0), s));
+}
+
+// The count axis's title stands upright beside the tick numbers: on the screen at several window
+// sizes, and in 640 x 480 pictures (exported files and the report) of windows of other shapes,
+// whose pages are wider or taller in their units than the picture's pixels, its box stays clear
+// of every number and text.
+TEST_F(RenderTest, CountAxisTitleStaysClearOfTheTickNumbersOnScreenAndInPictures) {
+    auto doc = FittedDocument(true);
+    TarlonApp().m_bShowData = 1;
+    const platform::CRect keepPicture = g_rcExportPicture;
+    struct Case {
+        QSize window;
+        QSize picture;  // empty: the window itself
+    };
+    const Case cases[] = {{{1280, 1024}, {}},         {{610, 580}, {}},          {{1600, 500}, {}},
+                          {{610, 580}, {640, 480}},    {{500, 1000}, {640, 480}}, {{1280, 1024}, {640, 480}},
+                          {{1600, 500}, {640, 480}}};
+    for (const Case& c : cases) {
+        for (int logarithmic : {0, 1}) {
+            SCOPED_TRACE(std::to_string(c.window.width()) + " x " + std::to_string(c.window.height()) + " picture " +
+                         std::to_string(c.picture.width()) + (logarithmic ? " log" : " linear"));
+            LogYScale(*doc->m_pFitWeights) = static_cast<int16_t>(logarithmic);
+            doc->UpdateScales(true);
+            view->resize(c.window);
+            const QSize device = c.picture.isEmpty() ? c.window : c.picture;
+            platform::RecordingBackend rec(device);
+            if (c.picture.isEmpty()) {
+                view->DrawOn(rec);
+            } else {
+                g_rcExportPicture = platform::CRect(0, 0, c.picture.width(), c.picture.height());
+                view->DrawPicture(rec, c.picture.width(), c.picture.height());
+            }
+            const Primitive* title = nullptr;
+            for (const Primitive& p : rec.primitives)
+                if (p.kind == Primitive::Text && p.text == "Cell Number") title = &p;
+            ASSERT_NE(title, nullptr);
+            ASSERT_NE(title->font.lfEscapement, 0);
+            const QRectF titleBox = TurnedTextBox(rec, *title).adjusted(0.5, 0.5, -0.5, -0.5);
+            EXPECT_TRUE(QRectF(QPointF(0, 0), device).contains(titleBox));
+            int numbers = 0;
+            for (const TextBox& t : TextBoxes(rec)) {
+                if (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])) && t.box.left() < titleBox.right() + 80) ++numbers;
+                EXPECT_FALSE(titleBox.intersects(t.box.adjusted(0.5, 0.5, -0.5, -0.5))) << '"' << t.text << '"';
+            }
+            EXPECT_GE(numbers, 6);  // the tick numbers beside it were drawn and looked at
+        }
+    }
+    g_rcExportPicture = keepPicture;
+}
+
+// A new annotation in its default font, waiting in the middle of the plot as Add New Annotation
+// leaves it: it stays on the page and off the result panel and the other texts.
+TEST_F(RenderTest, NewAnnotationInTheDefaultFontKeepsOffThePanelAndInsideTheWindow) {
+    auto doc = FittedDocument(true);
+    TarlonApp().m_bShowData = 1;
+    for (const QSize& size : {QSize(1280, 1024), QSize(1000, 750), QSize(610, 580)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        view->resize(size);
+        std::strcpy(doc->m_szLabelText[0], "Apoptotic cells of sample 12 (day 3)");
+        doc->m_lfLabel[0] = DefaultAnnotationFont();
+        doc->m_fLabelChannel[0] = (doc->m_nXStart + doc->m_nXFullScale) / 2.0f;
+        doc->m_fLabelHeight[0] = doc->m_nYFullScale / 2.0f;
+        doc->m_nLastLabel = 0;
+        platform::RecordingBackend rec(size);
+        view->DrawOn(rec);
+        const std::vector<TextBox> texts = TextBoxes(rec);
+        const auto label = std::find_if(texts.begin(), texts.end(), [](const TextBox& t) { return t.text == "Apoptotic cells of sample 12 (day 3)"; });
+        ASSERT_NE(label, texts.end());
+        const QRectF a = label->box.adjusted(0.5, 0.5, -0.5, -0.5);
+        EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(a));
+        for (const TextBox& t : texts) {
+            if (&t == &*label) continue;
+            EXPECT_FALSE(a.intersects(t.box.adjusted(0.5, 0.5, -0.5, -0.5))) << '"' << t.text << '"';
+        }
+        // The result panel: the column of lines under its heading, gaps between lines included.
+        const auto heading = std::find_if(texts.begin(), texts.end(), [](const TextBox& t) { return t.text == " CELL  CYCLE"; });
+        ASSERT_NE(heading, texts.end());
+        QRectF panel;
+        for (const TextBox& t : texts)
+            if (std::abs(t.box.left() - heading->box.left()) < 1.0) panel = panel.united(t.box);
+        EXPECT_FALSE(a.intersects(panel));
     }
 }

@@ -185,7 +185,9 @@ TEST_F(DensityPlotTest, RegionWindowHasTheBandTableAndNumbersPicturesThePolygons
     AddRegion(3, 250, 60, 70);
     auto rec = Render();
     const int line = g_nTextLineHeight;
-    EXPECT_EQ(view->m_n2PBandHeight, static_cast<int>(3.5 * line));
+    // The band holds at least the header lines and a line per region; it grows where the margin
+    // under the map leaves too little room below the X numbers and title at this font size.
+    EXPECT_GE(view->m_n2PBandHeight, static_cast<int>(3.5 * line));
     // Headers and one row per used slot, in slot order, down from the header.
     for (const char* h : {"Peak", "Mean", "Median", "SD", "R#", "Count", "%Tot", "Corr", "(X", "Y)"})
         EXPECT_NE(Text(rec, h), nullptr) << h;
@@ -439,6 +441,52 @@ TEST_F(RegionWindowTest, LayoutWithoutDrawingMatchesTheRegionCount) {
     EXPECT_EQ(view->m_n1PBandHeight, static_cast<int>(4.5 * g_nTextHeight));
     EXPECT_FLOAT_EQ(view->m_f1PXScale, static_cast<float>(14400 / (2 * 25.6 + 256)));
     EXPECT_FLOAT_EQ(view->m_f1PYScale, static_cast<float>((10800.0 - view->m_n1PBandHeight) / 1200.0));
+}
+
+// The region table of a two-parameter region window starts under the map's X numbers and X
+// title, on the screen and in a 640 x 480 picture, for one region and for several.
+TEST_F(DensityPlotTest, RegionTableStaysClearOfTheXTitleAndNumbers) {
+    for (int regions : {1, 2, 5}) {
+        for (bool picture : {false, true}) {
+            SCOPED_TRACE(std::to_string(regions) + (picture ? " regions, picture" : " regions, screen"));
+            MakeMap(kMode2PRegion);
+            TextCopy(doc->m_szXAxisTitle, "FL2-A DNA content");
+            SetCell(40, 40, 100);
+            for (int i = 0; i < regions; ++i) AddRegion(i + 1, 100 + i, 20 + i, 30);
+            platform::RecordingBackend rec(picture ? QSize(640, 480) : QSize(800, 600));
+            const platform::CRect keep = g_rcExportPicture;
+            if (picture) {
+                g_rcExportPicture = platform::CRect(0, 0, 640, 480);
+                view->DrawPicture(rec, 640, 480);
+            } else {
+                view->DrawOn(rec);
+            }
+            g_rcExportPicture = keep;
+            auto box = [&rec](const Primitive& p) {
+                const QSizeF s = rec.TextSize(p.font, p.deviceFontPixels, p.text);
+                QPointF at = p.device[0];
+                if ((p.textAlign & platform::TA_HMASK) == platform::TA_CENTER) at.rx() -= s.width() / 2;
+                if ((p.textAlign & platform::TA_HMASK) == platform::TA_RIGHT) at.rx() -= s.width();
+                return QRectF(at, s).adjusted(0.5, 0.5, -0.5, -0.5);
+            };
+            const Primitive* title = Text(rec, "FL2-A DNA content");
+            ASSERT_NE(title, nullptr);
+            const QRectF titleBox = box(*title);
+            // Everything drawn in text under the map's frame apart from the title itself.
+            const Primitive* lastRow = nullptr;
+            std::vector<QRectF> below;
+            for (const Primitive& p : rec.primitives) {
+                if (p.kind != Primitive::Text || &p == title || p.font.lfEscapement != 0 || p.text.empty()) continue;
+                const QRectF b = box(p);
+                if (b.top() < titleBox.top() - 2 * titleBox.height()) continue;  // in or above the map
+                EXPECT_FALSE(b.intersects(titleBox)) << '"' << p.text << '"';
+                below.push_back(b);
+                if (p.text == std::to_string(100 + regions - 1)) lastRow = &p;
+            }
+            ASSERT_NE(lastRow, nullptr);  // the last region's count is drawn on the page
+            EXPECT_LE(box(*lastRow).bottom(), rec.DeviceSize().height() + 0.5);
+        }
+    }
 }
 
 }  // namespace
