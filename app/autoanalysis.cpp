@@ -201,6 +201,7 @@ void CTarlonApp::WriteBatchStatisticsRow() {
     std::string path = m_strExportExcelPath;
     if (path.empty()) path = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
     // The row is of this document's analysis: its copies go into the shared blocks first.
+    if (!platform::PathFitsOrSay(path, sizeof cStatFileNames_Saved.CycleStatFile)) return;
     doc->RestoreCoreState();
     TextCopy(cStatFileNames_Saved.CycleStatFile, path);
     StoreCycleStats(1);

@@ -160,7 +160,7 @@ TEST_F(Settings, AnEmptyFileHalts) {
         EXPECT_EQ(r.exitCode, 1);
     }
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.last(), std::string("Halt! \n") + g_SettingsFile +
+    EXPECT_EQ(boxes.last(), std::string("Halt! \n") + g_SettingsFile.str() +
                                 " is bad.  \nContact Supervisor or Quillon for assistance");
     EXPECT_EQ(boxes.messages()[0].caption, "Warning!");
     EXPECT_EQ(boxes.messages()[0].flags, unsigned(kMsgOk | kMsgIconExclamation));

@@ -579,8 +579,8 @@ TEST_F(Batch, CellCycleWithGraphFallsBackToTheUserFolderAndCancelClearsIt) {
         dlg.ClickButton(platform::IDOK);
     });
     ASSERT_TRUE(app.RunBatchOptions());
-    EXPECT_EQ(boxes.messages().front().text, gone + " is not accessible. \nswitch to " + g_UserFolder);
-    EXPECT_EQ(std::filesystem::path(openedIn), std::filesystem::path(g_UserFolder));
+    EXPECT_EQ(boxes.messages().front().text, gone + " is not accessible. \nswitch to " + g_UserFolder.str());
+    EXPECT_EQ(std::filesystem::path(openedIn), std::filesystem::path(g_UserFolder.str()));
     EXPECT_STREQ(g_ExportAllDir, g_UserFolder);
     EXPECT_EQ(app.m_bAutoExport[kAutoExportAll], 0);
 }
