@@ -22,8 +22,6 @@ public:
     operator const std::string&() const { return text_; }
     const char* c_str() const { return text_.c_str(); }
     const std::string& str() const { return text_; }
-    bool empty() const { return text_.empty(); }
-    std::size_t size() const { return text_.size(); }
     void clear() { text_.clear(); }
 
 private:
