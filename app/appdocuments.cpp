@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "app/dataload.h"
 #include "app/doctemplate.h"
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
@@ -21,6 +22,7 @@
 #include "document/tarlondoc.h"
 #include "engine/panel.h"
 #include "gating/paramseldlg.h"
+#include "gating/subtract2pdialog.h"
 #include "gating/regionsetup.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
@@ -62,6 +64,29 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
     doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
 }
 
+void CTarlonApp::ForgetWindow(CTarlonDoc* doc, platform::CChildFrame* frame) {
+    // The model dialog's owner.
+    if (m_pModelDialogDoc == doc) {
+        m_pModelDialogDoc = nullptr;
+        m_bModelDialogOpen = 0;
+    }
+    if (g_pActiveDoc == doc) g_pActiveDoc = nullptr;
+    // The subtraction's partners, chosen or picked.
+    OnDocumentClosing(doc);
+    if (frame == nullptr) return;
+    if (g_pPositive2PFrame == frame) g_pPositive2PFrame = nullptr;
+    if (g_pNegative2PFrame == frame) g_pNegative2PFrame = nullptr;
+    // Projection links of the other windows.
+    if (m_pMainWnd == nullptr) return;
+    for (platform::CChildFrame* child : m_pMainWnd->Children()) {
+        auto* other = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+        if (other == nullptr || other == doc) continue;
+        if (other->m_pProjectionFrame == frame) other->m_pProjectionFrame = nullptr;
+        if (other->m_pSource2PFrame == frame) other->m_pSource2PFrame = nullptr;
+        if (other->m_pGateFrame == frame) other->m_pGateFrame = nullptr;
+    }
+}
+
 void CTarlonApp::OnFileNew() {
     if (m_pMainWnd == nullptr || m_pDocTemplate == nullptr) return;
     platform::CDocument* doc = m_pDocTemplate->createDocument();
@@ -87,6 +112,14 @@ void CTarlonApp::AfterFileLoaded() {
     if (doc == nullptr) return;
     if (doc->m_nMode < 1) return;
     doc->m_pRegionStats->PanelLineCount = 0;
+    // 4. The new window is drawn again, and marked modified unless saving is not asked, as the
+    // last tile or cascade request left the windows.
+    if (!g_bDeferAutoAnalysis) {
+        if (auto* view = dynamic_cast<CTarlonView*>(m_pMainWnd->MDIGetActive()->GetActiveView())) {
+            if (g_bViewObjectsTiled == 1) view->TileViewObjects();
+            else view->CascadeViewObjects();
+        }
+    }
     // 6.-7. The automatic analysis joins with its own code.
     if (cFlagChars_Saved.AutoDetectCycle == 'Y') m_bAutoDetectPending = 1;
     if (m_bAutoPrint) m_bAutoPrintPending = 1;

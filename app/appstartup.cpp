@@ -361,10 +361,15 @@ bool CTarlonApp::OnIdle(long) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-// The folder above tmp_trln_dir: private to this user and this run.
+// The folder above tmp_trln_dir: private to this user and this run, and held (locked) while the
+// program runs, so that another copy's start-up can tell it from one a killed copy left.
 std::string& TempParent() {
     static std::string parent;
     return parent;
+}
+int& TempParentLock() {
+    static int lock = -1;
+    return lock;
 }
 }  // namespace
 
@@ -373,14 +378,20 @@ void CTarlonApp::CreateTempFolder() {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) return;
-    std::string pattern = (base / ("tarlon-" + std::to_string(::getuid()) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;  // made with owner-only access
+    const std::string prefix = "tarlon-" + std::to_string(::getuid()) + "-";
+    // The document copies of copies that were killed (or crashed) go now.
+    platform::RemoveUnheldFolders(base.string(), prefix);
+    std::string pattern;
+    const int lock = platform::MakeHeldFolder(base.string(), prefix, pattern);
+    if (lock < 0) return;
     const std::filesystem::path folder = std::filesystem::path(pattern) / "tmp_trln_dir";
     std::filesystem::create_directory(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) {
         std::filesystem::remove(pattern, ec);
+        platform::ReleaseHeldFolder(lock);
         return;
     }
+    TempParentLock() = lock;
     TempParent() = pattern;
     TextCopy(g_TempFolder, folder.string());
     platform::SetPrivateTempFolder(g_TempFolder);
@@ -401,6 +412,8 @@ void CTarlonApp::DeleteTempFolder() {
     std::filesystem::remove(folder, ec);
     if (!TempParent().empty()) std::filesystem::remove(TempParent(), ec);
     TempParent().clear();
+    platform::ReleaseHeldFolder(TempParentLock());
+    TempParentLock() = -1;
     g_TempFolder.clear();
     platform::SetPrivateTempFolder({});
 }

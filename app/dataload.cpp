@@ -22,7 +22,6 @@
 #include "platform/memstatus.h"
 #include "platform/messagebox.h"
 
-platform::CChildFrame* g_pReusedAnalysisFrame = nullptr;
 int g_bDeferAutoAnalysis = 0;
 int g_bGatingReset = 0;
 int g_bResetProtocol = 0;
@@ -32,7 +31,6 @@ PathText g_szRelistFile;
 char g_szRelistFileType[14] = {};
 
 void ResetLoaderGlobals() {
-    g_pReusedAnalysisFrame = nullptr;
     g_bDeferAutoAnalysis = g_bGatingReset = g_bResetProtocol = 0;
     g_cLoadedDataMode = 0;
     g_bRelistPending = 0;
@@ -199,29 +197,8 @@ void CTarlonApp::ActivateNextChild() {
 }
 
 void CTarlonApp::OpenAnalysisWindow() {
-    const bool reuse = m_nNextDocFlag == 1 && g_BatchIndex != 0 && g_pReusedAnalysisFrame != nullptr;
-    if (reuse) {
-        ActivateReusedWindow();
-    } else {
-        MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
-        NewDocument(m_strCurrentFile.c_str(), kModeDnaHistogram);
-        g_pReusedAnalysisFrame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
-    }
-}
-
-void CTarlonApp::ActivateReusedWindow() {
-    if (g_pReusedAnalysisFrame == nullptr || m_pMainWnd == nullptr) {
-        platform::ShowMessage("MRU_ole_object_frame not presetn");
-        return;
-    }
-    platform::CChildFrame* first = m_pMainWnd->MDIGetActive();
-    if (first == nullptr) return;
-    // Step through the children until the kept window is active, or the first is again.
-    for (std::size_t i = 0; i <= m_pMainWnd->Children().size(); ++i) {
-        if (m_pMainWnd->MDIGetActive() == g_pReusedAnalysisFrame) return;
-        ActivateNextChild();
-        if (m_pMainWnd->MDIGetActive() == first) break;
-    }
+    MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
+    NewDocument(m_strCurrentFile.c_str(), kModeDnaHistogram);
 }
 
 int CTarlonApp::ClosePlaceholderWindow() {

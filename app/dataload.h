@@ -5,11 +5,6 @@
 #include "engine/pathtext.h"
 #include <cstdint>
 
-namespace platform {
-class CChildFrame;
-}
-
-extern platform::CChildFrame* g_pReusedAnalysisFrame;  // child window of the last DNA document the loader made
 extern int g_bDeferAutoAnalysis;     // the batch defers the automatic analysis of all DNA windows but the last
 extern int g_bGatingReset;           // the file's parameter count changed, or Reset Protocol was ticked
 extern int g_bResetProtocol;         // the open dialog's "Reset Protocol" choice

@@ -31,8 +31,8 @@ CTarlonDoc* DocOf(platform::CChildFrame* frame) {
 
 // Forgets (and unless bKeep closes) every window of a frame table.
 template <std::size_t N>
-void CloseFrames(platform::CChildFrame* (&frames)[N], int bKeep) {
-    for (platform::CChildFrame*& frame : frames) {
+void CloseFrames(QPointer<platform::CChildFrame> (&frames)[N], int bKeep) {
+    for (QPointer<platform::CChildFrame>& frame : frames) {
         if (frame == nullptr) continue;
         platform::CChildFrame* f = frame;
         frame = nullptr;  // the slot is empty before the window goes
@@ -120,7 +120,8 @@ void CTarlonApp::RestoreAllWindows() {
 
 void CTarlonApp::UpdateGatingDialog(CTarlonDoc* changed) {
     if (m_nGatingDialogState != 0 && m_nGatingDialogState != 1) return;
-    if (g_bGatingRefreshSuppressed || ActiveDocument() == nullptr || g_pParamSelDlg == nullptr) return;
+    if (g_bGatingSetupPending || g_bGatingRefreshSuppressed || ActiveDocument() == nullptr || g_pParamSelDlg == nullptr)
+        return;
     g_pParamSelDlg->RefreshGate2PWindows(changed);
     g_pParamSelDlg->RefreshGate1PWindows(changed);
     g_pParamSelDlg->RefreshDnaWindows();

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/appglobals.h"
@@ -21,6 +23,7 @@
 #include "engine/blocks.h"
 #include "platform/atomicfile.h"
 #include "platform/folders.h"
+#include "platform/messagebox.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ bool CTarlonApp::HostDataFileReady(const char* fileName) {
     const std::filesystem::path path(HostFilePath(fileName));
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    // A longer file is taken too, to be refused (and deleted) by the read.
     return !ec && size >= kHostRecordSize;
 }
 
@@ -66,12 +70,37 @@ void CTarlonApp::DeleteHostDataFile(const char* fileName) {
 }
 
 int CTarlonApp::ReadHostDataFile() {
-    std::string bytes;
     g_HostCommand = 0;
-    if (!platform::ReadWholeFile(HostFilePath(kHostDataFileName), bytes) || bytes.size() < kHostRecordSize) {
+    const std::string path = HostFilePath(kHostDataFileName);
+    const int fd = platform::OpenRegularFileForReading(path);
+    if (fd < 0) return 0;
+    // The size is checked on the opened file, before anything is read: the record is 2056
+    // bytes, and a file of any other size is no record of the host's (a huge one would be read
+    // whole into memory for nothing).
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHostRecordSize)) {
         // Not whole (yet): left for a later pass.
+        ::close(fd);
         return 0;
     }
+    if (st.st_size != static_cast<off_t>(kHostRecordSize)) {
+        ::close(fd);
+        DeleteHostDataFile(kHostDataFileName);
+        platform::ShowMessage("The host data file \"" + path + "\" holds " + std::to_string(st.st_size) +
+                                  " bytes, not the 2056 bytes of a histogram record. It was deleted unread.",
+                              "Tarlon", kMsgOk | kMsgIconExclamation);
+        return 0;
+    }
+    std::string bytes(kHostRecordSize, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got != bytes.size()) return 0;  // shortened while read: a later pass takes it whole
     g_HostCommand = I32At(bytes, 0);
     for (int c = 0; c < kHostChannels; ++c) g_HostHistogram[c] = F32At(bytes, 4 + 4 * static_cast<std::size_t>(c));
     // The channels above the record belong to an earlier import (a long clipboard histogram):
@@ -110,7 +139,11 @@ void CTarlonApp::ProcessHostData() {
     } else if (code != kNewHostDocument) {
         return;
     }
-    if (code == kNewHostDocument) m_pMainWnd->ImportHistogram();
+    // A histogram that could not be made into a document changes no window: the active one is
+    // the user's, not the host's.
+    if (code == kNewHostDocument &&
+        !m_pMainWnd->ImportHistogram("The host data file \"" + HostFilePath(kHostDataFileName) + "\""))
+        return;
 
     // 4.-5.
     CTarlonDoc* doc = ActiveDocument();
@@ -118,7 +151,7 @@ void CTarlonApp::ProcessHostData() {
     doc->m_bFitAllConfidenceModels = 1;
     doc->m_bHostDocument = 1;
     doc->SetTitle("Lumora");
-    m_pMainWnd->showNormal();
+    m_pMainWnd->BringUp();
     m_pMainWnd->MDITileVertical();
     if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
 

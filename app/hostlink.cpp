@@ -4,9 +4,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/dataobject.h"
@@ -16,6 +18,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "platform/classfactory.h"
+#include "platform/messagebox.h"
 #include "platform/postedmessage.h"
 
 using platform::LinkFrame;
@@ -58,11 +61,34 @@ HostLink::~HostLink() {
 }
 
 bool HostLink::InitServer() {
-    if (server_ == nullptr) server_ = new QLocalServer;
+    if (server_ == nullptr) {
+        server_ = new QLocalServer;
+        QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { OnNewConnection(); });
+        // A failed accept (no descriptor left) closes the server and removes its socket; nothing
+        // else would ever listen again, so the link is watched and started again.
+        listenWatch_ = new QTimer(server_);
+        QObject::connect(listenWatch_, &QTimer::timeout, server_, [this] { KeepListening(); });
+        listenWatch_->start(kRelistenMs);
+    }
     if (server_->isListening()) return true;
-    if (!platform::ListenOnService(*server_, "TARLON")) return false;
-    QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { OnNewConnection(); });
-    return true;
+    const bool ready = platform::ListenOnService(*server_, "TARLON");
+    // The caller tells the user about a server that cannot start at all.
+    linkGoneTold_ = !ready;
+    return ready;
+}
+
+void HostLink::KeepListening() {
+    if (server_ == nullptr || server_->isListening()) return;
+    if (platform::ListenOnService(*server_, "TARLON")) {
+        linkGoneTold_ = false;
+        return;
+    }
+    if (linkGoneTold_) return;
+    linkGoneTold_ = true;
+    platform::ShowMessage(
+        "The host link has stopped: Tarlon cannot listen for the host any more.\n"
+        "The host cannot reach Tarlon until the link can be started again; Tarlon keeps trying.",
+        "TARLON", kMsgOk | kMsgIconExclamation);
 }
 
 bool HostLink::ServerReady() const { return server_ != nullptr && server_->isListening(); }
@@ -93,15 +119,27 @@ void HostLink::NoteHostPid(int socketDescriptor) {
 void HostLink::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
-        if (!peer || !platform::PeerAllowed(*peer)) {
+        if (!peer || !platform::PeerAllowed(*peer) || peers_.size() >= kMaxPeers) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         peers_[socket];
+        // What the socket reads ahead of the frames is bounded too.
+        socket->setReadBufferSize(kMaxPeerRequest + 4);
         QObject::connect(socket, &QLocalSocket::readyRead, server_, [this, socket] { OnPeerData(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, server_, [this, socket] { OnPeerGone(socket); });
+        // A peer that says nothing would hold its place for ever.
+        QTimer::singleShot(kIntroductionMs, socket, [this, socket] {
+            const auto it = peers_.find(socket);
+            if (it != peers_.end() && !it->second.introduced) DropPeer(socket);
+        });
     }
+}
+
+void HostLink::DropPeer(QLocalSocket* socket) {
+    OnPeerGone(socket);
+    socket->abort();
 }
 
 void HostLink::OnPeerGone(QLocalSocket* socket) {
@@ -117,28 +155,45 @@ void HostLink::OnPeerGone(QLocalSocket* socket) {
 }
 
 void HostLink::OnPeerData(QLocalSocket* socket) {
-    if (peers_.find(socket) == peers_.end()) return;
-    peers_[socket].buffer.append(socket->readAll());
+    if (const auto it = peers_.find(socket); it != peers_.end()) it->second.turnQueued = false;
     // Handling a frame may run the program's own event loop (a message box): each turn looks the
     // peer up again.
-    for (int frames = 0; frames < 1000; ++frames) {
+    for (int frames = 0;; ++frames) {
         const auto it = peers_.find(socket);
         if (it == peers_.end()) return;
+        Peer& peer = it->second;
+        // At most one request and its length are held: a longer one is refused below.
+        const qsizetype room = static_cast<qsizetype>(kMaxPeerRequest) + 4 - peer.buffer.size();
+        if (room > 0 && socket->bytesAvailable() > 0) peer.buffer.append(socket->read(room));
+        if (frames == kFramesPerTurn) {
+            // The rest waits for no new data from the peer: a queued call goes on with it.
+            if ((!peer.buffer.isEmpty() || socket->bytesAvailable() > 0) && !peer.turnQueued) {
+                peer.turnQueued = true;
+                QMetaObject::invokeMethod(socket, [this, socket] { OnPeerData(socket); }, Qt::QueuedConnection);
+            }
+            return;
+        }
         bool bad = false;
-        std::optional<LinkFrame> in = platform::TakeFrame(it->second.buffer, bad);
+        std::optional<LinkFrame> in = platform::TakeFrame(peer.buffer, bad, kMaxPeerRequest);
         if (bad) {
-            socket->abort();
+            DropPeer(socket);
             return;
         }
         if (!in) return;
         if (in->type == LinkType::Ack) continue;  // the host's answer to advise data
-        const LinkFrame out = Handle(it->second, *in);
+        const LinkFrame out = Handle(peer, *in);
         if (peers_.find(socket) != peers_.end()) Answer(socket, out);
     }
 }
 
 void HostLink::Answer(QLocalSocket* socket, const LinkFrame& frame) {
-    socket->write(platform::EncodeFrame(frame));
+    const QByteArray bytes = platform::EncodeFrame(frame);
+    // A peer that does not read its answers would have them pile up here without end.
+    if (socket->bytesToWrite() + bytes.size() > kMaxPeerUnread) {
+        DropPeer(socket);
+        return;
+    }
+    socket->write(bytes);
     socket->flush();
 }
 
@@ -147,6 +202,7 @@ LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
     case LinkType::Connect:
         // The service and topic are compared exactly, case included.
         peer.conversation = in.a == "TARLON" && in.b == "Data";
+        if (peer.conversation) peer.introduced = true;
         // The host last heard from is the one the host data file and the resumes are for.
         if (peer.conversation) {
             for (auto& [socket, p] : peers_) {
@@ -206,8 +262,9 @@ LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
         if (hostConv_ != nullptr && in.a == "SrvrDDE" && (hostInstance_.empty() || hostInstance_ == in.b)) ForgetHost();
         return Ack(0);
     case LinkType::Message:
-        // Only the two messages the host sends; they run after this answer, as posted messages.
-        if (in.x == WM_HOST_DATA_READY || in.x == WM_IMPORT_HOST_RECORD) {
+        // Only the two messages the host sends, and only within a conversation; they run after
+        // this answer, as posted messages.
+        if (peer.conversation && (in.x == WM_HOST_DATA_READY || in.x == WM_IMPORT_HOST_RECORD)) {
             platform::PostMessage(&frame_, in.x);
             return Ack(1);
         }
@@ -235,6 +292,9 @@ LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
         if (hr != S_OK) return Result(hr);
         const std::uint32_t handle = peer.nextHandle++;
         peer.objects[handle] = created;
+        // The host's data object peer does not connect to a topic: making an object is its
+        // introduction.
+        peer.introduced = true;
         return Result(S_OK, handle);
     }
     case LinkType::GetData: {
@@ -302,16 +362,17 @@ void HostLink::PostAdvise() {
     if (!g_bHostAdvisePending && !g_bTextAdvisePending) return;
     g_bHostAdvisePending = 0;
     g_bTextAdvisePending = 0;
-    std::optional<QByteArray> answer;
-    bool prepared = false;
+    std::vector<QLocalSocket*> loops;
     for (auto& [socket, peer] : peers_) {
-        if (!peer.conversation || peer.advises.count("TEXT") == 0) continue;
-        if (!prepared) {
-            prepared = true;
-            if (states_Saved == 8001) answer = TextAnswer();
-        }
-        if (!answer) return;
-        Answer(socket, LinkFrame{LinkType::AdvData, "Data", "TEXT", 0, 0, *answer});
+        if (peer.conversation && peer.advises.count("TEXT") != 0) loops.push_back(socket);
+    }
+    if (loops.empty() || states_Saved != 8001) return;
+    const std::optional<QByteArray> answer = TextAnswer();
+    if (!answer) return;
+    // Answering may drop a peer that reads nothing: each is looked up again.
+    for (QLocalSocket* socket : loops) {
+        if (peers_.find(socket) != peers_.end())
+            Answer(socket, LinkFrame{LinkType::AdvData, "Data", "TEXT", 0, 0, *answer});
     }
 }
 
@@ -334,6 +395,7 @@ bool HostLink::ConnectHost(const std::string& instance) {
     }
     hostConv_ = socket;
     hostBuffer_.clear();
+    socket->setReadBufferSize(static_cast<qint64>(platform::kMaxLinkFrame) + 4);
     inPoke_ = true;
     socket->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "SrvrDDE", "SrvrData", 0, 0, {}}));
     socket->flush();
@@ -347,7 +409,7 @@ bool HostLink::ConnectHost(const std::string& instance) {
         }
         if (bad) break;
         if (socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-            hostBuffer_.append(socket->readAll());
+            ReadFromHost(socket);
     }
     inPoke_ = false;
     if (!accepted) {
@@ -379,10 +441,25 @@ void HostLink::ForgetHost() {
     socket->deleteLater();
 }
 
+void HostLink::ReadFromHost(QLocalSocket* socket) {
+    // At most one whole frame is held; a longer one is refused by its length.
+    const qsizetype room = static_cast<qsizetype>(platform::kMaxLinkFrame) + 4 - hostBuffer_.size();
+    if (room > 0 && socket->bytesAvailable() > 0) hostBuffer_.append(socket->read(room));
+}
+
 void HostLink::OnHostData() {
     if (inPoke_ || hostConv_ == nullptr) return;
-    hostBuffer_.append(hostConv_->readAll());
-    for (int frames = 0; frames < 1000 && hostConv_ != nullptr; ++frames) {
+    hostTurnQueued_ = false;
+    for (int frames = 0; hostConv_ != nullptr; ++frames) {
+        QLocalSocket* socket = hostConv_;
+        ReadFromHost(socket);
+        if (frames == kFramesPerTurn) {
+            if ((!hostBuffer_.isEmpty() || socket->bytesAvailable() > 0) && !hostTurnQueued_) {
+                hostTurnQueued_ = true;
+                QMetaObject::invokeMethod(socket, [this] { OnHostData(); }, Qt::QueuedConnection);
+            }
+            return;
+        }
         bool bad = false;
         std::optional<LinkFrame> f = platform::TakeFrame(hostBuffer_, bad);
         if (bad) {
@@ -393,7 +470,7 @@ void HostLink::OnHostData() {
         if (f->type != LinkType::AdvData) continue;  // answers to earlier requests
         // New data at the host only brings this program's window up; the data is not read.
         const bool ours = f->a == "SrvrData" && f->b == "YDat";
-        if (ours) frame_.showNormal();
+        if (ours) frame_.BringUp();
         hostConv_->write(platform::EncodeFrame(Ack(ours ? 1 : 0)));
         hostConv_->flush();
     }
@@ -405,7 +482,7 @@ bool HostLink::Poke(const char* item) {
     inPoke_ = true;
     socket->write(platform::EncodeFrame(LinkFrame{LinkType::Poke, item, {}, platform::CF_TEXT, 0, {}}));
     socket->flush();
-    hostBuffer_.append(socket->readAll());
+    ReadFromHost(socket);
     bool taken = false, answered = false;
     const QDeadlineTimer deadline(kPokeTimeoutMs);
     while (!answered && !deadline.hasExpired() && socket->state() == QLocalSocket::ConnectedState) {
@@ -413,7 +490,7 @@ bool HostLink::Poke(const char* item) {
         if (auto f = platform::TakeFrame(hostBuffer_, bad)) {
             if (f->type == LinkType::AdvData) {
                 // Host data that crossed the poke: the window comes up as for any advise.
-                frame_.showNormal();
+                frame_.BringUp();
                 socket->write(platform::EncodeFrame(Ack(1)));
                 continue;
             }
@@ -423,7 +500,7 @@ bool HostLink::Poke(const char* item) {
         }
         if (bad) break;
         if (socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-            hostBuffer_.append(socket->readAll());
+            ReadFromHost(socket);
     }
     inPoke_ = false;
     if (!hostBuffer_.isEmpty()) QMetaObject::invokeMethod(socket, [this] { OnHostData(); }, Qt::QueuedConnection);

@@ -24,6 +24,7 @@ class CMainFrame;
 class CTarlonApp;
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // The results for the host are written here when the user returns to it.
 constexpr const char* kDdeDumpFileName = "DdeData_NW110.dat";
@@ -51,9 +52,26 @@ public:
     // The TEXT answer: the seven result blocks, or nothing before a fit has finished.
     std::optional<QByteArray> TextAnswer();
 
+    // The host needs one or two peers (its conversation, a data object); more are refused, so a
+    // flood of connections cannot take the program's descriptors or memory.
+    static constexpr std::size_t kMaxPeers = 4;
+    // A peer that has not connected to "TARLON"/"Data" (or created a data object) by then is
+    // dropped.
+    static constexpr int kIntroductionMs = 3000;
+    // What a peer may have waiting in either direction: the largest request it may send, and
+    // its answers not yet read (two full result records and some room).
+    static constexpr std::uint32_t kMaxPeerRequest = 64u * 1024u;
+    static constexpr qint64 kMaxPeerUnread = 1024 * 1024;
+    // Frames handled in one turn before the rest of the peer's frames go to a queued call.
+    static constexpr int kFramesPerTurn = 1000;
+    // How often a server that stopped listening (accept failed) is started again.
+    static constexpr int kRelistenMs = 1000;
+
 private:
     struct Peer {
         QByteArray buffer;
+        bool introduced = false;       // connected or made a data object in time
+        bool turnQueued = false;       // a queued call handles its frames left over
         bool conversation = false;     // connected to "TARLON"/"Data"
         std::set<std::string> advises; // items with an advise loop
         std::map<std::uint32_t, CDataObject*> objects;
@@ -64,19 +82,25 @@ private:
     void OnNewConnection();
     void OnPeerData(QLocalSocket* socket);
     void OnPeerGone(QLocalSocket* socket);
+    void DropPeer(QLocalSocket* socket);
+    void KeepListening();
     void Answer(QLocalSocket* socket, const platform::LinkFrame& frame);
     platform::LinkFrame Handle(Peer& peer, const platform::LinkFrame& in);
     platform::LinkFrame HandleObject(Peer& peer, const platform::LinkFrame& in);
     void OnHostData();
+    void ReadFromHost(QLocalSocket* socket);
     void ForgetHost();
     void NoteHostPid(int socketDescriptor);
 
     CMainFrame& frame_;
     CTarlonApp& app_;
     QLocalServer* server_ = nullptr;
+    QTimer* listenWatch_ = nullptr;
+    bool linkGoneTold_ = false;
     std::map<QLocalSocket*, Peer> peers_;
     QLocalSocket* hostConv_ = nullptr;
     QByteArray hostBuffer_;
     std::string hostInstance_;
     bool inPoke_ = false;
+    bool hostTurnQueued_ = false;
 };

@@ -409,6 +409,15 @@ void CMainFrame::MapFrameCommands() {
 // Placement
 // ---------------------------------------------------------------------------------------------
 
+void CMainFrame::BringUp() {
+    // Restoring a maximised window would shrink it to its normal rectangle (on some window
+    // systems one it never had): only the minimised state is taken off.
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+}
+
 bool CMainFrame::IsMaximized() const {
     const Qt::WindowStates s = windowState();
     if (s.testFlag(Qt::WindowMinimized)) return s.testFlag(Qt::WindowMaximized);
@@ -558,22 +567,22 @@ bool CMainFrame::ReadHistogramText(const std::string& text, const char* keyword,
     }
     if (count < 32) return false;
     if (!HostHistogramHasCounts()) return false;
-    ImportHistogram();
+    if (!ImportHistogram()) return false;
     app_.AfterFileLoaded();
     // A new analysis window takes its place among the others as a loaded file's does.
     if (app_.m_nBatchMode < 1) MDITileVertical();
     return true;
 }
 
-bool CMainFrame::HostHistogramHasCounts() {
+bool CMainFrame::HostHistogramHasCounts(const std::string& source) {
     // A histogram without a single count has nothing to analyse; opening it would show an empty
     // (or, worse, another sample's) plot.
     for (float v : g_HostHistogram) {
         if (v > 0.0f) return true;
     }
-    platform::ShowMessage("The histogram \"" + std::string(TextView(g_szHostDataName)) +
-                              "\" holds no counts. Nothing was imported.",
-                          "Tarlon", kMsgOk | kMsgIconExclamation);
+    const std::string what =
+        source.empty() ? "The histogram \"" + std::string(TextView(g_szHostDataName)) + "\"" : source;
+    platform::ShowMessage(what + " holds no counts. Nothing was imported.", "Tarlon", kMsgOk | kMsgIconExclamation);
     return false;
 }
 
@@ -623,12 +632,12 @@ int PlaceHostHistogram() {
 
 }  // namespace
 
-void CMainFrame::ImportHistogram() {
-    if (!HostHistogramHasCounts()) return;
+bool CMainFrame::ImportHistogram(const std::string& source) {
+    if (!HostHistogramHasCounts(source)) return false;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
-    if (doc == nullptr) return;
+    if (doc == nullptr) return false;
     PlaceHostHistogram();
 
     states_Saved = 103;
@@ -637,7 +646,7 @@ void CMainFrame::ImportHistogram() {
     if (std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) != 0) {
         platform::ShowMessage("Data reading error");
         TextCopy(cDataFileInfo_Saved.ReadStatus, "NoError");
-        return;
+        return false;
     }
 
     doc->StoreCoreState();
@@ -651,6 +660,7 @@ void CMainFrame::ImportHistogram() {
     if (cFlagChars_Saved.AutoDetectCycle == 'Y') app_.m_bAutoDetectPending = 1;
     if (app_.m_bAutoPrint) app_.m_bAutoPrintPending = 1;
     doc->UpdateScales(true);
+    return true;
 }
 
 void CMainFrame::OnImportHostRecord() {

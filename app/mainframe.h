@@ -72,6 +72,9 @@ public:
     // destruction runs it once.
     void OnDestroy();
     bool IsMaximized() const;
+    // Brings the main window back from the task bar as the user left it (a maximised window
+    // stays maximised, a normal one keeps its place) and to the front.
+    void BringUp();
     void SyncDisplayFlags();
     void UpdatePictureSizeMenu1();
     void UpdatePictureSizeMenu2();
@@ -82,9 +85,12 @@ public:
     // The same reader on a given text (a drop); the clipboard is emptied only when the text came
     // from it.
     bool ReadHistogramText(const std::string& text, const char* keyword, bool fromClipboard);
-    void ImportHistogram();
-    // False (after a message naming the histogram) when the host buffer holds no count.
-    static bool HostHistogramHasCounts();
+    // Makes a new analysis document of the host buffer; false (after a message naming
+    // `source`, or the histogram's name when it is empty) when nothing could be made of it.
+    bool ImportHistogram(const std::string& source = {});
+    // False (after a message naming `source`, or the histogram) when the host buffer holds no
+    // count.
+    static bool HostHistogramHasCounts(const std::string& source = {});
 
     // ---- Handlers -------------------------------------------------------------------------------
     void OnEditPaste();

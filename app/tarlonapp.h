@@ -125,10 +125,7 @@ public:
     int ClosePlaceholderWindow();
     // Activates the next child window (when an active child with a document exists).
     void ActivateNextChild();
-    // Activates the child window of the last DNA document the loader made.
-    void ActivateReusedWindow();
-    // The DNA window for the histogram in the saved blocks: in a batch past its first file the
-    // loader's last window again, else a new one named after the data's title (kept for reuse).
+    // A new DNA window for the histogram in the saved blocks, named after the data's title.
     void OpenAnalysisWindow();
 
     // ---- Gate and DNA windows of the Parameter Selection window -------------------------------
@@ -222,6 +219,8 @@ public:
     CTarlonDoc* OpenFrameDocument(platform::CChildFrame* frame) const;
     // A document is going: nothing may keep pointing at it.
     void OnDocumentClosing(CTarlonDoc* doc);
+    // A window is going (its view's end): the application's tables let go of it and its document.
+    void ForgetWindow(CTarlonDoc* doc, platform::CChildFrame* frame);
     void MapTwoParameterCommands();
     CSubstract2P* m_pSubtract2P = nullptr;
 
@@ -369,7 +368,6 @@ public:
     int m_nDocuments = 0;
     int m_nAnalysisDocs = 0;
     std::string m_strCurrentFile;
-    int m_nNextDocFlag = 0;
     int m_bLayoutDone = 0;
     int m_nLoadedOleItems = 0;
     CTarlonDoc* m_pModelDialogDoc = nullptr;

@@ -14,6 +14,7 @@
 #include "app/mainframe.h"
 #include "document/tarlondoc.h"
 #include "gating/paramseldlg.h"
+#include "gating/regionsetup.h"
 #include "gating/subtract2pdialog.h"
 #include "input/inputblocks.h"
 #include "input/map2p.h"
@@ -59,7 +60,7 @@ CTarlonDoc* CTarlonApp::OpenFrameDocument(platform::CChildFrame* frame) const {
 // Region windows restored from region records
 // ---------------------------------------------------------------------------------------------
 
-void CTarlonApp::SetDocRectRegion(int left, int top, int right, int bottom, int slot, CTarlonDoc* doc, CTarlonView*) {
+void CTarlonApp::SetDocRectRegion(int left, int top, int right, int bottom, int slot, CTarlonDoc* doc, CTarlonView* view) {
     if (doc == nullptr || slot < 0 || slot >= kRegionSlots) return;
     m_rcRegion[0] = left;
     m_rcRegion[1] = top;
@@ -68,9 +69,18 @@ void CTarlonApp::SetDocRectRegion(int left, int top, int right, int bottom, int 
     doc->m_nMode = kMode1PGate;
     doc->m_bRegionChanged = 0;
     doc->m_nRegionTool = 2;
+    // The region table is laid out for the regions in use (only in a view of this document).
+    if (view != nullptr && view->GetDocument() == doc) {
+        int used = 0;
+        for (int k = 0; k < kRegionSlots; ++k) used += doc->m_pRegionStats->R1Count[k] >= 0 ? 1 : 0;
+        view->Compute1PLayout(used, doc, 400);
+    }
     doc->m_nCurrentP1Region = slot;
     doc->m_rcP1Regions[slot] = platform::CRect(left, top, right, bottom);
-    if (TheViewHooks().set1PRegionFromRect) TheViewHooks().set1PRegionFromRect(doc->m_rcP1Regions[slot], doc);
+    // The range keeps the channels it was stored with (the rectangle is where its marker is
+    // drawn, on a page of any size): it is counted on the histogram the window holds now.
+    doc->Get_P1Region_Stats(slot);
+    doc->UpdateScales(false);
     ShowGatingAfterRestore(*this);
 }
 
@@ -85,15 +95,23 @@ void CTarlonApp::SetupRegionDocument(int slot, CTarlonDoc* doc, CTarlonView*) {
     doc->m_bRegionChanged = 0;
     doc->m_nRegionTool = 4;
     doc->Current_P2Region = slot;
-    m_bGateRegionChanged = 1;
-    // The polygon is already in the document (its reader put it there): only its mask bit and
-    // statistics are made again. For slot 0 that also applies the window's gate.
-    if (doc->m_pP2Vertices[slot] && TheViewHooks().set2PRegionFromVertices) {
-        if (TheViewHooks().set2PRegionFromVertices(doc->PolyObject_Vertex_Count[slot], doc->m_pP2Vertices[slot], doc, 1) &&
-            slot == 0) {
-            doc->m_nEditedParam = 0;
-        }
+    const int gate = doc->m_n2PGateIndex;
+    if (slot == 0 && gate >= 0 && gate < kGate2PSlots && g_pParamSelDlg != nullptr &&
+        OpenFrameDocument(g_Gate2PFrames[gate]) == doc) {
+        // The gate window of a Parameter Selection run takes its gate as the gating tables hold
+        // it (with a quick gate's level as just read). A document reopened on its own keeps the
+        // polygon it was saved with: the gating tables are another run's.
+        if (g_bQuickGateLevelSet && g_GatingBlock.twoP[gate].polygon.K_Vtxs >= 5)
+            g_GatingBlock.twoP[gate].polygon.Y(5) = static_cast<int16_t>(g_nQuickGateLevel);
+        cInputDescriptor_Saved.RegionGateOn[gate] = 0;
+        if (Fill2PGateMap(doc)) doc->m_nEditedParam = 0;
     }
+    m_bGateRegionChanged = 1;
+    doc->m_n2PRegionEdit = 0;
+    // The polygon is already in the document (its reader put it there): its cells in the
+    // document's mask and its statistics are made again.
+    if (doc->m_pP2Vertices[slot] && TheViewHooks().set2PRegionFromVertices)
+        TheViewHooks().set2PRegionFromVertices(doc->PolyObject_Vertex_Count[slot], doc->m_pP2Vertices[slot], doc, 1);
     ShowGatingAfterRestore(*this);
 }
 

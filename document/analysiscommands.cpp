@@ -347,7 +347,14 @@ void CTarlonDoc::OnAutoFit() {
     const int16_t shown = m_pModelSets->iStatsSlot;
     std::memcpy(&ModelResultBlocks[0], &cResultBlock_Saved, sizeof(ResultBlock));
     if (m_bFitAllConfidenceModels) {
+        // The six models are fitted one after the other for the host; the document then shows
+        // again the result that went to the host as the current one, not the last model fitted.
+        const std::vector<unsigned char> sent = SnapshotCopies();
+        const int confidenceModel = m_nConfidenceModel;
         for (int k = 1; k <= 6; ++k) FitAndKeepConfidenceModel(k);
+        RestoreCopies(sent);
+        RestoreCoreState();
+        m_nConfidenceModel = confidenceModel;
     }
     m_pModelSets->iStatsSlot = shown;
 

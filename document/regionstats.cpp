@@ -50,7 +50,8 @@ void CTarlonDoc::Get_P1Region_Stats(int i) {
     if (i < 0 || i >= kRegionSlots) return;
     const int lo = std::max(st.R1LowChan[i], 0);
     const int hi = std::min(n - 1, st.R1HighChan[i]);
-    if (hi < 0) return;
+    // A range wholly outside the plotted channels keeps the statistics it has.
+    if (hi < 0 || lo > n - 1) return;
 
     float total = 0.0f;
     for (int k = 0; k < n; ++k) total += raw(k);

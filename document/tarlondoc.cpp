@@ -13,6 +13,7 @@
 #include "app/docaccess.h"
 #include "app/enginecalls.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/modeldialogkinds.h"
 #include "engine/driver.h"
 #include "engine/statfiles.h"
@@ -568,7 +569,8 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         m_strOpeningPath = path;
         if (shell.loadDocumentFile) {
             RemoveTemporaryCopy();
-            m_strTemporaryCopy = platform::CopyIntoPrivateTempFolder(path, ".trln");
+            // A file too long for a document is not copied: the reader refuses it by its size.
+            m_strTemporaryCopy = platform::CopyIntoPrivateTempFolder(path, ".trln", kMaxDocumentFileBytes);
             loaded = shell.loadDocumentFile(*this, m_strTemporaryCopy.empty() ? path : m_strTemporaryCopy);
         }
         m_strOpeningPath.clear();

@@ -7,6 +7,8 @@
 // back the same way.
 #pragma once
 
+#include <QPointer>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -382,12 +384,12 @@ public:
     int16_t m_nDataKind = 0;
 
     // ---- Windows and links -------------------------------------------------------------------
-    platform::CChildFrame* m_pChildFrame = nullptr;
+    QPointer<platform::CChildFrame> m_pChildFrame;
     // A projection pair: both documents carry the frame of the projection (a cell-cycle
     // document) and of the two-parameter window it comes from, the link state (0 linked, -1
     // none) and the direction (a along X, b along Y; (128, 0) projects onto X).
-    platform::CChildFrame* m_pProjectionFrame = nullptr;
-    platform::CChildFrame* m_pSource2PFrame = nullptr;
+    QPointer<platform::CChildFrame> m_pProjectionFrame;
+    QPointer<platform::CChildFrame> m_pSource2PFrame;
     int m_nProjectionState = -1;
     int m_nProjectionA = -1, m_nProjectionB = -1;
     int m_nDocNumber = 0;
@@ -402,7 +404,7 @@ public:
     int m_nDnaSlot = -1;
     int m_n1PParam = -1, m_n2PXParam = -1, m_n2PYParam = -1;
     int16_t m_nReadParam = 0, m_nReadSlot = 0;  // parameter and slot of the last input run
-    platform::CChildFrame* m_pGateFrame = nullptr;
+    QPointer<platform::CChildFrame> m_pGateFrame;
     int m_nTotalEvents = 0;
     float m_f2PPeakX = 0.0f, m_f2PPeakY = 0.0f;
     char m_szShortName[14] = {};  // the data file's short name

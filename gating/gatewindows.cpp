@@ -15,6 +15,7 @@
 #include "document/tarlondoc.h"
 #include "engine/enginestate.h"
 #include "gating/paramseldlg.h"
+#include "gating/regionsetup.h"
 #include "input/inputblocks.h"
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using namespace psel;
-
-enum WindowKind { kKind1P, kKind2P, kKindDna };
 
 // Link groups of a window's links.
 constexpr int kEverything1P = 17;
@@ -60,6 +59,19 @@ int SlotParameter(int slot, int choice, bool softBeyond) {
 // The text of the file's title and a parameter's name, as a window of that parameter is named.
 std::string TitleWith(const std::string& name) {
     return std::string(TextView(cDataFileInfo_Saved.DataFileTitle)) + " " + name;
+}
+
+void RecountDrawnRegions2P(CTarlonDoc* doc) {
+    // The map changed under the drawn regions: each one's cells are found again from its stored
+    // polygon and counted on the new map. The region the user works on stays the current one.
+    const int current = doc->Current_P2Region;
+    for (int j = 0; j < kRegionSlots; ++j) {
+        if (doc->m_pRegionStats->R2Count[j] < 0 || doc->m_pP2Vertices[j] == nullptr || doc->m_vtxP2Regions[j].K_Vtxs <= 0)
+            continue;
+        doc->Current_P2Region = j;
+        Set2PRegionFromVertices(doc->PolyObject_Vertex_Count[j], doc->m_pP2Vertices[j], doc, 1);
+    }
+    doc->Current_P2Region = current;
 }
 
 }  // namespace
@@ -138,18 +150,6 @@ void CMDIDialog::RunWindowInput(CTarlonDoc* doc, int16_t histKind, int slot) {
     doc->RunInputCore(1, 6);
 }
 
-void CMDIDialog::WatchFrame(platform::CChildFrame* frame, int kind, int slot) {
-    // A window the user closes through its frame empties its slot as an unchecked box does.
-    QObject::connect(frame, &QObject::destroyed, this, [this, frame, kind, slot] {
-        platform::CChildFrame** table = kind == kKind1P ? g_Gate1PFrames : kind == kKind2P ? g_Gate2PFrames : g_DnaFrames;
-        if (table[slot] != frame) return;  // already forgotten
-        table[slot] = nullptr;
-        if (kind == kKind1P) OnGate1PWindowClosed(slot);
-        else if (kind == kKind2P) OnGate2PWindowClosed(slot);
-        else OnDnaWindowClosed(slot);
-    });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Opening
 // ---------------------------------------------------------------------------------------------
@@ -188,7 +188,6 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         doc = app.ActiveDocument();
         if (doc == nullptr) return;
         g_Gate2PFrames[slot] = doc->m_pChildFrame;
-        WatchFrame(doc->m_pChildFrame, kKind2P, slot);
     }
     // 6.
     doc->m_strDocFileName = app.m_strCurrentFile;
@@ -298,7 +297,6 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
         doc = app.ActiveDocument();
         if (doc == nullptr) return;
         g_Gate1PFrames[slot] = doc->m_pChildFrame;
-        WatchFrame(doc->m_pChildFrame, kKind1P, slot);
         app.ShowGatingAndTile();
     }
     // 4.
@@ -391,7 +389,6 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
         doc = app.ActiveDocument();
         if (doc == nullptr) return;
         g_DnaFrames[slot] = doc->m_pChildFrame;
-        WatchFrame(doc->m_pChildFrame, kKindDna, slot);
         if (!g_bWatchMode) app.ShowGatingAndTile();
     }
     // 3.
@@ -544,6 +541,7 @@ void CMDIDialog::RefreshGate2PWindows(CTarlonDoc* changed) {
         SetGateWindowTitle(doc);
         doc->UpdateScales(false);
         TarlonApp().m_bGateRegionChanged = 1;
+        RecountDrawnRegions2P(doc);
     }
 }
 
@@ -571,6 +569,9 @@ void CMDIDialog::RefreshGate1PWindows(CTarlonDoc* changed) {
         SetGateWindowTitle(doc);
         doc->m_nGatedEvents = doc->m_pHistData->HistTotal;
         if (doc->m_n1PGateIndex >= 0 && doc->m_n1PGateIndex < kGate1PSlots) d.GateOn[doc->m_n1PGateIndex] = 0;
+        // The histogram changed under the drawn ranges: each one is counted again.
+        for (int j = 0; j < kRegionSlots; ++j)
+            if (doc->m_pRegionStats->R1Count[j] >= 0) doc->Get_P1Region_Stats(j);
         doc->UpdateScales(false);
     }
 }
@@ -614,7 +615,7 @@ void CMDIDialog::RegateDnaWindow(int slot, int checkId) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-void CloseFrame(platform::CChildFrame*& slot) {
+void CloseFrame(QPointer<platform::CChildFrame>& slot) {
     platform::CChildFrame* frame = slot;
     slot = nullptr;  // forgotten first: the frame's own notice then finds nothing to do
     if (frame == nullptr) return;

@@ -30,15 +30,16 @@ using platform::ControlSpec;
 GatingBlock g_GatingBlock = {};
 GateLinkRecord g_Gate1PLinks[40] = {};
 GateLinkRecord g_Gate2PLinks[kGate2PSlots] = {};
-platform::CChildFrame* g_Gate1PFrames[kGate1PSlots] = {};
-platform::CChildFrame* g_Gate2PFrames[kGate2PSlots] = {};
-platform::CChildFrame* g_DnaFrames[kDnaSlots] = {};
+QPointer<platform::CChildFrame> g_Gate1PFrames[kGate1PSlots];
+QPointer<platform::CChildFrame> g_Gate2PFrames[kGate2PSlots];
+QPointer<platform::CChildFrame> g_DnaFrames[kDnaSlots];
 int g_n2PGateRegions[kGate2PSlots] = {};
 int g_nLast1PWindow = -1;
 int g_nLast2PWindow = -1;
 int g_bParamSelFocus = 0;
 int g_bGatingDefined = 0;
 int g_bReplayingProtocol = 0;
+int g_bGatingSetupPending = 0;
 int g_bGatingRefreshSuppressed = 0;
 int g_bLastProWritten = 0;
 int g_bListModeTypeChanged = 0;
@@ -59,7 +60,7 @@ void ResetGatingGlobals() {
     std::fill(std::begin(g_DnaFrames), std::end(g_DnaFrames), nullptr);
     std::fill(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), 0);
     g_nLast1PWindow = g_nLast2PWindow = -1;
-    g_bParamSelFocus = g_bGatingDefined = g_bReplayingProtocol = g_bGatingRefreshSuppressed = 0;
+    g_bParamSelFocus = g_bGatingDefined = g_bReplayingProtocol = g_bGatingRefreshSuppressed = g_bGatingSetupPending = 0;
     g_bLastProWritten = g_bListModeTypeChanged = g_bHideGatingInBatch = g_bCloseGateWindowsAfterGating = 0;
     g_strParamSelCaption.clear();
     g_szGateString[0] = g_szGateXName[0] = g_szGateYName[0] = '\0';
@@ -234,6 +235,7 @@ void CMDIDialog::FillParameterList(int id) {
 }
 
 bool CMDIDialog::OnInitDialog() {
+    const GatingSetUpScope settingUp;
     CTarlonApp& app = TarlonApp();
     // 1. The result panel of the analysis in the globals is put back at OK.
     if (m_pSavedResultBlock == nullptr) m_pSavedResultBlock = new ResultBlock;

@@ -7,6 +7,7 @@
 // g_Gate2PFrames and g_DnaFrames by slot, null where the slot is closed.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -77,9 +78,10 @@ using GateLinkRecord = int32_t[22];
 extern GatingBlock g_GatingBlock;
 extern GateLinkRecord g_Gate1PLinks[40];
 extern GateLinkRecord g_Gate2PLinks[kGate2PSlots];
-extern platform::CChildFrame* g_Gate1PFrames[kGate1PSlots];
-extern platform::CChildFrame* g_Gate2PFrames[kGate2PSlots];
-extern platform::CChildFrame* g_DnaFrames[kDnaSlots];
+// The windows are guarded: an entry is null once its window is gone, however it went.
+extern QPointer<platform::CChildFrame> g_Gate1PFrames[kGate1PSlots];
+extern QPointer<platform::CChildFrame> g_Gate2PFrames[kGate2PSlots];
+extern QPointer<platform::CChildFrame> g_DnaFrames[kDnaSlots];
 extern int g_n2PGateRegions[kGate2PSlots];
 // Brings g_n2PGateRegions up to date from the open two-parameter gate windows: the regions drawn
 // in each besides its gate (slots 1..15 in use). A slot whose window is closed keeps its count.
@@ -90,6 +92,19 @@ extern int g_nLast2PWindow;
 extern int g_bParamSelFocus;
 extern int g_bGatingDefined;
 extern int g_bReplayingProtocol;
+// 1 while the window initialises or replays a protocol: gate refreshes and the reports of
+// closing gate windows wait until the set-up stands.
+extern int g_bGatingSetupPending;
+class GatingSetUpScope {
+public:
+    GatingSetUpScope() : previous_(g_bGatingSetupPending) { g_bGatingSetupPending = 1; }
+    ~GatingSetUpScope() { g_bGatingSetupPending = previous_; }
+    GatingSetUpScope(const GatingSetUpScope&) = delete;
+    GatingSetUpScope& operator=(const GatingSetUpScope&) = delete;
+
+private:
+    int previous_;
+};
 extern int g_bGatingRefreshSuppressed;
 extern int g_bLastProWritten;
 extern int g_bListModeTypeChanged;
@@ -238,8 +253,6 @@ private:
     static void FillGatePolygons();
     // Prepares the saved blocks for one window's input run and runs it through its document.
     void RunWindowInput(CTarlonDoc* doc, int16_t histKind, int slot);
-    // Watches a gate or DNA window's frame so that its slot is emptied when it goes.
-    void WatchFrame(platform::CChildFrame* frame, int kind, int slot);
     void ShowOrHideAfterClose();
     void RemoveDnaEntry(int slot);
     void AddDnaEntry(int slot, int parameter);

@@ -42,7 +42,7 @@ std::string LastPart(const std::string& name) {
 }
 
 bool AnyWindowOpen() {
-    const auto open = [](auto& table) { return std::any_of(std::begin(table), std::end(table), [](auto* f) { return f != nullptr; }); };
+    const auto open = [](auto& table) { return std::any_of(std::begin(table), std::end(table), [](const auto& f) { return f != nullptr; }); };
     return open(g_Gate1PFrames) || open(g_Gate2PFrames) || open(g_DnaFrames);
 }
 
@@ -100,6 +100,7 @@ void CMDIDialog::WriteProtocol(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 
 int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
+    const GatingSetUpScope replaying;
     CTarlonApp& app = TarlonApp();
     // 1.
     if (AnyWindowOpen() && !g_bLastProWritten &&

@@ -24,8 +24,8 @@
 int g_bChoosePositive = 0;
 int g_bChooseNegative = 0;
 int g_bNewG0Armed = 0;
-platform::CChildFrame* g_pPositive2PFrame = nullptr;
-platform::CChildFrame* g_pNegative2PFrame = nullptr;
+QPointer<platform::CChildFrame> g_pPositive2PFrame;
+QPointer<platform::CChildFrame> g_pNegative2PFrame;
 char g_szPositiveName[260] = {};
 char g_szNegativeName[260] = {};
 int g_nLastAlignKind = 0;

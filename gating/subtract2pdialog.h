@@ -26,8 +26,8 @@ class CChildFrame;
 extern int g_bChoosePositive;
 extern int g_bChooseNegative;
 extern int g_bNewG0Armed;
-extern platform::CChildFrame* g_pPositive2PFrame;
-extern platform::CChildFrame* g_pNegative2PFrame;
+extern QPointer<platform::CChildFrame> g_pPositive2PFrame;
+extern QPointer<platform::CChildFrame> g_pNegative2PFrame;
 extern char g_szPositiveName[260];
 extern char g_szNegativeName[260];
 // The last alignment used (1 X chi-square, 2 Y chi-square, 3 X halve peak, 4 Y halve peak).

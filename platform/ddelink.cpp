@@ -4,10 +4,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -48,12 +50,12 @@ QByteArray EncodeFrame(const LinkFrame& frame) {
     return out;
 }
 
-std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad) {
+std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad, std::uint32_t maxFrame) {
     bad = false;
     if (buffer.size() < 4) return std::nullopt;
     const std::uint32_t size = GetU32(buffer, 0);
     // type, two empty names, x and y at least
-    if (size < 11 || size > kMaxLinkFrame) {
+    if (size < 11 || size > std::min(maxFrame, kMaxLinkFrame)) {
         bad = true;
         return std::nullopt;
     }
@@ -90,7 +92,20 @@ std::string LinkFolder() {
     } else if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
         folder = std::string(run) + "/tarlon";
     } else {
-        folder = (std::filesystem::temp_directory_path() / ("tarlon-link-" + std::to_string(::getuid()))).string();
+        // Not the shared temporary folder: a name there can be taken first by another user, and
+        // the program rightly refuses a folder it does not own.
+        std::string cache;
+        if (const char* c = std::getenv("XDG_CACHE_HOME"); c && *c == '/') {
+            cache = c;
+        } else {
+            std::string home;
+            if (const char* h = std::getenv("HOME"); h && *h == '/') home = h;
+            else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') home = pw->pw_dir;
+            if (home.empty()) return {};
+            cache = home + "/.cache";
+        }
+        ::mkdir(cache.c_str(), 0700);
+        folder = cache + "/tarlon-link";
     }
     ::mkdir(folder.c_str(), 0700);
     // The folder must be ours and closed to everybody else, or another user could place a socket

@@ -68,10 +68,13 @@ constexpr int kMaxLinkName = 63;
 
 QByteArray EncodeFrame(const LinkFrame& frame);
 // Takes one whole frame off the front of `buffer`; nullopt while the frame is incomplete.
-// A frame that cannot be valid (too long, names that do not fit) sets `bad`.
-std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad);
+// A frame that cannot be valid (longer than `maxFrame`, names that do not fit) sets `bad`.
+std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad, std::uint32_t maxFrame = kMaxLinkFrame);
 
 // The folder of the link's sockets, made owner-only when missing; empty when it cannot be made.
+// TARLON_LINK_DIR, else $XDG_RUNTIME_DIR/tarlon, else a folder in the user's home
+// ($XDG_CACHE_HOME or ~/.cache, then "tarlon-link"): never a shared folder where another user
+// could make the name first. The host finds the program by the same rule.
 std::string LinkFolder();
 // The socket path of a service name; empty for a name that is not a plain word (letters,
 // digits, '_', '-', '.', ':' and no "." or ".." alone).

@@ -240,6 +240,8 @@ CChildFrame::CChildFrame(CDocument* doc, CView* view, QWidget* parent) : QMdiSub
 }
 
 CChildFrame::~CChildFrame() {
+    // The sub-window's own destructor still reports state changes; by then this frame is gone.
+    QObject::disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     CView* view = view_;
     view_ = nullptr;
     if (!view) return;

@@ -1,6 +1,8 @@
 #include "platform/folders.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,11 +102,17 @@ const std::string& PrivateTempFolder() { return PrivateTempFolderRef(); }
 
 void SetPrivateTempFolder(const std::string& path) { PrivateTempFolderRef() = path; }
 
-std::string CopyIntoPrivateTempFolder(const std::string& source, const std::string& suffix) {
+std::string CopyIntoPrivateTempFolder(const std::string& source, const std::string& suffix, std::uintmax_t maxBytes) {
     const std::string& folder = PrivateTempFolder();
     if (folder.empty()) return {};
     const int in = OpenRegularFileForReading(source);
     if (in < 0) return {};
+    // A file too long to be read is not copied first: the size of the file as opened decides.
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(in);
+        return {};
+    }
     // mkstemps creates the file exclusively with owner-only access under a name nobody can
     // guess: nothing placed in the folder beforehand can redirect the write.
     std::string copy = JoinPath(folder, "document-XXXXXX" + suffix);
@@ -114,12 +122,19 @@ std::string CopyIntoPrivateTempFolder(const std::string& source, const std::stri
         return {};
     }
     bool ok = true;
+    std::uintmax_t copied = 0;
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(in, chunk, sizeof chunk);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        // A file that grows while copied stops at the same bound.
+        copied += static_cast<std::uintmax_t>(got);
+        if (copied > maxBytes) {
             ok = false;
             break;
         }
@@ -146,6 +161,62 @@ bool PathFitsOrSay(const std::string& path, std::size_t capacity) {
                     "), so Tarlon cannot keep it whole:\n" + path,
                 "Tarlon", kMsgOk | kMsgIconExclamation);
     return false;
+}
+
+namespace {
+
+// The folder at `path` locked through `fd` is still the one there (a concurrent clean-up may
+// have removed it between our open and our lock).
+bool StillThere(int fd, const std::string& path) {
+    struct stat held {}, now {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+           held.st_ino == now.st_ino;
+}
+
+}  // namespace
+
+int MakeHeldFolder(const std::string& base, const std::string& prefix, std::string& made) {
+    made.clear();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string pattern = JoinPath(base, prefix + "XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) return -1;  // made with owner-only access
+        const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillThere(fd, pattern)) {
+            made = pattern;
+            return fd;
+        }
+        // Taken away by another copy's clean-up before it was held: another name.
+        if (fd >= 0) ::close(fd);
+        std::error_code ec;
+        std::filesystem::remove_all(pattern, ec);
+    }
+    return -1;
+}
+
+void ReleaseHeldFolder(int lock) {
+    if (lock >= 0) ::close(lock);
+}
+
+void RemoveUnheldFolders(const std::string& base, const std::string& prefix) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(base, ec);
+    if (ec) return;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = entry.path().string();
+        // Only real folders of this user; a link or another user's folder is left alone.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A running copy holds its folder: the lock is refused, and the folder stays.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillThere(fd, path)) {
+            std::error_code rmEc;
+            std::filesystem::remove_all(path, rmEc);
+        }
+        ::close(fd);
+    }
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -48,7 +49,17 @@ void SetPrivateTempFolder(const std::string& path);
 
 // Copies a file into the private temporary folder under a new name of its own (created
 // exclusively, owner-only, ending in `suffix`). The copy's path, or empty when there is no
-// folder or the copy cannot be made (then nothing is left behind).
-std::string CopyIntoPrivateTempFolder(const std::string& source, const std::string& suffix);
+// folder or the copy cannot be made (then nothing is left behind). A file longer than
+// `maxBytes` is not copied at all: its size is checked on the opened file first.
+std::string CopyIntoPrivateTempFolder(const std::string& source, const std::string& suffix, std::uintmax_t maxBytes);
+
+// Makes a new owner-only folder `base`/`prefix`XXXXXX and holds it (a lock on the folder kept
+// while this process runs, given back by ReleaseHeldFolder or the process's end). The lock
+// descriptor, or -1 (and `made` empty) when no folder could be made.
+int MakeHeldFolder(const std::string& base, const std::string& prefix, std::string& made);
+void ReleaseHeldFolder(int lock);
+// Removes every folder `base`/`prefix`* of this user that no running process holds: what a
+// program that was killed left behind.
+void RemoveUnheldFolders(const std::string& base, const std::string& prefix);
 
 }  // namespace platform

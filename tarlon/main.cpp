@@ -5,12 +5,21 @@
 
 #include "app/tarlonapp.h"
 #include "modeldialogs/modeldialogs.h"
+#include "platform/endsignals.h"
 #include "platform/messagebox.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarlon"));
     QApplication::setOrganizationName(QStringLiteral("Quillon"));
+    // Ended by the system (logout, kill): the event loop ends and the shut-down below still runs
+    // (settings written, host resumed, temporary folder removed); nobody is there to answer save
+    // questions. A signal during start-up is taken once the event loop runs.
+    static bool endRequested = false;
+    platform::EndOnSignals([] {
+        endRequested = true;
+        QCoreApplication::exit(0);
+    });
 
     static platform::QtMessageBoxService messageBoxes;
     platform::SetMessageBoxService(&messageBoxes);
@@ -33,6 +42,7 @@ int main(int argc, char** argv) {
     // The program ends when its main window has closed (the main window ends the event loop
     // itself); which other windows exist then does not matter.
     QApplication::setQuitOnLastWindowClosed(false);
-    const int rc = QApplication::exec();
+    // A signal taken by a message box's loop during start-up has ended that loop only.
+    const int rc = endRequested ? 0 : QApplication::exec();
     return app.ExitInstance(rc);
 }

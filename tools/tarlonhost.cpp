@@ -6,7 +6,9 @@
 //
 // COUNTS.txt holds the counts of channels 0, 1, 2, ... as numbers separated by blanks or line
 // ends (at most 513). The program must be running as the same user. The protocol folder is the
-// program's: "Pro" in the user folder (TARLON_USER_DIR or the XDG data folder) unless given.
+// program's: "Pro" in the user folder (TARLON_USER_DIR or the XDG data folder) unless given. The
+// program's socket is found by the program's own rule: TARLON_LINK_DIR, else
+// $XDG_RUNTIME_DIR/tarlon, else "tarlon-link" in the user's cache folder.
 #include <QCoreApplication>
 
 #include <chrono>

@@ -436,8 +436,16 @@ void CDrawRect::ApplyLoaded() {
     st.R1LowChan[slot] = std::max(m_nLowChannel, 0);
     st.R1HighChan[slot] = doc->m_nXFullScale > 0 ? std::min(m_nHighChannel, doc->m_nXFullScale - 1) : m_nHighChannel;
     if (st.R1Count[slot] < 0) st.R1Count[slot] = 0;
-    doc->Get_P1Region_Stats(slot);
     m_pOwnerView = DocumentShell().activeView ? DocumentShell().activeView() : nullptr;
+    // A range of a one-parameter window is set up as the window's region again; in any other
+    // window the marker is counted where it stands. Either way it counts the histogram the
+    // window holds now.
+    if (IsOneParameterWindow(doc->m_nMode)) {
+        TarlonApp().SetDocRectRegion(m_rcPosition.left, m_rcPosition.top, m_rcPosition.right, m_rcPosition.bottom, slot,
+                                     doc, m_pOwnerView);
+    } else {
+        doc->Get_P1Region_Stats(slot);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -726,6 +734,9 @@ void CDrawPoly::ApplyLoaded() {
     } else {
         g_bQuickGateLevelSet = 0;
     }
+    // The region's cells in the document's mask (the file does not keep the mask) and its
+    // statistics come from the polygon just read.
+    if (IsTwoParameterWindow(doc->m_nMode)) TarlonApp().SetupRegionDocument(slot, doc, m_pOwnerView);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
 #include "app/appglobals.h"
@@ -87,7 +88,9 @@ TEST_F(OpenFilePanel, DialogKeepsTheModeButClearsResetProtocol) {
 TEST_F(OpenFilePanel, EveryChosenFileIsHandedOn) {
     testsupport::TempDir tmp;
     for (int i = 0; i < 601; ++i) testsupport::WriteFileBytes(tmp.file("f" + std::to_string(1000 + i) + ".fcs"), "x");
-    // Once the folder is listed, every file in it is selected and the dialog accepted.
+    // Once the whole folder is listed (the model lists a large folder in several batches, and
+    // says the folder is loaded after the first), every file in it is selected and the dialog
+    // accepted.
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -95,12 +98,18 @@ TEST_F(OpenFilePanel, EveryChosenFileIsHandedOn) {
         ASSERT_NE(list, nullptr);
         auto* model = qobject_cast<QFileSystemModel*>(list->model());
         ASSERT_NE(model, nullptr);
-        const auto pick = [dialog, list] {
+        auto picked = std::make_shared<bool>(false);
+        const auto pickWhenListed = [dialog, list, model, picked] {
+            if (*picked || model->rowCount(list->rootIndex()) < 601) return;
+            *picked = true;
             list->selectAll();
-            QMetaObject::invokeMethod(dialog, "accept");
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         };
-        if (model->rowCount(list->rootIndex()) >= 601) pick();
-        else QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, pick, Qt::QueuedConnection);
+        QObject::connect(model, &QFileSystemModel::rowsInserted, dialog, pickWhenListed, Qt::QueuedConnection);
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, pickWhenListed, Qt::QueuedConnection);
+        pickWhenListed();
+        // A listing that never completes ends the dialog (and the test fails) instead of holding it.
+        QTimer::singleShot(120000, dialog, [dialog] { dialog->reject(); });
     });
     const OpenFileChoice choice = ChooseDataFiles(nullptr, QString::fromStdString(tmp.path().string()),
                                                   {QStringLiteral("ASCII (*)"), QStringLiteral("FCS (*)")}, 1, true);

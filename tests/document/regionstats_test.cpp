@@ -101,13 +101,25 @@ TEST_F(RegionTest, OneParameterEdgesAndEmptyRegions) {
     EXPECT_FLOAT_EQ(s.R1Mean[4], 0.0f);
     EXPECT_FLOAT_EQ(s.R1PctTot[4], 0.0f);
 
-    // Outside 0..15, or wholly beyond the plot: nothing changes.
+    // Outside 0..15, or wholly beyond the plot on either side: nothing changes.
+    SetRaw(*d, {{5, 4}, {99, 9}});
     SetRange(*d, 5, -9, -2);
-    d->m_pRegionStats->R1Count[5] = 77;
-    d->Get_P1Region_Stats(5);
+    SetRange(*d, 6, 100, 140);
+    for (int slot : {5, 6}) {
+        d->m_pRegionStats->R1Count[slot] = 77;
+        d->m_pRegionStats->R1Mean[slot] = 120.0f;
+        d->m_pRegionStats->R1PctTot[slot] = 12.5f;
+        d->Get_P1Region_Stats(slot);
+        EXPECT_EQ(s.R1Count[slot], 77) << slot;
+        EXPECT_FLOAT_EQ(s.R1Mean[slot], 120.0f) << slot;
+        EXPECT_FLOAT_EQ(s.R1PctTot[slot], 12.5f) << slot;
+    }
     d->Get_P1Region_Stats(16);
     d->Get_P1Region_Stats(-1);
-    EXPECT_EQ(s.R1Count[5], 77);
+    // A range starting in the last plotted channel is counted.
+    SetRange(*d, 7, 99, 140);
+    d->Get_P1Region_Stats(7);
+    EXPECT_EQ(s.R1Count[7], 9);
 }
 
 TEST_F(RegionTest, TwoParameterStatistics) {

@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(link);
     std::filesystem::permissions(link, std::filesystem::perms::owner_all);
     ::setenv("TARLON_LINK_DIR", link.c_str(), 1);
+    // So do the program's temporary folders: its start-up tidies the temporary folder it uses.
+    const std::string temp = fuzz::ScratchPath("tmp");
+    std::filesystem::create_directories(temp);
+    ::setenv("TMPDIR", temp.c_str(), 1);
     const std::string site = fuzz::SourceFile("res/Supervisor.ini");
     fuzz::WriteScratch(common + "/Supervisor.ini", reinterpret_cast<const uint8_t*>(site.data()), site.size());
     static int argc = 1;

@@ -1,13 +1,22 @@
-// Gates drawn with the mouse in a gate window of a real list-mode file: the gate tables take the
-// range, and the DNA window gated by it is gated again, its total following the events inside.
+// Gates and regions drawn with the mouse in the gate windows of a real list-mode file: the gate
+// tables take the range, the windows gated by it are gated again and their regions count the new
+// data; a map window reopened from its file keeps counting its regions.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gatingtest.h"
+#include "input/eventstore.h"
 #include "gating/regionsetup.h"
+#include "gating/shift2pdialog.h"
 #include "view/drawobj.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
@@ -62,6 +71,21 @@ protected:
         Send(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
         Send(view, QEvent::MouseMove, to, Qt::LeftButton);
         Send(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    // A range drawn with the mouse in a one-parameter window by `command` (gate or region).
+    void DrawRange(platform::CChildFrame* frame, int command, double from, double to) {
+        CTarlonView* view = ViewOf(frame);
+        ASSERT_NE(view, nullptr);
+        frame->activateWindow();
+        view->OnActivateView(true, view, nullptr);
+        view->grab();  // painted, as the window is before anyone draws in it
+        // The click that brings the window forward (it ends a drawing left open elsewhere).
+        Send(*view, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+        Send(*view, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+        ASSERT_TRUE(view->OnCmdMsg(command));
+        g_ptLastClick = QPoint(-1, -1);
+        const int w = view->width(), h = view->height();
+        Drag(*view, QPoint(static_cast<int>(w * from), h / 3), QPoint(static_cast<int>(w * to), h / 2));
     }
 };
 
@@ -185,5 +209,242 @@ TEST_F(RegionSetup, QuickGateStoresTheBoxAboveItsLine) {
         EXPECT_EQ(gate.Y(i + 1), want[i][1]) << i;
     }
     EXPECT_EQ(doc.m_pP2Regions[0] != nullptr, true);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+namespace {
+
+// The events of the window's raw histogram over channels lo..hi (as a person sums them).
+int SumOver(const CTarlonDoc& doc, int lo, int hi) {
+    const auto& raw = doc.m_pResultBlock->Curve[kRawHistogram];
+    double sum = 0.0;
+    for (int k = std::max(lo, 0); k <= hi && k < doc.m_nXFullScale; ++k) sum += raw(k + 1);
+    return static_cast<int>(sum);
+}
+
+class RegatedRanges : public RegionSetup {
+protected:
+    // The gate window of FS (slot 0) and the gate window of FL3, gated by the FS gate.
+    void OpenWindows() {
+        fl3 = Slot("FL3 INT LIN");
+        ASSERT_GE(fl3, 1);
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + 0));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + fl3));
+        fs = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[0]->GetActiveDocument());
+        window = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[fl3]->GetActiveDocument());
+        ASSERT_TRUE(fs != nullptr && window != nullptr);
+        ASSERT_EQ(window->m_nGateLinks[0], 1);
+    }
+    int fl3 = -1;
+    CTarlonDoc* fs = nullptr;
+    CTarlonDoc* window = nullptr;
+};
+
+}  // namespace
+
+// Region 0 of the FL3 window spans the axis and counts all 11369 events; drawing the FS range
+// re-gates the window to the events inside it, and region 0 and a region over part of the axis
+// count the new histogram.
+TEST_F(RegatedRanges, RangesOfAReGatedWindowCountItsNewHistogram) {
+    OpenWindows();
+    ASSERT_EQ(window->m_pHistData->HistTotal, 11369);
+    DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_GATE, 0.0, 1.0);
+    ASSERT_NE(window->m_pP1Regions[0], nullptr) << boxes.last();
+    const RegionStats& st = *window->m_pRegionStats;
+    EXPECT_EQ(st.R1LowChan[0], 0);
+    EXPECT_GE(st.R1HighChan[0], window->m_nXFullScale - 1);
+    EXPECT_EQ(st.R1Count[0], 11369);
+    DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_REGION, 0.15, 0.4);
+    ASSERT_NE(window->m_pP1Regions[1], nullptr) << boxes.last();
+    const int partBefore = st.R1Count[1];
+    EXPECT_EQ(partBefore, SumOver(*window, st.R1LowChan[1], st.R1HighChan[1]));
+
+    DrawRange(g_Gate1PFrames[0], cmd::ID_SET_1P_GATE, 0.3, 0.4);
+    ASSERT_EQ(g_GatingBlock.oneP[0].everything, 0);
+    // The events FS passes are those whose FS value lies in the drawn gate; every one of them is
+    // in the FL3 histogram, and region 0 counts them all.
+    const GatingBlock::OneP& gate = g_GatingBlock.oneP[0];
+    int gated = 0;
+    for (int e = 0; e < cInputDescriptor_Saved.EventCount; ++e)
+        gated += Dynamic_Ydat[gate.param][e] >= gate.low && Dynamic_Ydat[gate.param][e] <= gate.high ? 1 : 0;
+    EXPECT_GT(gated, 100);
+    EXPECT_LT(gated, 11369);
+    EXPECT_EQ(window->m_pHistData->HistTotal, gated);
+    EXPECT_EQ(window->m_nGatedEvents, gated);
+    EXPECT_EQ(SumOver(*window, 0, window->m_nXFullScale - 1), gated);
+    EXPECT_EQ(st.R1Count[0], gated);
+    EXPECT_FLOAT_EQ(st.R1PctTot[0], 100.0f);
+    EXPECT_EQ(st.R1Count[1], SumOver(*window, st.R1LowChan[1], st.R1HighChan[1]));
+    EXPECT_LT(st.R1Count[1], partBefore);
+    EXPECT_NEAR(st.R1PctTot[1], 100.0f * st.R1Count[1] / gated, 1e-3);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The gate text of the report carries each gate window's share in its gate range: after the FS
+// range is drawn it is the share of the re-gated FL3 histogram inside the FL3 range.
+TEST_F(RegatedRanges, TheGateTextTakesTheShareOfTheReGatedHistogram) {
+    OpenWindows();
+    DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_GATE, 0.1, 0.35);
+    DrawRange(g_Gate1PFrames[0], cmd::ID_SET_1P_GATE, 0.3, 0.34);
+    const RegionStats& st = *window->m_pRegionStats;
+    const int inside = SumOver(*window, st.R1LowChan[0], st.R1HighChan[0]);
+    const int gated = window->m_pHistData->HistTotal;
+    ASSERT_GT(gated, 0);
+    EXPECT_EQ(st.R1Count[0], inside);
+    char share[32];
+    std::snprintf(share, sizeof share, "(%7.2f%%)", 100.0 * inside / gated);
+    g_pParamSelDlg->BuildGateString();
+    const std::string text(TextView(g_szGateString));
+    EXPECT_NE(text.find(std::string("FL3 INT LIN") + share), std::string::npos) << text << " wants " << share;
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+namespace {
+
+// The events of the window's map in the cells of region r of its mask (as a person sums them).
+int SumInside(const CTarlonDoc& doc, int r) {
+    int sum = 0;
+    for (int c = 0; c < 128 * 128; ++c)
+        if (doc.m_RegionMask[c] & (1u << r)) sum += doc.m_pHistData->Histogram2D[c];
+    return sum;
+}
+
+class Regions2P : public RegionSetup {
+protected:
+    // The two-parameter gate window of FS against FL3 (slot 0).
+    CTarlonDoc* OpenMap() {
+        const int fs = Slot("FS INT LIN"), fl3 = Slot("FL3 INT LIN");
+        EXPECT_TRUE(fs >= 0 && fl3 >= 0);
+        EXPECT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam, fs));
+        EXPECT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam, fl3));
+        EXPECT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P));
+        return g_Gate2PFrames[0] ? dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument()) : nullptr;
+    }
+    // Add 2P Region, and a quadrilateral clicked corner by corner and closed by a double-click.
+    void DrawRegion(platform::CChildFrame* frame, double x0, double y0, double x1, double y1) {
+        CTarlonView* view = ViewOf(frame);
+        ASSERT_NE(view, nullptr);
+        frame->activateWindow();
+        view->OnActivateView(true, view, nullptr);
+        ASSERT_TRUE(view->OnCmdMsg(cmd::ID_ADD_2P_REGION));
+        const int w = view->width(), h = view->height();
+        const std::vector<QPoint> corners = {QPoint(int(w * x0), int(h * y0)), QPoint(int(w * x1), int(h * y0)),
+                                             QPoint(int(w * x1), int(h * y1)), QPoint(int(w * x0), int(h * y1))};
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            Send(*view, QEvent::MouseButtonPress, corners[i], Qt::LeftButton);
+            Send(*view, QEvent::MouseButtonRelease, corners[i], Qt::NoButton);
+            if (i + 1 < corners.size()) Send(*view, QEvent::MouseMove, corners[i + 1], Qt::NoButton);
+        }
+        Send(*view, QEvent::MouseButtonDblClick, corners.back(), Qt::LeftButton);
+        Send(*view, QEvent::MouseButtonRelease, corners.back(), Qt::NoButton);
+    }
+};
+
+}  // namespace
+
+// A region drawn in the FS/FL3 map counts the events of its cells; drawing an SS range that gates
+// the map re-gates it, and the region counts the cells of the new map.
+TEST_F(Regions2P, RegionsOfAReGatedMapCountItsNewCells) {
+    const int ss = Slot("SS INT LIN");
+    ASSERT_GE(ss, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + ss));
+    CTarlonDoc* map = OpenMap();
+    ASSERT_NE(map, nullptr) << boxes.last();
+    ASSERT_EQ(map->m_nGateLinks[ss], 1);
+    DrawRegion(g_Gate2PFrames[0], 0.1, 0.1, 0.9, 0.9);
+    ASSERT_NE(map->m_pP2Regions[1], nullptr) << boxes.last();
+    const RegionStats& st = *map->m_pRegionStats;
+    const int before = st.R2Count[1];
+    ASSERT_GT(before, 1000);
+    EXPECT_EQ(before, SumInside(*map, 1));
+
+    DrawRange(g_Gate1PFrames[ss], cmd::ID_SET_1P_GATE, 0.12, 0.2);
+    ASSERT_EQ(g_GatingBlock.oneP[ss].everything, 0);
+    const int after = SumInside(*map, 1);
+    EXPECT_LT(after, before);
+    EXPECT_GT(after, 0);
+    EXPECT_EQ(st.R2Count[1], after);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A region of the FS/FL3 map is kept in the protocol's region file and read back into the map of
+// the next file of the instrument: its cells are found again from its polygon (the file keeps no
+// mask), it counts the new map, and after gating a shift of the map recounts it on the shifted data.
+TEST_F(Regions2P, ARegionReadFromItsRegionFileFollowsAShiftOfTheMap) {
+    CTarlonDoc* map = OpenMap();
+    ASSERT_NE(map, nullptr) << boxes.last();
+    DrawRegion(g_Gate2PFrames[0], 0.2, 0.2, 0.6, 0.8);
+    ASSERT_NE(map->m_pP2Regions[1], nullptr) << boxes.last();
+    ASSERT_EQ(map->m_pRegionStats->R2Count[1], SumInside(*map, 1));
+    std::vector<uint16_t> cells(map->m_RegionMask, map->m_RegionMask + 128 * 128);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+
+    g_bCloseAllPrevAsked = 1;
+    Open(gatingtest::kData + "dna/222.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    platform::CChildFrame* frame = g_Gate2PFrames[0];
+    CTarlonDoc* next = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->m_pP2Regions[1], nullptr);
+    for (int c = 0; c < 128 * 128; ++c)
+        ASSERT_EQ((next->m_RegionMask[c] >> 1) & 1, (cells[static_cast<std::size_t>(c)] >> 1) & 1) << c;
+    const int inside = SumInside(*next, 1);
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(next->m_pRegionStats->R2Count[1], inside);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+
+    // Shifting 2P: the map stretched along X three steps, then OK.
+    QTimer::singleShot(0, [] {
+        auto* dlg = dynamic_cast<CMouseMoveing2P*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < 3; ++i) dlg->OnLButtonDown(0, QPoint(g_rc2PShiftClient[2] - 5, g_rc2PShiftClient[3] / 2));
+        dlg->ClickButton(platform::IDOK);
+    });
+    CMainFrame& main = *TarlonApp().m_pMainWnd;
+    main.MdiArea()->setActiveSubWindow(frame);
+    main.UpdateCommandUI();
+    ASSERT_TRUE(main.RunCommand(cmd::ID_SHIFTING_2P));
+    const int shifted = SumInside(*next, 1);
+    EXPECT_NE(shifted, inside);
+    EXPECT_GT(shifted, 0);
+    EXPECT_EQ(next->m_pRegionStats->R2Count[1], shifted);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A quick gate in the FS/FL3 map is kept by the protocol and replayed for the next file of the
+// instrument: the gate keeps its level in the gating tables, and the replayed window's gate
+// region counts the events of the new map in its cells.
+TEST_F(Regions2P, AQuickGateReplayedForTheNextFileKeepsItsLevelAndCountsTheNewMap) {
+    CTarlonDoc* map = OpenMap();
+    ASSERT_NE(map, nullptr) << boxes.last();
+    CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
+    ASSERT_NE(view, nullptr);
+    g_Gate2PFrames[0]->activateWindow();
+    view->OnActivateView(true, view, nullptr);
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
+    const int level = g_nQuickGateLevel;
+    ASSERT_GT(level, 0);
+    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
+    const VtxStr& gate = g_GatingBlock.twoP[0].polygon;
+    ASSERT_EQ(gate.K_Vtxs, 6);
+    ASSERT_EQ(gate.Y(5), level);
+    ASSERT_GE(map->m_pRegionStats->R2Count[0], 0) << boxes.last();
+
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    g_bCloseAllPrevAsked = 1;
+    Open(gatingtest::kData + "dna/222.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    CTarlonDoc* next = g_Gate2PFrames[0] ? dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument()) : nullptr;
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(gate.K_Vtxs, 6);
+    EXPECT_EQ(gate.Y(5), level);
+    EXPECT_EQ(next->m_vtxP2Regions[0].Y(5), level);
+    const int inside = SumInside(*next, 0);
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(next->m_pRegionStats->R2Count[0], inside);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +106,10 @@ CTarlonDoc* ActiveDoc(CMainFrame& frame) {
 
 TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     CTarlonApp& app = Start();
+    // The user works with the program maximised.
+    app.m_pMainWnd->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(app.m_pMainWnd->IsMaximized());
     testsupport::HistogramSpec shape;
     // One cycle at channel 80 with debris and doublets, as the host sends samples; the site's
     // settings show the model with aggregates after an AutoFit.
@@ -147,6 +155,12 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     EXPECT_EQ(g_nHostDocsOpened, 1);
     EXPECT_EQ(g_HostCommand, hostpeer::kNewDocument);
 
+    // The round trip leaves the program's window as the user had it, and its page shows the
+    // result the host received.
+    EXPECT_TRUE(app.m_pMainWnd->IsMaximized());
+    const QByteArray shown(reinterpret_cast<const char*>(doc->m_pResultBlock), sizeof(ResultBlock));
+    EXPECT_EQ(hostpeer::PanelLinesOfResult(shown), hostpeer::PanelLinesOfResult(*results));
+
     const std::optional<hostpeer::Phases> p = hostpeer::PhasesOfResult(*results);
     ASSERT_TRUE(p.has_value());
     const testsupport::PopulationTruth& truth = h.populations[0];
@@ -172,6 +186,11 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     EXPECT_EQ(doc->GetTitle(), "Disconnected Lumora");
     EXPECT_EQ(resumed, 1);
     EXPECT_FALSE(frame.QueryCommandState(cmd::ID_RETURN_TO_HOST).enabled);
+    // The placement kept for the next start is the user's.
+    app.ExitInstance();
+    EXPECT_EQ(app.m_bMaximize, 1);
+    EXPECT_EQ(app.m_rcMainWnd[2], 1000);
+    EXPECT_EQ(app.m_rcMainWnd[3], 750);
 }
 
 TEST_F(HostLinkTest, ConversationRules) {
@@ -518,6 +537,242 @@ TEST_F(HostLinkTest, HostDataFileIsTakenOnlyWhole) {
         EXPECT_EQ(g_nHostDocsOpened, c.hostDocs) << c.code;
         EXPECT_EQ(g_HostCommand, c.code);
         EXPECT_EQ(ActiveDoc(frame)->GetTitle(), c.code == 7 ? "Kept" : "Lumora") << c.code;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A link that stays up and bounded, whatever its peers do
+// ---------------------------------------------------------------------------------------------
+
+// Connections that say nothing, many at once: those over the cap are cut off at once, the rest
+// once they have not connected in time, and the host still gets in afterwards.
+TEST_F(HostLinkTest, AFloodOfSilentPeersLeavesRoomForTheHost) {
+    Start();
+    constexpr int kFlood = 24;
+    int connected = 0, cutAtOnce = 0, cutLater = 0;
+    bool hostServed = false;
+    RunHost([&] {
+        const QString path = platform::LinkSocketPath("TARLON");
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int i = 0; i < kFlood; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(path);
+            if (socket->waitForConnected(2000)) flood.push_back(std::move(socket));
+        }
+        connected = static_cast<int>(flood.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (auto& s : flood) {
+            if (s->state() != QLocalSocket::ConnectedState || s->waitForDisconnected(150)) ++cutAtOnce;
+        }
+        const QDeadlineTimer later(8000);
+        for (auto& s : flood) {
+            if (s->state() == QLocalSocket::ConnectedState &&
+                s->waitForDisconnected(static_cast<int>(std::max<qint64>(1, later.remainingTime()))))
+                ++cutLater;
+        }
+        hostpeer::HostConversation host;
+        hostServed = host.Open() && host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+    }, 60);
+    EXPECT_EQ(connected, kFlood);
+    EXPECT_EQ(cutAtOnce, kFlood - static_cast<int>(HostLink::kMaxPeers));
+    EXPECT_EQ(cutLater, static_cast<int>(HostLink::kMaxPeers));
+    EXPECT_TRUE(hostServed);
+}
+
+// Frames: a burst of requests in one write is answered whole, without the peer sending more; a
+// frame longer than any request ends that peer only; the host's messages count only within a
+// conversation.
+TEST_F(HostLinkTest, FramesAreAnsweredWholeBoundedAndOnlyWithinAConversation) {
+    CTarlonApp& app = Start();
+    constexpr int kBurst = 1500;
+    int answered = 0;
+    std::optional<LinkFrame> messageBeforeConnect, messageAfterConnect;
+    bool longFramePeerCut = false, othersServed = false;
+    RunHost([&] {
+        hostpeer::HostConversation stranger;
+        if (!stranger.Link().ConnectTo("TARLON")) return;
+        messageBeforeConnect = stranger.Link().Call(LinkFrame{LinkType::Message, {}, {}, WM_HOST_DATA_READY, 0, {}});
+
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        QByteArray burst;
+        for (int i = 0; i < kBurst; ++i) burst += platform::EncodeFrame(LinkFrame{LinkType::AdvStop, "PCX", {}, 2, 0, {}});
+        QLocalSocket raw;
+        raw.connectToServer(platform::LinkSocketPath("TARLON"));
+        if (!raw.waitForConnected(2000)) return;
+        raw.write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}}));
+        raw.write(burst);
+        raw.waitForBytesWritten(5000);
+        QByteArray in;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (answered < kBurst + 1 && std::chrono::steady_clock::now() < until) {
+            if (raw.bytesAvailable() == 0) raw.waitForReadyRead(100);
+            in += raw.readAll();
+            bool bad = false;
+            while (platform::TakeFrame(in, bad)) ++answered;
+        }
+        --answered;  // the Connect's answer
+
+        // A frame that says it is 4 MiB long, of which a quarter comes.
+        QLocalSocket greedy;
+        greedy.connectToServer(platform::LinkSocketPath("TARLON"));
+        if (greedy.waitForConnected(2000)) {
+            QByteArray header;
+            const std::uint32_t n = platform::kMaxLinkFrame;
+            header.append(reinterpret_cast<const char*>(&n), 4);
+            greedy.write(header + QByteArray(1024 * 1024, 'x'));
+            greedy.waitForBytesWritten(2000);
+            longFramePeerCut = greedy.state() != QLocalSocket::ConnectedState || greedy.waitForDisconnected(3000);
+        }
+        othersServed = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+        messageAfterConnect = host.Link().Call(LinkFrame{LinkType::Message, {}, {}, WM_HOST_DATA_READY, 0, {}});
+    });
+    ASSERT_TRUE(messageBeforeConnect.has_value());
+    EXPECT_EQ(messageBeforeConnect->x, 0u);
+    ASSERT_TRUE(messageAfterConnect.has_value());
+    EXPECT_EQ(messageAfterConnect->x, 1u);
+    EXPECT_EQ(answered, kBurst);
+    EXPECT_TRUE(longFramePeerCut);
+    EXPECT_TRUE(othersServed);
+    // Only the connected host's "data ready" reached the program: one import of the empty host
+    // buffer, refused with one message.
+    PumpUntil([&] { return boxes.count() >= 1; }, 5);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(app.m_pMainWnd->Children().size(), 0u);
+}
+
+namespace {
+int HighestOpenDescriptor() {
+    int highest = 2;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+    }
+    return highest;
+}
+}  // namespace
+
+// With no descriptor left when a peer comes, the accept fails and the server stops listening:
+// the program listens again as soon as it can, so the host can connect again.
+TEST_F(HostLinkTest, LinkListensAgainAfterTheServerFailed) {
+    CTarlonApp& app = Start();
+    HostLink& link = *app.m_pMainWnd->Link();
+    ASSERT_TRUE(link.ServerReady());
+    QLocalSocket peer;
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(HighestOpenDescriptor() + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    ASSERT_FALSE(fillers.empty());
+    ::close(fillers.back());
+    fillers.pop_back();
+    // The peer takes the last descriptor; the program's accept finds none.
+    peer.connectToServer(platform::LinkSocketPath("TARLON"));
+    const bool peerConnected = peer.waitForConnected(1000);
+    PumpUntil([&] { return !link.ServerReady(); }, 2);
+    const bool stopped = !link.ServerReady();
+    for (int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(peerConnected);
+    ASSERT_TRUE(stopped);
+
+    PumpUntil([&] { return link.ServerReady(); }, 5);
+    EXPECT_TRUE(link.ServerReady());
+    bool opened = false;
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        opened = host.Open();
+    }, 20);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Without a link folder given, the program and the host meet in the user's own cache folder, not
+// in the shared temporary folder where another user may take the name first.
+TEST_F(HostLinkTest, WithoutAGivenFolderTheLinkIsInTheUsersHome) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = cache ? cache : "";
+    ::unsetenv("TARLON_LINK_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_CACHE_HOME");
+    std::filesystem::create_directories(tmp.file("home"));
+    ::setenv("HOME", tmp.file("home").c_str(), 1);
+    // What another user could have made first under the old shared name.
+    const std::string shared =
+        (std::filesystem::temp_directory_path() / ("tarlon-link-" + std::to_string(::getuid()))).string();
+    WriteFileBytes(shared, "taken");
+
+    CTarlonApp& app = Start();
+    const bool ready = app.m_pMainWnd->Link()->ServerReady();
+    const QString path = platform::LinkSocketPath("TARLON");
+    bool opened = false;
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        opened = host.Open();
+    }, 20);
+    std::filesystem::remove(shared);
+    if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (savedHome.empty()) ::unsetenv("HOME");
+    else ::setenv("HOME", savedHome.c_str(), 1);
+    if (!savedCache.empty()) ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(path.toStdString(), tmp.file("home") + "/.cache/tarlon-link/TARLON");
+    EXPECT_TRUE(opened);
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp.file("home") + "/.cache/tarlon-link").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+// A refused host histogram is the host's failure only: the user's window keeps its title, its
+// place and its analysis, and the message names the host data file.
+TEST_F(HostLinkTest, ARefusedHostHistogramLeavesTheUsersWindowAlone) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    app.m_fnFindHostProcess = [] { return true; };
+    CTarlonDoc* mine = PasteHistogram(frame, "Mine");
+    ASSERT_NE(mine, nullptr);
+    platform::CChildFrame* child = frame.MDIGetActive();
+    child->showNormal();
+    QApplication::processEvents();
+    const QRect mainPlace = frame.geometry();
+    const Qt::WindowStates mainState = frame.windowState();
+    const int fitDone = mine->m_bAutoFitDone;
+    boxes.clear();
+
+    // No counts at all; then a record that is not 2056 bytes long.
+    const std::vector<float> empty(513, 0.0f);
+    std::vector<float> counts(513, 0.0f);
+    for (int c = 20; c < 200; ++c) counts[static_cast<std::size_t>(c)] = 100.0f;
+    for (const std::string& record : {hostpeer::HostRecord(hostpeer::kNewDocument, empty),
+                                      hostpeer::HostRecord(hostpeer::kNewDocument, counts) + std::string(3 << 20, '\0')}) {
+        std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
+        boxes.clear();
+        WriteFileBytes(HostFile(), record);
+        app.PollHostDataFile();
+        QApplication::processEvents();
+        EXPECT_FALSE(std::filesystem::exists(HostFile())) << record.size();
+        ASSERT_EQ(boxes.count(), 1u) << record.size();
+        EXPECT_NE(boxes.last().find(HostFile()), std::string::npos) << boxes.last();
+        EXPECT_EQ(boxes.last().find("Mine"), std::string::npos) << boxes.last();
+        EXPECT_EQ(frame.Children().size(), 1u);
+        EXPECT_EQ(mine->GetTitle(), "Mine");
+        EXPECT_EQ(mine->m_bFitAllConfidenceModels, 0);
+        EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
+        EXPECT_FALSE(child->isMaximized());
+        EXPECT_EQ(frame.windowState(), mainState);
+        EXPECT_EQ(frame.geometry(), mainPlace);
+        EXPECT_EQ(g_nHostDocsOpened, 0);
+        // The long record was not read.
+        EXPECT_EQ(g_HostHistogram[100], 0.0f);
     }
 }
 
