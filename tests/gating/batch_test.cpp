@@ -91,17 +91,6 @@ protected:
         app.m_strExportExcelPath = stats;
     }
 
-    // Lets the batch's messages run until it ends.
-    static bool RunToEnd(int seconds = 120) {
-        QElapsedTimer clock;
-        clock.start();
-        while (TarlonApp().m_nBatchMode >= 1 && clock.elapsed() < seconds * 1000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            Settle();
-        }
-        return TarlonApp().m_nBatchMode < 1;
-    }
-
     // A histogram file made from a shared DNA file.
     std::string HistogramOf(const testsupport::SharedDnaFile& f, const std::string& path) {
         EXPECT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/" + f.file, f.parameter, path)) << f.file;

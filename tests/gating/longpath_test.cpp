@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -59,17 +58,6 @@ std::string DeepFolder(const std::string& base, std::size_t length) {
 
 class LongPaths : public FileOpen {
 protected:
-    // Lets a batch's messages run until it ends.
-    static bool RunToEnd(int seconds = 120) {
-        QElapsedTimer clock;
-        clock.start();
-        while (TarlonApp().m_nBatchMode >= 1 && clock.elapsed() < seconds * 1000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            Settle();
-        }
-        return TarlonApp().m_nBatchMode < 1;
-    }
-
     // Chooses `path` in the file dialog the next command opens, as a user does.
     static void ChooseInNextDialog(const std::string& path) {
         QTimer::singleShot(0, [path] {
