@@ -83,6 +83,12 @@ bool StartProgram() {
     const std::filesystem::path data = std::filesystem::path(TARLON_SOURCE_DIR) / ".." / "shared" / "data" / kListModeFile;
     TarlonApp().OpenSelectedFiles({data.lexically_normal().string()}, 4);
     QCoreApplication::processEvents();
+    // The program ends as it does for a user, before the statics made so far (the windows' draw
+    // tools among them) and Qt's go.
+    std::atexit([] {
+        if (TarlonApp().m_pMainWnd) TarlonApp().ExitInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     return g_pParamSelDlg != nullptr;
 }
 
