@@ -18,7 +18,6 @@
 #include "app/appglobals.h"
 #include "app/helpwindow.h"
 #include "app/mainframe.h"
-#include "app/progressnote.h"
 #include "app/shellhooks.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -103,13 +102,6 @@ void CTarlonApp::OnSuppressSavePrompt() {
     g_bSuppressSavePrompt = g_bSuppressSavePrompt ? 0 : 1;
     // Every open document takes the new rule at once: with the prompt suppressed none is marked
     // modified, without it every one is, so that closing asks.
-    if (m_pMainWnd == nullptr) return;
-    const std::vector<platform::CChildFrame*> children = m_pMainWnd->Children();
-    std::unique_ptr<CModifyFlagsProgressDialog> note;
-    if (!g_bWatchMode && !children.empty()) {
-        note = std::make_unique<CModifyFlagsProgressDialog>(m_pMainWnd);
-        note->CreateModeless();
-    }
     SetSaveFlagsAllDocs(g_bSuppressSavePrompt);
 }
 

@@ -27,6 +27,7 @@
 #include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "view/renderhooks.h"
+#include "app/dataload.h"
 #include "view/tarlonview.h"
 
 CTarlonDoc* CTarlonApp::ActiveDocument() const {
@@ -120,9 +121,9 @@ void CTarlonApp::AfterFileLoaded() {
             else view->CascadeViewObjects();
         }
     }
-    // 6.-7. The automatic analysis joins with its own code.
-    if (cFlagChars_Saved.AutoDetectCycle == 'Y') m_bAutoDetectPending = 1;
-    if (m_bAutoPrint) m_bAutoPrintPending = 1;
+    // 6.-7. The automatic analysis joins with its own code. The cycle detection is asked for by
+    // the last DNA window of a file only; the batch defers it for the others.
+    if (cFlagChars_Saved.AutoDetectCycle == 'Y' && !g_bDeferAutoAnalysis) m_bAutoDetectPending = 1;
     if (Shell().runAutoAnalysis) Shell().runAutoAnalysis();
     // 8.
     if (m_nBatchMode == 2) {
@@ -347,6 +348,8 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(SettingsDialogs().reviseDefaultModel), "SettingsDialogs.reviseDefaultModel");
     need(static_cast<bool>(SettingsDialogs().reviseConfidenceLogic), "SettingsDialogs.reviseConfidenceLogic");
     need(static_cast<bool>(doc.askCloseAllPrevWindows), "DocumentShell.askCloseAllPrevWindows");
+    need(static_cast<bool>(doc.updateBatchProgress), "DocumentShell.updateBatchProgress");
+    need(static_cast<bool>(TheRenderHooks().modifyingAllDocs), "RenderHooks.modifyingAllDocs");
     need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
     need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,
          "Shell: the Parameter Selection window");

@@ -44,6 +44,7 @@ char g_cAggregateType = 'Y';
 int16_t g_DocFileVersion = 307;
 uint32_t g_nInitialAvailPhys = 0;
 int g_bSuppressSavePrompt = 1;
+int g_bDrawingSuspended = 0;
 int g_bCloseAllPrevWindows = 0;
 int g_bWatchMode = 0;
 int g_bAutoAnalysisRunning = 0;
@@ -92,6 +93,7 @@ void ResetAppGlobals() {
     g_DocFileVersion = 307;
     g_nInitialAvailPhys = 0;
     g_bSuppressSavePrompt = 1;
+    g_bDrawingSuspended = 0;
     g_bCloseAllPrevWindows = 0;
     g_bWatchMode = 0;
     g_bAutoAnalysisRunning = 0;

@@ -61,6 +61,7 @@ extern char g_cAggregateType;           // 'Y' or 'S'
 extern int16_t g_DocFileVersion;        // 307
 extern uint32_t g_nInitialAvailPhys;    // available physical memory at construction, bytes, saturated at 4 GiB - 1
 extern int g_bSuppressSavePrompt;
+extern int g_bDrawingSuspended;  // the views skip drawing while the flags of all documents change
 extern int g_bCloseAllPrevWindows;
 extern int g_bWatchMode;
 extern int g_bAutoAnalysisRunning;     // an automatic analysis or a gating run goes on

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "app/appglobals.h"
+#include "app/batchdialogs.h"
 #include "app/dataobject.h"
 #include "app/doctemplate.h"
 #include "app/enginecalls.h"
@@ -323,6 +324,9 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // So does a subtraction dialog (the documents it changed keep what they show).
     delete m_pSubtract2P;
     m_pSubtract2P = nullptr;
+    // And the batch progress window, a window of this program's run.
+    delete m_pBatchProgress;
+    m_pBatchProgress = nullptr;
 
     // 4. The host's objects go back before their factory does.
     if (m_pMainWnd) m_pMainWnd->CloseLink();

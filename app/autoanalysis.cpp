@@ -165,16 +165,7 @@ void CTarlonApp::RunAutoAnalysis() {
             });
         }
     }
-    if (m_bAutoExport[kAutoExportData]) {
-        // "All 6 Models" writes a row for each confidence model through the statistics export,
-        // which puts the window back on the model it showed.
-        CTarlonView* view = g_nExportDataChoice == 2 ? ActiveViewOf(*this) : nullptr;
-        if (view != nullptr) {
-            view->ExportAllSixModels(false);
-        } else {
-            WriteBatchStatisticsRow();
-        }
-    }
+    if (m_bAutoExport[kAutoExportData]) WriteBatchStatisticsRow();
     // The current model's row and its curves, in the file the all-files folder names for it.
     if (m_bAutoExport[kAutoExportAll]) {
         if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportCurrentModelStats();
@@ -196,15 +187,13 @@ void CTarlonApp::RunAutoAnalysis() {
 }
 
 void CTarlonApp::WriteBatchStatisticsRow() {
-    CTarlonDoc* doc = ActiveDocument();
-    if (doc == nullptr) return;
-    std::string path = m_strExportExcelPath;
-    if (path.empty()) path = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
-    // The row is of this document's analysis: its copies go into the shared blocks first.
-    if (!platform::PathFitsOrSay(path, sizeof cStatFileNames_Saved.CycleStatFile)) return;
-    doc->RestoreCoreState();
-    TextCopy(cStatFileNames_Saved.CycleStatFile, path);
-    StoreCycleStats(1);
+    CTarlonView* view = ActiveViewOf(*this);
+    if (view == nullptr) return;
+    // Options that named no file write to the statistics file of the settings.
+    if (m_strExportExcelPath.empty()) m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+    // F3's own road: the window's gate and file texts and the host record go into the row, and
+    // "All 6 Models" writes its six rows and puts the window back on the model it showed.
+    view->OnExportCellCycleStatOfCurrentFile();
 }
 
 void CTarlonApp::FitAllConfidenceModels(int autoModel) {

@@ -20,12 +20,14 @@
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/openfilepanel.h"
+#include "app/dataobject.h"
 #include "app/shellhooks.h"
 #include "document/tarlondoc.h"
 #include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
+#include "view/renderhooks.h"
 #include "view/tarlonview.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -54,6 +56,27 @@ void CloseWindowsBetweenFiles(CTarlonApp& app, bool all) {
     else if (g_bCloseGateWindowsWhenDone) app.CloseGateAndRegionWindows();
 }
 
+// Before watch mode marks every document saved and closes the windows for its next file, each
+// analysis with unsaved work is asked about as its own close would ask. False when the user
+// keeps one (Cancel, or a save that did not happen): nothing is closed then.
+bool AskAboutUnsavedAnalyses(CTarlonApp& app) {
+    if (app.m_pMainWnd == nullptr) return true;
+    const int suppress = g_bSuppressSavePrompt;
+    g_bSuppressSavePrompt = 0;
+    bool closeAll = true;
+    for (platform::CChildFrame* child : app.m_pMainWnd->Children()) {
+        auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+        if (doc == nullptr || doc->m_nMode < kModeDnaHistogram || !doc->IsModified()) continue;
+        if (!doc->SaveModified()) {
+            closeAll = false;
+            break;
+        }
+        doc->SetModifiedFlag(false);
+    }
+    g_bSuppressSavePrompt = suppress;
+    return closeAll;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -76,6 +99,7 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
             g_nAutofitMode = 0;
             m_nBatchMode = 0;
         }
+        NoteBatchChoiceForHost();
     }
     // 5.-6. The found files, the first 600 of them listed.
     std::memset(g_BatchFileNames, 0, sizeof g_BatchFileNames);
@@ -103,6 +127,13 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
     if (folderFits) TextCopy(cDataFileInfo_Saved.DataFolder, folder);
     // 9.
     StartBatch();
+}
+
+void CTarlonApp::NoteBatchChoiceForHost() {
+    // The record the host reads from the data object: the model shown (7 for the batch's automatic
+    // choice) and the batch mode, as the batch was last chosen.
+    SetDataObjectRecordField(kRecordDisplayedModel, cModelSelect_Saved.iDrawnSlot);
+    SetDataObjectRecordField(kRecordBatchMode, m_nBatchMode);
 }
 
 bool CTarlonApp::RunBatchOptions() {
@@ -134,7 +165,8 @@ void CTarlonApp::ProcessBatch() {
     g_BatchIndex = -1;
     cBatchInfo = cBatchInfo_Saved;
     m_bBatchCancelRequested = 0;
-    // 2.-3.
+    // 2.-3. The host's data object tells that a batch run started.
+    if (m_nBatchMode >= 1) SetDataObjectRecordField(kRecordBatchRunning, 1);
     if (m_nBatchMode >= 1) MoveListModeFileFirst();
     else ClosePreviousWindowsOnce();
     OpenNextFile();
@@ -326,6 +358,11 @@ void CTarlonApp::OnFileNext() {
     // 1.
     if (g_bWatchMode) {
         if (!FindNewestFile()) return;
+        // A kept analysis ends the watch: the folder is no longer followed and nothing closes.
+        if (!AskAboutUnsavedAnalyses(*this)) {
+            g_bWatchMode = 0;
+            return;
+        }
         g_bSuppressSavePrompt = 1;
         SetSaveFlagsAllDocs(1);
         g_bCloseAllPrevWindows = 1;
@@ -415,6 +452,7 @@ void CTarlonApp::OpenExistingDocuments(const std::vector<std::string>& paths) {
 void CTarlonApp::OnBatch() {
     if (m_nBatchMode < 1) m_nBatchMode = RunBatchOptions() ? 1 : 0;
     else m_nBatchMode = 0;
+    NoteBatchChoiceForHost();
     platform::WritePrivateProfileString("Batch", "Fitmode", std::to_string(static_cast<unsigned>(m_nBatchMode)).c_str(),
                                         g_SettingsFile);
 }
@@ -422,6 +460,13 @@ void CTarlonApp::OnBatch() {
 CBatchProgressDialog* CTarlonApp::BatchProgress() {
     if (m_pBatchProgress == nullptr) m_pBatchProgress = new CBatchProgressDialog(nullptr);
     return m_pBatchProgress;
+}
+
+void CTarlonApp::UpdateBatchProgress() {
+    if (g_BatchIndex >= g_BatchLast || m_pBatchProgress == nullptr || !m_pBatchProgress->HasWindow()) return;
+    m_pBatchProgress->UpdateProgress();
+    // Painted now: the caller is in the middle of its work and the event loop waits for it.
+    m_pBatchProgress->repaint();
 }
 
 void CTarlonApp::DestroyBatchProgress() {
@@ -434,9 +479,12 @@ void CTarlonApp::ConnectBatch() {
     shell.startBatch = [this] { StartBatch(); };
     shell.onParameterSelectionDone = [this] { OnParameterSelectionDone(); };
     shell.watchModeNextFile = [this] {
-        // The idle pass waits while a file is being analysed.
-        if (!g_bAutoAnalysisRunning) OnFileNext();
+        // The idle pass waits while a file is being analysed, and while the flags of all
+        // documents change (that pass dispatches messages, the idle timer's too).
+        if (!g_bAutoAnalysisRunning && !g_bDrawingSuspended) OnFileNext();
     };
+    DocumentShell().updateBatchProgress = [this] { UpdateBatchProgress(); };
+    TheRenderHooks().modifyingAllDocs = [] { return g_bDrawingSuspended != 0; };
     shell.runAutoAnalysis = [this] { RunAutoAnalysis(); };
 
     using platform::CCmdUI;

@@ -5,16 +5,22 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/closeallprevwindows.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/openfilepanel.h"
+#include "app/progressnote.h"
 #include "document/tarlondoc.h"
 #include "engine/statfiles.h"
 #include "gating/paramseldlg.h"
@@ -22,6 +28,8 @@
 #include "input/inputblocks.h"
 #include "platform/dialogtable.h"
 #include "platform/displaytext.h"
+#include "platform/folders.h"
+#include "platform/messagebox.h"
 
 namespace {
 
@@ -67,6 +75,94 @@ int FilterOfType(const char* type) {
 }
 
 
+constexpr const char* kNoChosenHistogram = "The preselected histogram in the batch processing dos not exit!";
+
+// The name of an event-store slot of the file in hand: an acquired parameter, or a software
+// parameter defined for it; none when the file has no such parameter.
+std::optional<std::string> ParameterNameOf(int slot) {
+    const int acquired = std::min<int>(cInputFlags_Saved.NumParameters, kSoftSlotBase);
+    const bool soft = slot >= kSoftSlotBase && slot < kSoftSlotBase + 5 && cSoftParams_Saved.Defined[slot - kSoftSlotBase] != 0;
+    if ((slot < 0 || slot >= acquired) && !soft) return std::nullopt;
+    return std::string(TextView(cInputDescriptor_Saved.ParameterName[slot]));
+}
+
+// A parameter's name is its short name, followed by "-" and its long name when the file gives
+// one: two files of one instrument name a parameter alike, with or without the long name.
+bool SameParameterName(const std::string& a, const std::string& b) {
+    const auto extends = [](const std::string& longer, const std::string& shorter) {
+        return longer.size() > shorter.size() && longer.compare(0, shorter.size(), shorter) == 0 &&
+               longer[shorter.size()] == '-';
+    };
+    return a == b || (!a.empty() && !b.empty() && (extends(a, b) || extends(b, a)));
+}
+
+// The DNA parameters (an entry below 1 reads parameter 1, as the input engine reads it) and the
+// parameters of the gates in use, as the first file of a batch chose them.
+void KeepChosenParameters(std::vector<CTarlonApp::ChosenParameter>& chosen) {
+    const InputDescriptor& d = cInputDescriptor_Saved;
+    chosen.clear();
+    const auto keep = [&chosen](int slot, bool dna) {
+        chosen.push_back({slot, ParameterNameOf(slot).value_or(std::string()), dna});
+    };
+    const int count = std::clamp<int>(cGateCounters_Saved.DnaCount, 0, kDnaSlots);
+    for (int i = 1; i <= count; ++i) keep(std::max<int>(d.DnaParamList(i), 1) - 1, true);
+    for (int s = 0; s < kGate1PSlots; ++s)
+        if (d.GateOn[s]) keep(d.GateParam[s], false);
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        if (!d.RegionGateOn[g]) continue;
+        keep(d.RegionGateX[g], false);
+        keep(d.RegionGateY[g], false);
+    }
+}
+
+// The row of the statistics file for a histogram of this file that is not analysed.
+void WriteSkippedRow(CTarlonApp& app, const std::string& reason) {
+    if (!app.m_bAutoExport[kAutoExportData]) return;
+    if (app.m_strExportExcelPath.empty())
+        app.m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, app.m_szExportFileName);
+    TextClear(cStatFileNames_Saved.GateText);
+    TextCopy(cStatFileNames_Saved.CycleStatFile, app.m_strExportExcelPath);
+    CTarlonApp::LoadWorkBlocks();
+    CSTORE_SKIPPED_CYCLE_ROW(reason.c_str());
+    CTarlonApp::StoreWorkBlocks();
+}
+
+// A later file of the batch: the DNA list becomes the first file's choice less the parameters
+// this file lacks: a parameter past its parameter count, or one of another name at that number.
+// A file lacking a parameter that a gate tests gets no DNA window at all. Each skipped histogram
+// is said once, naming the file, and gets its row in the statistics file.
+void TakeChosenParameters(CTarlonApp& app) {
+    const auto present = [](const CTarlonApp::ChosenParameter& p) {
+        const std::optional<std::string> here = ParameterNameOf(p.slot);
+        return here.has_value() && SameParameterName(*here, p.name);
+    };
+    const auto describe = [](const CTarlonApp::ChosenParameter& p) {
+        return (p.name.empty() ? std::string("an unnamed parameter") : p.name) + " (parameter " +
+               std::to_string(p.slot + 1) + ")";
+    };
+    std::string missingGate;
+    for (const CTarlonApp::ChosenParameter& p : app.m_BatchChosenParameters)
+        if (!p.dna && !present(p) && missingGate.empty()) missingGate = describe(p);
+    InputDescriptor& d = cInputDescriptor_Saved;
+    for (int i = 1; i <= kDnaSlots; ++i) d.DnaParamList(i) = 0;
+    int16_t count = 0;
+    std::string skipped;
+    for (const CTarlonApp::ChosenParameter& p : app.m_BatchChosenParameters) {
+        if (!p.dna) continue;
+        if (missingGate.empty() && present(p)) {
+            d.DnaParamList(++count) = static_cast<int16_t>(p.slot + 1);
+            continue;
+        }
+        const std::string lacking = missingGate.empty() ? describe(p) : missingGate;
+        if (skipped.find(lacking) == std::string::npos) skipped += (skipped.empty() ? "" : ", ") + lacking;
+        WriteSkippedRow(app, "Skipped: no " + lacking.substr(0, lacking.find(" (parameter")));
+    }
+    cGateCounters_Saved.DnaCount = count;
+    if (skipped.empty()) return;
+    platform::ShowMessage(std::string(kNoChosenHistogram) + "\n" + std::string(TextView(DataFileName_Saved)) + " has no " + skipped +
+                          (count > 0 ? ": that histogram is skipped." : ": the file is skipped."));
+}
+
 }  // namespace
 
 void CTarlonApp::AskCloseAllPrevWindows() {
@@ -75,12 +171,41 @@ void CTarlonApp::AskCloseAllPrevWindows() {
 }
 
 void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
+    // 1.
     if (m_pMainWnd == nullptr) return;
-    for (platform::CChildFrame* child : m_pMainWnd->Children())
-        if (CTarlonDoc* doc = DocOf(child)) doc->SetModifiedFlag(suppress == 0);
+    const std::vector<platform::CChildFrame*> children = m_pMainWnd->Children();
+    if (children.empty()) return;
+    // 2. No view draws meanwhile; outside watch mode a note says what is going on.
+    g_bDrawingSuspended = 1;
+    std::unique_ptr<CModifyFlagsProgressDialog> note;
+    if (!g_bWatchMode) {
+        note = std::make_unique<CModifyFlagsProgressDialog>(m_pMainWnd);
+        note->CreateModeless();
+    }
+    // 3. Every window's document, with the messages waiting dispatched after each (twice), so
+    // that the program answers during a long walk. A window closed meanwhile is passed over.
+    const std::vector<QPointer<platform::CChildFrame>> walk(children.begin(), children.end());
+    for (const QPointer<platform::CChildFrame>& child : walk) {
+        if (child.isNull()) continue;
+        if (CTarlonDoc* doc = DocOf(child.data())) doc->SetModifiedFlag(suppress == 0);
+        for (int pass = 0; pass < 2; ++pass) QCoreApplication::processEvents();
+    }
+    // 4.
+    note.reset();
+    g_bDrawingSuspended = 0;
 }
 
 void CTarlonApp::OnFileOpen() {
+    // File, Open leaves watch mode: the folder is no longer followed, and the open dialog starts
+    // without an autofit mode, so the next files are opened as the user now chooses.
+    if (g_bWatchMode) {
+        g_bWatchMode = 0;
+        g_nAutofitMode = 0;
+        g_bRTQuickFitEnable = 0;
+        // Watch mode closed every previous window; the next open asks again.
+        g_bCloseAllPrevWindows = 0;
+        g_bCloseAllPrevAsked = 0;
+    }
     QStringList filters;
     for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
     const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
@@ -129,12 +254,23 @@ void CTarlonApp::UpdateGatingDialog(CTarlonDoc* changed) {
 
 int CTarlonApp::ProcessBatchFile() {
     GateCounters& counters = cGateCounters_Saved;
-    // The first gated file of a batch keeps its gating for the later ones.
-    if (g_bBatchGatingPending) m_CurrentSlotRecord = counters;
-    else if (m_nBatchMode >= 1 && counters.DnaCount < 1) counters = m_CurrentSlotRecord;
-    // The walk over the DNA list starts at its first entry.
+    // 1. The walk over the DNA list starts at its first entry.
     counters.DnaIndex = 0;
+    // 2. The first gated file of a batch keeps its gating and its parameters for the later ones;
+    // a later file is analysed on those parameters only, and those it lacks are said and skipped.
+    if (g_bBatchGatingPending) {
+        m_CurrentSlotRecord = counters;
+        KeepChosenParameters(m_BatchChosenParameters);
+    } else if (m_nBatchMode >= 1 || g_bWatchMode) {
+        if (m_nBatchMode >= 1) {
+            counters = m_CurrentSlotRecord;
+            counters.DnaIndex = 0;
+        }
+        TakeChosenParameters(*this);
+    }
+    // 3.
     SetGatingPassMode();
+    // 4.
     counters.DnaRun = 1;
     DataFileValid = 1;
     // 5. The later files' two-parameter gates follow their own peaks.

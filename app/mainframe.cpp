@@ -658,7 +658,6 @@ bool CMainFrame::ImportHistogram(const std::string& source) {
     TextCopy(doc->m_pDataFileInfo->DataFileShortName, TextView(g_szHostShortName));
 
     if (cFlagChars_Saved.AutoDetectCycle == 'Y') app_.m_bAutoDetectPending = 1;
-    if (app_.m_bAutoPrint) app_.m_bAutoPrintPending = 1;
     doc->UpdateScales(true);
     return true;
 }

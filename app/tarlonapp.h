@@ -184,6 +184,11 @@ public:
     // The batch progress window (made on first use) and the user's wish to stop the batch.
     class CBatchProgressDialog* BatchProgress();
     void DestroyBatchProgress();
+    // The batch choice as the host's data object reports it.
+    void NoteBatchChoiceForHost();
+    // Refreshes the batch progress window while files remain: called between the steps of long
+    // work (protocol replay, confidence fits) so the window moves while its timer cannot.
+    void UpdateBatchProgress();
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     float m_fPictureNx = 0.0f;
@@ -227,6 +232,14 @@ public:
     GateCounters m_pSlotRecord[17] = {};
     GateCounters m_CurrentSlotRecord = {};
     int m_bMultiDnaPass = 0;
+    // The parameters the first file of a list-mode batch chose, by event-store slot and by name:
+    // its DNA parameters, then the parameters its gates test. Later files are analysed on these.
+    struct ChosenParameter {
+        int slot = 0;
+        std::string name;
+        bool dna = false;
+    };
+    std::vector<ChosenParameter> m_BatchChosenParameters;
 
     // ---- Single-key settings reads ---------------------------------------------------------
     void ReadDataVars();
@@ -495,7 +508,6 @@ public:
     int m_nAutoModel = 4;
     int m_bAlwaysAutoFit = 0;
     int m_bAutoDetectPending = 0;
-    int m_bAutoPrintPending = 0;
     int m_bAutoPrint = 0;
     int m_bAutoExport[kAutoExportCount] = {};
     int m_nAutofitShowModel = 2;

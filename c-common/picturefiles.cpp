@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageWriter>
 
 #include <Magick++.h>
 
@@ -28,23 +29,37 @@ constexpr PictureTypeInfo kTypes[] = {
     {kPictureReport, "DREPORTPCX", "PCX", ".PCX", 0},
 };
 
-std::optional<std::vector<uint8_t>> QtEncode(const QImage& image, const char* format, std::string* error) {
+// `progressive`: JPEG written in progressive scans (the "Progressive JPEG" the type names).
+std::optional<std::vector<uint8_t>> QtEncode(const QImage& image, const char* format, std::string* error,
+                                             bool progressive = false) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format)) {
-        if (error) *error = std::string("no ") + format + " writer is installed";
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image)) {
+        if (error) *error = std::string("the ") + format + " writer failed: " + writer.errorString().toStdString();
         return std::nullopt;
     }
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Encodes through Magick++. The picture is made 8-bit true colour first: a palette or 1-bit
+// bitmap written as PSD gives a file whose header readers refuse. `compression` is the codec's
+// compression (PackBits for TIFF is its run-length compression).
 std::optional<std::vector<uint8_t>> MagickEncode(const std::vector<uint8_t>& bmp, const char* format,
-                                                 std::string* error) {
+                                                 std::string* error,
+                                                 Magick::CompressionType compression = Magick::UndefinedCompression) {
     static std::once_flag started;
     std::call_once(started, [] { Magick::InitializeMagick(nullptr); });
     try {
         Magick::Image image(Magick::Blob(bmp.data(), bmp.size()));
+        if (std::strcmp(format, "PSD") == 0 || std::strcmp(format, "TIFF") == 0) {
+            image.type(Magick::TrueColorType);
+            image.depth(8);
+            image.matte(false);
+        }
+        if (compression != Magick::UndefinedCompression) image.compressType(compression);
         image.magick(format);
         Magick::Blob out;
         image.write(&out);
@@ -165,15 +180,17 @@ std::optional<std::vector<uint8_t>> EncodePicture(const PackedDib& dib, int type
     case kPictureWmf:
         return WmfFromDib(dib);
     case kPictureJpg:
-    case kPicturePng:
-    case kPictureTif: {
+    case kPicturePng: {
         const QImage image = DibToImage(dib);
         if (image.isNull()) {
             if (error) *error = "the picture is not a whole bitmap";
             return std::nullopt;
         }
-        return QtEncode(image, type == kPictureJpg ? "JPEG" : type == kPicturePng ? "PNG" : "TIFF", error);
+        return QtEncode(image, type == kPictureJpg ? "JPEG" : "PNG", error, type == kPictureJpg);
     }
+    case kPictureTif:
+        // Qt's TIFF writer has no PackBits; the codec library writes it.
+        return MagickEncode(*bmp, "TIFF", error, Magick::RLECompression);
     case kPicturePct:
         return MagickEncode(*bmp, "PICT", error);
     case kPicturePcx:

@@ -1,8 +1,8 @@
 // Picture files in the nine export formats. Every picture starts as a packed DIB (the bit depth
-// the export type gives it) and is encoded from it: BMP, WMF and CLP by our own writers, JPEG,
-// PNG and TIFF by Qt's image writers, PCX, PSD and PICT by the Magick++ codec library. A file is
-// always written through a temporary file and a rename, so a failed export leaves nothing half
-// written and never damages a picture already there.
+// the export type gives it) and is encoded from it: BMP, WMF and CLP by our own writers, JPEG
+// (progressive) and PNG by Qt's image writers, PCX, PSD, PICT and TIFF (PackBits) by the
+// Magick++ codec library. A file is always written through a temporary file and a rename, so a
+// failed export leaves nothing half written and never damages a picture already there.
 #pragma once
 
 #include <QImage>

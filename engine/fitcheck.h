@@ -1,7 +1,10 @@
-// The check that tells a fit which ran away from a result: a cycle whose G1 mean left the
-// analysis range, whose G1 or G2 peak is wider than any real peak, whose G2 lies below its G1,
-// or any fitted value that is not a number. Such a fit is reported as failed everywhere (panel,
-// interpretation, statistics row, host record); no phase percentages or findings are stated.
+// The check that tells a degenerate fit from a result: a cycle whose G1 mean left the analysis
+// range, whose G1 or G2 peak is wider than any real peak or narrower than one channel, whose G2
+// lies below its G1, a peak that holds cells but is centred outside the channels fitted, a cycle
+// whose G1 holds no cells, a fit that leaves the histogram's tallest peak outside every fitted
+// peak, or any fitted value that is not a number. Such a fit is reported as failed everywhere
+// (panel, interpretation, statistics row, host record); no phase percentages or findings are
+// stated.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +14,28 @@
 // than a quarter of its mean cannot be told apart from the S phase and the debris under it.
 constexpr double kMaxPeakCV = 25.0;
 
+// No measured peak is narrower than one channel: a fitted SD below half a channel is a spike
+// the fit grew into a single channel, not a population.
+constexpr double kMinPeakSD = 0.5;
+
+// A peak whose fitted content is below half a cell holds no cells.
+constexpr double kMinPeakCells = 0.5;
+
 enum class FitFault : int16_t {
     None = 0,
     NotFinite,        // a fitted value is not a number or infinite
     G1OutsideRange,   // a G1 mean below channel 1 or beyond the analysis range
     PeakTooWide,      // a G1 or G2 CV above kMaxPeakCV, or an SD that is not positive
     G2BelowG1,        // a G2 mean at or below its own G1 mean
+    PeakTooNarrow,    // a G1 or G2 SD below kMinPeakSD
+    PeakOutsideFit,   // a peak holding cells centred outside the channels fitted
+    EmptyCycle,       // a cycle whose G1 peak holds no cells
+    TallestUnfitted,  // the histogram's tallest peak lies outside every fitted peak
 };
 
 // Checks the cycles of the current fit (work blocks: `FitParam` with the indexes of
-// `cFitArrays`, the analysis range). Background-only fits (model types 2 and 4) have no cycle
-// and pass.
+// `cFitArrays`, the analysis and statistics ranges, the histogram). Background-only fits (model
+// types 2 and 4) have no cycle and pass.
 FitFault CheckFittedCycles();
 
 // A short text for the panel, the interpretation and the statistics row ("" for None).

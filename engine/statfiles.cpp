@@ -33,6 +33,16 @@ void TextCell(std::string& row, const char (&field)[N], std::size_t maxChars = N
 
 void Tab(std::string& row) { row += '\t'; }
 
+// The first three cells of a file's row: its short name, sample description and sample title.
+void FileCells(std::string& row) {
+    TextCell(row, cStatRow.FileShort);
+    Tab(row);
+    TextCell(row, cSampleTexts.SampleDescription);
+    Tab(row);
+    TextCell(row, cResultBlock.SampleTitle);
+    Tab(row);
+}
+
 // A cell and the tab that ends it, for the rows of cells that each end with a tab.
 void IntField(std::string& row, long v) {
     IntCell(row, v);
@@ -122,12 +132,7 @@ void CycleColumns(std::string& row) {
 std::string CycleRow(bool forFile) {
     std::string row;
     if (forFile) {
-        TextCell(row, cStatRow.FileShort);
-        Tab(row);
-        TextCell(row, cSampleTexts.SampleDescription);
-        Tab(row);
-        TextCell(row, cResultBlock.SampleTitle);
-        Tab(row);
+        FileCells(row);
     }
     CycleColumns(row);
     if (forFile) {
@@ -179,12 +184,7 @@ void WriteRegionRows(const char* path, const std::string& header, const int32_t*
         if (counts[i] < 0) continue;
         TextClear(cResultBlock.ExportText);
         std::string row;
-        TextCell(row, cStatRow.FileShort);
-        Tab(row);
-        TextCell(row, cSampleTexts.SampleDescription);
-        Tab(row);
-        TextCell(row, cResultBlock.SampleTitle);
-        Tab(row);
+        FileCells(row);
         row += std::to_string(i);
         Tab(row);
         build(row, i);
@@ -243,6 +243,30 @@ void CSTORE_CYCLE_STATS() {
     TextClear(cResultBlock.ExportText);
     const std::string row = CycleRow(true);
     AppendBounded(row);
+    AppendText(f, row);
+    CloseAppendFile(f);
+}
+
+void CSTORE_SKIPPED_CYCLE_ROW(const char* reason) {
+    const char* path = cStatFileNames.CycleStatFile;
+    AppendFile f = OpenForAppend(path, AppendOpen::CreateWithHeader, CycleStatsHeader());
+    if (!f) {
+        ShowOpenFailure(path);
+        return;
+    }
+    RefreshFileShort();
+    std::string row;
+    FileCells(row);
+    // The Model cell says why; the 75 value cells after it (columns 5 to 79) stay empty, so no
+    // number of another analysis can be read as this file's.
+    row += reason ? reason : "";
+    Tab(row);
+    for (int column = 5; column <= 79; ++column) Tab(row);
+    TextCell(row, cStatFileNames.GateText);
+    Tab(row);
+    TextCell(row, cDataFileInfo.DataFileTitle);
+    Tab(row);
+    row += '\n';
     AppendText(f, row);
     CloseAppendFile(f);
 }

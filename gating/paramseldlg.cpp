@@ -666,13 +666,21 @@ void CMDIDialog::CloseWithGating(int bProceed) {
         g_bLastProWritten = 1;
     }
     if (bProceed) {
-        if (app.ActiveDocument() == nullptr) {
+        // A later file of a batch goes on with the first file's parameters even when its own
+        // set-up opened no window (the gating could not be replayed on it): the batch says what
+        // it lacks and goes on rather than waiting for a window nobody sees.
+        const bool laterBatchFile = app.m_nBatchMode >= 1 && !g_bBatchGatingPending;
+        if (app.ActiveDocument() == nullptr && !laterBatchFile) {
             // Nothing to analyse yet: the window stays for the user to open a DNA window.
             app.m_nGatingDialogState = 1;
             return;
         }
         app.ProcessBatchFile();
-        if ((app.m_nBatchMode == 1 && g_BatchIndex < g_BatchLast) || g_bWatchMode) {
+        // Watch mode looks at once for a file written meanwhile; otherwise the idle pass finds
+        // the next one. Only a listed file is opened next: past the list's end the posted open
+        // would only close the windows of the file just analysed.
+        if (g_bWatchMode) app.FindNewestFile();
+        if ((app.m_nBatchMode == 1 || g_bWatchMode) && g_BatchIndex < g_BatchLast) {
             g_bBatchGatingPending = 0;
             if (app.m_pMainWnd) {
                 platform::PostMessage(app.m_pMainWnd, WM_OPEN_NEXT_FILE);

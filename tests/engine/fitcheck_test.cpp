@@ -41,6 +41,9 @@ TEST(FitCheck, OneCycleTable) {
         {"a G1 beyond the last channel", 300, 6, 600, 12, FitFault::G1OutsideRange},
         {"a G2 below its G1", 60, 2.4, 50, 2.0, FitFault::G2BelowG1},
         {"a G1 SD of zero", 60, 0.0, 120, 4.8, FitFault::PeakTooWide},
+        {"a G1 narrower than a channel", 60, 0.45, 120, 4.8, FitFault::PeakTooNarrow},
+        {"a G2 spike of a third of a channel", 60, 2.4, 120, 0.3, FitFault::PeakTooNarrow},
+        {"a G2 of half a channel", 60, 2.4, 120, 0.5, FitFault::None},
         {"a mean that is not a number", NAN, 2.4, 120, 4.8, FitFault::NotFinite},
         {"an infinite SD", 60, INFINITY, 120, 4.8, FitFault::NotFinite},
     };
@@ -87,6 +90,59 @@ TEST(FitCheck, EveryCycleOfATwoOrThreeCycleFitIsChecked) {
 
     // A background-only fit has no cycle to fail.
     cFitArrays.iModelType = 2;
+    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+}
+
+// Peaks the histogram cannot show: a G2 grown past the last fitted channel that takes cells, a
+// cycle whose G1 holds none. A G2 beyond the fitted channels that holds nothing claims nothing
+// (a population that does not cycle).
+TEST(FitCheck, PeaksOutsideTheFittedChannelsAndCyclesWithoutCells) {
+    PrepareEngine();
+    cHistStats.iStatsFirst = 41;  // channels 40..125 fitted
+    cHistStats.iStatsLast = 126;
+    SetOneCycle(At(60, 2));
+    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+
+    P(cFitArrays.ixG2Mean) = 126.3;
+    P(cFitArrays.ixG2SD) = 0.63;
+    EXPECT_EQ(CheckFittedCycles(), FitFault::PeakOutsideFit);
+    P(4) = 0.0;
+    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+
+    SetOneCycle(At(60, 2));
+    P(1) = 0.01;  // 0.03 cells
+    EXPECT_EQ(CheckFittedCycles(), FitFault::EmptyCycle);
+
+    // The second aneuploid cycle of a three-cycle fit holding nothing.
+    cHistStats.iStatsLast = 250;
+    Cycle an2 = At(90, 4);
+    SetCycles(At(50, 4), At(75, 4), &an2);
+    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+    P(cFitArrays.ixB1Height) = 0.0;
+    P(cFitArrays.ixB2Height) = 0.0;
+    EXPECT_EQ(CheckFittedCycles(), FitFault::EmptyCycle);
+}
+
+// A fit that leaves the histogram's tallest peak under no fitted peak (the G2 taken for the G1)
+// fails; the same histogram fitted at its peaks, and a histogram whose debris rises to the first
+// channel fitted, pass.
+TEST(FitCheck, TallestPeakOutsideEveryFittedPeak) {
+    PrepareEngine();
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 48, .cv = 8, .pctG1 = 70, .pctS = 12, .pctG2 = 18}};
+    PlaceHistogram(MakeHistogram(shape).counts);
+    cHistStats.iStatsFirst = 17;
+    cHistStats.iStatsLast = 252;
+    SetOneCycle(FromSpec(shape, 0));
+    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+    SetOneCycle(At(95.6, 13));
+    EXPECT_EQ(CheckFittedCycles(), FitFault::TallestUnfitted);
+
+    HistogramSpec debris;
+    debris.populations = {Population{.g1Mean = 90, .cv = 4}};
+    debris.debrisFraction = 0.6;
+    PlaceHistogram(MakeHistogram(debris).counts);
+    SetOneCycle(FromSpec(debris, 0));
     EXPECT_EQ(CheckFittedCycles(), FitFault::None);
 }
 
@@ -148,6 +204,39 @@ TEST(FitCheck, FailedFitIsReportedAsFailedEverywhere) {
     EXPECT_GT(av.dblDipPctG1, 0.0);
     EXPECT_NE(std::string(TextView(cStatRow.ModelText)), "Failed fit");
     EXPECT_GT(cResultBlock.cDdeData[1], 0.0f);
+}
+
+// A three-cycle fit whose second aneuploid cycle holds no cells states no aneuploid finding: the
+// texts say the fit failed and why.
+TEST(FitCheck, AnEmptyCycleStatesNoFinding) {
+    PrepareEngine();
+    HistogramSpec shape;
+    shape.populations = {Population{.g1Mean = 50, .cv = 4, .share = 0.6}, Population{.g1Mean = 75, .cv = 4, .share = 0.4}};
+    PlaceHistogram(MakeHistogram(shape).counts);
+    Cycle an2 = At(93, 4);
+    an2.h1 = an2.h2 = an2.s0 = 0.0;
+    SetCycles(FromSpec(shape, 0), FromSpec(shape, 1), &an2);
+    TextCopy(cPeakParams.PeakMode, "Thr");
+    cModelSets.lgConfidenceDue = 0;
+    cFlagChars.NFormat = 'D';
+    cAnalysisVars.interpchar = 'Y';
+    TextCopy(cModelSets.SlotCodeText(1), "NNNNYNY0");
+
+    states = 2919;
+    int16_t menu = 99, choice = 6, done = 0;
+    CRUN_COMPUTE(&menu, &choice, &done);
+    EXPECT_EQ(states, 8001);
+
+    std::string panel, interp;
+    for (int i = 1; i <= cRegionStats.PanelLineCount; ++i) panel += std::string(TextView(cResultBlock.PanelLines(i))) + "|";
+    for (int i = 1; i <= cResultBlock.InterpLineCount; ++i) interp += std::string(TextView(cResultBlock.InterpLines(i))) + "|";
+    EXPECT_NE(panel.find("FIT FAILED"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("a cycle holds no cells"), std::string::npos) << panel;
+    EXPECT_NE(interp.find("The fit failed: a cycle holds no cells."), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+    EXPECT_EQ(cAnalysisVars.dblAn2PctTotal, -1.0);
+    for (int e = 0; e < 15; ++e) EXPECT_EQ(cResultBlock.cDdeData[e], -1.0f) << e;
+    EXPECT_STREQ(cStatRow.ModelText, "Failed fit");
 }
 
 }  // namespace

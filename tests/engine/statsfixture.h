@@ -68,6 +68,15 @@ inline void SetFittedCycles() {
     p(10) = 150.0;
     p(11) = 90.0;
     p(12) = 180.0;
+    // Every peak of the three cycles holds cells.
+    fa.ixA1Height = 13;
+    fa.ixA2Height = 14;
+    fa.ixB1Height = 15;
+    fa.ixB2Height = 16;
+    p(13) = 500.0;
+    p(14) = 100.0;
+    p(15) = 400.0;
+    p(16) = 80.0;
     fa.dblA2SD = 6.0;
     fa.dblB1SD = 3.6;
     fa.dblB2SD = 7.2;

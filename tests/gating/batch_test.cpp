@@ -9,8 +9,10 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,12 +24,16 @@
 
 #include "app/batchdialogs.h"
 #include "app/batchlist.h"
+#include "app/closeallprevwindows.h"
+#include "app/dataobject.h"
+#include "app/openfilepanel.h"
 #include "app/printoptionsdialog.h"
 #include "c-common/printjob.h"
 #include "gatingtest.h"
 #include "support/dnahistfiles.h"
 #include "support/fcswriter.h"
 #include "support/pdfprint.h"
+#include "view/renderhooks.h"
 
 using gatingtest::FileOpen;
 using gatingtest::kData;
@@ -38,6 +44,9 @@ namespace {
 struct StatsRow {
     std::string file;
     double g1 = 0.0;
+    std::string model;  // the Model cell: the fitted model, or why nothing was fitted
+    std::string gate;   // the Gate cell
+    std::string shortName;  // the FILE cell
 };
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -66,7 +75,7 @@ std::vector<StatsRow> ReadStatsRows(const std::string& path) {
     for (std::size_t i = 2; i < lines.size(); ++i) {
         const std::vector<std::string> cells = SplitTabs(lines[i]);
         if (cells.size() < 3 || g1 >= cells.size()) continue;
-        rows.push_back({cells[cells.size() - 2], std::atof(cells[g1].c_str())});
+        rows.push_back({cells[cells.size() - 2], std::atof(cells[g1].c_str()), cells[3], cells[cells.size() - 3], cells[0]});
     }
     return rows;
 }
@@ -699,6 +708,384 @@ TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
     EXPECT_EQ(ReadStatsRows(stats).size(), 2u);
     EXPECT_EQ(g_BatchIndex, 1);
     EXPECT_TRUE(TarlonApp().m_pMainWnd->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chosen DNA parameter through list-mode batches
+// ---------------------------------------------------------------------------------------------
+
+// File, Open of `names` in `folder` with an autofit mode clicked in the open dialog's panel ('U'
+// "User's batch Autofit", 'F' "Future mode Autofit"), then `options` on the batch options dialog.
+void OpenWithAutofitMode(const std::string& folder, const std::vector<std::string>& names, char mode,
+                         std::function<void(CBATCHDLG&)> options) {
+    OnOptions(std::move(options));
+    QTimer::singleShot(0, [folder, names, mode] {
+        auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(folder));
+        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+        QString list;
+        for (const std::string& n : names) list += QStringLiteral("\"%1\" ").arg(QString::fromStdString(n));
+        dialog->selectFile(list.trimmed());
+        // The panel remembers the last mode; a click on a chosen mode would turn it off.
+        QPushButton* button = mode == 'U' ? dialog->Panel()->UserButton() : dialog->Panel()->FutureButton();
+        if (!button->isChecked()) button->click();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+}
+
+// The batch options as a user sets them for an AutoFit batch with a current-model row per file
+// in `stats`, closing the gate windows after each file or not.
+std::function<void(CBATCHDLG&)> AutoFitRowsTo(const std::string& stats, bool closeGates,
+                                              int statistics = CBATCHDLG::IDC_CURRENT_MODEL) {
+    return [stats, closeGates, statistics](CBATCHDLG& dlg) {
+        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
+        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_GATES) != closeGates) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_GATES);
+        // The dialog shows the last run's choices: the statistics group stays on, and a
+        // statistics choice still on goes off first.
+        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+        if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(statistics);
+        AnswerFileDialog(stats);
+        dlg.ClickButton(statistics);
+        dlg.ClickButton(platform::IDOK);
+    };
+}
+
+// Whether some message said `what` and named `file`.
+bool SaidAbout(const platform::ScriptedMessageBoxes& boxes, const std::string& what, const std::string& file) {
+    for (const auto& m : boxes.messages())
+        if (m.text.find(what) != std::string::npos && m.text.find(file) != std::string::npos) return true;
+    return false;
+}
+
+constexpr const char* kNoChosenHistogram = "The preselected histogram in the batch processing dos not exit!";
+
+// The nine files of the collection with FL2-A chosen for the first (08.328): only `vac`, whose
+// parameters are 08.328's, is analysed again, on FL2-A; every other file is named and skipped with
+// a row saying so. On both roads of the later files: the hidden Parameter Selection window
+// replaying the gating, and the gating taken over without it.
+TEST_F(Batch, AMixedListModeBatchAnalysesOnlyTheChosenParameter) {
+    const std::vector<std::string> names = {"08.328", "188-15.LMD", "222.LMD", "350.LMD", "734.LMD",
+                                            "A01-A01", "A01-A02", "brdu-Data.001", "vac"};
+    // The parameter the input engine histogrammed for each file analysed.
+    std::map<std::string, std::string> analysedOn;
+    Shell().runAutoAnalysis = [&analysedOn] {
+        const int slot = cInputDescriptor_Saved.HistParameter;
+        analysedOn[std::string(TextView(cDataFileInfo_Saved.DataFileTitle))] =
+            slot >= 0 && slot < 40 ? TextView(cInputDescriptor_Saved.ParameterName[slot]) : "?";
+        TarlonApp().RunAutoAnalysis();
+    };
+    for (const bool closeGates : {false, true}) {
+        SCOPED_TRACE(closeGates ? "gate windows closed after each file" : "gate windows kept");
+        boxes.clear();
+        analysedOn.clear();
+        const std::string rowsFile = tmp.file(closeGates ? "closed.xls" : "kept.xls");
+        OpenWithAutofitMode(kData + "dna", names, 'U', AutoFitRowsTo(rowsFile, closeGates));
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_EQ(g_BatchLast, 8);
+        ASSERT_STREQ(g_BatchFileNames[0], "08.328");
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FL2-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        ASSERT_TRUE(RunToEnd(300));
+
+        const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+        ASSERT_EQ(rows.size(), names.size()) << boxes.last();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(rows[i].file, names[i]);
+            const bool analysed = names[i] == "08.328" || names[i] == "vac";
+            if (analysed) {
+                // Analysed on FL2-A (named with its long name in vac): 08.328's fit fails on its
+                // poor histogram, and its row says so.
+                EXPECT_EQ(analysedOn[names[i]].rfind("FL2-A", 0), 0u) << analysedOn[names[i]];
+                EXPECT_EQ(rows[i].model.find("Skipped"), std::string::npos);
+            } else {
+                EXPECT_EQ(analysedOn.count(names[i]), 0u) << analysedOn[names[i]];
+                EXPECT_EQ(rows[i].model, "Skipped: no FL2-A");
+                EXPECT_TRUE(SaidAbout(boxes, kNoChosenHistogram, names[i])) << boxes.last();
+            }
+        }
+        EXPECT_FALSE(SaidAbout(boxes, kNoChosenHistogram, "vac"));
+        EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+    }
+}
+
+// Two files of one instrument with FITC-A chosen: both are analysed as before, and nothing is
+// said or skipped.
+TEST_F(Batch, AListModeBatchOfOneInstrumentAnalysesEveryFile) {
+    const std::string rowsFile = tmp.file("same.xls");
+    OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', AutoFitRowsTo(rowsFile, true));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+    ASSERT_EQ(rows.size(), 2u) << boxes.last();
+    EXPECT_EQ(rows[0].file, "A01-A01");
+    EXPECT_EQ(rows[1].file, "A01-A02");
+    for (const StatsRow& r : rows) EXPECT_EQ(r.model.find("Skipped"), std::string::npos) << r.file;
+    EXPECT_FALSE(SaidAbout(boxes, kNoChosenHistogram, "A01-A0")) << boxes.last();
+}
+
+// A later file lacking the parameter a gate of the first file's gating tests gets no analysis:
+// it is named, and its row says what it lacks. The first file (A01-A01) is gated on SSC-A, which
+// 08.328 has not.
+TEST_F(Batch, ALaterFileLackingAGateParameterIsNamedAndSkipped) {
+    const std::string dir = tmp.file("gated");
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink(kData + "dna/A01-A01", dir + "/1_A01-A01");
+    std::filesystem::create_symlink(kData + "dna/08.328", dir + "/2_08.328");
+    std::filesystem::create_symlink(kData + "dna/A01-A02", dir + "/3_A01-A02");
+    {
+        const std::string rowsFile = tmp.file("gated.xls");
+        OpenWithAutofitMode(dir, {"1_A01-A01", "2_08.328", "3_A01-A02"}, 'U', AutoFitRowsTo(rowsFile, false));
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + Slot("SSC-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        ASSERT_TRUE(RunToEnd());
+        const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+        ASSERT_EQ(rows.size(), 3u) << boxes.last();
+        EXPECT_EQ(rows[0].file, "1_A01-A01");
+        EXPECT_EQ(rows[1].file, "2_08.328");
+        EXPECT_EQ(rows[1].model, "Skipped: no SSC-A");
+        EXPECT_TRUE(SaidAbout(boxes, kNoChosenHistogram, "2_08.328")) << boxes.last();
+        EXPECT_EQ(rows[2].file, "3_A01-A02");
+        EXPECT_EQ(rows[2].model.find("Skipped"), std::string::npos);
+    }
+}
+
+// A batch of two files with two DNA windows each, gated on FSC-A: every row carries its window's
+// gate text and its own file's name, whether the options chose the current model (a row a
+// window) or all six models (six rows a window), and both choices agree.
+TEST_F(Batch, ListModeRowsCarryTheirWindowsGateAndFileTextsForEitherChoice) {
+    const std::vector<std::string> names = {"A01-A01", "A01-A02"};
+    std::map<int, std::vector<StatsRow>> rowsOf;
+    for (const int choice : {CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_ALL_6_MODELS}) {
+        SCOPED_TRACE(choice);
+        const std::string rowsFile = tmp.file("choice" + std::to_string(choice) + ".xls");
+        OpenWithAutofitMode(kData + "dna", names, 'U', AutoFitRowsTo(rowsFile, false, choice));
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        // The second run starts from the first one's gating, replayed.
+        for (const int id : {psel::kGate1P + Slot("FSC-A"), psel::kToDna + Slot("FITC-A"), psel::kToDna + Slot("SSC-A")})
+            if (!g_pParamSelDlg->IsDlgButtonChecked(id)) {
+                ASSERT_TRUE(g_pParamSelDlg->ClickButton(id));
+            }
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        ASSERT_TRUE(RunToEnd());
+        // The gate text every DNA window of the batch was given.
+        std::vector<std::string> windowGates;
+        for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children()) {
+            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+            if (doc != nullptr && doc->m_nMode == kModeDnaHistogram) windowGates.push_back(TextView(doc->m_szGateString).data());
+        }
+        ASSERT_FALSE(windowGates.empty());
+        rowsOf[choice] = ReadStatsRows(rowsFile);
+        const std::size_t perWindow = choice == CBATCHDLG::IDC_CURRENT_MODEL ? 1 : 6;
+        const std::vector<StatsRow>& rows = rowsOf[choice];
+        ASSERT_EQ(rows.size(), names.size() * 2 * perWindow) << boxes.last();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].file, names[i / (2 * perWindow)]) << i;
+            EXPECT_EQ(rows[i].shortName, names[i / (2 * perWindow)]) << i;
+            EXPECT_NE(rows[i].gate.find("FSC-A"), std::string::npos) << i;
+            EXPECT_EQ(rows[i].gate, windowGates.front()) << i;
+        }
+    }
+    // Each window's current-model row is one of its six.
+    const std::vector<StatsRow>& current = rowsOf[CBATCHDLG::IDC_CURRENT_MODEL];
+    const std::vector<StatsRow>& six = rowsOf[CBATCHDLG::IDC_ALL_6_MODELS];
+    for (std::size_t w = 0; w < current.size(); ++w) {
+        EXPECT_EQ(current[w].gate, six[w * 6].gate);
+        EXPECT_EQ(current[w].file, six[w * 6].file);
+    }
+}
+
+// The progress window moves while a file's confidence models are fitted, not only between
+// files; and the host's data object tells the batch that was chosen and that its run started.
+TEST_F(Batch, TheProgressWindowMovesDuringTheFitsAndTheHostSeesTheBatch) {
+    std::memset(DataObjectRecord, 0, sizeof DataObjectRecord);
+    const std::vector<std::string> paths = SharedHistograms(3);
+    std::vector<std::string> names;
+    for (const std::string& p : paths) names.push_back(std::filesystem::path(p).filename().string());
+    int refreshes = 0;
+    TarlonApp().BatchProgress()->m_fnElapsedMs = [&refreshes] {
+        ++refreshes;
+        return 1000LL;
+    };
+    int duringMiddleFile = -1;
+    Shell().runAutoAnalysis = [&] {
+        const int before = refreshes;
+        TarlonApp().RunAutoAnalysis();
+        if (g_BatchIndex == 1) duringMiddleFile = refreshes - before;
+    };
+    OpenWithAutofitMode(tmp.file("dna"), names, 'U', AutoFitRowsTo(stats, false));
+    ASSERT_TRUE(RunToEnd());
+    // Once for the file, and before each of the confidence models 2 to 6.
+    EXPECT_GE(duringMiddleFile, 6);
+
+    // What the host reads: the automatic model (7), batch mode 1 as chosen, and the run started.
+    CDataObjectClassFactory factory([] {});
+    CDataObject* object = nullptr;
+    ASSERT_EQ(factory.CreateInstance(false, IID_IDataObject, &object), S_OK);
+    StgMedium medium;
+    ASSERT_EQ(object->GetData({1, DVASPECT_CONTENT, TYMED_HGLOBAL}, medium), S_OK);
+    const auto field = [&medium](std::size_t offset) {
+        int32_t v = 0;
+        std::memcpy(&v, medium.block->data() + offset, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(field(kRecordDisplayedModel), 7);
+    EXPECT_EQ(field(kRecordBatchMode), 1);
+    EXPECT_EQ(field(kRecordBatchRunning), 1);
+    object->Release();
+}
+
+// Watch mode as a user runs it: a list-mode file opened with "Future mode Autofit", its gating
+// chosen, then the instrument writes the next file into the folder. The idle timer opens it,
+// analyses it with the same gating, and its window stays.
+class Watching : public Batch {
+protected:
+    // The instrument's first file (A01-A01, written a minute ago) in a fresh folder, opened with
+    // "Future mode Autofit" and FITC-A chosen: the folder is watched.
+    void StartWatching(const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
+        utimbuf past{};
+        past.actime = past.modtime = std::time(nullptr) - 60;
+        ASSERT_EQ(::utime((dir + "/yeastW_01").c_str(), &past), 0);
+        OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        Settle();
+        ASSERT_EQ(g_bWatchMode, 1);
+    }
+};
+
+TEST_F(Watching, TheIdleTimerTakesTheNextListModeFile) {
+    const std::string dir = tmp.file("watched");
+    ASSERT_NO_FATAL_FAILURE(StartWatching(dir));
+    const auto analysed = [](const std::string& file) {
+        for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children()) {
+            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+            if (doc != nullptr && doc->m_nMode == kModeDnaHistogram &&
+                TextView(doc->m_pDataFileInfo->DataFileTitle) == file && doc->m_pStates->states == 8001)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(analysed("yeastW_01"));
+
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_02");
+    QElapsedTimer clock;
+    clock.start();
+    while (!analysed("yeastW_02") && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(analysed("yeastW_02")) << boxes.last();
+    // Further idle passes find nothing newer and leave the window as it is.
+    clock.restart();
+    while (clock.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(analysed("yeastW_02"));
+    EXPECT_STREQ(g_BatchFileNames[g_BatchIndex], "yeastW_02");
+
+    // File, Open leaves watch mode: the dialog shows no autofit mode, and a file written now is
+    // not taken any more.
+    bool modeShown = true;
+    QTimer::singleShot(0, [&modeShown] {
+        auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        modeShown = dialog->Panel()->UserButton()->isChecked() || dialog->Panel()->FutureButton()->isChecked();
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    EXPECT_FALSE(modeShown);
+    EXPECT_EQ(g_bWatchMode, 0);
+    EXPECT_EQ(g_nAutofitMode, 0);
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_03");
+    clock.restart();
+    while (clock.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_STREQ(g_BatchFileNames[g_BatchIndex], "yeastW_02");
+}
+
+// An analysis with unsaved work open before the watch: when the watch is about to close every
+// window for its next file, the analysis is asked about first; kept (Cancel), it stays with its
+// work and the watch ends.
+TEST_F(Watching, UnsavedWorkIsAskedAboutBeforeItsWindowCloses) {
+    const std::string earlier = HistogramOf(testsupport::kSharedDnaFiles[1], tmp.file("earlier.fcs"));
+    Open(earlier);
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    const QPointer<platform::CChildFrame> kept = TarlonApp().m_pMainWnd->MDIGetActive();
+    Active()->SetModifiedFlag(true);
+    const std::string title = Active()->GetTitle();
+
+    const std::string dir = tmp.file("watched");
+    ASSERT_NO_FATAL_FAILURE(StartWatching(dir));
+    ASSERT_FALSE(kept.isNull());
+
+    boxes.clear();
+    boxes.Answer(kAnswerCancel);
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_02");
+    QElapsedTimer clock;
+    clock.start();
+    while (g_bWatchMode && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle();
+    EXPECT_EQ(boxes.messages().empty() ? std::string() : boxes.messages().front().text, "Save changes to " + title + "?");
+    ASSERT_FALSE(kept.isNull());
+    auto* doc = dynamic_cast<CTarlonDoc*>(kept->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(g_bWatchMode, 0);
+}
+
+// Stamping the modified flag of every document, from the menu and from the close-previous-windows
+// question: meanwhile the views do not draw, the note shows, and the program answers (a timer
+// due during the walk runs within it).
+TEST_F(Batch, StampingAllDocumentsSuspendsDrawingShowsItsNoteAndAnswers) {
+    Open(SharedHistograms(1).front());
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    struct Seen {
+        bool ran = false, suspended = false, note = false;
+    };
+    const auto watchWalk = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            seen.ran = true;
+            seen.suspended = TheRenderHooks().modifyingAllDocs && TheRenderHooks().modifyingAllDocs();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                seen.note = seen.note || (w->isVisible() && w->windowTitle() == "Tarlon Stamping File Modified Flag in Progress");
+        });
+    };
+    for (const bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "Suppress File Save Prompt" : "Close All Previous Windows question");
+        const int before = g_bSuppressSavePrompt;
+        Seen seen;
+        if (fromMenu) {
+            watchWalk(seen);
+            frame.UpdateCommandUI();
+            ASSERT_TRUE(frame.RunCommand(cmd::ID_SUPPRESS_SAVE_PROMPT));
+        } else {
+            // The question is answered with "Close All Previous Windows" and the prompt box turned.
+            QTimer::singleShot(0, [&] {
+                auto* dlg = dynamic_cast<CCloseAllPrevWindows*>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                if (!dlg->IsDlgButtonChecked(CCloseAllPrevWindows::IDC_CLOSE_ALL)) dlg->ClickButton(CCloseAllPrevWindows::IDC_CLOSE_ALL);
+                dlg->ClickButton(CCloseAllPrevWindows::IDC_SUPPRESS_PROMPT);
+                watchWalk(seen);
+                dlg->ClickButton(platform::IDOK);
+            });
+            TarlonApp().AskCloseAllPrevWindows();
+        }
+        EXPECT_NE(g_bSuppressSavePrompt, before);
+        EXPECT_EQ(Active()->IsModified(), g_bSuppressSavePrompt == 0);
+        EXPECT_TRUE(seen.ran);
+        EXPECT_TRUE(seen.suspended);
+        EXPECT_TRUE(seen.note);
+        // Afterwards the views draw again and the note is gone.
+        EXPECT_FALSE(TheRenderHooks().modifyingAllDocs());
+    }
 }
 
 }  // namespace

@@ -257,3 +257,36 @@ TEST_F(AnalysisCommandsTest, SaveWritesTheChosenFileUnlessCancelled) {
     shell = kept;
     step = keptStep;
 }
+
+// AutoFit's shown model on generated histograms whose G2/G1 ratio is 1.95 or 2.00, with one
+// cycle or with an aneuploid cycle beside the diploid one (Poisson noise, 50,000 events): the
+// diploid G1 at channel 60 within 0.1 channel, the D.I. within 0.003.
+TEST_F(AnalysisCommandsTest, AutoFitHoldsTheG1AndTheDnaIndex) {
+    struct Case {
+        double g2g1;
+        double aneuploidG1;  // 0: one cycle
+    };
+    for (const Case& c : {Case{2.00, 0}, Case{1.95, 0}, Case{2.00, 84}, Case{1.95, 84}, Case{2.00, 90}, Case{1.95, 90}}) {
+        SCOPED_TRACE(testing::Message() << "G2/G1 " << c.g2g1 << ", aneuploid G1 " << c.aneuploidG1);
+        HistogramSpec shape;
+        shape.totalEvents = 50000;
+        shape.populations = {Population{.g1Mean = 60, .cv = 3, .g2g1 = c.g2g1, .pctG1 = 61, .pctS = 25, .pctG2 = 15, .share = 0.6}};
+        if (c.aneuploidG1 > 0)
+            shape.populations.push_back(
+                Population{.g1Mean = c.aneuploidG1, .cv = 3, .g2g1 = c.g2g1, .pctG1 = 55, .pctS = 30, .pctG2 = 15, .share = 0.4});
+        shape.seed = 5;
+        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
+        auto doc = DocumentHolding(h);
+        doc->OnAutoFit();
+        EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, 60.0, 0.1);
+        if (c.aneuploidG1 > 0) {
+            EXPECT_STREQ(doc->m_pPeakParams->PeakMode, "Two");
+            EXPECT_NEAR(doc->m_pCycleStats->Row(16), h.populations[1].dnaIndex, 0.003);
+        } else {
+            EXPECT_STREQ(doc->m_pPeakParams->PeakMode, "Reg");
+            EXPECT_EQ(doc->m_pCycleStats->Row(16), -1.0);
+        }
+    }
+}

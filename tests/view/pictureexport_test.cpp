@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <Magick++.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -175,6 +177,67 @@ TEST_F(PictureTest, EveryFormatIsReadBackAtThePictureSize) {
     // The nine pictures and the one record they share (every name ends in .DB1): no temporary
     // file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 10);
+}
+
+// The three types whose names say how they are written: each exported file read back by the codec
+// library's readers (none of them our writer for JPEG), and its own header bytes: "Progressive
+// JPEG" is in progressive scans, "Tiff PackBits" is PackBits-compressed, PSD is readable.
+TEST_F(PictureTest, JpegPsdAndTiffAreWrittenAsTheirNamesSay) {
+    platform::ScriptedMessageBoxes boxes;
+    Magick::InitializeMagick(nullptr);
+    struct Case {
+        const char* text;
+        const char* file;
+        const char* magick;
+    };
+    for (const Case& c : {Case{"JPG", "Sample.0.JPG", "JPEG"}, Case{"PSD", "Sample.0.PSD", "PSD"},
+                          Case{"TIF", "Sample.0.TIF", "TIFF"}}) {
+        SCOPED_TRACE(c.text);
+        ExportAs(c.text);
+        const std::string path = dir.file(c.file);
+        const std::string b = testsupport::ReadFileBytes(path);
+        ASSERT_FALSE(b.empty());
+        Magick::Image back;
+        try {
+            back.read(path);
+        } catch (const Magick::Exception& e) {
+            ADD_FAILURE() << "the reader refuses " << c.file << ": " << e.what();
+        }
+        const std::string t = c.text;
+        if (back.isValid()) {
+            EXPECT_EQ(back.magick(), c.magick);
+            EXPECT_EQ(back.columns(), 640u);
+            EXPECT_EQ(back.rows(), 480u);
+            if (t == "TIF") {
+                EXPECT_EQ(back.compressType(), Magick::RLECompression);
+            }
+        }
+        if (t == "JPG") {
+            // A progressive frame (SOF2) and no baseline one (SOF0).
+            EXPECT_NE(b.find("\xFF\xC2"), std::string::npos);
+            EXPECT_EQ(b.find("\xFF\xC0"), std::string::npos);
+        } else if (t == "TIF") {
+            // The first directory's Compression tag (259) holds 32773, PackBits.
+            const bool little = b.substr(0, 2) == "II";
+            auto u16 = [&](std::size_t at) { return little ? Le16(b, at) : Be16(b, at); };
+            auto u32 = [&](std::size_t at) { return little ? Le32(b, at) : Be32(b, at); };
+            ASSERT_EQ(u16(2), 42);
+            const std::size_t ifd = u32(4);
+            int compression = -1;
+            for (int k = 0; k < u16(ifd); ++k) {
+                const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(k);
+                if (u16(e) == 259) compression = u16(e + 8);
+            }
+            EXPECT_EQ(compression, 32773);
+        } else {
+            EXPECT_EQ(b.substr(0, 4), "8BPS");
+            EXPECT_EQ(Be16(b, 4), 1);                         // version
+            EXPECT_GE(Be16(b, 12), 3);                        // channels: red, green, blue
+            EXPECT_EQ(Be16(b, 22), 8);                        // bits per channel
+            EXPECT_EQ(Be16(b, 24), 3);                        // RGB colour mode
+        }
+    }
+    EXPECT_TRUE(boxes.messages().empty());
 }
 
 // The screen-size item: greyed on a listed screen size, the screen's own size otherwise.
