@@ -77,12 +77,12 @@ std::string InFolder(const char* folder, const char* name) {
 void CTarlonApp::ReadExportSettings() {
     // 1. The export folders; the program's folder where the file names none.
     const std::string program(TextView(g_ProgramFolder));
-    const std::pair<const char*, char*> paths[] = {
-        {"ExportPictureDir", g_ExportPictureDir}, {"Export1PPictureDir", g_Export1PPictureDir},
-        {"Export2PPictureDir", g_Export2PPictureDir}, {"ExportDataDir", g_ExportDataDir},
-        {"Export1PDataDir", g_Export1PDataDir},   {"Export2PDataDir", g_Export2PDataDir},
-        {"ExportAllDir", g_ExportAllDir}};
-    for (const auto& [key, field] : paths) platform::GetPrivateProfileString("Paths", key, program, field, 260, g_SettingsFile);
+    const std::pair<const char*, PathText*> paths[] = {
+        {"ExportPictureDir", &g_ExportPictureDir}, {"Export1PPictureDir", &g_Export1PPictureDir},
+        {"Export2PPictureDir", &g_Export2PPictureDir}, {"ExportDataDir", &g_ExportDataDir},
+        {"Export1PDataDir", &g_Export1PDataDir},   {"Export2PDataDir", &g_Export2PDataDir},
+        {"ExportAllDir", &g_ExportAllDir}};
+    for (const auto& [key, field] : paths) *field = platform::GetPrivateProfileString("Paths", key, program, g_SettingsFile);
 
     // 2. The picture types.
     platform::GetPrivateProfileString("FileTypes", "ExportPictureType", "JPG", m_szPictureExt, sizeof m_szPictureExt, g_SettingsFile);
