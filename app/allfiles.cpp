@@ -75,7 +75,7 @@ void CTarlonApp::ExportAllFiles(char code) {
                 const std::string chosen =
                     hooks.choosePictureFile
                         ? hooks.choosePictureFile(g_ExportPictureDir, g_strPictureName, m_nPictureType)
-                        : (fs::path(g_ExportPictureDir) / (g_strPictureName + (info ? info->extension : ""))).string();
+                        : (fs::path(g_ExportPictureDir.str()) / (g_strPictureName + (info ? info->extension : ""))).string();
                 if (chosen.empty()) return false;
                 g_bPictureDlgCancelled = 0;
                 const fs::path folder = fs::path(chosen).parent_path();
@@ -168,10 +168,10 @@ void CTarlonApp::OnSaveAllDocuments() {
             std::snprintf(text, sizeof text,
                           "Note:\n\nWhen saving *.trln for all fitted documents, Tarlon_V will automatically generate "
                           "unique .trln names for each fit.\n\nAll .trln files goes to:\n%s.",
-                          g_TrlnDir);
+                          g_TrlnDir.c_str());
             if (platform::ShowMessage(text, "Tarlon", kMsgOkCancel) != kAnswerOk) return false;
         }
-        const fs::path folder(g_TrlnDir);
+        const fs::path folder(g_TrlnDir.str());
         const fs::path path = folder / m_strCurrentFile;
         if (fs::path(m_strCurrentFile).has_parent_path() || path.parent_path() != folder) {
             platform::ShowMessage("The document name " + m_strCurrentFile + " cannot be used in " + folder.string() + ".");

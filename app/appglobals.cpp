@@ -5,24 +5,24 @@
 
 #include "engine/enginestate.h"
 
-char g_SupervisorFile[260];
-char g_UserFolder[260];
-char g_SettingsFile[260];
-char g_DesktopFolder[260];
-char g_ProgramFolder[260];
-char g_LinearizationFile[260];
-char g_CnfDir[260];
+PathText g_SupervisorFile;
+PathText g_UserFolder;
+PathText g_SettingsFile;
+PathText g_DesktopFolder;
+PathText g_ProgramFolder;
+PathText g_LinearizationFile;
+PathText g_CnfDir;
 
-char g_DataDir[260];
-char g_ExportDataDir[260];
-char g_ExportPictureDir[260];
-char g_ExportAllDir[260];
-char g_ProtocolDir[260];
-char g_TrlnDir[260];
-char g_Export1PPictureDir[260];
-char g_Export2PPictureDir[260];
-char g_Export1PDataDir[260];
-char g_Export2PDataDir[260];
+PathText g_DataDir;
+PathText g_ExportDataDir;
+PathText g_ExportPictureDir;
+PathText g_ExportAllDir;
+PathText g_ProtocolDir;
+PathText g_TrlnDir;
+PathText g_Export1PPictureDir;
+PathText g_Export2PPictureDir;
+PathText g_Export1PDataDir;
+PathText g_Export2PDataDir;
 
 int g_nExportDataChoice = 1;
 float g_fDefaultG2G1Ratio = 2.0f;
@@ -50,7 +50,7 @@ int g_bWatchMode = 0;
 int g_bAutoAnalysisRunning = 0;
 int g_bViewObjectsTiled = 1;
 int16_t g_nHostDocsOpened = 0;
-char g_TempFolder[260];
+PathText g_TempFolder;
 
 int g_bDirectOpen = 0;
 int g_bCloseGateWindowsWhenDone = 0;
@@ -73,12 +73,12 @@ int g_HostCommand = 0;
 
 void ResetAppGlobals() {
     ResetBatchList();
-    for (char* s : {g_SupervisorFile, g_UserFolder, g_SettingsFile, g_DesktopFolder,
-                    g_ProgramFolder, g_LinearizationFile, g_CnfDir, g_DataDir, g_ExportDataDir,
-                    g_ExportPictureDir, g_ExportAllDir, g_ProtocolDir, g_TrlnDir,
-                    g_Export1PPictureDir, g_Export2PPictureDir, g_Export1PDataDir,
-                    g_Export2PDataDir, g_TempFolder})
-        std::memset(s, 0, 260);
+    for (PathText* s : {&g_SupervisorFile, &g_UserFolder, &g_SettingsFile, &g_DesktopFolder,
+                    &g_ProgramFolder, &g_LinearizationFile, &g_CnfDir, &g_DataDir, &g_ExportDataDir,
+                    &g_ExportPictureDir, &g_ExportAllDir, &g_ProtocolDir, &g_TrlnDir,
+                    &g_Export1PPictureDir, &g_Export2PPictureDir, &g_Export1PDataDir,
+                    &g_Export2PDataDir, &g_TempFolder})
+        s->clear();
     g_nExportDataChoice = 1;
     g_fDefaultG2G1Ratio = 2.0f;
     g_bRTQuickFitEnable = 0;

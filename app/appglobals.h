@@ -2,30 +2,31 @@
 // documents and engines read.
 #pragma once
 
+#include "engine/pathtext.h"
 #include <cstdint>
 
 #include "platform/logfont.h"
 
 // Files and folders (full paths with '/' separators, no trailing separator).
-extern char g_SupervisorFile[260];      // the site settings file Supervisor.ini
-extern char g_UserFolder[260];          // the per-user folder, created at start
-extern char g_SettingsFile[260];        // g_UserFolder + "/Tarlon.ini"
-extern char g_DesktopFolder[260];       // base of the fixed result folders
-extern char g_ProgramFolder[260];       // the folder of the program
-extern char g_LinearizationFile[260];   // the linearization file the engine reads
-extern char g_CnfDir[260];              // folder of the linearization file ([Paths] CnfDir)
+extern PathText g_SupervisorFile;      // the site settings file Supervisor.ini
+extern PathText g_UserFolder;          // the per-user folder, created at start
+extern PathText g_SettingsFile;        // g_UserFolder + "/Tarlon.ini"
+extern PathText g_DesktopFolder;       // base of the fixed result folders
+extern PathText g_ProgramFolder;       // the folder of the program
+extern PathText g_LinearizationFile;   // the linearization file the engine reads
+extern PathText g_CnfDir;              // folder of the linearization file ([Paths] CnfDir)
 
 // [Paths]
-extern char g_DataDir[260];
-extern char g_ExportDataDir[260];
-extern char g_ExportPictureDir[260];
-extern char g_ExportAllDir[260];
-extern char g_ProtocolDir[260];
-extern char g_TrlnDir[260];
-extern char g_Export1PPictureDir[260];
-extern char g_Export2PPictureDir[260];
-extern char g_Export1PDataDir[260];
-extern char g_Export2PDataDir[260];
+extern PathText g_DataDir;
+extern PathText g_ExportDataDir;
+extern PathText g_ExportPictureDir;
+extern PathText g_ExportAllDir;
+extern PathText g_ProtocolDir;
+extern PathText g_TrlnDir;
+extern PathText g_Export1PPictureDir;
+extern PathText g_Export2PPictureDir;
+extern PathText g_Export1PDataDir;
+extern PathText g_Export2PDataDir;
 
 extern int g_nExportDataChoice;         // 1 current model, 2 all models, -1 1P regions, -2 2P regions
 extern float g_fDefaultG2G1Ratio;       // [DataVars] G21
@@ -66,7 +67,7 @@ extern int g_bWatchMode;
 extern int g_bAutoAnalysisRunning;     // an automatic analysis or a gating run goes on
 extern int g_bViewObjectsTiled;
 extern int16_t g_nHostDocsOpened;
-extern char g_TempFolder[260];
+extern PathText g_TempFolder;
 
 // Start-up and batch state.
 extern int g_bDirectOpen;               // the file was opened directly, not from the batch list

@@ -90,7 +90,7 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     TextCopy(g_SupervisorFile, platform::JoinPath(common, "Supervisor.ini"));
     if (!CanOpen(g_SupervisorFile, "rb")) {
         char text[400];
-        std::snprintf(text, sizeof text, "Halt! \n\n%s is missing.  \nContact Quillon for assistance", g_SupervisorFile);
+        std::snprintf(text, sizeof text, "Halt! \n\n%s is missing.  \nContact Quillon for assistance", g_SupervisorFile.c_str());
         platform::ShowMessage(text, "Warning!", kMsgOk | kMsgIconExclamation);
         platform::TerminateProgram(1);
     }
@@ -205,7 +205,7 @@ void CTarlonApp::InitApplicationData() {
     // 9. The user's settings, or the site's when the user has none yet.
     if (!CanOpen(g_SettingsFile, "r+b")) {
         char text[640];
-        std::snprintf(text, sizeof text, "Warning! \n%s is missing.  \nGet it from %s", g_SettingsFile, g_SupervisorFile);
+        std::snprintf(text, sizeof text, "Warning! \n%s is missing.  \nGet it from %s", g_SettingsFile.c_str(), g_SupervisorFile.c_str());
         platform::ShowMessage(text, "Warning!", kMsgOk | kMsgIconExclamation);
         ReadSettingsFile(g_SupervisorFile);
     } else {
@@ -378,7 +378,7 @@ int& TempParentLock() {
 }  // namespace
 
 void CTarlonApp::CreateTempFolder() {
-    g_TempFolder[0] = '\0';
+    g_TempFolder.clear();
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) return;
@@ -404,7 +404,7 @@ void CTarlonApp::CreateTempFolder() {
 void CTarlonApp::DeleteTempFolder() {
     if (g_TempFolder[0] == '\0') return;
     std::error_code ec;
-    const std::filesystem::path folder(g_TempFolder);
+    const std::filesystem::path folder(g_TempFolder.str());
     if (!std::filesystem::is_directory(folder, ec)) return;
     // Only the document copies go; a folder that still holds something else stays.
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -418,6 +418,6 @@ void CTarlonApp::DeleteTempFolder() {
     TempParent().clear();
     platform::ReleaseHeldFolder(TempParentLock());
     TempParentLock() = -1;
-    g_TempFolder[0] = '\0';
+    g_TempFolder.clear();
     platform::SetPrivateTempFolder({});
 }

@@ -154,7 +154,7 @@ QString PrinterText() {
 }
 
 QString ExcelOutputText() {
-    return QString::asprintf("Excel Output=%s\\%s", g_ExportDataDir, TarlonApp().m_szExportFileName);
+    return QString::asprintf("Excel Output=%s\\%s", g_ExportDataDir.c_str(), TarlonApp().m_szExportFileName);
 }
 
 // A save-file dialog of the batch options; the chosen path, empty when cancelled.
@@ -318,7 +318,7 @@ bool CBATCHDLG::OnInitDialog() {
     SetDlgItemText(IDC_PRINTER, PrinterText());
     // A page being filled keeps its printer, as Print Setup is greyed then.
     EnableDlgItem(IDC_PRINTER, app.m_nGraphsOnPage <= 0);
-    SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir));
+    SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir.c_str()));
     SetDlgItemText(IDC_EXCEL_TEXT, ExcelOutputText());
     // The three output groups start off, their controls greyed.
     m_bPrintGroup = m_bExcelGroup = m_bPictureGroup = 0;
@@ -395,7 +395,7 @@ void CBATCHDLG::OnRegionStatistics(int id) {
         CheckDlgButton(id, false);
         return;
     }
-    char* folder = oneP ? g_Export1PDataDir : g_Export2PDataDir;
+    PathText& folder = oneP ? g_Export1PDataDir : g_Export2PDataDir;
     char* name = oneP ? app.m_szExport1PFileName : app.m_szExport2PFileName;
     const std::string path = AskSaveFile(this, folder, name, "Excel File (*.xls)");
     if (path.empty()) {
@@ -403,7 +403,7 @@ void CBATCHDLG::OnRegionStatistics(int id) {
         return;
     }
     flag = 1;
-    TextCopyN(folder, 260, FolderOf(path));
+    folder = FolderOf(path);
     (oneP ? app.m_strExport1PPath : app.m_strExport2PPath) = path;
     TextCopyN(name, 20, NameOf(path).substr(0, 19));
 }
@@ -413,7 +413,7 @@ void CBATCHDLG::OnPictureChoice(int id) {
     // The file's picture, or the pictures of its one- or two-parameter gate windows: each kind
     // has its own folder, type and flag.
     const int kind = id == IDC_PICTURE_1P ? 1 : id == IDC_PICTURE_2P ? 2 : 0;
-    char* folder = kind == 0 ? g_ExportPictureDir : kind == 1 ? g_Export1PPictureDir : g_Export2PPictureDir;
+    PathText& folder = kind == 0 ? g_ExportPictureDir : kind == 1 ? g_Export1PPictureDir : g_Export2PPictureDir;
     int& type = kind == 0 ? app.m_nPictureType : kind == 1 ? app.m_nPictureType1P : app.m_nPictureType2P;
     char* typeText = kind == 0 ? app.m_szPictureExt : kind == 1 ? app.m_sz1PPictureExt : app.m_sz2PPictureExt;
     int& flag = app.m_bAutoExport[kind == 0 ? kAutoExportPicture : kind == 1 ? kAutoExport1PPicture : kAutoExport2PPicture];
@@ -431,7 +431,7 @@ void CBATCHDLG::OnPictureChoice(int id) {
         flag = 0;
         return;
     }
-    TextCopyN(folder, 260, FolderOf(path));
+    folder = FolderOf(path);
     // The type follows the file's extension (the filter chosen gives it).
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -441,7 +441,7 @@ void CBATCHDLG::OnPictureChoice(int id) {
     TextCopyN(typeText, 11, kPictureTexts[type - 1]);
     if (kind == 0) g_nCurrentExportType = type;
     flag = 1;
-    if (kind == 0) SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir));
+    if (kind == 0) SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir.c_str()));
 }
 
 void CBATCHDLG::OnCellCycleGraph() {
@@ -450,8 +450,8 @@ void CBATCHDLG::OnCellCycleGraph() {
     // The row and curves files are named by the program; the user chooses only their folder. A
     // folder that cannot be reached is replaced by the per-user folder, which can be written.
     std::error_code error;
-    if (!std::filesystem::is_directory(g_ExportAllDir, error)) {
-        platform::ShowMessage(QString::asprintf("%s is not accessible. \nswitch to %s", g_ExportAllDir, g_UserFolder)
+    if (!std::filesystem::is_directory(g_ExportAllDir.str(), error)) {
+        platform::ShowMessage(QString::asprintf("%s is not accessible. \nswitch to %s", g_ExportAllDir.c_str(), g_UserFolder.c_str())
                                   .toStdString());
         TextCopy(g_ExportAllDir, TextView(g_UserFolder));
     }

@@ -15,7 +15,7 @@
 char g_BatchFileNames[kMaxBatchFiles][260] = {};
 char g_BatchShortNames[kMaxBatchFiles][14] = {};
 int g_nBatchSelectedLast = -1;
-char g_BatchFolder[260] = {};
+PathText g_BatchFolder;
 char g_BatchFileType[10] = {};
 int g_bClosePromptShown = 0;
 int g_bLastProtocolWritten = 0;
@@ -24,7 +24,7 @@ void ResetBatchList() {
     std::memset(g_BatchFileNames, 0, sizeof g_BatchFileNames);
     std::memset(g_BatchShortNames, 0, sizeof g_BatchShortNames);
     g_nBatchSelectedLast = -1;
-    g_BatchFolder[0] = '\0';
+    g_BatchFolder.clear();
     g_BatchFileType[0] = '\0';
     g_bClosePromptShown = 0;
     g_bLastProtocolWritten = 0;

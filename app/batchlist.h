@@ -3,6 +3,7 @@
 // written next in a watched folder, the two-parameter peak that moves a gate, and the time left.
 #pragma once
 
+#include "engine/pathtext.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ constexpr std::size_t kListModeProbeBytes = 16384;
 extern char g_BatchFileNames[kMaxBatchFiles][260];  // names without folder
 extern char g_BatchShortNames[kMaxBatchFiles][14];  // the names cut to 13 characters
 extern int g_nBatchSelectedLast;                     // last position File, Open filled (-1 none)
-extern char g_BatchFolder[260];                      // the folder of the selection
+extern PathText g_BatchFolder;                      // the folder of the selection
 extern char g_BatchFileType[10];                     // file-type text of the chosen filter
 extern int g_bClosePromptShown;                      // the close question was asked in this run
 extern int g_bLastProtocolWritten;                   // a pass through the Parameter Selection ended

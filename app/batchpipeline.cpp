@@ -88,7 +88,9 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
     // 3. The folder of the selection.
     const std::string folder = std::filesystem::path(paths.front()).parent_path().string();
     TextCopy(g_DataDir, folder);
-    TextCopy(cDataFileInfo_Saved.DataFolder, folder);
+    // The loader refuses a file whose path its fixed fields cannot hold; they are never cut.
+    const bool folderFits = PathFitsField(folder, sizeof cDataFileInfo_Saved.DataFolder);
+    if (folderFits) TextCopy(cDataFileInfo_Saved.DataFolder, folder);
     // 4. An autofit mode asks for the batch options.
     if (g_nAutofitMode > 0) {
         if (RunBatchOptions()) {
@@ -122,7 +124,7 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
     TextCopy(g_BatchFolder, folder);
     TextCopy(g_BatchFileType, kFilterTypes[filter >= 0 && filter < 9 ? filter : 4]);
     TextCopy(cDataFileInfo_Saved.DataFileType, TextView(g_BatchFileType));
-    TextCopy(cDataFileInfo_Saved.DataFolder, folder);
+    if (folderFits) TextCopy(cDataFileInfo_Saved.DataFolder, folder);
     // 9.
     StartBatch();
 }
@@ -213,7 +215,7 @@ void CTarlonApp::OpenNextFile() {
     std::string shortName = g_BatchShortNames[g_BatchIndex];
     if (g_bRelistPending) {
         if (cDataFileInfo_Saved.DataFolder[0] != '\0') folder = TextView(cDataFileInfo_Saved.DataFolder);
-        name = g_szRelistFile;
+        name = g_szRelistFile.str();
         shortName = std::string(g_szRelistFile).substr(0, 13);
         TextCopy(cDataFileInfo_Saved.DataFileType, TextView(g_szRelistFileType));
         // Taken here: the loader reads the names it is given.
@@ -318,7 +320,8 @@ void CTarlonApp::RunGateWindowOutputs() {
         if (doc == nullptr) return;
         doc->m_nMode = twoP ? kMode2PRegion : kMode1PRegion;
         const std::string& path = twoP ? m_strExport2PPath : m_strExport1PPath;
-        if (m_bAutoExport[twoP ? kAutoExport2PData : kAutoExport1PData] && !path.empty()) {
+        if (m_bAutoExport[twoP ? kAutoExport2PData : kAutoExport1PData] && !path.empty() &&
+            platform::PathFitsOrSay(path, sizeof cStatFileNames_Saved.Region1PStatFile)) {
             doc->RestoreCoreState();
             TextCopy(twoP ? cStatFileNames_Saved.Region2PStatFile : cStatFileNames_Saved.Region1PStatFile, path);
             if (twoP) StoreRegion2PStats(path.c_str());
@@ -423,7 +426,7 @@ void CTarlonApp::OnRelist() {
 
 void CTarlonApp::OnOpenExistingDocument() {
     m_bRegionDrawing = 0;
-    QFileDialog dialog(m_pMainWnd, QStringLiteral("Open Existing Dorvane Document"), QString::fromLocal8Bit(g_TrlnDir));
+    QFileDialog dialog(m_pMainWnd, QStringLiteral("Open Existing Dorvane Document"), QString::fromLocal8Bit(g_TrlnDir.c_str()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(QStringLiteral("Tarlon documents (*.trln *.Trln)"));

@@ -27,7 +27,7 @@ int g_bGatingReset = 0;
 int g_bResetProtocol = 0;
 char g_cLoadedDataMode = 0;
 int g_bRelistPending = 0;
-char g_szRelistFile[260] = {};
+PathText g_szRelistFile;
 char g_szRelistFileType[14] = {};
 
 // test seam: the loader's globals reset between tests
@@ -35,7 +35,8 @@ void ResetLoaderGlobals() {
     g_bDeferAutoAnalysis = g_bGatingReset = g_bResetProtocol = 0;
     g_cLoadedDataMode = 0;
     g_bRelistPending = 0;
-    g_szRelistFile[0] = g_szRelistFileType[0] = '\0';
+    g_szRelistFile.clear();
+    g_szRelistFileType[0] = '\0';
 }
 
 bool MemoryTooLowForMoreFiles(std::uint64_t initialAvail, std::uint64_t availNow, int batchIndex) {
@@ -97,7 +98,7 @@ int CTarlonApp::MakeUniqueDocumentName(const char* name) {
     if (const std::size_t dot = text.rfind(".Trln"); dot != std::string::npos && dot + 5 == text.size()) text.resize(dot);
     m_strCurrentFile = text + ".Trln";
     std::error_code ec;
-    const std::filesystem::path folder(g_TrlnDir);
+    const std::filesystem::path folder(g_TrlnDir.str());
     // The counter is bounded: a folder that holds every numbered name cannot hold the loader.
     for (int n = 0; g_TrlnDir[0] != '\0' && std::filesystem::exists(folder / m_strCurrentFile, ec) && n < kMaxDocumentNameCounter; ++n)
         m_strCurrentFile = text + "." + std::to_string(n) + ".Trln";
@@ -112,20 +113,23 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
             "windows and/or applications");
     }
 
-    // 2.-4. The file's names.
-    const char autoDetect = cFlagChars_Saved.AutoDetectCycle;
-    std::memset(&cHistData_Saved, 0, sizeof cHistData_Saved);
+    // 2.-4. The file's names. The readers open the file by the path in its fixed field, which
+    // documents store: a path that does not fit whole is refused before anything changes.
     std::string name = fileName ? fileName : "";
     std::string shortText = shortName ? shortName : "";
     if (g_bRelistPending) {
-        name = g_szRelistFile;
+        name = g_szRelistFile.str();
         shortText = g_szRelistFileType;
         g_bRelistPending = 0;
     }
+    const std::string path = platform::JoinPath(folder ? folder : "", name);
+    if (!platform::PathFitsOrSay(path, sizeof DataFileName_Saved)) return;
+    const char autoDetect = cFlagChars_Saved.AutoDetectCycle;
+    std::memset(&cHistData_Saved, 0, sizeof cHistData_Saved);
     TextCopy(cDataFileInfo_Saved.DataFileShortName, shortText.substr(0, 13));
     TextCopy(cDataFileInfo_Saved.DataFileTitle, name);
     TextCopy(cDataFileInfo_Saved.DataFolder, std::string(folder ? folder : ""));
-    TextCopy(DataFileName_Saved, platform::JoinPath(folder ? folder : "", name));
+    TextCopy(DataFileName_Saved, path);
 
     // 5.-7. The read.
     ReadDataVars();

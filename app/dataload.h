@@ -2,6 +2,7 @@
 // work share, and the loader's memory test.
 #pragma once
 
+#include "engine/pathtext.h"
 #include <cstdint>
 
 extern int g_bDeferAutoAnalysis;     // the batch defers the automatic analysis of all DNA windows but the last
@@ -9,7 +10,7 @@ extern int g_bGatingReset;           // the file's parameter count changed, or R
 extern int g_bResetProtocol;         // the open dialog's "Reset Protocol" choice
 extern char g_cLoadedDataMode;       // DataMode of the file just read
 extern int g_bRelistPending;         // read g_szRelistFile again instead of the chosen file
-extern char g_szRelistFile[260];
+extern PathText g_szRelistFile;
 extern char g_szRelistFileType[14];
 
 // Whether the memory left suffices for fewer than about five more files: the memory used per

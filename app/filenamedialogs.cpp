@@ -23,8 +23,8 @@
 int g_bExcelDlgCancelled = 1;
 int g_bTrlnDlgCancelled = 1;
 int g_bProtocolDlgCancelled = 1;
-char g_szTrlnFileName[260];
-char g_szProtocolSavePath[260];
+PathText g_szTrlnFileName;
+PathText g_szProtocolSavePath;
 std::string g_strProtocolName;
 
 namespace {

@@ -6,6 +6,7 @@
 // reports through its acceptance flag: 1 from construction until its OK has stored the choice.
 #pragma once
 
+#include "engine/pathtext.h"
 #include <QDialog>
 
 #include <string>
@@ -22,8 +23,8 @@ class QPushButton;
 extern int g_bExcelDlgCancelled;
 extern int g_bTrlnDlgCancelled;
 extern int g_bProtocolDlgCancelled;
-extern char g_szTrlnFileName[260];
-extern char g_szProtocolSavePath[260];
+extern PathText g_szTrlnFileName;
+extern PathText g_szProtocolSavePath;
 extern std::string g_strProtocolName;     // proposed to the protocol dialog
 
 // Control ids.

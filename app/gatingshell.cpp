@@ -208,7 +208,7 @@ void CTarlonApp::OnFileOpen() {
     }
     QStringList filters;
     for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
-    const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir), filters,
+    const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
                                                   FilterOfType(cDataFileInfo_Saved.DataFileType), true);
     if (choice.files.empty()) return;
     // 2. The windows there are make room for the new file's.

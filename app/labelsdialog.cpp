@@ -7,6 +7,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
+#include "platform/displaytext.h"
 #include "platform/commondialogs.h"
 #include "platform/messagebox.h"
 
@@ -53,8 +54,7 @@ constexpr int kTextLimit = 260;
 
 template <std::size_t N>
 QString FieldText(const char (&field)[N]) {
-    const std::string_view v = TextView(field);
-    return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+    return platform::DisplayText(TextView(field));
 }
 
 const platform::RegisterDialogTemplate kRegisteredTemplate{{"Labels", [] { return std::span<const platform::ControlSpec>(kTemplate); }, 314, 204}};
@@ -120,12 +120,12 @@ void LabelsDialog::ChooseElementFont(int element) {
 
 void LabelsDialog::StoreLabels() {
     // The texts are the ones loaded until OK takes the edits, so they do not change here.
-    TextCopy(m_doc.m_pSampleTexts->XAxisLabel, m_strXLabel.toLatin1().toStdString());
-    TextCopy(m_doc.m_pFitWeights->CountAxisLabel, m_strYLabel.toLatin1().toStdString());
-    TextCopy(m_doc.m_pSampleTexts->SampleDescription, m_strTitle.toLatin1().toStdString());
-    TextCopy(m_doc.m_szGateString, m_strGate.toLatin1().toStdString());
+    TextCopy(m_doc.m_pSampleTexts->XAxisLabel, platform::StoredText(m_strXLabel, sizeof m_doc.m_pSampleTexts->XAxisLabel - 1));
+    TextCopy(m_doc.m_pFitWeights->CountAxisLabel, platform::StoredText(m_strYLabel, sizeof m_doc.m_pFitWeights->CountAxisLabel - 1));
+    TextCopy(m_doc.m_pSampleTexts->SampleDescription, platform::StoredText(m_strTitle, sizeof m_doc.m_pSampleTexts->SampleDescription - 1));
+    TextCopy(m_doc.m_szGateString, platform::StoredText(m_strGate, sizeof m_doc.m_szGateString - 1));
     CTarlonApp& app = TarlonApp();
-    if (!m_strDelimiter.isEmpty()) TextCopy(app.m_szGateDelimiter, m_strDelimiter.toLatin1().toStdString());
+    if (!m_strDelimiter.isEmpty()) TextCopy(app.m_szGateDelimiter, platform::StoredText(m_strDelimiter));
     const int set = std::clamp(g_nDisplayIndex, 0, kDisplaySets - 1);
     for (int e = 0; e < kElements; ++e) {
         const int element = kAppElement[static_cast<std::size_t>(e)];
@@ -148,6 +148,7 @@ void LabelsDialog::OnOK() {
         if (QWidget* e = GetDlgItem(IDC_DELIMITER)) e->setFocus();
         return;
     }
+    if (!DelimiterFits()) return;
     ApplyAndRedraw();
     m_strTitle = GetDlgItemText(IDC_TITLE);
     m_strXLabel = GetDlgItemText(IDC_X_LABEL);
@@ -155,6 +156,15 @@ void LabelsDialog::OnOK() {
     m_strGate = GetDlgItemText(IDC_GATE_STRING);
     m_strDelimiter = GetDlgItemText(IDC_DELIMITER);
     EndDialog(platform::IDOK);
+}
+
+bool LabelsDialog::DelimiterFits() {
+    // The delimiter is one byte between the gates: a character beyond the basic set takes more.
+    if (platform::StoredText(GetDlgItemText(IDC_DELIMITER)).size() == 1) return true;
+    platform::ShowMessage("The gate delimiter must be one character of the basic set (a letter A-Z, a digit or a sign).",
+                          "Labels", kMsgOk | kMsgIconExclamation);
+    if (QWidget* e = GetDlgItem(IDC_DELIMITER)) e->setFocus();
+    return false;
 }
 
 void LabelsDialog::OnCancel() { EndDialog(platform::IDCANCEL); }

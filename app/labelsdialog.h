@@ -61,6 +61,8 @@ protected:
 private:
     void ChooseElementFont(int element);
     void StoreLabels();
+    // Whether the typed delimiter is one byte; says so when it is not.
+    bool DelimiterFits();
     void ApplyAndRedraw();
 
     CTarlonDoc& m_doc;

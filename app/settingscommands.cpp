@@ -15,6 +15,8 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
+#include "platform/displaytext.h"
+#include "platform/folders.h"
 #include "platform/commondialogs.h"
 #include "platform/messagebox.h"
 #include "platform/supervisorpassword.h"
@@ -95,13 +97,13 @@ void CTarlonApp::OnLabelsFonts() {
     LabelsDialog dlg(*doc);
     if (dlg.DoModal() != platform::IDOK) return;
     // The texts, each within its field.
-    TextCopy(doc->m_pSampleTexts->SampleDescription, dlg.m_strTitle.toLatin1().toStdString());
-    TextCopy(doc->m_pSampleTexts->XAxisLabel, dlg.m_strXLabel.toLatin1().toStdString());
-    TextCopy(doc->m_pFitWeights->CountAxisLabel, dlg.m_strYLabel.toLatin1().toStdString());
-    TextCopy(doc->m_szGateString, dlg.m_strGate.toLatin1().toStdString());
+    TextCopy(doc->m_pSampleTexts->SampleDescription, platform::StoredText(dlg.m_strTitle, sizeof doc->m_pSampleTexts->SampleDescription - 1));
+    TextCopy(doc->m_pSampleTexts->XAxisLabel, platform::StoredText(dlg.m_strXLabel, sizeof doc->m_pSampleTexts->XAxisLabel - 1));
+    TextCopy(doc->m_pFitWeights->CountAxisLabel, platform::StoredText(dlg.m_strYLabel, sizeof doc->m_pFitWeights->CountAxisLabel - 1));
+    TextCopy(doc->m_szGateString, platform::StoredText(dlg.m_strGate, sizeof doc->m_szGateString - 1));
     // A new delimiter replaces the old one between the document's gates.
     const char oldDelimiter = doc->m_szGateDelimiter[0];
-    const std::string delimiter = dlg.m_strDelimiter.toLatin1().toStdString();
+    const std::string delimiter = platform::StoredText(dlg.m_strDelimiter);
     if (!delimiter.empty()) {
         TextCopy(doc->m_szGateDelimiter, delimiter.substr(0, 1));
         TextCopy(m_szGateDelimiter, delimiter.substr(0, 1));
@@ -165,12 +167,7 @@ void CTarlonApp::OnChooseLinearizationFile() {
     const std::optional<std::string> chosen = platform::ChooseOpenFile(m_pMainWnd, request);
     if (!chosen) return;
     // The engine's field holds 259 characters: a longer path would name another file.
-    if (chosen->empty() || chosen->size() >= sizeof g_LinearizationFile) {
-        platform::ShowMessage("The path of the linearization file is longer than 259 characters:\n" + *chosen +
-                                  "\n\nThe linearization file is not changed.",
-                              "Tarlon", kMsgOk | kMsgIconExclamation);
-        return;
-    }
+    if (chosen->empty() || !platform::PathFitsOrSay(*chosen, sizeof cFitMisc_Saved.LinearFileName)) return;
     TextCopy(g_LinearizationFile, *chosen);
     TextCopy(cFitMisc_Saved.LinearFileName, *chosen);
     ReadDataVars();

@@ -46,12 +46,6 @@ void Key(std::string& out, const char* key, const std::string& value) {
 
 int16_t ToShort(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
-// Reads a text key into a fixed field; the default may be the field's own value.
-void ReadText(char* dest, std::size_t size, const std::string* line, const char* key) {
-    const std::string def(dest, strnlen(dest, size));
-    CTarlonApp::ReadSettingString(dest, size, line, key, def.c_str());
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -169,28 +163,34 @@ bool CTarlonApp::WriteSettingsFile(const char* path) {
 namespace {
 struct PathKey {
     const char* key;
-    char* global;
+    PathText* global;
 };
 const PathKey kPathKeys[] = {
-    {"DataDir=", g_DataDir},
-    {"ExportDataDir=", g_ExportDataDir},
-    {"ExportPictureDir=", g_ExportPictureDir},
-    {"ExportAllDir=", g_ExportAllDir},
-    {"ProtocolDir=", g_ProtocolDir},
-    {"TrlnDir=", g_TrlnDir},
-    {"CnfDir=", g_CnfDir},
-    {"Export1PPictureDir=", g_Export1PPictureDir},
-    {"Export2PPictureDir=", g_Export2PPictureDir},
-    {"Export1PDataDir=", g_Export1PDataDir},
-    {"Export2PDataDir=", g_Export2PDataDir},
+    {"DataDir=", &g_DataDir},
+    {"ExportDataDir=", &g_ExportDataDir},
+    {"ExportPictureDir=", &g_ExportPictureDir},
+    {"ExportAllDir=", &g_ExportAllDir},
+    {"ProtocolDir=", &g_ProtocolDir},
+    {"TrlnDir=", &g_TrlnDir},
+    {"CnfDir=", &g_CnfDir},
+    {"Export1PPictureDir=", &g_Export1PPictureDir},
+    {"Export2PPictureDir=", &g_Export2PPictureDir},
+    {"Export1PDataDir=", &g_Export1PDataDir},
+    {"Export2PDataDir=", &g_Export2PDataDir},
 };
 
-void SetPath(char (&dst)[260], const std::string& path) { TextCopy(dst, path); }
+void SetPath(PathText& dst, const std::string& path) { dst = path; }
+
+// A folder key is read whole (the folder stays as it was when the key is missing).
+void ReadPath(PathText& dest, const std::string* line, const char* key) {
+    std::string_view value;
+    if (ValueOf(line, key, value)) dest = value;
+}
 }  // namespace
 
 void CTarlonApp::ReadPathsSection(SettingsLines& in) {
     in.Next();
-    for (const PathKey& k : kPathKeys) ReadText(k.global, 260, in.Next(), k.key);
+    for (const PathKey& k : kPathKeys) ReadPath(*k.global, in.Next(), k.key);
 
     // The export, protocol and saved-analysis folders are fixed: whatever the file held, they
     // are the folders under the desktop and the user folder, made here when missing.
@@ -225,7 +225,7 @@ void CTarlonApp::WritePathsSection(std::string& out) const {
     for (const PathKey& k : kPathKeys) {
         std::string key(k.key);
         key.pop_back();
-        Key(out, key.c_str(), std::string(k.global, strnlen(k.global, 260)));
+        Key(out, key.c_str(), k.global->str());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
+#include "engine/pathtext.h"
 #include "input/inputblocks.h"
 #include "platform/docview.h"
 #include "platform/logfont.h"
@@ -388,7 +389,7 @@ public:
     int m_nGatingDialogState = -1;
     int m_bGateRegionChanged = 0;
     int m_bWindowsClosed = 0;
-    char m_szProtocolName[260] = "Last.Pro";
+    PathText m_szProtocolName{"Last.Pro"};
     int m_rcRegion[4] = {};
     int m_nCurrent2PRegion = 0;
     int m_nFree2PRegionSlot = 0;

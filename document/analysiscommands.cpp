@@ -597,7 +597,7 @@ bool CTarlonDoc::OnFileSave() {
     if (dataName.empty()) dataName = std::string(TextView(cDataFileInfo_Saved.DataFileTitle));
     app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + kDocumentExtension;
     // 2. The name dialog, in the document's own folder when it came from a document file.
-    const std::string folder = m_bOpenedFromFile ? std::string(TextView(m_pDataFileInfo->DataFolder)) : std::string(g_TrlnDir);
+    const std::string folder = m_bOpenedFromFile ? m_strFileFolder : g_TrlnDir.str();
     if (!shell.chooseDocumentFile) return false;
     std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
     if (path.empty()) return false;

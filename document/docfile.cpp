@@ -763,6 +763,10 @@ void Layout(Io& io, Image& m, CTarlonDoc& doc) {
     Header(io, m);
     if (io.Loading()) {
         if (m.version < 1) throw ArchiveError("not a document file (version)");
+        // A later program's file may hold parts this one would read as something else.
+        if (m.version > kDocFileVersion)
+            throw ArchiveError("document version " + std::to_string(m.version) + ", newer than this program reads (" +
+                               std::to_string(kDocFileVersion) + ")");
         // These index the program's tables.
         if (m.excludeCount < 0 || m.excludeCount > 10) throw ArchiveError("exclusion count out of range");
         if (m.gateIndex2P < -1 || m.gateIndex2P > 4) throw ArchiveError("gate index out of range");

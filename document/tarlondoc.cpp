@@ -530,8 +530,14 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
     char name[260] = {};
     char shortName[14] = {};
     CSPLIT_PATH(path.c_str(), folder, sizeof folder, name, sizeof name, shortName);
+    // A data file's path goes whole into its fixed field or the file is refused; a document
+    // file's folder is held whole beside its field (which stays empty when it cannot hold it).
+    const bool documentFile = EndsWithTrln(name);
+    if (!documentFile && !platform::PathFitsOrSay(path, sizeof DataFileName_Saved)) return false;
+    const std::string wholeFolder = path.substr(0, path.size() - std::strlen(name));
+    if (!PathFitsField(wholeFolder, sizeof folder)) folder[0] = '\0';
 
-    if (EndsWithTrln(name)) {
+    if (documentFile) {
         // 3a. Close the previous windows when asked to.
         if (!g_bCloseAllPrevAsked) {
             if (app.m_nAnalysisDocs > 0) {
@@ -554,6 +560,7 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         m_strDocFileName = app.m_strCurrentFile;
         // 3d.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
+        m_strFileFolder = wholeFolder;
         // 3e. The file is read from a copy in the program's private temporary folder (a new
         // file of its own, removed when the document closes); the user's file is never opened
         // for writing. Reading is deterministic, so a refused file is refused once (one message

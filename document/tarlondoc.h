@@ -247,6 +247,9 @@ public:
     void Serialize(platform::CArchive& ar);
     // The file the user chose while it is being opened from its temporary copy (messages name it).
     std::string m_strOpeningPath;
+    // The folder of the document file this document was opened from, whole (the data-file
+    // block's folder field is fixed in size).
+    std::string m_strFileFolder;
     // The copy of the document file this document was read from, in the private temporary
     // folder; removed when the document closes.
     std::string m_strTemporaryCopy;

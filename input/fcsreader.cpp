@@ -362,6 +362,9 @@ void cReadText() {
         }
         EventBytes = 0;
         for (int i = 0; i < n; ++i) EventBytes += d.N_Bits[i] / 8;
+        // A list-mode file that counts no event ($TOT 0), or whose DATA segment holds not one
+        // whole event, has nothing to gate or fit.
+        if (mode == 'L' && (d.EventCount == 0 || d.DataLength < std::max(EventBytes, 1))) Fail("No events are stored in ");
     }();
 
     for (int k = 0; k < 4; ++k) d.ByteOrder[k] = static_cast<int16_t>(d.BigEndian ? 4 - k : k + 1);

@@ -49,7 +49,6 @@ constexpr double kDiameterRatio[] = {0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3, 1.4
 // A stored factor reads back as the first index whose threshold it reaches; the third threshold
 // is 1.2 rather than 1.25, so factors a little below 1.25 still read as "0.8".
 constexpr float kDiameterThreshold[] = {1.666f, 1.428f, 1.2f, 1.11f, 1.0f, 0.909f, 0.8333f, 0.769f};
-constexpr int kNoCorrection = 4;
 
 void Message(const char* text) { platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation); }
 

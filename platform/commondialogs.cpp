@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/devicecontext.h"
+#include "platform/messagebox.h"
 
 namespace platform {
 
@@ -36,6 +38,15 @@ public:
         const QFont start = FontFromLogFont(font, std::max(1, std::abs(font.lfHeight)));
         const QFont chosen = QFontDialog::getFont(&ok, start, owner, QString(), QFontDialog::ScalableFonts);
         if (!ok) return false;
+        // The face is held as UTF-8 (as the font is made from it) in a field of fixed size.
+        const QByteArray face = chosen.family().toUtf8();
+        if (static_cast<std::size_t>(face.size()) >= sizeof font.lfFaceName) {
+            ShowMessage("The name of the font \"" + chosen.family().toStdString() + "\" is too long to be kept (" +
+                            std::to_string(face.size()) + " bytes, at most " + std::to_string(sizeof font.lfFaceName - 1) +
+                            "); the font is not changed.",
+                        "Tarlon", kMsgOk | kMsgIconExclamation);
+            return false;
+        }
         int px = chosen.pixelSize();
         if (px <= 0) px = static_cast<int>(std::lround(chosen.pointSizeF() * 96.0 / 72.0));
         font.lfHeight = -std::max(1, px);
@@ -44,10 +55,8 @@ public:
         font.lfItalic = chosen.italic() ? (font.lfItalic != 0 ? font.lfItalic : 1) : 0;
         font.lfUnderline = chosen.underline() ? 1 : 0;
         font.lfStrikeOut = chosen.strikeOut() ? 1 : 0;
-        const QByteArray face = chosen.family().toLatin1();
         std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-        std::memcpy(font.lfFaceName, face.constData(),
-                    std::min<std::size_t>(static_cast<std::size_t>(face.size()), sizeof font.lfFaceName - 1));
+        std::memcpy(font.lfFaceName, face.constData(), static_cast<std::size_t>(face.size()));
         ChooseColor(owner, color);
         return true;
     }

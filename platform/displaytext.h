@@ -8,10 +8,16 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 QString DisplayText(std::string_view bytes);
+
+// The bytes a typed text is held in (fields, settings, documents): UTF-8, which DisplayText reads
+// back as the same characters. A field of fixed size takes at most `maxBytes` of them, ended at
+// a whole character (a character cut in two would turn the whole text into other characters).
+std::string StoredText(const QString& text, std::size_t maxBytes = std::string::npos);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/atomicfile.h"
+#include "platform/messagebox.h"
 
 namespace platform {
 
@@ -152,6 +153,14 @@ std::string CopyIntoPrivateTempFolder(const std::string& source, const std::stri
         return {};
     }
     return copy;
+}
+
+bool PathFitsOrSay(const std::string& path, std::size_t capacity) {
+    if (path.size() < capacity) return true;
+    ShowMessage("The path is longer than " + std::to_string(capacity - 1) + " characters (" + std::to_string(path.size()) +
+                    "), so Tarlon cannot keep it whole:\n" + path,
+                "Tarlon", kMsgOk | kMsgIconExclamation);
+    return false;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 // Nothing here changes the current folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,11 @@ bool EnsureFolder(const std::string& path);
 
 // a + "/" + b, with exactly one separator between them (either side may end or begin in '/').
 std::string JoinPath(const std::string& a, const std::string& b);
+
+// Whether `path` fits a fixed field of `capacity` bytes (terminator included) whole. When it
+// does not, says so in a message that names the path, and the caller refuses it: a path cut to
+// fit would name another file.
+bool PathFitsOrSay(const std::string& path, std::size_t capacity);
 
 // Drops trailing '/' (and '\') separators, keeping a lone root "/".
 std::string StripTrailingSeparator(std::string path);

@@ -171,7 +171,7 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     CTarlonApp& app = TarlonApp();
     CTarlonDoc* doc = GetDocument();
     if (!doc) return;
-    char* folderField = kind == 0 ? g_ExportPictureDir : kind == 1 ? g_Export1PPictureDir : g_Export2PPictureDir;
+    PathText& folderField = kind == 0 ? g_ExportPictureDir : kind == 1 ? g_Export1PPictureDir : g_Export2PPictureDir;
     int& type = kind == 0 ? app.m_nPictureType : kind == 1 ? app.m_nPictureType1P : app.m_nPictureType2P;
     char* typeText = kind == 0 ? app.m_szPictureExt : kind == 1 ? app.m_sz1PPictureExt : app.m_sz2PPictureExt;
 
@@ -206,8 +206,7 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
             g_strChosenFileName = p.filename().string();
             if (kind == 0 && type == kPictureReport && askName) {
                 // The report picture keeps its type; its name always ends in .PCX.
-                std::strncpy(folderField, folder.c_str(), 259);
-                folderField[259] = '\0';
+                folderField = folder;
                 std::snprintf(app.m_szPictureExt, sizeof app.m_szPictureExt, "%s", "PCX");
                 if (g_strChosenFileName.size() < 4 || Upper(g_strChosenFileName.substr(g_strChosenFileName.size() - 4)) != ".PCX")
                     g_strChosenFileName += ".PCX";
@@ -247,7 +246,7 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
 
     if (type == kPictureReport) {
         // The report picture is a BMP under the .PCX name until the converter has made it a PCX.
-        const std::string program = (fs::path(g_ProgramFolder) / "dibtopcx").string();
+        const std::string program = (fs::path(g_ProgramFolder.str()) / "dibtopcx").string();
         const std::string picture = (fs::path(folder) / g_strChosenFileName).string();
         platform::ShowMessage(program + " " + picture);
         const ViewHooks& hooks = TheViewHooks();

@@ -12,6 +12,7 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "engine/curvesfile.h"
+#include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/waitcursor.h"
 #include "res/commands.h"
@@ -19,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-char g_szLastStatsExportPath[260] = {};
+PathText g_szLastStatsExportPath;
 
 namespace {
 
@@ -120,6 +121,7 @@ bool CTarlonView::MakeAllFilesExportName(bool ask) {
     } else {
         app.m_strExportModelsPath = (fs::path(folder) / (g_strPictureName + ".XLS")).string();
     }
+    if (!platform::PathFitsOrSay(app.m_strExportModelsPath, sizeof cDataVars_Saved.CurvesFile)) return false;
     TextCopy(cDataVars_Saved.CurvesFile, app.m_strExportModelsPath);
     return true;
 }
@@ -131,7 +133,7 @@ bool CTarlonView::MakeAllFilesExportName(bool ask) {
 bool CTarlonView::WriteStatsExport(const std::string& file) {
     CTarlonApp& app = TarlonApp();
     CTarlonDoc* doc = ExportDocument(*this);
-    if (doc == nullptr) return false;
+    if (doc == nullptr || !platform::PathFitsOrSay(file, sizeof cStatFileNames_Saved.CycleStatFile)) return false;
     platform::WaitCursor wait;
     PrepareRow(*doc, true);
     app.FillDdeData();
@@ -147,7 +149,7 @@ bool CTarlonView::Write2PRegionStatsExport(const std::string& file) { return Wri
 bool CTarlonView::WriteRegionStatsExport(const std::string& file, bool twoParameter) {
     CTarlonApp& app = TarlonApp();
     CTarlonDoc* doc = ExportDocument(*this);
-    if (doc == nullptr) return false;
+    if (doc == nullptr || !platform::PathFitsOrSay(file, sizeof cStatFileNames_Saved.Region1PStatFile)) return false;
     PrepareRow(*doc, false);
     if (doc->m_pRegionStats) cRegionStats_Saved = *doc->m_pRegionStats;
     if (twoParameter) {

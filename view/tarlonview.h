@@ -3,6 +3,7 @@
 // the region objects belong to the document.
 #pragma once
 
+#include "engine/pathtext.h"
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
@@ -82,7 +83,7 @@ extern std::string g_strChosenFileName; // the picture file name with extension,
 extern int g_bExportPictureNoDialog;    // 1 for F2 and the automatic exports
 extern int g_bExportingAllFiles;        // 1 while the all-files export runs
 extern int g_bPictureDlgCancelled;      // 1 while no picture name has been accepted
-extern char g_szLastStatsExportPath[260]; // the last cell-cycle statistics file chosen
+extern PathText g_szLastStatsExportPath; // the last cell-cycle statistics file chosen
 
 // What the view tells the Parameter Selection window and its region set-up, which sit above it.
 // Until that window exists an empty entry means there is no such window to tell.

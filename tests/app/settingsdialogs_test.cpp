@@ -29,6 +29,7 @@
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "platform/commondialogs.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/supervisorpassword.h"
@@ -469,6 +470,48 @@ TEST_F(SettingsDialogs, LabelTextsAndANewDelimiterAreTakenOnOk) {
     }});
     Frame().RunCommand(cmd::ID_LABELS_FONTS);
     EXPECT_STREQ(doc.m_szGateString, "A/B|C");
+}
+
+TEST_F(SettingsDialogs, TypedLabelsKeepEveryCharacterOnScreenAndInTheSavedDocument) {
+    CTarlonDoc& doc = PasteDocument();
+    const QString title = QString::fromUtf8("\u00c9chantillon \u00b5-\u03b2 7");
+    // 60 betas take 120 bytes; the X label's field holds 79: 39 whole characters fit.
+    const QString betas(60, QChar(0x03B2));
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<LabelsDialog>(w);
+        dlg.TypeInto(LabelsDialog::IDC_TITLE, title);
+        dlg.TypeInto(LabelsDialog::IDC_X_LABEL, betas);
+        dlg.TypeInto(LabelsDialog::IDC_DELIMITER, QString::fromUtf8("\u00a7"));
+        dlg.ClickButton(platform::IDOK);  // a delimiter of two bytes cannot stand between gates
+        EXPECT_TRUE(dlg.HasWindow());
+        dlg.TypeInto(LabelsDialog::IDC_DELIMITER, "|");
+        dlg.ClickButton(platform::IDOK);
+    }});
+    Frame().RunCommand(cmd::ID_LABELS_FONTS);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("delimiter"), std::string::npos) << boxes.last();
+    EXPECT_EQ(platform::DisplayText(TextView(doc.m_pSampleTexts->SampleDescription)), title);
+    EXPECT_EQ(platform::DisplayText(TextView(doc.m_pSampleTexts->XAxisLabel)), QString(39, QChar(0x03B2)));
+    EXPECT_STREQ(doc.m_szGateDelimiter, "|");
+
+    // The dialog shows the texts again as they were typed.
+    DriveModals({[&](QWidget* w) {
+        auto& dlg = As<LabelsDialog>(w);
+        EXPECT_EQ(dlg.GetDlgItemText(LabelsDialog::IDC_TITLE), title);
+        dlg.ClickButton(platform::IDOK);
+    }});
+    Frame().RunCommand(cmd::ID_LABELS_FONTS);
+
+    // A saved document opens with the same title.
+    const std::string path = tmp.file("sample.trln");
+    ASSERT_TRUE(doc.SaveToFile(path));
+    g_bCloseAllPrevAsked = 1;  // answered: the windows stay
+    g_bCloseAllPrevWindows = 0;
+    TarlonApp().OpenExistingDocuments({path});
+    CTarlonDoc* opened = TarlonApp().ActiveDocument();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, &doc);
+    EXPECT_EQ(platform::DisplayText(TextView(opened->m_pSampleTexts->SampleDescription)), title);
 }
 
 TEST_F(SettingsDialogs, LabelsAndLayoutNeedAnAnalysisDocument) {

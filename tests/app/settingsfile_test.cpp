@@ -160,7 +160,7 @@ TEST_F(Settings, AnEmptyFileHalts) {
         EXPECT_EQ(r.exitCode, 1);
     }
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.last(), std::string("Halt! \n") + g_SettingsFile +
+    EXPECT_EQ(boxes.last(), std::string("Halt! \n") + g_SettingsFile.str() +
                                 " is bad.  \nContact Supervisor or Quillon for assistance");
     EXPECT_EQ(boxes.messages()[0].caption, "Warning!");
     EXPECT_EQ(boxes.messages()[0].flags, unsigned(kMsgOk | kMsgIconExclamation));
@@ -236,7 +236,7 @@ TEST_F(Settings, ValuesWithRulesOfTheirOwn) {
     }
 }
 
-TEST_F(Settings, OverlongValuesAreCutToTheirFields) {
+TEST_F(Settings, OverlongValuesAreCutToTheirFieldsButFoldersAreHeldWhole) {
     std::string text = WrittenDefaults();
     const std::string longPath(400, 'p');
     text = ReplaceAll(text, "CnfDir=\r\n", "CnfDir=" + longPath + "\r\n");
@@ -249,7 +249,7 @@ TEST_F(Settings, OverlongValuesAreCutToTheirFields) {
     WriteFileBytes(g_SettingsFile, text);
     CTarlonApp app;
     app.ReadSettingsFile(g_SettingsFile);
-    EXPECT_EQ(std::string(g_CnfDir), std::string(259, 'p'));
+    EXPECT_EQ(g_CnfDir.str(), longPath);  // a cut folder would name another one
     EXPECT_STREQ(cDataFileInfo_Saved.DataFileType, "FCS-and-m");
     EXPECT_STREQ(app.m_szExportFileName, "a-very-long-export-");
     EXPECT_STREQ(app.m_szGateDelimiter, ":");

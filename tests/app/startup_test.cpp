@@ -115,10 +115,10 @@ TEST_F(StartUp, WithTheSiteFileReachesTheMainWindow) {
     EXPECT_EQ(std::string(g_SettingsFile), tmp.file("user") + "/Tarlon.ini");
     EXPECT_EQ(std::string(g_LinearizationFile), common + "/dvlinear.ini");
     EXPECT_EQ(std::string(g_CnfDir), common);
-    EXPECT_TRUE(std::filesystem::is_directory(g_TempFolder));
+    EXPECT_TRUE(std::filesystem::is_directory(g_TempFolder.str()));
     // The private temporary folder is the documents' too, and only its owner may enter it.
     EXPECT_EQ(platform::PrivateTempFolder(), std::string(g_TempFolder));
-    EXPECT_EQ(std::filesystem::status(std::filesystem::path(g_TempFolder).parent_path()).permissions() &
+    EXPECT_EQ(std::filesystem::status(std::filesystem::path(g_TempFolder.str()).parent_path()).permissions() &
                   std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
     EXPECT_EQ(platform::RegisteredClassObjects(), 2u);

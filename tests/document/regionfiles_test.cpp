@@ -35,7 +35,7 @@ protected:
     void TearDown() override {
         TarlonApp().m_nBatchMode = 0;
         g_BatchIndex = 0;
-        g_ProtocolDir[0] = '\0';
+        g_ProtocolDir.clear();
     }
     static std::unique_ptr<CTarlonDoc> NewDoc() {
         auto doc = std::make_unique<CTarlonDoc>();

@@ -100,17 +100,6 @@ protected:
         app.m_strExportExcelPath = stats;
     }
 
-    // Lets the batch's messages run until it ends.
-    static bool RunToEnd(int seconds = 120) {
-        QElapsedTimer clock;
-        clock.start();
-        while (TarlonApp().m_nBatchMode >= 1 && clock.elapsed() < seconds * 1000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            Settle();
-        }
-        return TarlonApp().m_nBatchMode < 1;
-    }
-
     // A histogram file made from a shared DNA file.
     std::string HistogramOf(const testsupport::SharedDnaFile& f, const std::string& path) {
         EXPECT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/" + f.file, f.parameter, path)) << f.file;
@@ -601,8 +590,8 @@ TEST_F(Batch, CellCycleWithGraphFallsBackToTheUserFolderAndCancelClearsIt) {
         dlg.ClickButton(platform::IDOK);
     });
     ASSERT_TRUE(app.RunBatchOptions());
-    EXPECT_EQ(boxes.messages().front().text, gone + " is not accessible. \nswitch to " + g_UserFolder);
-    EXPECT_EQ(std::filesystem::path(openedIn), std::filesystem::path(g_UserFolder));
+    EXPECT_EQ(boxes.messages().front().text, gone + " is not accessible. \nswitch to " + g_UserFolder.str());
+    EXPECT_EQ(std::filesystem::path(openedIn), std::filesystem::path(g_UserFolder.str()));
     EXPECT_STREQ(g_ExportAllDir, g_UserFolder);
     EXPECT_EQ(app.m_bAutoExport[kAutoExportAll], 0);
 }

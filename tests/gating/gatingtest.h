@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -93,6 +94,17 @@ protected:
     static void Settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+    }
+
+    // Lets a batch's messages run until it ends.
+    static bool RunToEnd(int seconds = 120) {
+        QElapsedTimer clock;
+        clock.start();
+        while (TarlonApp().m_nBatchMode >= 1 && clock.elapsed() < seconds * 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            Settle();
+        }
+        return TarlonApp().m_nBatchMode < 1;
     }
 
     // File, Open with the file and its type chosen in the open dialog, as a user does.

@@ -47,7 +47,7 @@ TEST_F(SettingsCommands, EachModelCommandEditsItsModelAndOkWritesAllSix) {
             shownName = dlg->GetDlgItem(CDefModelDialog::IDC_NAME)->property("text").toString().toStdString();
             dlg->ClickButton(platform::IDOK);
         });
-        std::ofstream(g_SettingsFile, std::ios::trunc).close();
+        std::ofstream(g_SettingsFile.str(), std::ios::trunc).close();
         EXPECT_TRUE(frame.RunCommand(id));
         ASSERT_TRUE(opened);
         EXPECT_EQ(TarlonApp().m_nEditModel, n);

@@ -73,7 +73,7 @@ TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     EXPECT_TRUE(fs::exists(running / "tmp_trln_dir"));
     EXPECT_TRUE(fs::exists(other));
     // The program's own folder is held while it runs.
-    const std::string own = fs::path(g_TempFolder).parent_path().string();
+    const std::string own = fs::path(g_TempFolder.str()).parent_path().string();
     ASSERT_TRUE(fs::is_directory(own));
     const int probe = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(probe, 0);
@@ -103,7 +103,7 @@ TEST_F(TemporaryFolderTest, ADocumentTooLargeIsRefusedBeforeItIsCopied) {
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_NE(boxes.last().find(big), std::string::npos) << boxes.last();
     EXPECT_EQ(app.m_pMainWnd->Children().size(), 0u);
-    EXPECT_TRUE(fs::is_empty(g_TempFolder));
+    EXPECT_TRUE(fs::is_empty(g_TempFolder.str()));
 }
 
 // Ended by SIGTERM (a logout, `kill`) or SIGINT (Ctrl+C), the program shuts down as it does for

@@ -75,7 +75,7 @@ protected:
         app.m_nBatchMode = 1;   // no name dialog unless a test asks for one
         g_bExportingAllFiles = 0;
         CTarlonView::SetScreenPage(20000.0f, 15000.0f);
-        std::snprintf(g_ExportPictureDir, sizeof g_ExportPictureDir, "%s", dir.path().string().c_str());
+        g_ExportPictureDir = dir.path().string();
         g_rcExportPicture = platform::CRect(0, 0, 640, 480);
         view = std::make_unique<CTarlonView>();
         view->resize(800, 600);
@@ -349,14 +349,14 @@ TEST(PictureBytes, ReportRecordLayout) {
 TEST_F(PictureTest, UnwritablePlaceGivesAMessageAndLeavesNothing) {
     platform::ScriptedMessageBoxes boxes;
     const std::string missing = dir.file("gone");
-    std::snprintf(g_ExportPictureDir, sizeof g_ExportPictureDir, "%s", missing.c_str());
+    g_ExportPictureDir = missing;
     ExportAs("PNG");
     ASSERT_EQ(boxes.messages().size(), 1u);
     EXPECT_EQ(boxes.messages()[0].text, "Unable to locate " + missing + ".\nSwitch to " + missing +
                                             " as the Picture Output directory.");
     EXPECT_FALSE(fs::exists(missing));
 
-    std::snprintf(g_ExportPictureDir, sizeof g_ExportPictureDir, "%s", dir.path().string().c_str());
+    g_ExportPictureDir = dir.path().string();
     TarlonApp().m_nBatchMode = 0;
     TheViewHooks().choosePictureFile = [&](const std::string&, const std::string&, int) {
         return dir.file("no/such/folder/pic.PNG");

@@ -1,0 +1,67 @@
+// Files that must not open: a list-mode file without a single event, and a document written by a
+// later program. Each gives one message naming it, and no window opens or changes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "gatingtest.h"
+#include "support/fcswriter.h"
+
+using gatingtest::FileOpen;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+TEST_F(FileOpen, AListModeFileWithoutEventsGivesOneMessageNamingItAndNoWindow) {
+    const std::string path = testsupport::WriteFcs(
+        tmp.file("empty.fcs"), testsupport::ListModeSpec(3, 16, 1024, std::vector<std::vector<double>>{}));
+    Open(path);
+    EXPECT_EQ(Windows(), 0u);
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find(path), std::string::npos) << boxes.last();
+    EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
+}
+
+TEST_F(FileOpen, ADocumentOfALaterVersionIsRefusedAndNothingChanges) {
+    testsupport::FcsLayout layout;
+    layout.mode = 'U';
+    layout.params = {{"FL2-A", 32, 256}};
+    std::vector<uint32_t> counts(256, 5);
+    for (int c = 50; c < 70; ++c) counts[c] = 900;
+    layout.histograms = {counts};
+    Open(testsupport::WriteFcs(tmp.file("sample.fcs"), layout));
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CTarlonDoc* doc = Active();
+    const std::string saved = tmp.file("sample.trln");
+    ASSERT_TRUE(doc->SaveToFile(saved));
+    const std::string bytes = ReadFileBytes(saved);
+    // The version is the file's first field, a little-endian 16-bit number.
+    ASSERT_EQ(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8, 307);
+
+    // The close-previous-windows question was answered: the windows stay.
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 0;
+    for (const int version : {308, 32512}) {
+        std::string later = bytes;
+        later[0] = static_cast<char>(version & 0xFF);
+        later[1] = static_cast<char>(version >> 8);
+        const std::string path = tmp.file("later-" + std::to_string(version) + ".trln");
+        WriteFileBytes(path, later);
+        boxes.clear();
+        TarlonApp().OpenExistingDocuments({path});
+        Settle();
+        EXPECT_EQ(Windows(), 1u) << version;
+        EXPECT_EQ(Active(), doc) << version;
+        ASSERT_EQ(boxes.count(), 1u) << version << ": " << boxes.last();
+        EXPECT_NE(boxes.last().find(path), std::string::npos) << boxes.last();
+        EXPECT_NE(boxes.last().find("newer"), std::string::npos) << boxes.last();
+    }
+}
+
+}  // namespace
