@@ -365,7 +365,7 @@ std::vector<std::string> MissingStartupHooks() {
              Shell().watchModeNextFile && Shell().runAutoAnalysis,
          "Shell: the batch");
     const EngineCalls& e = Engine();
-    need(e.cInputDriver && e.SetSavedHistogramKind && e.cGateRead && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
+    need(e.cInputDriver && e.SetSavedHistogramKind && e.CFILL_DDEDATA && e.CSTORE_CYCLE_STATS &&
              e.CSTORE_REGION_STATS && e.CSTORE_REGION2P_STATS && e.CFILL_REGION2PMAP,
          "Engine calls");
     for (int code : {MODEL_ONE_CYCLE, MODEL_TWO_CYCLES, MODEL_THREE_CYCLES, MODEL_STANDARD_DNA, MODEL_APOPTOTIC,

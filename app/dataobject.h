@@ -89,14 +89,9 @@ public:
     std::uint32_t Release();
 
     HRESULT GetData(const FormatEtc& format, StgMedium& medium);
-    HRESULT GetDataHere(const FormatEtc&, StgMedium&) { return E_NOTIMPL; }
-    HRESULT QueryGetData(const FormatEtc&) { return E_NOTIMPL; }
-    HRESULT GetCanonicalFormatEtc(const FormatEtc&, FormatEtc&) { return E_NOTIMPL; }
     HRESULT SetData(const FormatEtc& format, StgMedium& medium, bool release);
-    HRESULT EnumFormatEtc() { return E_NOTIMPL; }
     HRESULT DAdvise(const FormatEtc& format, std::uint32_t flags, std::uint32_t sink, std::uint32_t& connection);
     HRESULT DUnadvise(std::uint32_t connection);
-    HRESULT EnumDAdvise() { return E_NOTIMPL; }
 
 private:
     std::int32_t refs_ = 0;

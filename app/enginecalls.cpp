@@ -21,7 +21,6 @@ void WireEngineCalls() {
     e.CSTORE_REGION2P_STATS = [](const void*) { ::CSTORE_REGION2P_STATS(); };
     e.CFILL_REGION2PMAP = [] { ::CFILL_REGION2PMAP(); };
     e.cInputDriver = [](int16_t* m, int16_t* c, int16_t* d) { ::cInputDriver(m, c, d); };
-    e.cGateRead = [](int report) { ::cGateRead(report); };
     e.SetSavedHistogramKind = [](int16_t kind) { cInputDescriptor_Saved.HistKind = kind; };
     // The compute labels read the input engine's gate-walk counters (a re-gate hands back to the
     // input engine, the linearization skips it) through this reader of the input's work copy.
@@ -36,9 +35,6 @@ void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done) {
 }
 void CallSetHistogramKind(int16_t kind) {
     if (Engine().SetSavedHistogramKind) Engine().SetSavedHistogramKind(kind);
-}
-void CallGateRead(int report) {
-    if (Engine().cGateRead) Engine().cGateRead(report);
 }
 void CallFillDdeData() {
     if (Engine().CFILL_DDEDATA) Engine().CFILL_DDEDATA();

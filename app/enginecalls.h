@@ -16,7 +16,6 @@ struct EngineCalls {
     // -1 one-parameter gate, -2 two-parameter map), from where the next engine call takes it.
     std::function<void(int16_t kind)> SetSavedHistogramKind;
     // Input engine: passes the held list-mode events through the active gates into cHistData.
-    std::function<void(int report)> cGateRead;
     // Compute engine: fills cDdeData and the statistics-row values from the current fit.
     std::function<void()> CFILL_DDEDATA;
     // Compute engine: append one row to the cell-cycle statistics file (argument not used).
@@ -37,7 +36,6 @@ void WireEngineCalls();
 
 // The calls themselves: each runs its entry when set and does nothing otherwise.
 void CallInputDriver(int16_t* menu, int16_t* choice, int16_t* done);
-void CallGateRead(int report);
 void CallSetHistogramKind(int16_t kind);
 void CallFillDdeData();
 void CallStoreCycleStats(int flag);

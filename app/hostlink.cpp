@@ -91,6 +91,7 @@ void HostLink::KeepListening() {
         "TARLON", kMsgOk | kMsgIconExclamation);
 }
 
+// test seam: whether the server listens, for the link tests
 bool HostLink::ServerReady() const { return server_ != nullptr && server_->isListening(); }
 
 int HostLink::GetDdeItemCode(std::uint32_t format, const std::string& item) {

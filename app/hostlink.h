@@ -38,9 +38,11 @@ public:
 
     // Listens as "TARLON"; false when the socket cannot be made.
     bool InitServer();
+    // test seam: whether the server listens, for the link tests
     bool ServerReady() const;
     // Connects to the host's service when it runs, and starts the advise loop on "YDat".
     bool ConnectHost(const std::string& instance = "SrvrDDE");
+    // test seam: whether the host conversation is up, for the link tests
     bool HostConnected() const { return hostConv_ != nullptr; }
     // Pokes an item to the host and waits up to 3 s for its answer; false without a host.
     bool Poke(const char* item);

@@ -121,6 +121,7 @@ public:
     void PostClose();
     // The host asked the program to end: the normal shut-down, save questions included.
     void OnHostExit();
+    // test seam: the frame's host link, for the link tests
     HostLink* Link() const { return link_.get(); }
     // Ends the link: peers are cut off and what they still held is given back. Shut-down runs it
     // before the data object's factory goes.

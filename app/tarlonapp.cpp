@@ -131,14 +131,6 @@ ExcludeRegions* DocExcludeRegions(CTarlonDoc* doc) {
 }
 }  // namespace
 
-void CTarlonApp::RegateHistogram() {
-    cInputDescriptor = cInputDescriptor_Saved;
-    RegionMask2D = RegionMask2D_Saved;
-    CallGateRead(0);
-    cHistData_Saved = cHistData;
-    cInputDescriptor_Saved = cInputDescriptor;
-}
-
 void CTarlonApp::FillCurrentRegionMap() {
     cRegionPolygons = cRegionPolygons_Saved;
     RegionMask2D = RegionMask2D_Saved;

@@ -341,7 +341,6 @@ public:
     void StoreResultBlock();
     void LoadExcludeRegions(CTarlonDoc* doc);
     void StoreExcludeRegions(CTarlonDoc* doc);
-    void RegateHistogram();
     void FillCurrentRegionMap();
     void cppCFILL_REGION2PMAP(CTarlonDoc* doc);
     void SetDocG2G1Ratios();

@@ -151,21 +151,10 @@ uint16_t DibNumColors(const uint8_t* header) {
     }
 }
 
-uint16_t DibPaletteSize(const uint8_t* header) {
-    if (!header) return 0;
-    const uint32_t per = Get32(header) == kCoreHeader ? 3 : 4;
-    return static_cast<uint16_t>(std::min<uint32_t>(DibNumColors(header) * per, 0xFFFF));
-}
-
 uint32_t DIBColorTableBytes(const uint8_t* header) {
     if (!header) return 0;
     const uint32_t per = Get32(header) == kCoreHeader ? 3 : 4;
     return DibNumColors(header) * per;
-}
-
-const uint8_t* DIBBitsPointer(const uint8_t* header) {
-    if (!header) return nullptr;
-    return header + Get32(header) + DIBColorTableBytes(header);
 }
 
 int GetSystemColorCount() { return 256; }
@@ -286,16 +275,6 @@ std::optional<std::vector<uint8_t>> BmpFileBytes(const PackedDib& dib) {
     return bytes;
 }
 
-bool WriteBmpFile(const std::string& path, const PackedDib& dib, std::string* error) {
-    const auto bytes = BmpFileBytes(dib);
-    if (!bytes) {
-        if (error) *error = "not a whole bitmap";
-        return false;
-    }
-    // Through a temporary file and a rename: a picture already there is never left half written.
-    return platform::WriteFileAtomically(path, std::string(bytes->begin(), bytes->end()), error);
-}
-
 std::optional<PackedDib> ReadBmpFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -306,32 +285,6 @@ std::optional<PackedDib> ReadBmpFile(const std::string& path) {
     PackedDib dib(bytes.begin() + 14, bytes.begin() + fileSize);
     if (!ReadDibHeader(dib.data(), dib.size())) return std::nullopt;
     return dib;
-}
-
-int ReadReportRecordBlock(const std::string& path, ReportRecord* record) {
-    if (!record) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    char text[53];
-    if (std::fseek(f, 3084, SEEK_SET) == 0) {
-        const std::size_t got = std::fread(text, 1, sizeof text, f);
-        // The three fields follow each other; a short file leaves the rest as it was.
-        char* fields[3] = {record->fileType, record->sampleText, record->modelName};
-        const std::size_t sizes[3] = {sizeof record->fileType, sizeof record->sampleText, sizeof record->modelName};
-        std::size_t at = 0;
-        for (int i = 0; i < 3 && at < got; ++i) {
-            const std::size_t n = std::min(sizes[i], got - at);
-            std::memcpy(fields[i], text + at, n);
-            at += n;
-        }
-    }
-    if (std::fseek(f, 3137, SEEK_SET) == 0) {
-        uint8_t values[sizeof record->values];
-        const std::size_t got = std::fread(values, 1, sizeof values, f);
-        std::memcpy(record->values, values, got);
-    }
-    std::fclose(f);
-    return 1;
 }
 
 }  // namespace ccommon

@@ -50,10 +50,7 @@ std::optional<DibHeader> ReadDibHeader(const uint8_t* dib, std::size_t size);
 // 4 or 8 bits per pixel, else 0.
 uint16_t DibNumColors(const uint8_t* header);
 // Colour-table size in bytes (4 a colour, 3 with the core header).
-uint16_t DibPaletteSize(const uint8_t* header);
 uint32_t DIBColorTableBytes(const uint8_t* header);
-// Start of the pixel rows.
-const uint8_t* DIBBitsPointer(const uint8_t* header);
 // Row size of the pixel bits in bytes.
 uint32_t DibRowBytes(int32_t width, uint16_t bits);
 
@@ -83,21 +80,8 @@ std::size_t WriteHuge(std::FILE* file, const void* buffer, std::size_t count);
 // A BMP file: the 14-byte file header ("BM", file size, two zero words, offset of the bits)
 // and the packed DIB, byte for byte. Nothing for a damaged DIB or one above 4 GB.
 std::optional<std::vector<uint8_t>> BmpFileBytes(const PackedDib& dib);
-// Writes BmpFileBytes through a temporary file and a rename; false (and `error`) on failure,
-// leaving whatever stood at path untouched.
-bool WriteBmpFile(const std::string& path, const PackedDib& dib, std::string* error = nullptr);
 // The packed DIB of a BMP file; nothing when the file is not a whole BMP file.
 std::optional<PackedDib> ReadBmpFile(const std::string& path);
 
-// The report record read back from the report picture's companion file.
-struct ReportRecord {
-    char leading[3084];
-    char fileType[12];
-    char sampleText[25];
-    char modelName[16];
-    uint8_t values[584];  // the first 146 four-byte values
-};
-// 1 when read, 0 for a null record or a file that cannot be opened.
-int ReadReportRecordBlock(const std::string& path, ReportRecord* record);
 
 }  // namespace ccommon

@@ -51,9 +51,4 @@ void PrintJob::EndDocument() {
     ++documentsEnded_;
 }
 
-QRect PrintJob::PageRect() const {
-    if (!printer_) return {};
-    return printer_->pageLayout().paintRectPixels(printer_->resolution());
-}
-
 }  // namespace ccommon

@@ -34,9 +34,6 @@ public:
     bool DocumentOpen() const { return painter_.isActive(); }
     bool PageOpen() const { return pageOpen_; }
 
-    // The printable area of a page in device pixels, with the device's resolution.
-    QRect PageRect() const;
-
 private:
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;

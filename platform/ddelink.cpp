@@ -207,6 +207,7 @@ std::optional<LinkFrame> LinkClient::Call(const LinkFrame& frame) {
     return std::nullopt;
 }
 
+// test seam: one advise frame as a host's advise loop waits for it, for the link tests
 std::optional<LinkFrame> LinkClient::WaitAdvise() {
     for (int frames = 0; frames < 64; ++frames) {
         std::optional<LinkFrame> f = Next();

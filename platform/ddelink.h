@@ -106,7 +106,8 @@ public:
     bool ConnectTo(const std::string& service);
     // Sends a frame and waits for its answer; nullopt on a time-out or a closed link.
     std::optional<LinkFrame> Call(const LinkFrame& frame);
-    // Waits for one advise frame; nullopt on a time-out.
+    // test seam: waits for one advise frame (nullopt on a time-out), as a host's advise loop
+    // would, for the link tests
     std::optional<LinkFrame> WaitAdvise();
     bool IsConnected() const;
     void Close();

@@ -385,12 +385,6 @@ ColorRef DeviceContext::SetBkColor(ColorRef c) { return std::exchange(bkColor_, 
 ColorRef DeviceContext::SetTextColor(ColorRef c) { return std::exchange(textColor_, c); }
 unsigned DeviceContext::SetTextAlign(unsigned align) { return std::exchange(textAlign_, align); }
 
-void DeviceContext::IntersectClipRect(int left, int top, int right, int bottom) {
-    const QRectF r = QRectF(LogicalToDevice(left, top), LogicalToDevice(right, bottom)).normalized();
-    clip_ = clipped_ ? clip_.intersected(r) : r;
-    clipped_ = true;
-}
-
 DeviceContext::State DeviceContext::Capture() const {
     return State{mapMode_, windowOrg_, viewportOrg_, windowExt_, viewportExt_, pen_, brush_, font_,
                  rop2_, bkMode_, bkColor_, textColor_, textAlign_, clipped_, clip_, position_};

@@ -258,9 +258,7 @@ public:
     unsigned SetTextAlign(unsigned align);
     unsigned GetTextAlign() const { return textAlign_; }
 
-    // ---- Clipping (logical rectangles; the clip only ever shrinks until it is removed) -----
-    void IntersectClipRect(int left, int top, int right, int bottom);
-    void IntersectClipRect(const QRect& r) { IntersectClipRect(r.left(), r.top(), r.right(), r.bottom()); }
+    // ---- Clipping (a clip set by a drawing is given back with the state that held it) -----
     // test seam: whether a clip is set, for inspection
     bool HasClip() const { return clipped_; }
 

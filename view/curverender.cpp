@@ -346,24 +346,3 @@ void CTarlonView::DrawPeakMarkers(DeviceContext& dc, CTarlonDoc* doc) {
     dc.SelectPen(platform::SolidPen(0, 0));  // the stock black pen
 }
 
-void CTarlonView::DrawSearchMarkers(DeviceContext& dc, CTarlonDoc* doc) {
-    const int xs = doc->m_nXStart, xe = doc->m_nXEnd;
-    if (!(xs < doc->m_fEditedValue && doc->m_fEditedValue < xe)) return;
-    if (!(0.0f < doc->m_fPickMarkValue && doc->m_fPickMarkValue < 513.0f)) return;
-    const int16_t log = LogYScale(*doc->m_pFitWeights);
-    // With an inverting raster operation the first line takes away the marker of the last move
-    // and the second draws the new one.
-    float count = doc->m_fYMax;
-    if (doc->m_bPickMarkOnCurve) {
-        count = RawCountAt(doc, doc->m_fPickMarkValue);
-        doc->m_bPickMarkOnCurve = 0;
-    }
-    DrawChannelMarker(dc, doc->m_fPickMarkValue, count, xs, xe, log);
-    count = doc->m_fYMax;
-    if (doc->m_bEditMarkOnCurve) {
-        count = RawCountAt(doc, doc->m_fEditedValue);
-        doc->m_bEditMarkOnCurve = 0;
-    }
-    DrawChannelMarker(dc, doc->m_fEditedValue, count, xs, xe, log);
-    doc->m_fPickMarkValue = doc->m_fEditedValue;
-}

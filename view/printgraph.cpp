@@ -14,6 +14,8 @@
 #include "app/appglobals.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
+#include "c-common/dib.h"
+#include "c-common/printing.h"
 #include "c-common/printjob.h"
 #include "document/tarlondoc.h"
 #include "platform/devicecontext.h"
@@ -207,9 +209,10 @@ bool CTarlonView::PrintPageBitmap(const QImage& bitmap) {
     if (job == nullptr) return false;
     if (!StartPrintPage(*job, app.ActiveDocument())) return false;
     if (!bitmap.isNull()) {
-        // The page picture stretched over the printable area.
-        const QRect area = job->PageRect();
-        job->Painter().drawImage(QRect(0, 0, area.width(), area.height()), bitmap);
+        // The page picture stretched over the printable area, as a device-independent bitmap in
+        // the display's colours.
+        ccommon::PrinterTarget target(job->Printer(), job->Painter());
+        ccommon::PrintBitmap(&target, bitmap, ccommon::CreateSystemPalette(), PrintDocumentName(app.ActiveDocument()));
     }
     job->EndPage();
     if (app.m_nPrintRun == 0) job->EndDocument();

@@ -68,14 +68,6 @@ Layout1P LayoutFrame(CTarlonView& view, CTarlonDoc* doc, int regions, int lineHe
 
 }  // namespace
 
-bool CTarlonView::IsChannelExcluded(int channel, const CTarlonDoc* doc) {
-    if (!doc) return false;
-    const int runs = std::clamp(doc->m_nExcludeCount, 0, 10);
-    for (int i = 0; i < runs; ++i)
-        if (channel >= doc->m_nExcludeFrom[i] && channel <= doc->m_nExcludeTo[i]) return true;
-    return false;
-}
-
 void CTarlonView::Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight) {
     if (!doc) return;
     CTarlonApp& app = TarlonApp();

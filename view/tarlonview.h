@@ -229,7 +229,6 @@ public:
     // The layout of a one-parameter window for the current render target, without drawing, so a
     // region rectangle can be placed before the window is first painted.
     void Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight);
-    static bool IsChannelExcluded(int channel, const CTarlonDoc* doc);
 
     // ---- Shared by the gate and region windows (view/windowframe.cpp) -------------------------
     // Pictures' and clipboard bitmaps' text scale divisor: the window's width over the picture's.
@@ -259,8 +258,6 @@ public:
     void DrawChannelMarker(platform::DeviceContext& dc, float channel, float count, int xStart, int xEnd,
                            int16_t log);
     void DrawPeakMarkers(platform::DeviceContext& dc, CTarlonDoc* doc);
-    // The moving pick marker: erases the last one and draws the new one (inverting context).
-    void DrawSearchMarkers(platform::DeviceContext& dc, CTarlonDoc* doc);
     // The document's exclusion runs, shaded under the raw curve with the "Exclude Region" style.
     void DrawExcludeRegions(platform::DeviceContext& dc, CTarlonDoc* doc, float factor, const float* raw, int first,
                             int last, int16_t log);

@@ -359,7 +359,6 @@ void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
     if (IsOneParameterWindow(doc->m_nMode)) {
         doc->m_fEditedValue = ClientXToChannel(point.x(), point.y(), doc);
         if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));
-        update();  // the search marker follows the pointer
     } else if (IsTwoParameterWindow(doc->m_nMode)) {
         const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
         if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));

@@ -68,13 +68,7 @@ TEST_F(DataObjectTest, GetDataGivesTheRecordOnlyAsTextContentInMemory) {
     (*a.block)[0] = 9;
     EXPECT_EQ((*b.block)[0], 0);
 
-    // The unimplemented operations, and advises.
-    FormatEtc canonical;
-    EXPECT_EQ(object->GetDataHere({1, DVASPECT_CONTENT, TYMED_HGLOBAL}, a), E_NOTIMPL);
-    EXPECT_EQ(object->QueryGetData({1, DVASPECT_CONTENT, TYMED_HGLOBAL}), E_NOTIMPL);
-    EXPECT_EQ(object->GetCanonicalFormatEtc({}, canonical), E_NOTIMPL);
-    EXPECT_EQ(object->EnumFormatEtc(), E_NOTIMPL);
-    EXPECT_EQ(object->EnumDAdvise(), E_NOTIMPL);
+    // Advises.
     EXPECT_EQ(object->DUnadvise(1), E_FAIL);
     std::uint32_t connection = 0;
     EXPECT_EQ(object->DAdvise({1, DVASPECT_CONTENT, TYMED_HGLOBAL}, 0, 5, connection), S_OK);

@@ -146,16 +146,7 @@ TEST_F(Bracket, SingleBlockCopies) {
     EXPECT_EQ(cExcludeRegions_Saved.ExcludeHigh, 40);
 }
 
-TEST_F(Bracket, RegateAndCurrentRegionMap) {
-    RegionMask2D_Saved.Mask[5] = 3;
-    Engine().cGateRead = [](int report) {
-        EXPECT_EQ(report, 0);
-        EXPECT_EQ(RegionMask2D.Mask[5], 3);
-        cHistData.HistTotal = 999;
-    };
-    app.RegateHistogram();
-    EXPECT_EQ(cHistData_Saved.HistTotal, 999);
-
+TEST_F(Bracket, CurrentRegionMap) {
     cRegionPolygons_Saved.cVTXSTR.K_Vtxs = 4;
     RegionMask2D_Saved.RegionBit = 2;
     Engine().CFILL_REGION2PMAP = [] {

@@ -23,7 +23,7 @@ TEST(Dib, DepthsAndColourTables) {
     ASSERT_TRUE(d8);
     EXPECT_EQ(ReadDibHeader(d8->data(), d8->size())->bitCount, 8);
     EXPECT_EQ(DibNumColors(d8->data()), 256);
-    EXPECT_EQ(DibPaletteSize(d8->data()), 1024);
+    EXPECT_EQ(DIBColorTableBytes(d8->data()), 1024u);
     EXPECT_EQ(d8->size(), 40u + 1024u + DibRowBytes(37, 8) * 11u);
 
     const auto d4 = DibFromBitmap(img, BI_RGB, 0, {}, kReportPictureType);
@@ -32,8 +32,7 @@ TEST(Dib, DepthsAndColourTables) {
 
     const auto d24 = BitmapToDIB(img, {});
     ASSERT_TRUE(d24);
-    EXPECT_EQ(DibPaletteSize(d24->data()), 0);
-    EXPECT_EQ(DIBBitsPointer(d24->data()), d24->data() + 40);
+    EXPECT_EQ(DIBColorTableBytes(d24->data()), 0u);
     EXPECT_EQ(DibToImage(*d24), img);
     EXPECT_EQ(DibToImage(*d8), img);  // red and white are in the palette
 
@@ -43,7 +42,7 @@ TEST(Dib, DepthsAndColourTables) {
 TEST(Dib, UsedColourCountGivesThePaletteSize) {
     auto d8 = *DibFromBitmap(TestBitmap(), BI_RGB, 8, {}, 0);
     d8[32] = 200;  // biClrUsed
-    EXPECT_EQ(DibPaletteSize(d8.data()), 800);
+    EXPECT_EQ(DIBColorTableBytes(d8.data()), 800u);
 }
 
 TEST(Dib, WrittenAndReadBackByteExact) {
@@ -51,7 +50,9 @@ TEST(Dib, WrittenAndReadBackByteExact) {
     for (const auto& dib : {*DibFromBitmap(TestBitmap(), BI_RGB, 0, {}, 0), *BitmapToDIB(TestBitmap(), {}),
                             *DibFromBitmap(TestBitmap(), BI_RGB, 1, {}, 0)}) {
         const std::string path = dir.file("p.bmp");
-        ASSERT_TRUE(WriteBmpFile(path, dib));
+        const auto bytes = BmpFileBytes(dib);
+        ASSERT_TRUE(bytes);
+        testsupport::WriteFileBytes(path, std::string(bytes->begin(), bytes->end()));
         const auto back = ReadBmpFile(path);
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, dib);
@@ -80,22 +81,6 @@ TEST(Dib, WriteHugeWritesInPieces) {
     }
     // A short piece ends the write with 0.
     EXPECT_EQ(WriteHuge([](const uint8_t*, std::size_t k) { return k - 1; }, buffer.data(), 0x8001), 0u);
-}
-
-TEST(Dib, ReportRecordShortFileKeepsTheRest) {
-    testsupport::TempDir dir;
-    std::string bytes(3084, ' ');
-    bytes += "FCS         Sample one               One Cycle";
-    testsupport::WriteFileBytes(dir.file("r.pc1"), bytes);
-    ReportRecord rec{};
-    std::memset(rec.modelName, 'x', sizeof rec.modelName);
-    rec.values[0] = 9;
-    EXPECT_EQ(ReadReportRecordBlock(dir.file("r.pc1"), &rec), 1);
-    EXPECT_EQ(std::string(rec.fileType, 12), "FCS         ");
-    EXPECT_EQ(std::string(rec.modelName, 16), "One Cyclexxxxxxx");
-    EXPECT_EQ(rec.values[0], 9);
-    EXPECT_EQ(ReadReportRecordBlock(dir.file("none"), &rec), 0);
-    EXPECT_EQ(ReadReportRecordBlock(dir.file("r.pc1"), nullptr), 0);
 }
 
 namespace {

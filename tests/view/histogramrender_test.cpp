@@ -306,33 +306,6 @@ TEST_F(RenderTest, CurvePointsStartOneElementBeforeTheRangeAndRestoreTheXScale) 
     }
 }
 
-TEST_F(RenderTest, PickMarkerErasesThePreviousLineAndDrawsTheNewOne) {
-    auto doc = FittedDocument();
-    Render();
-    doc->m_fPickMarkValue = 50.0f;
-    doc->m_fEditedValue = 70.0f;
-    doc->m_bEditMarkOnCurve = 1;
-    doc->m_fYMax = 1e6f;
-    platform::RecordingBackend rec(QSize(1000, 750));
-    platform::DeviceContext dc(rec);
-    view->OnPrepareDC(dc);
-    dc.SetROP2(platform::R2_NOT);
-    view->DrawSearchMarkers(dc, doc.get());
-    const auto lines = rec.OfKind(Primitive::Line);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]->logical[1].y(), view->m_nPlotTop);  // the old one up to the top (Y maximum)
-    const double raw70 = doc->m_pResultBlock->Curve[kRawHistogram].v[70];
-    EXPECT_NEAR(lines[1]->logical[1].y() - view->m_fOriginY, view->CountHeight(raw70, false), 1.0);
-    EXPECT_EQ(lines[1]->rop2, platform::R2_NOT);
-    EXPECT_EQ(doc->m_fPickMarkValue, 70.0f);
-    EXPECT_EQ(doc->m_bEditMarkOnCurve, 0);
-    // Outside the shown range nothing is drawn and nothing moves.
-    doc->m_fEditedValue = static_cast<float>(doc->m_nXEnd + 3);
-    view->DrawSearchMarkers(dc, doc.get());
-    EXPECT_EQ(rec.OfKind(Primitive::Line).size(), 2u);
-    EXPECT_EQ(doc->m_fPickMarkValue, 70.0f);
-}
-
 TEST_F(RenderTest, ListModeWindowShowsItsEventCount) {
     auto doc = FittedDocument();
     doc->m_nMode = 0;  // a DNA window made from list-mode events

@@ -421,19 +421,6 @@ TEST_F(RegionWindowTest, WindowWithoutRegionsHasOneLineBandAndFileTypeTitle) {
         EXPECT_NE(Text(rec, label), nullptr) << label;
 }
 
-TEST_F(RegionWindowTest, ExcludedChannelsIncludeBothEnds) {
-    MakeWindow(kMode1PGate);
-    doc->m_nExcludeCount = 0;
-    EXPECT_FALSE(CTarlonView::IsChannelExcluded(5, doc.get()));
-    doc->m_nExcludeCount = 2;
-    doc->m_nExcludeFrom[0] = 10;
-    doc->m_nExcludeTo[0] = 20;
-    doc->m_nExcludeFrom[1] = 40;
-    doc->m_nExcludeTo[1] = 40;
-    for (int c : {10, 15, 20, 40}) EXPECT_TRUE(CTarlonView::IsChannelExcluded(c, doc.get())) << c;
-    for (int c : {9, 21, 39, 41}) EXPECT_FALSE(CTarlonView::IsChannelExcluded(c, doc.get())) << c;
-}
-
 TEST_F(RegionWindowTest, LayoutWithoutDrawingMatchesTheRegionCount) {
     MakeWindow(kMode1PGate);
     view->Compute1PLayout(3, doc.get(), 400);
