@@ -198,7 +198,7 @@ TEST_F(Reachability, ReviseModelOneOkAppliesAndCancelWritesNothing) {
     CTarlonDoc* doc = PasteSample(frame, "Models");
     ASSERT_NE(doc, nullptr);
     const auto fileText = [] {
-        std::ifstream in(g_SettingsFile, std::ios::binary);
+        std::ifstream in(g_SettingsFile.str(), std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
