@@ -25,6 +25,7 @@
 #include "engine/arrays.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "support/batchchoice.h"
 #include "support/dnahistfiles.h"
 #include "support/tempdir.h"
 
@@ -106,15 +107,7 @@ void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
     const long startKb = StatusKb("VmRSS");
     for (auto _ : state) {
         std::filesystem::remove(w.stats);
-        // What the batch options' OK leaves: AutoFit, a statistics row per file, the previous
-        // file's window closed before the next.
-        app.m_nBatchMode = 1;
-        g_nBatchAnalysisType = 0;
-        cModelSelect_Saved.iDrawnSlot = 7;
-        g_bCloseAllPrevWindows = 1;
-        app.m_bAutoExport[kAutoExportData] = 1;
-        g_nExportDataChoice = 1;
-        app.m_strExportExcelPath = w.stats;
+        testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
         // The batch runs in the program's event loop, as in the program (closed windows are
         // deleted there as it goes), until it has ended.
         QEventLoop loop;

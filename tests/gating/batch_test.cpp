@@ -30,6 +30,7 @@
 #include "app/printoptionsdialog.h"
 #include "c-common/printjob.h"
 #include "gatingtest.h"
+#include "support/batchchoice.h"
 #include "support/dnahistfiles.h"
 #include "support/fcswriter.h"
 #include "support/pdfprint.h"
@@ -89,15 +90,8 @@ protected:
 
     // What the batch options' OK leaves for an AutoFit batch with a statistics row per file.
     void ChooseAutoFitWithStatistics() {
-        CTarlonApp& app = TarlonApp();
-        app.m_nBatchMode = 1;
-        g_nBatchAnalysisType = 0;
-        cModelSelect_Saved.iDrawnSlot = 7;
+        testsupport::ChooseAutoFitBatchWithStatistics(stats);
         g_bBatchGatingPending = 1;
-        g_bCloseAllPrevWindows = 1;
-        app.m_bAutoExport[kAutoExportData] = 1;
-        g_nExportDataChoice = 1;
-        app.m_strExportExcelPath = stats;
     }
 
     // A histogram file made from a shared DNA file.

@@ -21,6 +21,7 @@
 #include "engine/blocks.h"
 #include "gatingtest.h"
 #include "res/commands.h"
+#include "support/batchchoice.h"
 #include "support/fcswriter.h"
 
 using gatingtest::FileOpen;
@@ -107,15 +108,8 @@ TEST_F(LongPaths, ABatchAnalysesTheFilesThatFitAndNamesTheOneThatDoesNot) {
 
     // An AutoFit batch with a statistics row per file.
     const std::string stats = tmp.file("stats.xls");
-    CTarlonApp& app = TarlonApp();
-    app.m_nBatchMode = 1;
-    g_nBatchAnalysisType = 0;
-    cModelSelect_Saved.iDrawnSlot = 7;
-    g_bCloseAllPrevWindows = 1;
-    app.m_bAutoExport[kAutoExportData] = 1;
-    g_nExportDataChoice = 1;
-    app.m_strExportExcelPath = stats;
-    app.OpenSelectedFiles({first, second}, 4);
+    testsupport::ChooseAutoFitBatchWithStatistics(stats);
+    TarlonApp().OpenSelectedFiles({first, second}, 4);
     ASSERT_TRUE(RunToEnd());
 
     // One row, of the first file; the second is named in a message and has no row.
