@@ -165,7 +165,7 @@ TEST(FitCheck, GeneratedHistogramsBothSides) {
     const Population cycling{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
     Population wide = cycling;
     wide.g1Mean = 120;
-    const HistogramSpec standard = Shape(256, cycling, {.mean = 40, .cv = 3, .fraction = 0.3});
+    const HistogramSpec standard = Shape(256, cycling, {.mean = 40, .cv = 3, .fraction = 0.4});
     const HistogramSpec subG1 = Shape(256, cycling, {.mean = 31, .cv = 15, .fraction = 0.6});
     const HistogramSpec sharp = Shape(256, Population{.g1Mean = 40, .cv = 1});
     // A broad debris hump centred 3 channels into the fitted channels, at either resolution.
@@ -180,7 +180,7 @@ TEST(FitCheck, GeneratedHistogramsBothSides) {
     empty.h1 = 0.01;
 
     const GeneratedCase cases[] = {
-        {"a standard at channel 40 with 30 % of the events", standard, 17, 252, FromSpec(standard, 0), FitFault::None},
+        {"a standard at channel 40 with 40 % of the events", standard, 17, 252, FromSpec(standard, 0), FitFault::None},
         {"a sub-G1 hump taller than the G1", subG1, 17, 252, FromSpec(subG1, 0), FitFault::None},
         {"G1 at 40 with CV 1 %", sharp, 17, 252, FromSpec(sharp, 0), FitFault::None},
         {"a debris hump at the fitted start, 256 channels", hump256, 21, 252, FromSpec(hump256, 0), FitFault::None},

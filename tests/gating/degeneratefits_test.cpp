@@ -58,6 +58,15 @@ protected:
         return doc;
     }
 
+    // The AutoFit command on the document's window; true when the fit has ended.
+    static bool AutoFit(CTarlonDoc* doc) {
+        if (doc == nullptr) return false;
+        TarlonApp().OnIdle(1);
+        if (!TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT)) return false;
+        Settle();
+        return doc->m_pStates->states == 8001;
+    }
+
     static std::string Lines(const CTarlonDoc& doc, bool panel) {
         std::string all;
         const int n = panel ? doc.m_pRegionStats->PanelLineCount : doc.m_pResultBlock->InterpLineCount;
@@ -79,11 +88,7 @@ TEST_F(DegenerateFits, AutoFitOfTheYeastFilesIsAFailedFit) {
         TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
         Settle();
         CTarlonDoc* doc = OpenDna(file, "FITC-A");
-        ASSERT_NE(doc, nullptr);
-        TarlonApp().OnIdle(1);
-        ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
-        Settle();
-        ASSERT_EQ(doc->m_pStates->states, 8001);
+        ASSERT_TRUE(AutoFit(doc));
         const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
         EXPECT_NE(panel.find("FIT FAILED"), std::string::npos) << panel;
         EXPECT_NE(panel.find("tallest peak not fitted"), std::string::npos) << panel;
@@ -115,11 +120,7 @@ TEST_F(DegenerateFits, AutoFitOfACleanDiploidWithANarrowLowG1IsOneCycle) {
     layout.histograms = {counts};
     Open(testsupport::WriteFcs(tmp.file("diploid.fcs"), layout));
     CTarlonDoc* doc = Active();
-    ASSERT_NE(doc, nullptr) << boxes.last();
-    TarlonApp().OnIdle(1);
-    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
-    Settle();
-    ASSERT_EQ(doc->m_pStates->states, 8001);
+    ASSERT_TRUE(AutoFit(doc)) << boxes.last();
     const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
     EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
     EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
