@@ -102,6 +102,29 @@ TEST_F(DegenerateFits, AutoFitOfTheYeastFilesIsAFailedFit) {
     }
 }
 
+// 3 Cycle (F11) with its defaults on a yeast file, as a user fits it: the populations whose G1
+// lies on the diploid G2 of a cycle holding no G2 cells are named no aneuploid (they were "Multiple
+// aneuploid DNA contents").
+TEST_F(DegenerateFits, ThreeCyclesOnAYeastFileNameNoAneuploidOnTheDiploidG2) {
+    CTarlonDoc* doc = OpenDna("A01-A01", "FITC-A");
+    ASSERT_NE(doc, nullptr);
+    TarlonApp().OnIdle(1);
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_3CYCLE));
+    ASSERT_NE(doc->m_pDlg3Cycle, nullptr);
+    ASSERT_TRUE(doc->m_pDlg3Cycle->ClickButton(doc->m_pDlg3Cycle->DefaultButtonId()));
+    Settle();
+    ASSERT_EQ(doc->m_pStates->states, 8001);
+    // The fit puts two populations at D.I. 1.95 and 2.2 on the diploid G2 (a yeast G2 of CV 15 %)
+    // and leaves the diploid G2 itself without cells: both are that G2.
+    const std::string interp = Lines(*doc, false);
+    EXPECT_EQ(doc->m_pAnalysisVars->dblDipPctG2, 0.0);
+    EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 1.95 peak is taken as the diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 2.2 peak is taken as the diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The diploid %S=13.6, %G2=0."), std::string::npos) << interp;
+}
+
 // A clean diploid histogram file (20,000 events, G1 at channel 30, CV 2 %, G2/G1 2.00,
 // 60/25/15 %, no debris) opened and fitted with AutoFit: detection takes the narrow G2 for a
 // near-tetraploid population, whose G1 the fit then finds on the diploid G2 of a cycle without G2
