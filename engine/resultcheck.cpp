@@ -41,7 +41,7 @@ constexpr double kEmptyG2Share = 0.1;
 // An aneuploid cycle with at least this share of its cells in G1 has no S phase or G2 of its own.
 constexpr double kOnlyG1Pct = 90.0;
 
-// The plausibility tests of the aneuploid cycles, in the Part's order; the tests of the G1
+// The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
 // positions alone (within the lower half of the range and above channel 10) only with
 // `positions`. True at the first test that fails.
 bool AneuploidImplausible(bool positions) {
@@ -94,8 +94,8 @@ void ReduceCycles() { TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" :
 void NoteAutomaticPlausibility() {
     // An automatic fit outside a series run, before its confidence models: the same tests but
     // those of the G1 positions alone (a standard or a population in the upper half of the range
-    // stays found). They judge what the fit found, also when it ran away, so that the road on
-    // is the one it is without the check of failed fits.
+    // stays found). They judge the figures the fit left, also when it ran away: what follows
+    // does not depend on whether the fit is reported as failed.
     gFewerCycles = cModelSelect.lgAutomatic && !lgSeriesActive && cModelSets.lgConfidenceDue &&
                    !cAnalysisVars.lgSlotPass && cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg") &&
                    AneuploidImplausible(false);
