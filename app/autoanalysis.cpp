@@ -214,13 +214,7 @@ void CTarlonApp::FitAllConfidenceModels(int autoModel) {
     {
         platform::WaitCursor wait;
         doc->RunFitCore(99, 8);
-        int steps = 0;
-        while (states_Saved == 1583 && steps < kMaxFitSteps) {
-            doc->RunFitCore(7, 1);
-            ++steps;
-        }
-        if (states_Saved == 1583) ReportStepCap("confidence-model fit");
-        else doc->RunFitCore(7, 1);
+        doc->StepFitToEnd("confidence-model fit");
     }
     // 6.
     doc->m_bAutoFitDone = 1;

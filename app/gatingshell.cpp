@@ -77,23 +77,17 @@ int FilterOfType(const char* type) {
 
 constexpr const char* kNoChosenHistogram = "The preselected histogram in the batch processing dos not exit!";
 
-// The name of an event-store slot of the file in hand: an acquired parameter, or a software
-// parameter defined for it; none when the file has no such parameter.
+// The name of an event-store slot of the file in hand: the short name ($PnN) of an acquired
+// parameter, or a software parameter's name; none when the file has no such parameter. The long
+// name a parameter's full name also carries is free text typed per tube: it never decides.
 std::optional<std::string> ParameterNameOf(int slot) {
     const int acquired = std::min<int>(cInputFlags_Saved.NumParameters, kSoftSlotBase);
     const bool soft = slot >= kSoftSlotBase && slot < kSoftSlotBase + 5 && cSoftParams_Saved.Defined[slot - kSoftSlotBase] != 0;
     if ((slot < 0 || slot >= acquired) && !soft) return std::nullopt;
-    return std::string(TextView(cInputDescriptor_Saved.ParameterName[slot]));
-}
-
-// A parameter's name is its short name, followed by "-" and its long name when the file gives
-// one: two files of one instrument name a parameter alike, with or without the long name.
-bool SameParameterName(const std::string& a, const std::string& b) {
-    const auto extends = [](const std::string& longer, const std::string& shorter) {
-        return longer.size() > shorter.size() && longer.compare(0, shorter.size(), shorter) == 0 &&
-               longer[shorter.size()] == '-';
-    };
-    return a == b || (!a.empty() && !b.empty() && (extends(a, b) || extends(b, a)));
+    const std::string name(TextView(cInputDescriptor_Saved.ParameterName[slot]));
+    if (soft) return name;
+    const std::string shortName(TextView(ParameterShortName[slot]));
+    return !shortName.empty() && name.rfind(shortName, 0) == 0 ? shortName : name;
 }
 
 // The DNA parameters (an entry below 1 reads parameter 1, as the input engine reads it) and the
@@ -134,7 +128,7 @@ void WriteSkippedRow(CTarlonApp& app, const std::string& reason) {
 void TakeChosenParameters(CTarlonApp& app) {
     const auto present = [](const CTarlonApp::ChosenParameter& p) {
         const std::optional<std::string> here = ParameterNameOf(p.slot);
-        return here.has_value() && SameParameterName(*here, p.name);
+        return here.has_value() && *here == p.name;
     };
     const auto describe = [](const CTarlonApp::ChosenParameter& p) {
         return (p.name.empty() ? std::string("an unnamed parameter") : p.name) + " (parameter " +

@@ -341,13 +341,7 @@ void CTarlonDoc::OnAutoFit() {
         RunFitCore(7, 1);
         StoreLastPeakSettings();
         StoreFitRecord();
-        int steps = 0;
-        while (states_Saved == 1583 && steps < kMaxFitSteps) {
-            RunFitCore(7, 1);
-            ++steps;
-        }
-        if (states_Saved == 1583) ReportStepCap("fit");
-        else RunFitCore(7, 1);
+        StepFitToEnd("fit");
     }
 
     // 5.
@@ -372,6 +366,23 @@ void CTarlonDoc::OnAutoFit() {
     // 7.
     m_bAutoFitDone = 1;
     UpdateScales(false);
+}
+
+void CTarlonDoc::StepFitToEnd(const char* what) {
+    // Two cycles fewer at most: three become two, two become one, and one is always plausible.
+    for (int pass = 0; pass < 3; ++pass) {
+        int steps = 0;
+        while (states_Saved == 1583 && steps < kMaxFitSteps) {
+            RunFitCore(7, 1);
+            ++steps;
+        }
+        if (states_Saved == 1583) {
+            ReportStepCap(what);
+            return;
+        }
+        RunFitCore(7, 1);
+        if (states_Saved != 1583) return;
+    }
 }
 
 void CTarlonDoc::OnAlwaysAutoFit() {

@@ -157,6 +157,10 @@ public:
 
     // ---- Engine-call bracket --------------------------------------------------------------
     void RunFitCore(int16_t iMenu, int16_t iChoice);
+    // Steps a started fit while the engine asks for more, then completes it. An automatic fit
+    // whose aneuploid cycles proved implausible starts again with fewer cycles on that last call,
+    // and is stepped the same way. `what` names the fit when the step cap stops it.
+    void StepFitToEnd(const char* what);
     void RunInputCore(int16_t iMenu, int16_t iChoice);
     void StoreCoreState();    // saved blocks -> this document's copies
     void RestoreCoreState();  // this document's copies -> saved blocks, then the data kind

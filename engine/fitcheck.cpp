@@ -5,6 +5,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/popstats.h"
 
 namespace {
 
@@ -54,38 +55,85 @@ FitFault CheckCycle(const Peak& g1, const Peak& g2, const Channels& fitted) {
     return FitFault::None;
 }
 
-// The histogram's tallest peak within the fitted channels must lie under a fitted peak. The
-// tallest point is taken on a 5-channel running sum; one at either end of the channels is the
-// rise of debris or of the top channel, not a peak.
-bool TallestPeakFitted(const Peak* peaks, int count, const Channels& fitted) {
-    const int lo = static_cast<int>(fitted.first) + 1, hi = static_cast<int>(fitted.last) + 1;
-    if (hi - lo < 10) return true;
-    auto sum5 = [](int e) {
-        double s = 0.0;
-        for (int k = e - 2; k <= e + 2; ++k) s += RawHistogram(k);
-        return s;
+// A G1 fitted on the G2 peak leaves its own G2 (at twice the true G2) with next to no cells:
+// less than this share of the cycle.
+constexpr double kEmptyG2Share = 0.1;
+
+// A peak about as narrow as the G1 looked for: three of its SDs either side, the histogram falls
+// below this share of its top (a Gaussian of that SD to 1 %, one half as wide again to 14 %); a
+// debris plateau or a broad sub-G1 hump does not.
+constexpr double kPeakFlank = 0.5;
+
+// AutoFit's G1 placed on the G2 peak with the true G1 left unfitted: the fitted cycle's G2 holds
+// next to no cells, and the histogram's tallest point in the analysis range, under no other
+// fitted peak, is a peak about as narrow as this cycle's G1 would be if its G1 were the G2, where
+// that G1 would lie (the G1 mean divided by the cycle's G2/G1 ratio). Every distance is in SDs of that peak, so the same data
+// give the same verdict at any number of channels; an internal standard elsewhere, a broad sub-G1
+// hump, a debris plateau, or any of them beside a cycle whose G2 holds cells, is no such fit.
+bool G1OnG2(const Peak* peaks, int count) {
+    const Peak& g1 = peaks[0];
+    const Peak& g2 = peaks[1];
+    const double ratio = g2.mean / g1.mean;  // above 1: the G2 lies above its G1
+    const double below = g1.mean / ratio;
+    const double belowSD = std::fabs(g1.sd) / ratio;
+    // The true G1 may lie below the channels fitted: the whole analysis range is looked at.
+    const int lo = std::max<int>(1, cAnalysisRange.FirstChan), hi = std::min<int>(kChannels, cAnalysisRange.LastChan);
+    if (below < lo - 1.0 || below > hi - 1.0) return false;
+
+    const auto& fa = cFitArrays;
+    double syncArea = 0.0, syncMoment = 0.0, sMean = 0.0, sArea = 0.0;
+    CSPHASE_INTEGRAL(g2.mean, g1.mean, std::fabs(g2.sd), std::fabs(g1.sd), P(5), P(fa.ixSLin), P(fa.ixSQuad), 0, 0.0,
+                     0.0, 0.0, &syncArea, &syncMoment, &sMean, &sArea);
+    const double g2Area = std::fmax(0.0, g2.height * std::fabs(g2.sd));
+    const double total = std::fmax(0.0, g1.height * std::fabs(g1.sd)) + g2Area + std::fmax(0.0, sArea);
+    if (!(total > 0.0) || !(g2Area < kEmptyG2Share * total)) return false;
+
+    // The tallest point of the histogram, each channel averaged with its neighbours within half
+    // the SD of the peak looked for.
+    const int half = static_cast<int>(0.5 * belowSD);
+    auto level = [&](int e) {
+        double sum = 0.0;
+        int n = 0;
+        for (int k = std::max(lo, e - half); k <= std::min(hi, e + half); ++k, ++n) sum += RawHistogram(k);
+        return n > 0 ? sum / n : 0.0;
     };
     int top = 0;
     double best = 0.0;
-    for (int e = lo + 2; e <= hi - 2; ++e) {
-        const double s = sum5(e);
-        if (s > best) {
-            best = s;
+    for (int e = lo; e <= hi; ++e) {
+        const double v = level(e);
+        if (v > best) {
+            best = v;
             top = e;
         }
     }
-    if (top == 0 || top - lo < 4 || hi - top < 4) return true;
+    if (top == 0) return false;
     const double x = top - 1.0;
-    for (int k = 0; k < count; ++k) {
+    // A channel value is known to half a channel.
+    const double sd = std::fmax(belowSD, 0.5);
+    if (std::fabs(x - below) > 2.0 * sd) return false;
+    const int flank = static_cast<int>(3.0 * sd + 0.5);
+    if (top - flank < lo || top + flank > hi) return false;
+    if (!(0.5 * (level(top - flank) + level(top + flank)) < kPeakFlank * best)) return false;
+    for (int k = 1; k < count; ++k) {
         const Peak& p = peaks[k];
-        if (std::fabs(x - p.mean) <= 3.0 * std::fmax(1.0, std::fabs(p.sd))) return true;
+        if (p.Cells() >= kMinPeakCells && std::fabs(x - p.mean) <= 3.0 * std::fabs(p.sd)) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
 
+namespace {
+bool gFitCheckOn = true;
+void ResetFitCheck() { gFitCheckOn = true; }
+EngineResetRegistration gResetFitCheck(&ResetFitCheck);
+}  // namespace
+
+// test seam: with the check off every fit passes, which shows what the program gives without it.
+void SetFitCheckEnabled(bool on) { gFitCheckOn = on; }
+
 FitFault CheckFittedCycles() {
+    if (!gFitCheckOn) return FitFault::None;
     const auto& fa = cFitArrays;
     if (fa.iModelType == 2 || fa.iModelType == 4) return FitFault::None;
     const int n = fa.iNumFree < 0 ? 0 : (fa.iNumFree > 28 ? 28 : fa.iNumFree);
@@ -110,11 +158,11 @@ FitFault CheckFittedCycles() {
     }
     if (f != FitFault::None) return f;
 
-    // Peaks that are not cycles still account for the histogram's tallest peak.
+    // Peaks that are not cycles may account for the peak below the G1.
     if (fa.cModelLetter == 'O' || fa.cModelLetter == 'S') peaks[count++] = {P(fa.ixOvlHeight), P(fa.ixOvlMean), P(fa.ixOvlSD)};
     if (cHistStats.lgNoisePeak)
         peaks[count++] = {cFitParams.NoisePkHeight, cFitParams.NoisePkMean, cFitParams.NoisePkSD};
-    if (!TallestPeakFitted(peaks, count, fitted)) return FitFault::TallestUnfitted;
+    if (G1OnG2(peaks, count)) return FitFault::TallestUnfitted;
     return FitFault::None;
 }
 

@@ -1,8 +1,8 @@
 // The check that tells a degenerate fit from a result: a cycle whose G1 mean left the analysis
-// range, whose G1 or G2 peak is wider than any real peak or narrower than one channel, whose G2
-// lies below its G1, a peak that holds cells but is centred outside the channels fitted, a cycle
-// whose G1 holds no cells, a fit that leaves the histogram's tallest peak outside every fitted
-// peak, or any fitted value that is not a number. Such a fit is reported as failed everywhere
+// range, whose G1 or G2 peak is wider than any real peak or narrower than any a cytometer
+// measures, whose G2 lies below its G1, a peak that holds cells but is centred outside the
+// channels fitted, a cycle whose G1 holds no cells, a G1 fitted on the G2 peak with the true G1
+// left unfitted below it, or any fitted value that is not a number. Such a fit is reported as failed everywhere
 // (panel, interpretation, statistics row, host record); no phase percentages or findings are
 // stated.
 #pragma once
@@ -14,9 +14,10 @@
 // than a quarter of its mean cannot be told apart from the S phase and the debris under it.
 constexpr double kMaxPeakCV = 25.0;
 
-// No measured peak is narrower than one channel: a fitted SD below half a channel is a spike
-// the fit grew into a single channel, not a population.
-constexpr double kMinPeakSD = 0.5;
+// No peak a cytometer measures is this narrow: the sharpest G1 peaks (CV 1 % at channel 20 of
+// 256) have SDs of 0.2 channel, while a fit that grew a peak into one channel's spike leaves SDs
+// of a few hundredths.
+constexpr double kMinPeakSD = 0.15;
 
 // A peak whose fitted content is below half a cell holds no cells.
 constexpr double kMinPeakCells = 0.5;
@@ -30,13 +31,17 @@ enum class FitFault : int16_t {
     PeakTooNarrow,    // a G1 or G2 SD below kMinPeakSD
     PeakOutsideFit,   // a peak holding cells centred outside the channels fitted
     EmptyCycle,       // a cycle whose G1 peak holds no cells
-    TallestUnfitted,  // the histogram's tallest peak lies outside every fitted peak
+    TallestUnfitted,  // a G1 fitted on the G2 peak: the histogram's tallest peak is the true G1
+                      // below it, fitted by no peak
 };
 
 // Checks the cycles of the current fit (work blocks: `FitParam` with the indexes of
 // `cFitArrays`, the analysis and statistics ranges, the histogram). Background-only fits (model
 // types 2 and 4) have no cycle and pass.
 FitFault CheckFittedCycles();
+
+// Switches the check off (every fit passes) or on again; an engine reset turns it on.
+void SetFitCheckEnabled(bool on);
 
 // A short text for the panel, the interpretation and the statistics row ("" for None).
 const char* FitFaultText(FitFault fault);

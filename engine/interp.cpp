@@ -11,6 +11,7 @@
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
 #include "engine/numtext.h"
+#include "engine/resultcheck.h"
 
 int16_t iBadPoints, iCellPoints, iIntraPoints, iInterPoints, iConfidenceScore;
 int16_t iCurveStyle;
@@ -287,8 +288,18 @@ void CINTERPRETATION() {
         return;
     }
 
-    const double d1 = PopValue(1, kPopDI);
-    const double d2 = PopValue(2, kPopDI);
+    // A population whose G1 lies on the G2 of a diploid cycle that holds no G2 cells is that
+    // diploid G2, which the fit gave to a G1 overlapping it: it is named no aneuploid. When the
+    // first aneuploid is such a peak, the second is the one reported.
+    const bool onDipG2[3] = {false, DiploidG2WithoutItsCells(1), DiploidG2WithoutItsCells(2)};
+    double d1 = onDipG2[1] ? -1.0 : PopValue(1, kPopDI);
+    double d2 = onDipG2[2] ? -1.0 : PopValue(2, kPopDI);
+    int an = 1;  // the row of the aneuploid the one-aneuploid classes report
+    if (onDipG2[1] && d2 > 0.0) {
+        d1 = d2;
+        d2 = -1.0;
+        an = 2;
+    }
     char cls = 'D';
     if (d1 > 0.0) {
         if (d1 > 1.9 && d1 < 2.1) cls = 'T';
@@ -313,6 +324,9 @@ void CINTERPRETATION() {
     const bool row3 = PopValue(3, kPopPctTotal) > 0.0;
     if (!row3) AddInterpLine(TextView(SuggestionText[0]), 0);
     AddInterpLine(TextView(SuggestionText[sentence]), 0);
+    for (int r = 1; r <= 2; ++r)
+        if (onDipG2[r])
+            AddInterpLine("The D.I. " + SigDigitsText(PopValue(r, kPopDI), 3) + " peak is taken as the diploid G2.", 0);
 
     const AnalysisVars& av = cAnalysisVars;
     switch (cls) {
@@ -326,14 +340,14 @@ void CINTERPRETATION() {
     }
     case 'A':
     case 'N':
-        if (!av.lgAn1Overlap || cHistStats.lgDipAsPeak) {
-            RowText("The aneuploid", 1);
+        if (!(an == 1 ? av.lgAn1Overlap : av.lgAn2Overlap) || cHistStats.lgDipAsPeak) {
+            RowText("The aneuploid", an);
         } else {
-            const int16_t flags[4] = {1, 1, 0, 0};
+            const int16_t flags[4] = {1, static_cast<int16_t>(an == 1), static_cast<int16_t>(an == 2), 0};
             double inter = 0.0, intra = 0.0;
             CPOPULATION_AVERAGES(flags, &inter, &intra);
             double s = cCycleStats.dblTotalPctS;
-            double g2 = (PopValue(1, kPopPctTotal) * PopValue(1, kPopPctG2) +
+            double g2 = (PopValue(an, kPopPctTotal) * PopValue(an, kPopPctG2) +
                          PopValue(0, kPopPctTotal) * PopValue(0, kPopPctG2)) * 0.01;
             double cells = 100.0;
             int16_t flag = 1;
@@ -341,7 +355,7 @@ void CINTERPRETATION() {
         }
         break;
     case 'T':
-        RowText("The tetraploid", 1);
+        RowText("The tetraploid", an);
         break;
     case 'M': {
         const double s1 = PopValue(1, kPopPctS), s2 = PopValue(2, kPopPctS);

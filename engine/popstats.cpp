@@ -12,6 +12,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
+#include "engine/resultcheck.h"
 #include "engine/slotstats.h"
 
 namespace {
@@ -197,14 +198,14 @@ void SetCycleRow(int r, double g1cv, double pg1, double g2cv, double pg2, double
 
 double& RowValue(int r, int v) { return cCycleStats.Row(poprow::RowIndex(r, v)); }
 
-// The cycle figures of a failed fit: not computed.
+// The cycle figures of a failed fit: not computed. The G2/G1 ratios and the cycles' shares of
+// all cells stay as the fit left them, as do the CVs (dblDipCV, dblAn1CV, dblAn2CV): the
+// confidence models keep those ratios fixed, weigh them by those shares and start from those
+// CVs, and a "not computed" mark is no value to fit with.
 void MarkCyclesNotComputed() {
     auto& av = cAnalysisVars;
-    // The detection CVs (dblDipCV, dblAn1CV, dblAn2CV) stay: the next fit starts from them.
-    for (double* v : {&av.dblDipPctG1, &av.dblDipPctS, &av.dblDipPctG2, &av.dblDipG1CV, &av.dblDipPctTotal,
-                      &av.dblDipG2G1, &av.dblAn1PctG1, &av.dblAn1PctS, &av.dblAn1PctG2, &av.dblAn1PctTotal,
-                      &av.dblAn1G2G1, &av.dblAn2PctG1, &av.dblAn2PctS, &av.dblAn2PctG2, &av.dblAn2PctTotal,
-                      &av.dblAn2G2G1})
+    for (double* v : {&av.dblDipPctG1, &av.dblDipPctS, &av.dblDipPctG2, &av.dblDipG1CV, &av.dblAn1PctG1,
+                      &av.dblAn1PctS, &av.dblAn1PctG2, &av.dblAn2PctG1, &av.dblAn2PctS, &av.dblAn2PctG2})
         *v = -1.0;
     cHistStats.dblDipG2CV = -1.0;
     for (double& v : dblBadPct) v = -1.0;
@@ -610,9 +611,13 @@ void CCOMPUTE_STATS() {
     hs.iStatsFirst = std::max(cAnalysisRange.FirstChan, hs.iBkgLowFirst);
     hs.iStatsLast = std::min(cAnalysisRange.LastChan, hs.iBkgHighLast);
 
-    // A fit that ran away has no phases: every figure stays "not computed" (the results were
-    // reset at 2919), and the panel, texts and records say the fit failed.
-    if (CheckFittedCycles() != FitFault::None) {
+    // A fit that ran away has no phases: its figures are "not computed" (the population table
+    // was reset at 2919), and the panel, texts and records say the fit failed. What the fit left
+    // (positions, widths, ratios, shares, the background curve) is worked out all the same: the
+    // confidence models start from it, exactly as they do after a fit that passes.
+    const FitFault fault = CheckFittedCycles();
+    if (fault == FitFault::NotFinite) {
+        // Values that are not numbers judge nothing.
         MarkCyclesNotComputed();
         states = 2930;
         lgContinue = 1;
@@ -628,6 +633,13 @@ void CCOMPUTE_STATS() {
                          ? 1
                          : 0;
 
+    NoteAutomaticPlausibility();
+    if (fault != FitFault::None) {
+        MarkCyclesNotComputed();
+        states = 2930;
+        lgContinue = 1;
+        return;
+    }
     CBAD_BY_POPULATION();
     states = 2930;
     lgContinue = 1;

@@ -5,6 +5,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
 #include "engine/modelslots.h"
 #include "engine/slotstats.h"
@@ -33,7 +34,94 @@ bool OverlapShareTooSmall(double pctOther, double pctTotalOther, double w) {
     return (pctOther * pctTotalOther + w) / denom < 0.15;
 }
 
+// The cells of an aneuploid G1 peak that overlaps the diploid G2 peak (the two cannot be told
+// apart there) and of that diploid G2: when the diploid G2 keeps less than this share of them,
+// the diploid cycle holds no G2 cells of its own.
+constexpr double kEmptyG2Share = 0.1;
+// An aneuploid cycle with at least this share of its cells in G1 has no S phase or G2 of its own.
+constexpr double kOnlyG1Pct = 90.0;
+
+// The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
+// positions alone (within the lower half of the range and above channel 10) only with
+// `positions`. True at the first test that fails.
+bool AneuploidImplausible(bool positions) {
+    const auto& av = cAnalysisVars;
+    const auto& pp = cPeakParams;
+    const auto& fa = cFitArrays;
+    const double half = pp.iLastChannel / 2.0;
+    if (av.dblDipPctG1 * av.dblDipPctTotal < 300 || av.dblAn1PctG1 * av.dblAn1PctTotal < 300) return true;
+    if (av.dblAn1CV > 18 || av.dblDipCV > 18) return true;
+    if (positions && (pp.dblAn1G1Mean > half || pp.dblAn1G1Mean < 10)) return true;
+    if (positions && (pp.dblDipG1Mean > half || pp.dblDipG1Mean < 10)) return true;
+    if (std::fabs(pp.dblAn1G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD)) {
+        const double w = pp.dblAn1G1Mean != 0.0
+                             ? (av.dblAn1PctS * 3 * P(fa.ixA1SD) / pp.dblAn1G1Mean + av.dblAn1PctG1) *
+                                   av.dblAn1PctTotal
+                             : 0.0;
+        if (OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w)) return true;
+    }
+    if (DiploidG2WithoutItsCells(1)) return true;
+    if (!PeakModeIs("Thr")) return false;
+    const double a1Mean = P(fa.ixA1Mean);
+    cFitArrays.dblB1SD = a1Mean != 0.0 ? P(fa.ixA1SD) * P(fa.ixB1Mean) / a1Mean : 0.0;
+    if (av.dblAn2PctG1 * av.dblAn2PctTotal < 300 || av.dblAn2CV > 18) return true;
+    if (positions && (pp.dblAn2G1Mean > half || pp.dblAn2G1Mean < 10)) return true;
+    const double w2 = pp.dblAn2G1Mean != 0.0
+                          ? (av.dblAn2PctS * 3 * cFitArrays.dblB1SD / pp.dblAn2G1Mean + av.dblAn2PctG1) *
+                                av.dblAn2PctTotal
+                          : 0.0;
+    if (std::fabs(pp.dblAn2G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD) &&
+        OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w2))
+        return true;
+    if (DiploidG2WithoutItsCells(2)) return true;
+    const double a2Spread = a1Mean != 0.0 ? 1.5 * P(fa.ixA1SD) * P(fa.ixA2Mean) / a1Mean : 0.0;
+    if (std::fabs(pp.dblAn2G1Mean - pp.dblAn1G2Mean) < a2Spread &&
+        OverlapShareTooSmall(av.dblAn1PctG2, av.dblAn1PctTotal, w2))
+        return true;
+    return false;
+}
+
+// The verdict on the aneuploid cycles of the automatic fit just computed, for label 7900.
+bool gFewerCycles = false;
+void ResetVerdict() { gFewerCycles = false; }
+EngineResetRegistration gResetVerdict(&ResetVerdict);
+
+// Fewer cycles: "Reg" from "Two", "Two" from "Thr", as the series runs reduce.
+void ReduceCycles() { TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two"); }
+
 }  // namespace
+
+void NoteAutomaticPlausibility() {
+    // An automatic fit outside a series run, before its confidence models: the same tests but
+    // those of the G1 positions alone (a standard or a population in the upper half of the range
+    // stays found). They judge the figures the fit left, also when it ran away: what follows
+    // does not depend on whether the fit is reported as failed.
+    gFewerCycles = cModelSelect.lgAutomatic && !lgSeriesActive && cModelSets.lgConfidenceDue &&
+                   !cAnalysisVars.lgSlotPass && cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg") &&
+                   AneuploidImplausible(false);
+}
+
+bool DiploidG2WithoutItsCells(int population) {
+    const auto& fa = cFitArrays;
+    const auto& av = cAnalysisVars;
+    const auto& pp = cPeakParams;
+    if (fa.cModelLetter != 'T' || cHistStats.lgDipAsPeak || (population == 2 && !fa.lgThirdCycle)) return false;
+    if (population != 1 && population != 2) return false;
+    const double g1 = population == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+    const double anG1 = population == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
+    const double dipG2 = av.dblDipPctG2 * av.dblDipPctTotal;
+    // A G2 peak holding no cells has no place or width the data tell: it lies where its G1 and
+    // the default G2/G1 ratio put it as well, and is at least as wide as its G1.
+    const double cv = std::fabs(P(3)) / std::fmax(P(2), 1.0);
+    const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
+    const double expected = pp.dblDipG1Mean * ratio;
+    const double sd = std::fmax(std::fabs(P(fa.ixG2SD)), pp.dblDipG2Mean * cv);
+    if (!(std::fabs(g1 - pp.dblDipG2Mean) < 1.5 * sd) && !(std::fabs(g1 - expected) < 1.5 * expected * cv)) return false;
+    if (!(dipG2 >= 0.0) || !(anG1 > 0.0)) return false;
+    // A G1 peak with no cycle of its own, on a diploid G2, is that G2 split in two.
+    const double pctG1 = population == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
+    return dipG2 < kEmptyG2Share * (dipG2 + anG1) || pctG1 >= kOnlyG1Pct;
+}
 
 void CSTEP_8151() {
     SetPermission(201, false);
@@ -74,50 +162,16 @@ void CRESET_RESULTS() {
 void CANEUPLOID_PLAUSIBLE(int16_t* implausible) {
     *implausible = 0;
     if (PeakModeIs("Reg")) return;
-    const auto& av = cAnalysisVars;
-    const auto& pp = cPeakParams;
-    const auto& fa = cFitArrays;
-    const double half = pp.iLastChannel / 2.0;
-
-    auto fails = [&]() -> bool {
-        if (av.dblDipPctG1 * av.dblDipPctTotal < 300 || av.dblAn1PctG1 * av.dblAn1PctTotal < 300) return true;
-        if (av.dblAn1CV > 18 || av.dblDipCV > 18) return true;
-        if (pp.dblAn1G1Mean > half || pp.dblAn1G1Mean < 10) return true;
-        if (pp.dblDipG1Mean > half || pp.dblDipG1Mean < 10) return true;
-        if (std::fabs(pp.dblAn1G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD)) {
-            const double w = pp.dblAn1G1Mean != 0.0
-                                 ? (av.dblAn1PctS * 3 * P(fa.ixA1SD) / pp.dblAn1G1Mean + av.dblAn1PctG1) *
-                                       av.dblAn1PctTotal
-                                 : 0.0;
-            if (OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w)) return true;
-        }
-        if (!PeakModeIs("Thr")) return false;
-        const double a1Mean = P(fa.ixA1Mean);
-        cFitArrays.dblB1SD = a1Mean != 0.0 ? P(fa.ixA1SD) * P(fa.ixB1Mean) / a1Mean : 0.0;
-        if (av.dblAn2PctG1 * av.dblAn2PctTotal < 300 || av.dblAn2CV > 18) return true;
-        if (pp.dblAn2G1Mean > half || pp.dblAn2G1Mean < 10) return true;
-        const double w2 = pp.dblAn2G1Mean != 0.0
-                              ? (av.dblAn2PctS * 3 * cFitArrays.dblB1SD / pp.dblAn2G1Mean + av.dblAn2PctG1) *
-                                    av.dblAn2PctTotal
-                              : 0.0;
-        if (std::fabs(pp.dblAn2G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD) &&
-            OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w2))
-            return true;
-        const double a2Spread = a1Mean != 0.0 ? 1.5 * P(fa.ixA1SD) * P(fa.ixA2Mean) / a1Mean : 0.0;
-        if (std::fabs(pp.dblAn2G1Mean - pp.dblAn1G2Mean) < a2Spread &&
-            OverlapShareTooSmall(av.dblAn1PctG2, av.dblAn1PctTotal, w2))
-            return true;
-        return false;
-    };
-
-    if (fails()) {
-        TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two");
+    if (AneuploidImplausible(true)) {
+        ReduceCycles();
         *implausible = 1;
     }
 }
 
 void CCHECK_ANEUPLOID() {
     bool reduced = false;
+    const bool fewer = gFewerCycles;
+    gFewerCycles = false;
     if (lgSeriesActive && (cFlagChars.AutoDetectCycle == 'Y' || cModelSelect.lgAutomatic)) {
         int16_t implausible = 0;
         CANEUPLOID_PLAUSIBLE(&implausible);
@@ -125,6 +179,16 @@ void CCHECK_ANEUPLOID() {
             cHistStats.iCycleRequest = 0;
             reduced = true;
         }
+    } else if (cModelSelect.lgAutomatic && fewer) {
+        // No one chose these cycles: the fit starts again with fewer, from the peaks it found,
+        // and the caller steps it as it stepped this one. One cycle starts its G2 where its G1
+        // and the G2/G1 ratio put it: where the diploid G2 held no cells, the fit let it wander.
+        ReduceCycles();
+        const bool one = PeakModeIs("Reg");
+        if (one) cPeakParams.dblDipG2Mean = cPeakParams.dblDipG1Mean * cDataVars.dblG2G1Ratio;
+        states = one ? 700 : 951;
+        lgContinue = 1;
+        return;
     }
     if (!reduced && cModelSelect.lgAutomatic) {
         if (cModelSets.lgConfidenceDue)

@@ -330,11 +330,13 @@ void cReadText() {
                 }
 
         for (auto& name : d.ParameterName) TextClear(name);
+        for (auto& name : ParameterShortName) TextClear(name);
         if (!d.OldStyleType) {
             for (int i = 0; i < n; ++i) {
                 char(&name)[260] = d.ParameterName[i];
                 TextFormat(key, "$P%dN", i + 1);
                 tv.String(key, name, 260);
+                TextCopy(ParameterShortName[i], TextView(name));
                 char suffix[260] = {};
                 TextFormat(key, "$P%dS", i + 1);
                 tv.String(key, suffix, 260);

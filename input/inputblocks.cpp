@@ -13,6 +13,7 @@ SoftParams cSoftParams, cSoftParams_Saved;
 
 int32_t ReadDone;
 char HistogramParameterName[260];
+char ParameterShortName[kMaxParameters][260];
 
 bool ReadStatusIs(const char* text) {
     return std::strncmp(ReadStatus, text, std::strlen(text)) == 0;
@@ -55,6 +56,7 @@ void ResetInputBlocks() {
     std::memset(static_cast<void*>(&cSoftParams_Saved), 0, sizeof cSoftParams_Saved);
     ReadDone = 0;
     TextClear(HistogramParameterName);
+    for (auto& name : ParameterShortName) TextClear(name);
 }
 EngineResetRegistration reg(&ResetInputBlocks);
 }  // namespace

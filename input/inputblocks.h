@@ -109,6 +109,9 @@ inline char (&SampleDescription)[260] = cSampleTexts.SampleDescription;
 // Engine-private state of the input driver.
 extern int32_t ReadDone;                     // 0 at label 10, 1 once the read is finished
 extern char HistogramParameterName[260];     // parameter the last histogram was built from
+// The short name ($PnN) of each parameter of the file last read, where the file gives one: the
+// parameter's name in `ParameterName` also carries its long name, free text typed per tube.
+extern char ParameterShortName[kMaxParameters][260];
 
 // True when ReadStatus begins with the given text over its length.
 bool ReadStatusIs(const char* text);

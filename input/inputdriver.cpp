@@ -294,6 +294,7 @@ void cResetInput() {
         for (auto& t : SampleTexts) TextClear(t);
         cInputFlags.NumParameters = 1;
         for (auto& name : d.ParameterName) TextClear(name);
+        for (auto& name : ParameterShortName) TextClear(name);
         for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
     }
     g.Regate = 0;

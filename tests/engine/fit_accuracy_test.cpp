@@ -155,3 +155,79 @@ TEST(ConfidenceModels, EverySlotIsFittedAndTheShownOneHasItsCurve) {
 
 }  // namespace
 }  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+std::string InterpretationText() {
+    std::string all;
+    for (int i = 1; i <= cResultBlock.InterpLineCount; ++i) all += std::string(TextView(cResultBlock.InterpLines(i))) + "|";
+    return all;
+}
+
+// AutoFit on clean diploid histograms (G2/G1 2.00, no debris, 20,000 events): a G1 anywhere from
+// channel 20 to 120 of 256 (40 to 240 of 512, a 1024-channel file as the engine holds it, halved
+// to the data range), CVs of 2 to 8 %, S phases of 10 and 40 %. Detection takes a narrow diploid
+// G2 for a second population where G1 lies low; the fit then proves its G1 to lie on the diploid
+// G2, and the one cycle is fitted instead: never an aneuploid, every phase within 2 points of the
+// cycle generated (or, where a G2 at 240 reaches past the last channel, of its part inside the
+// range). A G1 at channel 20 lies below the first-peak search of the default settings (a tenth of
+// the range): there the user has lowered it to a twentieth. A G1 of CV 2 % at channel 20 of 256
+// is 0.4 channel wide, below what a fit of whole channels resolves: it is left out.
+TEST(AutoFitDiploids, NeverAneuploidAndWithinTwoPoints) {
+    for (const int channels : {256, 512}) {
+        for (const double g1 : {20.0, 30.0, 40.0, 50.0, 80.0, 120.0}) {
+            for (const double cv : {2.0, 5.0, 8.0}) {
+                for (const double s : {10.0, 40.0}) {
+                    if (channels == 256 && g1 == 20.0 && cv == 2.0) continue;
+                    const double scale = channels / 256.0;
+                    SCOPED_TRACE(testing::Message() << channels << " channels, G1 " << g1 * scale << ", CV " << cv << ", S " << s);
+                    ResetEngineGlobals();
+                    StartEngineWithDefaultSettings();
+                    if (g1 < 25.0) cDataVars.SearchLo = 0.05;
+                    HistogramSpec shape;
+                    shape.channels = channels;
+                    shape.populations = {Population{.g1Mean = g1 * scale, .cv = cv, .pctG1 = 85.0 - s, .pctS = s, .pctG2 = 15.0}};
+                    shape.seed = 5;
+                    const SyntheticHistogram h = MakeHistogram(shape);
+                    ASSERT_EQ(HandOverHistogram(h), 639);
+                    ASSERT_TRUE(AutoFit().converged);
+                    EXPECT_EQ(cFitArrays.cModelLetter, 'N');
+                    const std::string interp = InterpretationText();
+                    EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
+                    EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+                    const PopulationTruth& t = h.populations[0];
+                    EXPECT_NEAR(cPeakParams.dblDipG1Mean, EngineScale(g1 * scale, channels), 0.02 * g1);
+                    const auto& av = cAnalysisVars;
+                    const double got[3] = {av.dblDipPctG1, av.dblDipPctS, av.dblDipPctG2};
+                    const double generated[3] = {85.0 - s, s, 15.0}, inRange[3] = {t.pctG1, t.pctS, t.pctG2};
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_TRUE(std::fabs(got[k] - generated[k]) <= 2.0 || std::fabs(got[k] - inRange[k]) <= 2.0)
+                            << "phase " << k << ": " << got[k] << " for " << generated[k] << " (" << inRange[k] << " in range)";
+                }
+            }
+        }
+    }
+}
+
+// A real second population stays one: a near-tetraploid G1 at D.I. 1.9 with its own S phase and
+// G2 beside a cycling diploid is found and reported by AutoFit.
+TEST(AutoFitDiploids, ANearTetraploidPopulationIsStillFound) {
+    StartEngineWithDefaultSettings();
+    HistogramSpec shape;
+    shape.totalEvents = 60000;
+    shape.populations = {Population{.g1Mean = 40, .cv = 3, .pctG1 = 60, .pctS = 25, .pctG2 = 15},
+                         Population{.g1Mean = 76, .cv = 3, .pctG1 = 55, .pctS = 30, .pctG2 = 15}};
+    shape.seed = 3;
+    ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+    ASSERT_TRUE(AutoFit().converged);
+    EXPECT_EQ(cFitArrays.cModelLetter, 'T');
+    EXPECT_NEAR(cPeakParams.dblAn1G1Mean, 76.0, 1.0);
+    EXPECT_NEAR(cCycleStats.Row(16), 1.9, 0.02);
+    const std::string interp = InterpretationText();
+    EXPECT_NE(interp.find("aneuploid DNA content is observed"), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("taken as the diploid G2"), std::string::npos) << interp;
+}
+
+}  // namespace
+}  // namespace testsupport

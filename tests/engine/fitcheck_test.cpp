@@ -16,6 +16,7 @@ namespace {
 
 using namespace statsfix;
 using testsupport::HistogramSpec;
+using testsupport::AddedPeak;
 using testsupport::MakeHistogram;
 using testsupport::Population;
 
@@ -41,9 +42,12 @@ TEST(FitCheck, OneCycleTable) {
         {"a G1 beyond the last channel", 300, 6, 600, 12, FitFault::G1OutsideRange},
         {"a G2 below its G1", 60, 2.4, 50, 2.0, FitFault::G2BelowG1},
         {"a G1 SD of zero", 60, 0.0, 120, 4.8, FitFault::PeakTooWide},
-        {"a G1 narrower than a channel", 60, 0.45, 120, 4.8, FitFault::PeakTooNarrow},
-        {"a G2 spike of a third of a channel", 60, 2.4, 120, 0.3, FitFault::PeakTooNarrow},
-        {"a G2 of half a channel", 60, 2.4, 120, 0.5, FitFault::None},
+        {"a G1 grown into a spike of 0.05 channel", 60, 0.05, 120, 4.8, FitFault::PeakTooNarrow},
+        {"a G1 SD just below the floor", 60, 0.14, 120, 4.8, FitFault::PeakTooNarrow},
+        {"a G1 SD just above the floor", 60, 0.16, 120, 4.8, FitFault::None},
+        {"a G1 of CV 1 % at channel 20", 20, 0.2, 40, 0.4, FitFault::None},
+        {"a G2 spike of a tenth of a channel", 60, 2.4, 120, 0.1, FitFault::PeakTooNarrow},
+        {"a G2 of 0.3 channel", 60, 2.4, 120, 0.3, FitFault::None},
         {"a mean that is not a number", NAN, 2.4, 120, 4.8, FitFault::NotFinite},
         {"an infinite SD", 60, INFINITY, 120, 4.8, FitFault::NotFinite},
     };
@@ -123,27 +127,80 @@ TEST(FitCheck, PeaksOutsideTheFittedChannelsAndCyclesWithoutCells) {
     EXPECT_EQ(CheckFittedCycles(), FitFault::EmptyCycle);
 }
 
-// A fit that leaves the histogram's tallest peak under no fitted peak (the G2 taken for the G1)
-// fails; the same histogram fitted at its peaks, and a histogram whose debris rises to the first
-// channel fitted, pass.
-TEST(FitCheck, TallestPeakOutsideEveryFittedPeak) {
-    PrepareEngine();
+// Generated histograms with the fit a person checked: good fits that must pass beside the
+// degenerate ones that must fail. A standard or a sub-G1 hump taller than the G1, a G1 of CV 1 %,
+// and the same histogram at 256 and 512 channels (a 1024-channel file as the engine holds it) with
+// a debris hump at the first fitted channels are results; a G1 fitted on the G2 (CV 15 and 19 %),
+// a G2 grown into a spike past the fitted channels and a cycle without cells are not.
+struct GeneratedCase {
+    const char* what;
     HistogramSpec shape;
-    shape.populations = {Population{.g1Mean = 48, .cv = 8, .pctG1 = 70, .pctS = 12, .pctG2 = 18}};
-    PlaceHistogram(MakeHistogram(shape).counts);
-    cHistStats.iStatsFirst = 17;
-    cHistStats.iStatsLast = 252;
-    SetOneCycle(FromSpec(shape, 0));
-    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
-    SetOneCycle(At(95.6, 13));
-    EXPECT_EQ(CheckFittedCycles(), FitFault::TallestUnfitted);
+    int statsFirst, statsLast;  // elements
+    Cycle fit;
+    FitFault expected;
+};
 
-    HistogramSpec debris;
-    debris.populations = {Population{.g1Mean = 90, .cv = 4}};
-    debris.debrisFraction = 0.6;
-    PlaceHistogram(MakeHistogram(debris).counts);
-    SetOneCycle(FromSpec(debris, 0));
-    EXPECT_EQ(CheckFittedCycles(), FitFault::None);
+HistogramSpec Shape(int channels, Population p, AddedPeak added = {}) {
+    HistogramSpec h;
+    h.channels = channels;
+    h.populations = {p};
+    h.added = added;
+    return h;
+}
+
+// The fit that put the G1 on the G2 peak of `shape`: every cell in a G1 at twice the true one,
+// a G2 at four times it that holds none, no S phase.
+Cycle G1OnG2(const HistogramSpec& shape, double cv) {
+    const Cycle truth = FromSpec(shape, 0);
+    Cycle c;
+    c.g1Mean = 2.0 * truth.g1Mean;
+    c.g1SD = c.g1Mean * cv / 100.0;
+    c.g2Mean = 2.0 * c.g1Mean;
+    c.g2SD = 2.0 * c.g1SD;
+    c.h1 = shape.totalEvents / (c.g1SD * kRootTwoPi);
+    return c;
+}
+
+TEST(FitCheck, GeneratedHistogramsBothSides) {
+    const Population cycling{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
+    Population wide = cycling;
+    wide.g1Mean = 120;
+    const HistogramSpec standard = Shape(256, cycling, {.mean = 40, .cv = 3, .fraction = 0.4});
+    const HistogramSpec subG1 = Shape(256, cycling, {.mean = 31, .cv = 15, .fraction = 0.6});
+    const HistogramSpec sharp = Shape(256, Population{.g1Mean = 40, .cv = 1});
+    // A broad debris hump centred 3 channels into the fitted channels, at either resolution.
+    const HistogramSpec hump256 = Shape(256, cycling, {.mean = 23, .cv = 30, .fraction = 0.7});
+    const HistogramSpec hump512 = Shape(512, wide, {.mean = 46, .cv = 30, .fraction = 0.7});
+    const HistogramSpec yeast = Shape(256, Population{.g1Mean = 48, .cv = 15});
+    const HistogramSpec broad = Shape(512, Population{.g1Mean = 118, .cv = 19});
+    Cycle spike = FromSpec(Shape(256, Population{.g1Mean = 60, .cv = 2}), 0);
+    spike.g2Mean = 126.3;
+    spike.g2SD = 0.63;
+    Cycle empty = FromSpec(standard, 0);
+    empty.h1 = 0.01;
+
+    const GeneratedCase cases[] = {
+        {"a standard at channel 40 with 40 % of the events", standard, 17, 252, FromSpec(standard, 0), FitFault::None},
+        {"a sub-G1 hump taller than the G1", subG1, 17, 252, FromSpec(subG1, 0), FitFault::None},
+        {"G1 at 40 with CV 1 %", sharp, 17, 252, FromSpec(sharp, 0), FitFault::None},
+        {"a debris hump at the fitted start, 256 channels", hump256, 21, 252, FromSpec(hump256, 0), FitFault::None},
+        {"the same at 512 channels", hump512, 41, 504, FromSpec(hump512, 0), FitFault::None},
+        {"G1 fitted on the G2, CV 15 %", yeast, 17, 252, G1OnG2(yeast, 15), FitFault::TallestUnfitted},
+        {"G1 fitted on the G2 at 236.6, CV 19 %, 512 channels", broad, 17, 510, G1OnG2(broad, 19),
+         FitFault::TallestUnfitted},
+        {"a G2 spike past the fitted channels", Shape(256, Population{.g1Mean = 60, .cv = 2}), 41, 126, spike,
+         FitFault::PeakOutsideFit},
+        {"a cycle whose G1 holds no cells", standard, 17, 252, empty, FitFault::EmptyCycle},
+    };
+    for (const GeneratedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrepareEngine(c.shape.channels);
+        PlaceHistogram(MakeHistogram(c.shape).counts);
+        cHistStats.iStatsFirst = static_cast<int16_t>(c.statsFirst);
+        cHistStats.iStatsLast = static_cast<int16_t>(c.statsLast);
+        SetOneCycle(c.fit);
+        EXPECT_EQ(CheckFittedCycles(), c.expected) << FitFaultText(CheckFittedCycles());
+    }
 }
 
 // From the statistics pass to the wait after the fit: a fit whose G1 ran wide shows no phase,
@@ -167,8 +224,10 @@ TEST(FitCheck, FailedFitIsReportedAsFailedEverywhere) {
     EXPECT_EQ(states, 8001);
 
     const auto& av = cAnalysisVars;
-    for (double v : {av.dblDipPctG1, av.dblDipPctS, av.dblDipPctG2, av.dblDipG1CV, av.dblDipPctTotal})
-        EXPECT_EQ(v, -1.0);
+    for (double v : {av.dblDipPctG1, av.dblDipPctS, av.dblDipPctG2, av.dblDipG1CV}) EXPECT_EQ(v, -1.0);
+    // What later fits start from stays as the fit left it: its G2/G1 ratio, its share of cells.
+    EXPECT_DOUBLE_EQ(av.dblDipG2G1, 2.0);
+    EXPECT_DOUBLE_EQ(av.dblDipPctTotal, 100.0);
     for (int i = 1; i <= 31; ++i) {
         if (i != 19) {
             EXPECT_EQ(cCycleStats.Row(i), -1.0) << i;
@@ -234,7 +293,7 @@ TEST(FitCheck, AnEmptyCycleStatesNoFinding) {
     EXPECT_NE(panel.find("a cycle holds no cells"), std::string::npos) << panel;
     EXPECT_NE(interp.find("The fit failed: a cycle holds no cells."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
-    EXPECT_EQ(cAnalysisVars.dblAn2PctTotal, -1.0);
+    EXPECT_EQ(cAnalysisVars.dblAn2PctG1, -1.0);
     for (int e = 0; e < 15; ++e) EXPECT_EQ(cResultBlock.cDdeData[e], -1.0f) << e;
     EXPECT_STREQ(cStatRow.ModelText, "Failed fit");
 }

@@ -337,3 +337,50 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second population whose G1 lies on the diploid G2 is that G2 when the diploid cycle holds no
+// G2 cells, or when the population has no S phase or G2 of its own: it is named no aneuploid, and
+// the interpretation says what the peak was taken for. A population off the diploid G2, or one
+// with its own cycle beside a diploid G2 that holds cells, is reported.
+TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
+    struct Case {
+        const char* what;
+        double an1G1, dipPctG2, an1PctG1;
+        int sentence;
+        bool takenAsG2;
+    };
+    const Case cases[] = {
+        {"on the G2 of a diploid without G2 cells", 100.0, 0.0, 76.0, 1, true},
+        {"a G1 peak alone on a cycling diploid's G2", 99.0, 15.0, 99.9, 1, true},
+        {"a tetraploid with its own S and G2", 100.0, 15.0, 60.0, 4, false},
+        {"at D.I. 1.5 beside a diploid without G2 cells", 75.0, 0.0, 76.0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        auto& fa = cFitArrays;
+        fa.cModelLetter = 'T';
+        fa.lgThirdCycle = 0;
+        cHistStats.lgDipAsPeak = 0;
+        auto& pp = cPeakParams;
+        pp.dblDipG1Mean = 50.0;
+        pp.dblDipG2Mean = 100.0;
+        pp.dblAn1G1Mean = c.an1G1;
+        auto& av = cAnalysisVars;
+        av.dblDipPctG2 = c.dipPctG2;
+        av.dblDipPctTotal = 60.0;
+        av.dblAn1PctG1 = c.an1PctG1;
+        av.dblAn1PctTotal = 40.0;
+        SetRow(0, 20.0, c.dipPctG2, 60.0, 1.0);
+        SetRow(1, 100.0 - c.an1PctG1, 0.0, 40.0, c.an1G1 / 50.0);
+        CINTERPRETATION();
+        std::string all;
+        for (const std::string& line : InterpAsLines()) all += line + "|";
+        EXPECT_NE(all.find(SuggestionText[c.sentence]), std::string::npos) << all;
+        EXPECT_EQ(all.find("is taken as the diploid G2.") != std::string::npos, c.takenAsG2) << all;
+    }
+}
+
+}  // namespace

@@ -106,17 +106,16 @@ TEST(GeneratedTable, OneCycleAndAutoFitPhasesWithinTwoPoints) {
         // AutoFit: the background fit, the fits of the six models, and the shown model 4 (ratio
         // held at the default 2.00). At a G1 CV of 2 % a G2 peak standing off the held ratio, or
         // lifted by doublets, rises above its S-phase valley by more than the valley fraction of
-        // the G1 height, and detection takes it for a second population: that outcome is pinned
-        // here so that a change of detection shows.
+        // the G1 height, and detection takes it for a second population; its G1 then lies on the
+        // diploid G2 with no cycle of its own, and the one cycle is fitted instead.
         ResetEngineGlobals();
         StartEngineWithDefaultSettings();
         ASSERT_EQ(HandOverHistogram(h), 639);
         const FitRun run = AutoFit();
         ASSERT_TRUE(run.converged) << "stopped at " << run.finalState;
         ASSERT_EQ(cModelSets.iStatsSlot, 4);
-        const bool twoPopulations = c.cv == 2.0 && c.g1 == 60.0 && (c.g2g1 != 2.0 || c.background);
-        EXPECT_STREQ(cPeakParams.PeakMode, twoPopulations ? "Two" : "Reg");
-        if (c.g2g1 == 2.0 && !twoPopulations) {
+        EXPECT_STREQ(cPeakParams.PeakMode, "Reg");
+        if (c.g2g1 == 2.0) {
             EXPECT_NEAR(cPeakParams.dblDipG1Mean, c.g1, 0.01 * c.g1);
             ExpectPhases("AutoFit shown model", ShownPhases(), 2.0);
             shownChi.push_back(cModelStats.SlotChiSquare(4));

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -836,6 +837,51 @@ TEST_F(Batch, AListModeBatchOfOneInstrumentAnalysesEveryFile) {
     EXPECT_EQ(rows[1].file, "A01-A02");
     for (const StatsRow& r : rows) EXPECT_EQ(r.model.find("Skipped"), std::string::npos) << r.file;
     EXPECT_FALSE(SaidAbout(boxes, kNoChosenHistogram, "A01-A0")) << boxes.last();
+}
+
+// Four list-mode files of one instrument, FL2-A at parameter 2 in each, with the stain typed per
+// tube as its long name ("PI", "PI RNase", none, "PI"): every file is analysed on FL2-A, and
+// nothing is said or skipped. The long name never decides whether a file has the chosen parameter.
+TEST_F(Batch, TheStainTypedPerTubeNeverSkipsAFile) {
+    const std::string dir = tmp.file("stains");
+    std::filesystem::create_directories(dir);
+    std::mt19937 random(7);
+    std::normal_distribution<double> g1(200.0, 8.0), g2(400.0, 16.0);
+    std::uniform_real_distribution<double> s(200.0, 400.0), fsc(100.0, 900.0), phase(0.0, 1.0);
+    std::vector<std::vector<double>> events;
+    for (int i = 0; i < 6000; ++i) {
+        const double r = phase(random);
+        events.push_back({fsc(random), r < 0.6 ? g1(random) : (r < 0.85 ? s(random) : g2(random))});
+    }
+    const char* const stains[] = {"PI", "PI RNase", nullptr, "PI"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        testsupport::FcsLayout shape = testsupport::ListModeSpec(2, 16, 1024, events);
+        shape.params[0].name = "FSC-A";
+        shape.params[1].name = "FL2-A";
+        if (stains[i] != nullptr) shape.keywords.push_back({"$P2S", stains[i]});
+        names.push_back("tube" + std::to_string(i + 1));
+        testsupport::WriteFcs(dir + "/" + names.back(), shape);
+    }
+    std::vector<std::string> analysed;
+    Shell().runAutoAnalysis = [&analysed] {
+        analysed.push_back(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)));
+        TarlonApp().RunAutoAnalysis();
+    };
+    const std::string rowsFile = tmp.file("stains.xls");
+    OpenWithAutofitMode(dir, names, 'U', AutoFitRowsTo(rowsFile, true));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FL2-A-PI")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(analysed, names);
+    const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+    ASSERT_EQ(rows.size(), names.size()) << boxes.last();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].file, names[i]);
+        EXPECT_EQ(rows[i].model.find("Skipped"), std::string::npos) << rows[i].model;
+    }
+    EXPECT_FALSE(SaidAbout(boxes, kNoChosenHistogram, "tube")) << boxes.last();
 }
 
 // A later file lacking the parameter a gate of the first file's gating tests gets no analysis:

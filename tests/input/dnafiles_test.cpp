@@ -41,12 +41,14 @@ struct DnaFile {
 //   196, a standard at 135.5 (independent: 136.1); D.I. 1.375.
 // - 222.LMD, 350.LMD: G1 at 120.7 and 123.5 (centroids); a second population near 164-165 lies
 //   above half the range, where detection does not search, so it counts as S phase.
-// - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138; the second is taken as a near-
-//   tetraploid population.
+// - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138. Detection takes the second for a
+//   near-tetraploid population, whose G1 the two-cycle fit puts on the diploid G2 of a cycle
+//   holding no G2 cells (100/0/0): it is that diploid G2 (G2/G1 1.96), and AutoFit fits one cycle.
 // - A01-A01, A01-A02 (yeast, 1 Cycle): G1 at 47.9 and 44 with CVs near 15 %, G2 near 96 and 91;
 //   the G2 regions hold 17 to 21 % of the cells.
 // - brdu-Data.001: a broad G1 at 105.5 and a broad G2 near 200 with S between.
-// - vac: heavy debris under a G1 at 95.4; AutoFit detects a second population that runs wide.
+// - vac: heavy debris under a G1 at 95.4; AutoFit detects a second population at 122 that runs
+//   wider than any peak (CV above 18 %), so it fits one cycle, at the G1 centroid.
 const DnaFile kDnaFiles[] = {
     {"08.328", "FL2-A", Road::AutoFit, true, "", 0, {}, 0, 0},
     {"08.328", "FL2-A", Road::OneCycle, true, "", 0, {}, 0, 0},
@@ -55,11 +57,11 @@ const DnaFile kDnaFiles[] = {
     {"188-15.LMD", "FL3 INT LIN", Road::TwoCycles, false, "Two", 98.0, {63.4, 25.7, 10.9}, 135.2, 1.379},
     {"222.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 120.8, {82.2, 17.3, 0.5}, 0, 0},
     {"350.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 123.8, {91.3, 8.7, 0.0}, 0, 0},
-    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 50.5, {100.0, 0.0, 0.0}, 98.9, 1.959},
+    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 50.5, {71.1, 0.0, 28.9}, 0, 0},
     {"A01-A01", "FITC-A", Road::OneCycle, false, "Reg", 48.7, {73.8, 9.4, 16.8}, 0, 0},
     {"A01-A02", "FITC-A", Road::OneCycle, false, "Reg", 44.6, {72.2, 10.2, 17.6}, 0, 0},
     {"brdu-Data.001", "FL3-A", Road::AutoFit, false, "Reg", 105.8, {52.4, 18.9, 28.7}, 0, 0},
-    {"vac", "FL2-A", Road::AutoFit, true, "", 0, {}, 0, 0},
+    {"vac", "FL2-A", Road::AutoFit, false, "Reg", 95.2, {56.1, 34.8, 9.1}, 0, 0},
 };
 
 const char* RoadName(Road r) {
@@ -138,5 +140,52 @@ INSTANTIATE_TEST_SUITE_P(SharedCollection, DnaFiles, ::testing::ValuesIn(kDnaFil
                              name += i.param.road == Road::AutoFit ? "_AutoFit" : (i.param.road == Road::OneCycle ? "_OneCycle" : "_TwoCycles");
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// A failed AutoFit hands the confidence models what it fitted, never its "not computed" marks:
+// every model fit that passes gives exactly the result it gives with the check switched off.
+// 08.328's one cycle fails (the table above), and vac's two cycles run wide before one is fitted.
+class FailedAutoFit : public inputtest::InputTest {};
+
+TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
+    struct Slots {
+        double pctS[6][3], pctG2[6][3], chi[6];
+    };
+    for (const DnaFile& f : {kDnaFiles[0], kDnaFiles[11]}) {
+        SCOPED_TRACE(f.file);
+        Slots with{}, without{};
+        for (const bool check : {true, false}) {
+            testsupport::StartEngineWithDefaultSettings();
+            SetFitCheckEnabled(check);
+            Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
+            Histogram(testsupport::FindParameterSlot(f.parameter));
+            ASSERT_TRUE(testsupport::AutoFit().converged);
+            Slots& s = check ? with : without;
+            for (int k = 1; k <= 6; ++k) {
+                s.chi[k - 1] = cModelStats.SlotChiSquare(k);
+                for (int p = 0; p < 3; ++p) {
+                    s.pctS[k - 1][p] = cModelStats.SlotPctS(p, k);
+                    s.pctG2[k - 1][p] = cModelStats.SlotPctG2(p, k);
+                }
+            }
+        }
+        SetFitCheckEnabled(true);
+        int passing = 0;
+        for (int k = 2; k <= 6; ++k) {
+            SCOPED_TRACE(k);
+            if (with.pctS[k - 1][0] == -1.0) continue;  // this model failed as well
+            ++passing;
+            EXPECT_EQ(with.chi[k - 1], without.chi[k - 1]);
+            for (int p = 0; p < 3; ++p) {
+                EXPECT_EQ(with.pctS[k - 1][p], without.pctS[k - 1][p]) << p;
+                EXPECT_EQ(with.pctG2[k - 1][p], without.pctG2[k - 1][p]) << p;
+            }
+        }
+        EXPECT_GT(passing, 0);
+    }
+}
 
 }  // namespace

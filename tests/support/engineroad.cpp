@@ -81,11 +81,16 @@ FitRun AutoFit(int maxSteps) {
     cModelSelect.lgAutomatic = 1;
     states = 639;
     SendPair(7, 1);
-    for (int k = 0; k < maxSteps && states == 1583; ++k) {
+    // An automatic fit whose aneuploid cycles prove implausible starts again with fewer cycles
+    // on the call that completes it, and is stepped the same way.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int k = 0; k < maxSteps && states == 1583; ++k) {
+            SendPair(7, 1);
+            ++run.steps;
+        }
         SendPair(7, 1);
-        ++run.steps;
+        if (states != 1583) break;
     }
-    SendPair(7, 1);
     // The fitted G2/G1 ratios become the ratios the confidence models keep fixed.
     cModelSets.dblG21B = cAnalysisVars.dblDipG2G1;
     cModelSets.dblG21An1 = cAnalysisVars.dblAn1G2G1;
