@@ -54,12 +54,23 @@ protected:
 };
 
 // A folder a killed copy left goes at the next start; one a running copy holds stays, and the
-// new copy holds its own.
+// new copy holds its own. Only names the program makes are looked at, and only what it puts in
+// them goes: a user's own folders and files with such names stay.
 TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     const fs::path base = fs::temp_directory_path();
     const fs::path left = base / (Prefix() + "killed");
     fs::create_directories(left / "tmp_trln_dir");
-    testsupport::WriteFileBytes((left / "tmp_trln_dir" / "document-abc.trln").string(), "copy");
+    testsupport::WriteFileBytes((left / "tmp_trln_dir" / "document-a1B2c3.trln").string(), "copy");
+    const fs::path mine = base / (Prefix() + "my-results");
+    fs::create_directories(mine / "tmp_trln_dir");
+    testsupport::WriteFileBytes((mine / "notes.txt").string(), "notes");
+    testsupport::WriteFileBytes((mine / "tmp_trln_dir" / "document-a1B2c3.trln").string(), "mine");
+    // A name like the program's, holding a user's files beside a copy the program made.
+    const fs::path alike = base / (Prefix() + "Notes1");
+    fs::create_directories(alike / "tmp_trln_dir");
+    testsupport::WriteFileBytes((alike / "tmp_trln_dir" / "document-x9y8z7.trln").string(), "copy");
+    testsupport::WriteFileBytes((alike / "tmp_trln_dir" / "results.trln").string(), "mine");
+    testsupport::WriteFileBytes((alike / "todo.txt").string(), "mine");
     const fs::path running = base / (Prefix() + "running");
     fs::create_directories(running / "tmp_trln_dir");
     const int hold = ::open(running.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -72,6 +83,11 @@ TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(running / "tmp_trln_dir"));
     EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(testsupport::ReadFileBytes((mine / "notes.txt").string()), "notes");
+    EXPECT_TRUE(fs::exists(mine / "tmp_trln_dir" / "document-a1B2c3.trln"));
+    EXPECT_FALSE(fs::exists(alike / "tmp_trln_dir" / "document-x9y8z7.trln"));
+    EXPECT_EQ(testsupport::ReadFileBytes((alike / "tmp_trln_dir" / "results.trln").string()), "mine");
+    EXPECT_EQ(testsupport::ReadFileBytes((alike / "todo.txt").string()), "mine");
     // The program's own folder is held while it runs.
     const std::string own = fs::path(g_TempFolder.str()).parent_path().string();
     ASSERT_TRUE(fs::is_directory(own));
@@ -85,6 +101,8 @@ TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     ::close(hold);
     fs::remove_all(running);
     fs::remove_all(other);
+    fs::remove_all(mine);
+    fs::remove_all(alike);
 }
 
 // A document larger than any document file is refused by its size before a byte of it is copied
