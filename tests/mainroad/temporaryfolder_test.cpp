@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QLocalSocket>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "mainroad/startedprogram.h"
+#include "platform/ddelink.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -162,6 +164,53 @@ TEST_F(TemporaryFolderTest, TheProgramEndsCleanlyOnTermAndInt) {
         EXPECT_FALSE(fs::exists(*made.begin())) << signo;
         EXPECT_GT(fs::last_write_time(settings), old) << signo;
     }
+}
+
+// The program started twice as one user: the second copy finds the first answering on the link's
+// name and leaves it (it says so in a box), so the host still reaches the first, also after the
+// second has ended.
+TEST_F(TemporaryFolderTest, ASecondCopyLeavesTheFirstItsLinkName) {
+    const std::string settings = tmp.file("user") + "/Tarlon.ini";
+    fs::create_directories(tmp.file("user"));
+    testsupport::WriteFileBytes(settings, testsupport::ReadFileBytes(folders.common + "/Supervisor.ini"));
+    const std::string name = folders.link + "/TARLON";
+    // The process that answers on the name now; 0 when none does.
+    const auto answering = [] {
+        QLocalSocket probe;
+        probe.connectToServer(platform::LinkSocketPath("TARLON"));
+        if (!probe.waitForConnected(1000)) return pid_t{0};
+        const auto peer = platform::PeerOf(static_cast<int>(probe.socketDescriptor()));
+        return peer ? peer->pid : pid_t{0};
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess first, second;
+    first.setProcessEnvironment(env);
+    second.setProcessEnvironment(env);
+    first.start(QStringLiteral(TARLON_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    for (int i = 0; i < 600 && !fs::exists(name); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto firstPid = static_cast<pid_t>(first.processId());
+    ASSERT_EQ(answering(), firstPid);
+
+    // The second copy stops at its message about the link; the name is still the first's.
+    second.start(QStringLiteral(TARLON_PROGRAM), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    EXPECT_EQ(answering(), firstPid);
+    // Ended (a second signal ends it at once, box or not): the first is still reached.
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    if (!second.waitForFinished(10000)) {
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        second.waitForFinished(10000);
+    }
+    EXPECT_EQ(answering(), firstPid);
+
+    ::kill(firstPid, SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(fs::exists(name));
 }
 
 }  // namespace
