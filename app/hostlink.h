@@ -3,7 +3,8 @@
 //
 // As a server it offers the service "TARLON" with the topic "Data": the host requests the
 // results ("TEXT"), has a histogram on the clipboard imported ("RAWTEXT"), starts an AutoFit
-// ("AUTOFITRESULT") or ends the program ("EXIT"), and sends the window messages 0x402 and 0x404.
+// ("AUTOFITRESULT") or ends the program ("EXIT"), and sends the window messages 0x402 and 0x404
+// (and 0x415, 0x418 and 0x41a, which other programs may send too).
 // The same socket serves the data object by its class ids. As a client it talks to the host's
 // service "SrvrDDE", topic "SrvrData": it keeps an advise loop on "YDat" and pokes "RECEIVED",
 // "BUSY" and "SaveFile".
