@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "app/appglobals.h"
+#include "engine/blocks.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "mainroad/startedprogram.h"
@@ -145,6 +146,31 @@ TEST_F(SettingsCommands, PlacementAndPageBoxesAreHeldToAScreenAndAPage) {
         frame.MDIGetActive()->repaint();
         EXPECT_FALSE(view->RenderToBitmap().isNull());
     }
+}
+
+// The linearization file beside the program goes whole into the engine's field of fixed size, or,
+// from a program folder too deep for it, is named in a message and no cut path is kept.
+TEST_F(SettingsCommands, AProgramFolderTooDeepForTheLinearizationFieldIsNamed) {
+    std::string deep = tmp.file("program");
+    while (deep.size() < 300) deep += "/" + std::string(60, 'p');
+    std::filesystem::create_directories(deep);
+    for (const std::string& folder : {tmp.file("program"), deep}) {
+        SCOPED_TRACE(folder.size());
+        if (folder == deep) {
+            TarlonApp().ExitInstance();
+            RecreateTarlonApp();
+            Shell() = ShellHooks{};
+        }
+        ::setenv("TARLON_PROGRAM_DIR", folder.c_str(), 1);
+        boxes.clear();
+        ASSERT_TRUE(TarlonApp().InitInstance(""));
+        const std::string file = folder + "/dvlinear.cnf";
+        bool named = false;
+        for (const auto& m : boxes.messages()) named = named || m.text.find(file) != std::string::npos;
+        EXPECT_EQ(named, folder == deep);
+        EXPECT_EQ(std::string(TextView(cFitMisc_Saved.LinearFileName)), folder == deep ? std::string() : file);
+    }
+    ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
 }
 
 }  // namespace
