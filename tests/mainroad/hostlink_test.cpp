@@ -936,6 +936,7 @@ TEST_F(HostLinkTest, QuietPeersCannotLockTheHostOut) {
         // Newcomers while the host talks: the three quiet peers left make room, the host does not.
         std::vector<std::unique_ptr<hostpeer::HostConversation>> newcomers;
         for (int i = 0; i < 4; ++i) {
+            host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}});
             auto peer = std::make_unique<hostpeer::HostConversation>(1000);
             if (peer->Open()) ++newcomersIn;
             newcomers.push_back(std::move(peer));
