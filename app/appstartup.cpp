@@ -109,8 +109,7 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     m_rcMainWnd[1] = platform::GetPrivateProfileInt(section, "Top_WinDrvn_coordinate", 0, g_SettingsFile);
     m_rcMainWnd[2] = platform::GetPrivateProfileInt(section, "Width_WinDrvn_coordinate", 640, g_SettingsFile);
     m_rcMainWnd[3] = platform::GetPrivateProfileInt(section, "Height_WinDrvn_coordinate", 480, g_SettingsFile);
-    if (m_rcMainWnd[0] > m_rcMainWnd[2]) m_rcMainWnd[0] = 0;
-    if (m_rcMainWnd[1] > m_rcMainWnd[3]) m_rcMainWnd[1] = 0;
+    HoldMainWindowPlacement(m_rcMainWnd);
 
     // 10. The main window with its bars and menus; it takes dropped files.
     if (!frame->LoadFrame()) return false;
@@ -239,7 +238,13 @@ void CTarlonApp::InitApplicationData() {
 void CTarlonApp::InitSystemDefaults() {
     // 1. The linearization files beside the program (start-up points them to the site folder).
     TextCopy(g_LinearizationFile, platform::JoinPath(g_ProgramFolder, "dvlinear.ini"));
-    TextCopy(cFitMisc_Saved.LinearFileName, platform::JoinPath(g_ProgramFolder, "dvlinear.cnf"));
+    // The engine's field is of fixed size: a program folder too deep for it is named, and no cut
+    // path (another file's) is read.
+    const std::string linearCnf = platform::JoinPath(g_ProgramFolder, "dvlinear.cnf");
+    if (platform::PathFitsOrSay(linearCnf, sizeof cFitMisc_Saved.LinearFileName))
+        TextCopy(cFitMisc_Saved.LinearFileName, linearCnf);
+    else
+        TextClear(cFitMisc_Saved.LinearFileName);
 
     // 2.
     ReadDataVars();
@@ -384,7 +389,7 @@ void CTarlonApp::CreateTempFolder() {
     if (ec) return;
     const std::string prefix = "tarlon-" + std::to_string(::getuid()) + "-";
     // The document copies of copies that were killed (or crashed) go now.
-    platform::RemoveUnheldFolders(base.string(), prefix);
+    platform::RemoveUnheldFolders(base.string(), prefix, "tmp_trln_dir", ".trln");
     std::string pattern;
     const int lock = platform::MakeHeldFolder(base.string(), prefix, pattern);
     if (lock < 0) return;

@@ -16,6 +16,7 @@
 #include "app/tarlonapp.h"
 #include "c-common/printjob.h"
 #include "engine/blocks.h"
+#include "platform/folders.h"
 #include "platform/memstatus.h"
 #include "platform/messagebox.h"
 #include "view/tarlonview.h"
@@ -370,7 +371,9 @@ void CBATCHDLG::OnStatisticsChoice(int id) {
     app.m_bAutoExport[kAutoExportData] = 1;
     g_nExportDataChoice = id == IDC_ALL_6_MODELS ? 2 : 1;
     const std::string path = AskSaveFile(this, g_ExportDataDir, app.m_szExportFileName, "Excel File (*.xls)");
-    if (path.empty()) {
+    // The name is kept for the next run in a field of its own size: a longer one is refused by
+    // name, as the statistics name dialog refuses it, never kept cut (it would name another file).
+    if (path.empty() || !platform::PathFitsOrSay(NameOf(path), sizeof app.m_szExportFileName)) {
         CheckDlgButton(IDC_CURRENT_MODEL, false);
         CheckDlgButton(IDC_ALL_6_MODELS, false);
         app.m_bAutoExport[kAutoExportData] = 0;

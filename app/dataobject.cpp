@@ -6,7 +6,7 @@
 #include "platform/classfactory.h"
 
 std::uint8_t DataObjectRecord[kDataObjectRecordSize] = {};
-std::int16_t g_nServerObjects = 0;
+std::int32_t g_nServerObjects = 0;
 int g_nServerLocks = 0;
 CDataObjectClassFactory* g_pDataObjectFactory = nullptr;
 
@@ -125,6 +125,9 @@ HRESULT CDataObjectClassFactory::CreateInstance(bool outer, const std::string& i
     if (out == nullptr) return E_NOINTERFACE;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    // The host makes one object: a peer that makes them without end gets no more memory, and the
+    // count stays far from any limit of its type.
+    if (g_nServerObjects >= kMaxServerObjects) return E_OUTOFMEMORY;
     CDataObject* object = nullptr;
     try {
         object = new CDataObject([this] { ReleaseServerObject(); });

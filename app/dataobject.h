@@ -63,7 +63,9 @@ extern std::uint8_t DataObjectRecord[kDataObjectRecordSize];
 void SetDataObjectRecordField(std::size_t offset, std::int32_t value);
 
 // Live data objects made by the factory, and the server locks.
-extern std::int16_t g_nServerObjects;
+extern std::int32_t g_nServerObjects;
+// The most data objects alive at once, for all peers together.
+constexpr std::int32_t kMaxServerObjects = 32;
 extern int g_nServerLocks;
 
 // Keeps the sinks the host registers; the program never signals a data change to them.

@@ -317,6 +317,9 @@ void CTarlonApp::ReadPageBoxSection(SettingsLines& in, int box, int set) {
         const std::string key = std::string(kEdges[edge]) + "_" + b.stem + "_coordinate=";
         float& v = m_fDisplayBox[box * 16 + edge * 4 + set];
         v = ReadSettingFloat(in.Next(), key.c_str(), b.def[edge]);
+        // Edges are fractions of the page: one outside it would be drawn (and converted to
+        // device units) far off any page.
+        v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : b.def[edge];
         if (set + 1 == m_nCurrentDisplay) b.current[edge] = v;
     }
 }

@@ -114,6 +114,9 @@ void WriteSkippedRow(CTarlonApp& app, const std::string& reason) {
     if (!app.m_bAutoExport[kAutoExportData]) return;
     if (app.m_strExportExcelPath.empty())
         app.m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, app.m_szExportFileName);
+    // A path that does not fit the block's field is refused by name, as the analysed rows are:
+    // cut, it would name another file.
+    if (!platform::PathFitsOrSay(app.m_strExportExcelPath, sizeof cStatFileNames_Saved.CycleStatFile)) return;
     TextClear(cStatFileNames_Saved.GateText);
     TextCopy(cStatFileNames_Saved.CycleStatFile, app.m_strExportExcelPath);
     CTarlonApp::LoadWorkBlocks();

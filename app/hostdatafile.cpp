@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/appglobals.h"
+#include "app/hostlink.h"
 #include "app/mainframe.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
@@ -60,7 +61,7 @@ bool CTarlonApp::HostDataFileReady(const char* fileName) {
     const std::filesystem::path path(HostFilePath(fileName));
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    // A longer file is taken too, to be refused (and deleted) by the read.
+    // A longer file is taken too: its first record is read.
     return !ec && size >= kHostRecordSize;
 }
 
@@ -74,21 +75,13 @@ int CTarlonApp::ReadHostDataFile() {
     const std::string path = HostFilePath(kHostDataFileName);
     const int fd = platform::OpenRegularFileForReading(path);
     if (fd < 0) return 0;
-    // The size is checked on the opened file, before anything is read: the record is 2056
-    // bytes, and a file of any other size is no record of the host's (a huge one would be read
-    // whole into memory for nothing).
+    // The size is checked on the opened file, before anything is read: a file too short for the
+    // 2056-byte record is not whole yet; of a longer one only the first record is read, whatever
+    // follows it.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHostRecordSize)) {
         // Not whole (yet): left for a later pass.
         ::close(fd);
-        return 0;
-    }
-    if (st.st_size != static_cast<off_t>(kHostRecordSize)) {
-        ::close(fd);
-        DeleteHostDataFile(kHostDataFileName);
-        platform::ShowMessage("The host data file \"" + path + "\" holds " + std::to_string(st.st_size) +
-                                  " bytes, not the 2056 bytes of a histogram record. It was deleted unread.",
-                              "Tarlon", kMsgOk | kMsgIconExclamation);
         return 0;
     }
     std::string bytes(kHostRecordSize, '\0');
@@ -141,9 +134,14 @@ void CTarlonApp::ProcessHostData() {
     }
     // A histogram that could not be made into a document changes no window: the active one is
     // the user's, not the host's.
-    if (code == kNewHostDocument &&
-        !m_pMainWnd->ImportHistogram("The host data file \"" + HostFilePath(kHostDataFileName) + "\""))
-        return;
+    if (code == kNewHostDocument) {
+        const bool made =
+            m_pMainWnd->ImportHistogram("The host data file \"" + HostFilePath(kHostDataFileName) + "\"");
+        if (HostLink* link = m_pMainWnd->Link()) link->NoteHostImport(made);
+        if (!made) return;
+    } else if (HostLink* link = m_pMainWnd->Link()) {
+        link->NoteHostImport(true);
+    }
 
     // 4.-5.
     CTarlonDoc* doc = ActiveDocument();

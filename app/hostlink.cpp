@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,11 @@ constexpr int kPokeTimeoutMs = 3000;
 constexpr int kConnectTimeoutMs = 500;
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 LinkFrame Ack(std::uint32_t value) { return LinkFrame{LinkType::Ack, {}, {}, value, 0, {}}; }
 
@@ -57,6 +63,9 @@ HostLink::~HostLink() {
     }
     peers_.clear();
     ForgetHost();
+    delete hostPending_;
+    // The name goes with the server, unless another program has taken it meanwhile.
+    if (server_ != nullptr) platform::StopService(*server_, "TARLON");
     delete server_;
 }
 
@@ -78,7 +87,13 @@ bool HostLink::InitServer() {
 }
 
 void HostLink::KeepListening() {
-    if (server_ == nullptr || server_->isListening()) return;
+    if (server_ == nullptr) return;
+    if (server_->isListening()) {
+        if (platform::ServiceLeadsTo(*server_, "TARLON")) return;
+        // The name no longer leads here (removed, or another program's now): nobody can reach
+        // this server, so it listens again where it can be found, or says that it cannot.
+        server_->close();
+    }
     if (platform::ListenOnService(*server_, "TARLON")) {
         linkGoneTold_ = false;
         return;
@@ -120,12 +135,12 @@ void HostLink::NoteHostPid(int socketDescriptor) {
 void HostLink::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
-        if (!peer || !platform::PeerAllowed(*peer) || peers_.size() >= kMaxPeers) {
+        if (!peer || !platform::PeerAllowed(*peer) || (peers_.size() >= kMaxPeers && !MakeRoom())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        peers_[socket];
+        peers_[socket].lastFrameMs = NowMs();
         // What the socket reads ahead of the frames is bounded too.
         socket->setReadBufferSize(kMaxPeerRequest + 4);
         QObject::connect(socket, &QLocalSocket::readyRead, server_, [this, socket] { OnPeerData(socket); });
@@ -136,6 +151,28 @@ void HostLink::OnNewConnection() {
             if (it != peers_.end() && !it->second.introduced) DropPeer(socket);
         });
     }
+}
+
+bool HostLink::MakeRoom() {
+    // The peer quiet for longest goes, those without an advise loop or data objects first (the
+    // host keeps these); a peer that spoke within the quiet time is never taken.
+    const qint64 now = NowMs();
+    QLocalSocket* quietest = nullptr;
+    bool quietestHolds = true;
+    qint64 quietestSince = 0;
+    for (auto& [socket, peer] : peers_) {
+        if (now - peer.lastFrameMs < kQuietMs || peer.registerPending) continue;
+        const bool holds = !peer.advises.empty() || !peer.objects.empty() || peer.locks > 0;
+        if (quietest == nullptr || (quietestHolds && !holds) ||
+            (holds == quietestHolds && peer.lastFrameMs < quietestSince)) {
+            quietest = socket;
+            quietestHolds = holds;
+            quietestSince = peer.lastFrameMs;
+        }
+    }
+    if (quietest == nullptr) return false;
+    DropPeer(quietest);
+    return true;
 }
 
 void HostLink::DropPeer(QLocalSocket* socket) {
@@ -163,6 +200,8 @@ void HostLink::OnPeerData(QLocalSocket* socket) {
         const auto it = peers_.find(socket);
         if (it == peers_.end()) return;
         Peer& peer = it->second;
+        // The peer's next frames wait for the answer to its Register, so answers keep their order.
+        if (peer.registerPending) return;
         // At most one request and its length are held: a longer one is refused below.
         const qsizetype room = static_cast<qsizetype>(kMaxPeerRequest) + 4 - peer.buffer.size();
         if (room > 0 && socket->bytesAvailable() > 0) peer.buffer.append(socket->read(room));
@@ -181,9 +220,10 @@ void HostLink::OnPeerData(QLocalSocket* socket) {
             return;
         }
         if (!in) return;
+        peer.lastFrameMs = NowMs();
         if (in->type == LinkType::Ack) continue;  // the host's answer to advise data
-        const LinkFrame out = Handle(peer, *in);
-        if (peers_.find(socket) != peers_.end()) Answer(socket, out);
+        const std::optional<LinkFrame> out = Handle(socket, peer, *in);
+        if (out && peers_.find(socket) != peers_.end()) Answer(socket, *out);
     }
 }
 
@@ -198,28 +238,24 @@ void HostLink::Answer(QLocalSocket* socket, const LinkFrame& frame) {
     socket->flush();
 }
 
-LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
+std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, const LinkFrame& in) {
     switch (in.type) {
     case LinkType::Connect:
         // The service and topic are compared exactly, case included.
         peer.conversation = in.a == "TARLON" && in.b == "Data";
         if (peer.conversation) peer.introduced = true;
         // The host last heard from is the one the host data file and the resumes are for.
-        if (peer.conversation) {
-            for (auto& [socket, p] : peers_) {
-                if (&p == &peer) NoteHostPid(static_cast<int>(socket->socketDescriptor()));
-            }
-        }
+        if (peer.conversation) NoteHostPid(static_cast<int>(socket->socketDescriptor()));
         return Ack(peer.conversation ? 1 : 0);
     case LinkType::Request: {
         if (!peer.conversation) return Ack(0);
         const int code = GetDdeItemCode(in.x, in.a);
         if (code == 3) {
             // The histogram is imported; the answer carries no data, also when it worked.
-            frame_.PasteHistogramText("Drop");
+            NoteHostImport(frame_.PasteHistogramText("Drop"));
             return Ack(0);
         }
-        if (code == 1 && states_Saved == 8001) {
+        if (code == 1 && states_Saved == 8001 && !hostImportRefused_) {
             if (std::optional<QByteArray> data = TextAnswer()) return LinkFrame{LinkType::Data, in.a, {}, 0, 0, *data};
         }
         return Ack(0);
@@ -233,7 +269,8 @@ LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
             return Ack(1);
         }
         if (code == 4) {
-            platform::PostMessage(&frame_, WM_HOST_AUTOFIT);
+            // After a refused import the active window is the user's, not the host's.
+            if (!hostImportRefused_) platform::PostMessage(&frame_, WM_HOST_AUTOFIT);
             return Ack(0);
         }
         if (code > 0) {
@@ -251,21 +288,22 @@ LinkFrame HostLink::Handle(Peer& peer, const LinkFrame& in) {
     case LinkType::Execute:
         return Ack(0);  // the program takes neither
     case LinkType::Register:
-        if (hostConv_ == nullptr && in.a == "SrvrDDE") {
+        if (hostConv_ == nullptr && hostPending_ == nullptr && in.a == "SrvrDDE") {
             const std::string instance = in.b.empty() ? in.a : in.b;
-            if (ConnectHost(instance)) {
-                hostInstance_ = instance;
-                return Ack(1);
-            }
+            // The answer waits for the host's, while the program goes on with its work.
+            peer.registerPending = true;
+            ConnectHost(instance, [this, socket, instance](bool connected) { FinishRegister(socket, instance, connected); });
+            return std::nullopt;
         }
         return Ack(0);
     case LinkType::Unregister:
         if (hostConv_ != nullptr && in.a == "SrvrDDE" && (hostInstance_.empty() || hostInstance_ == in.b)) ForgetHost();
         return Ack(0);
     case LinkType::Message:
-        // Only the two messages the host sends, and only within a conversation; they run after
+        // Only the messages other programs send, and only within a conversation; they run after
         // this answer, as posted messages.
-        if (peer.conversation && (in.x == WM_HOST_DATA_READY || in.x == WM_IMPORT_HOST_RECORD)) {
+        if (peer.conversation && (in.x == WM_HOST_DATA_READY || in.x == WM_IMPORT_HOST_RECORD ||
+                                  in.x == WM_OPEN_HOST_FILES || in.x == WM_POKE_SAVE_FILE || in.x == WM_TILE_WINDOWS)) {
             platform::PostMessage(&frame_, in.x);
             return Ack(1);
         }
@@ -283,6 +321,7 @@ LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
     auto format = [&in]() { return FormatEtc{U32At(in.data, 0), U32At(in.data, 1), U32At(in.data, 2)}; };
     switch (in.type) {
     case LinkType::CreateInstance: {
+        if (peer.objects.size() >= kMaxPeerObjects) return Result(E_OUTOFMEMORY);
         const platform::ClassFactory factory = platform::FindClassObject(in.a);
         if (!factory) return Result(REGDB_E_CLASSNOTREG);
         const std::shared_ptr<void> made = factory();
@@ -340,6 +379,8 @@ LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
         if (g_pDataObjectFactory == nullptr) return Result(E_FAIL);
         // A peer cannot take away locks it does not hold.
         if (in.x == 0 && peer.locks == 0) return Result(E_FAIL);
+        // Nor hold more than it could ever need.
+        if (in.x != 0 && peer.locks >= static_cast<int>(kMaxPeerObjects)) return Result(E_OUTOFMEMORY);
         peer.locks += in.x != 0 ? 1 : -1;
         return Result(g_pDataObjectFactory->LockServer(in.x != 0));
     default:
@@ -367,7 +408,7 @@ void HostLink::PostAdvise() {
     for (auto& [socket, peer] : peers_) {
         if (peer.conversation && peer.advises.count("TEXT") != 0) loops.push_back(socket);
     }
-    if (loops.empty() || states_Saved != 8001) return;
+    if (loops.empty() || states_Saved != 8001 || hostImportRefused_) return;
     const std::optional<QByteArray> answer = TextAnswer();
     if (!answer) return;
     // Answering may drop a peer that reads nothing: each is looked up again.
@@ -381,42 +422,89 @@ void HostLink::PostAdvise() {
 // The client: the host's service
 // ---------------------------------------------------------------------------------------------
 
-bool HostLink::ConnectHost(const std::string& instance) {
-    if (hostConv_ != nullptr) return true;
-    const QString path = platform::LinkSocketPath(instance);
-    if (path.isEmpty()) return false;
-    auto* socket = new QLocalSocket;
-    socket->connectToServer(path);
-    const auto peer = socket->waitForConnected(kConnectTimeoutMs)
-                          ? platform::PeerOf(static_cast<int>(socket->socketDescriptor()))
-                          : std::nullopt;
-    if (!peer || !platform::PeerAllowed(*peer)) {
-        delete socket;
-        return false;
+void HostLink::FinishRegister(QLocalSocket* socket, const std::string& instance, bool connected) {
+    if (connected) hostInstance_ = instance;
+    const auto it = peers_.find(socket);
+    if (it == peers_.end()) return;
+    it->second.registerPending = false;
+    it->second.lastFrameMs = NowMs();
+    Answer(socket, Ack(connected ? 1 : 0));
+    // Frames the peer sent meanwhile.
+    QMetaObject::invokeMethod(socket, [this, socket] { OnPeerData(socket); }, Qt::QueuedConnection);
+}
+
+void HostLink::ConnectHost(const std::string& instance, std::function<void(bool)> done) {
+    const auto tell = [&done](bool outcome) {
+        if (done) QTimer::singleShot(0, [done, outcome] { done(outcome); });
+    };
+    if (hostConv_ != nullptr || hostPending_ != nullptr) {
+        tell(hostConv_ != nullptr);
+        return;
     }
-    hostConv_ = socket;
+    const QString path = platform::LinkSocketPath(instance);
+    if (path.isEmpty()) {
+        tell(false);
+        return;
+    }
+    auto* socket = new QLocalSocket;
+    hostPending_ = socket;
+    hostPendingDone_ = std::move(done);
     hostBuffer_.clear();
     socket->setReadBufferSize(static_cast<qint64>(platform::kMaxLinkFrame) + 4);
-    inPoke_ = true;
-    socket->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "SrvrDDE", "SrvrData", 0, 0, {}}));
-    socket->flush();
-    bool accepted = false;
-    const QDeadlineTimer deadline(kPokeTimeoutMs);
-    while (!deadline.hasExpired() && socket->state() == QLocalSocket::ConnectedState) {
-        bool bad = false;
-        if (auto f = platform::TakeFrame(hostBuffer_, bad)) {
-            accepted = f->type == LinkType::Ack && f->x == 1;
-            break;
+    // A service that takes the connection and never answers holds nothing up: the outcome comes
+    // from the host's answer, or from this limit.
+    hostPendingLimit_ = new QTimer(socket);
+    hostPendingLimit_->setSingleShot(true);
+    QObject::connect(hostPendingLimit_, &QTimer::timeout, socket, [this, socket] { FinishConnect(socket, false); });
+    hostPendingLimit_->start(kConnectTimeoutMs + kPokeTimeoutMs);
+    QObject::connect(socket, &QLocalSocket::connected, socket, [this, socket] {
+        const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
+        if (!peer || !platform::PeerAllowed(*peer)) {
+            FinishConnect(socket, false);
+            return;
         }
-        if (bad) break;
-        if (socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-            ReadFromHost(socket);
-    }
-    inPoke_ = false;
+        socket->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "SrvrDDE", "SrvrData", 0, 0, {}}));
+        socket->flush();
+    });
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { OnHostConnectAnswer(); });
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [this, socket] { FinishConnect(socket, false); },
+                     Qt::QueuedConnection);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] { FinishConnect(socket, false); },
+                     Qt::QueuedConnection);
+    socket->connectToServer(path);
+    // A name nobody listens on fails at once.
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        QMetaObject::invokeMethod(socket, [this, socket] { FinishConnect(socket, false); }, Qt::QueuedConnection);
+}
+
+void HostLink::OnHostConnectAnswer() {
+    if (hostPending_ == nullptr) return;
+    ReadFromHost(hostPending_);
+    bool bad = false;
+    if (std::optional<LinkFrame> f = platform::TakeFrame(hostBuffer_, bad))
+        FinishConnect(hostPending_, f->type == LinkType::Ack && f->x == 1);
+    else if (bad)
+        FinishConnect(hostPending_, false);
+}
+
+void HostLink::FinishConnect(QLocalSocket* socket, bool accepted) {
+    // Late signals of an attempt already decided change nothing.
+    if (socket == nullptr || socket != hostPending_) return;
+    hostPending_ = nullptr;
+    hostPendingLimit_->stop();
+    hostPendingLimit_->deleteLater();
+    hostPendingLimit_ = nullptr;
+    std::function<void(bool)> done = std::move(hostPendingDone_);
+    hostPendingDone_ = nullptr;
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
     if (!accepted) {
-        ForgetHost();
-        return false;
+        hostBuffer_.clear();
+        socket->abort();
+        socket->deleteLater();
+        if (done) done(false);
+        return;
     }
+    hostConv_ = socket;
     NoteHostPid(static_cast<int>(socket->socketDescriptor()));
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { OnHostData(); });
     QObject::connect(
@@ -428,7 +516,9 @@ bool HostLink::ConnectHost(const std::string& instance) {
     // The advise loop on the host's data; its answer arrives with the next data.
     socket->write(platform::EncodeFrame(LinkFrame{LinkType::AdvStart, "YDat", {}, platform::CF_TEXT, 0, {}}));
     socket->flush();
-    return true;
+    if (done) done(true);
+    // Host data that came with the answer.
+    if (!hostBuffer_.isEmpty()) QMetaObject::invokeMethod(socket, [this] { OnHostData(); }, Qt::QueuedConnection);
 }
 
 void HostLink::ForgetHost() {

@@ -3,7 +3,8 @@
 //
 // As a server it offers the service "TARLON" with the topic "Data": the host requests the
 // results ("TEXT"), has a histogram on the clipboard imported ("RAWTEXT"), starts an AutoFit
-// ("AUTOFITRESULT") or ends the program ("EXIT"), and sends the window messages 0x402 and 0x404.
+// ("AUTOFITRESULT") or ends the program ("EXIT"), and sends the window messages 0x402 and 0x404
+// (and 0x415, 0x418 and 0x41a, which other programs may send too).
 // The same socket serves the data object by its class ids. As a client it talks to the host's
 // service "SrvrDDE", topic "SrvrData": it keeps an advise loop on "YDat" and pokes "RECEIVED",
 // "BUSY" and "SaveFile".
@@ -12,6 +13,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,14 +42,19 @@ public:
     bool InitServer();
     // test seam: whether the server listens, for the link tests
     bool ServerReady() const;
-    // Connects to the host's service when it runs, and starts the advise loop on "YDat".
-    bool ConnectHost(const std::string& instance = "SrvrDDE");
+    // Starts connecting to the host's service without waiting: once the host has accepted the
+    // conversation (or failed to within the time-outs), the advise loop on "YDat" starts and
+    // `done` learns the outcome; it never runs within this call.
+    void ConnectHost(const std::string& instance = "SrvrDDE", std::function<void(bool)> done = {});
     // test seam: whether the host conversation is up, for the link tests
     bool HostConnected() const { return hostConv_ != nullptr; }
     // Pokes an item to the host and waits up to 3 s for its answer; false without a host.
     bool Poke(const char* item);
     // Sends the current results to every peer that keeps an advise loop on "TEXT".
     void PostAdvise();
+    // The outcome of the host's last histogram import: after a refused one the host's requests
+    // get no results, so that it never takes the user's analysis for its own histogram's.
+    void NoteHostImport(bool made) { hostImportRefused_ = !made; }
 
     // The item code of a name in a clipboard format; -1 for anything not known.
     static int GetDdeItemCode(std::uint32_t format, const std::string& item);
@@ -60,6 +67,12 @@ public:
     // A peer that has not connected to "TARLON"/"Data" (or created a data object) by then is
     // dropped.
     static constexpr int kIntroductionMs = 3000;
+    // With every place taken, a newcomer gets the place of the peer quiet for longest, once it
+    // has been quiet this long: a peer that talks (the host within its conversation) keeps its
+    // place, and peers that say nothing cannot hold the link for good.
+    static constexpr int kQuietMs = 3000;
+    // Data objects (and server locks) one peer may hold (the host makes one).
+    static constexpr std::size_t kMaxPeerObjects = 16;
     // What a peer may have waiting in either direction: the largest request it may send, and
     // its answers not yet read (two full result records and some room).
     static constexpr std::uint32_t kMaxPeerRequest = 64u * 1024u;
@@ -79,15 +92,22 @@ private:
         std::map<std::uint32_t, CDataObject*> objects;
         std::uint32_t nextHandle = 1;
         int locks = 0;
+        qint64 lastFrameMs = 0;        // when it was accepted, or its last frame was handled
+        bool registerPending = false;  // its Register waits for the host's answer
     };
 
     void OnNewConnection();
     void OnPeerData(QLocalSocket* socket);
     void OnPeerGone(QLocalSocket* socket);
     void DropPeer(QLocalSocket* socket);
+    bool MakeRoom();
+    void FinishRegister(QLocalSocket* socket, const std::string& instance, bool connected);
+    void OnHostConnectAnswer();
+    void FinishConnect(QLocalSocket* socket, bool accepted);
     void KeepListening();
     void Answer(QLocalSocket* socket, const platform::LinkFrame& frame);
-    platform::LinkFrame Handle(Peer& peer, const platform::LinkFrame& in);
+    // nullopt: the answer goes out later (a Register waits for the host).
+    std::optional<platform::LinkFrame> Handle(QLocalSocket* socket, Peer& peer, const platform::LinkFrame& in);
     platform::LinkFrame HandleObject(Peer& peer, const platform::LinkFrame& in);
     void OnHostData();
     void ReadFromHost(QLocalSocket* socket);
@@ -101,6 +121,11 @@ private:
     bool linkGoneTold_ = false;
     std::map<QLocalSocket*, Peer> peers_;
     QLocalSocket* hostConv_ = nullptr;
+    // A conversation with the host being set up, and who waits for its outcome.
+    QLocalSocket* hostPending_ = nullptr;
+    QTimer* hostPendingLimit_ = nullptr;
+    std::function<void(bool)> hostPendingDone_;
+    bool hostImportRefused_ = false;
     QByteArray hostBuffer_;
     std::string hostInstance_;
     bool inPoke_ = false;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
@@ -166,11 +167,23 @@ CMainFrame::~CMainFrame() {
     if (app_.m_pMainWnd == this) app_.m_pMainWnd = nullptr;
 }
 
-bool CMainFrame::LoadFrame() {
-    // The window's place and size from the settings, before it is shown.
+void CMainFrame::PlaceFromSettings() {
+    // The window's place and size as the settings give them (held to a screen's reach when read).
     const int* rc = app_.m_rcMainWnd;
-    setGeometry(rc[0], rc[1], std::max(rc[2], 100), std::max(rc[3], 100));
+    QRect place(rc[0], rc[1], std::max(rc[2], 100), std::max(rc[3], 100));
+    // No larger than the desktop, and on it: a placement from another screen (or a damaged
+    // settings file) never makes a window nobody can see or reach.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->virtualGeometry();
+        place.setSize(place.size().boundedTo(desktop.size()));
+        if (!desktop.intersects(place)) place.moveTopLeft(desktop.topLeft());
+    }
+    setGeometry(place);
     normalRect_ = geometry();
+}
+
+bool CMainFrame::LoadFrame() {
+    PlaceFromSettings();
     CreateActions();
     BuildToolBar();
     if (toolBar_ == nullptr) {
@@ -729,7 +742,9 @@ bool CMainFrame::ImportHistogram(const std::string& source) {
 }
 
 void CMainFrame::OnImportHostRecord() {
-    if (!HostHistogramHasCounts()) return;
+    const bool hasCounts = HostHistogramHasCounts();
+    if (link_) link_->NoteHostImport(hasCounts);
+    if (!hasCounts) return;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
@@ -884,7 +899,8 @@ void CMainFrame::OnDdeConnectHost() {
 void CMainFrame::OnHostDataReady() {
     if (states_Saved == 0 || states_Saved == 8001) {
         if (link_) link_->Poke("RECEIVED");
-        ImportHistogram();
+        const bool made = ImportHistogram();
+        if (link_) link_->NoteHostImport(made);
     } else if (link_) {
         link_->Poke("BUSY");
     }

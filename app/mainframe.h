@@ -44,6 +44,8 @@ public:
     // Creates the bars and menus and places the window from the application's rectangle;
     // false when a bar cannot be made.
     bool LoadFrame();
+    // Places the window where the settings read last put it, before it is shown.
+    void PlaceFromSettings();
 
     // ---- Child windows ---------------------------------------------------------------------
     QMdiArea* MdiArea() const { return mdi_; }

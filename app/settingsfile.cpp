@@ -498,8 +498,18 @@ void CTarlonApp::ReadMainWindowSection(SettingsLines& in) {
     m_rcMainWnd[1] = ReadSettingInt(in.Next(), "Top_WinDrvn_coordinate=", 0);
     m_rcMainWnd[2] = ReadSettingInt(in.Next(), "Width_WinDrvn_coordinate=", 640);
     m_rcMainWnd[3] = ReadSettingInt(in.Next(), "Height_WinDrvn_coordinate=", 480);
-    if (m_rcMainWnd[2] < m_rcMainWnd[0]) m_rcMainWnd[0] = 0;
-    if (m_rcMainWnd[3] < m_rcMainWnd[1]) m_rcMainWnd[1] = 0;
+    HoldMainWindowPlacement(m_rcMainWnd);
+}
+
+void CTarlonApp::HoldMainWindowPlacement(int rc[4]) {
+    if (rc[2] < rc[0]) rc[0] = 0;
+    if (rc[3] < rc[1]) rc[1] = 0;
+    // The largest desktop of several screens stays well within these.
+    constexpr int kReach = 16384;
+    rc[0] = std::clamp(rc[0], -kReach, kReach);
+    rc[1] = std::clamp(rc[1], -kReach, kReach);
+    rc[2] = std::clamp(rc[2], 0, kReach);
+    rc[3] = std::clamp(rc[3], 0, kReach);
 }
 
 void CTarlonApp::WriteMainWindowSection(std::string& out) const {

@@ -534,6 +534,10 @@ public:
     // ---- Main window and access ------------------------------------------------------------
     int m_bMaximize = 1;
     int m_rcMainWnd[4] = {0, 0, 640, 480};  // left, top, width, height
+    // Holds a placement read from a settings file to what a screen can show: a corner beyond the
+    // window's own size starts at 0, then every value within a screen's reach, so that no sum of
+    // them overflows.
+    static void HoldMainWindowPlacement(int rc[4]);
     int m_bSupervisor = 0;
     int m_bMultiuser = 0;
 

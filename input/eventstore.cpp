@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -524,6 +525,7 @@ void cFillDynamic_Ydat() {
     for (int p = 0; p < std::clamp<int>(cInputFlags.NumParameters, 0, kMaxParameters); ++p)
         bitsSum += std::max(d.N_Bits[p], 0);
     const int bytesPerEvent = static_cast<int16_t>(bitsSum) / 8;
+    const bool countGiven = d.EventCount >= 1;
     if (d.EventCount < 1) {
         if (bytesPerEvent <= 0) {
             SetReadStatus("Abort");
@@ -551,6 +553,18 @@ void cFillDynamic_Ydat() {
             InputMessageWithPath("Error Readint Data portion in ", kMsgOk | kMsgIconStop);
         }
         return;
+    }
+
+    // The events are read as the keywords lay them out; a DATA segment of another length means
+    // the keywords do not describe the data ($PAR, $PnB or $DATATYPE wrong), and the values read
+    // may be wrong: said once, as the file is decoded. One byte more is the inclusive end some
+    // instruments write, and is no disagreement.
+    if (countGiven && needed != static_cast<int64_t>(d.DataLength) && needed + 1 != static_cast<int64_t>(d.DataLength)) {
+        const std::string text = "Warning: The keywords of " + std::string(DataFileName) + " do not describe its data: " +
+                                 std::to_string(d.EventCount) + " events ($TOT) of " + std::to_string(EventBytes) +
+                                 " bytes make " + std::to_string(needed) + " bytes, but its DATA segment holds " +
+                                 std::to_string(static_cast<int64_t>(d.DataLength)) + " bytes. The values read may be wrong.";
+        EngineMessage(text.c_str(), "", kMsgOk | kMsgIconExclamation);
     }
 
     int handle = kClosedHandle, size = 0, status = 0;

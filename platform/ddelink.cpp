@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QVariant>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -141,17 +142,60 @@ std::optional<PeerCredentials> PeerOf(int socketDescriptor) {
 
 bool PeerAllowed(const PeerCredentials& peer) { return peer.uid == ::getuid(); }
 
+namespace {
+
+// The socket file a server listens on, as its name gave it when listening started.
+constexpr const char* kSocketDevice = "tarlonSocketDevice";
+constexpr const char* kSocketInode = "tarlonSocketInode";
+
+}  // namespace
+
 bool ListenOnService(QLocalServer& server, const std::string& service) {
     const QString path = LinkSocketPath(service);
     if (path.isEmpty()) return false;
+    // Qt binds a new socket aside and renames it over the name, so listening on the name itself
+    // would take it, without a word, from a program that answers there. The server listens on a
+    // name of its own, and the service name becomes a second link to that socket: a link never
+    // replaces a name that exists.
+    static int serial = 0;
+    const QString own = path + "." + QString::number(::getpid()) + "." + QString::number(++serial);
+    const std::string ownPath = own.toStdString(), name = path.toStdString();
+    QLocalServer::removeServer(own);
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server.listen(path)) return true;
-    // A socket nobody answers on is left from a program that ended without closing it.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(200)) return false;
-    QLocalServer::removeServer(path);
-    return server.listen(path);
+    if (!server.listen(own)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::link(ownPath.c_str(), name.c_str()) == 0) {
+            ::unlink(ownPath.c_str());
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) != 0) break;
+            server.setProperty(kSocketDevice, static_cast<qulonglong>(st.st_dev));
+            server.setProperty(kSocketInode, static_cast<qulonglong>(st.st_ino));
+            return true;
+        }
+        if (errno != EEXIST) break;
+        // A name nobody answers on is left from a program that ended without closing it.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(200)) break;
+        ::unlink(name.c_str());
+    }
+    // Closing removes only the server's own name.
+    server.close();
+    return false;
+}
+
+bool ServiceLeadsTo(const QLocalServer& server, const std::string& service) {
+    if (!server.isListening()) return false;
+    const QString path = LinkSocketPath(service);
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(path.toStdString().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+    return server.property(kSocketDevice).toULongLong() == static_cast<qulonglong>(st.st_dev) &&
+           server.property(kSocketInode).toULongLong() == static_cast<qulonglong>(st.st_ino);
+}
+
+void StopService(QLocalServer& server, const std::string& service) {
+    if (ServiceLeadsTo(server, service)) ::unlink(LinkSocketPath(service).toStdString().c_str());
+    server.close();
 }
 
 // ---------------------------------------------------------------------------------------------

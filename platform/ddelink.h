@@ -90,8 +90,14 @@ std::optional<PeerCredentials> PeerOf(int socketDescriptor);
 bool PeerAllowed(const PeerCredentials& peer);
 
 // Starts listening on a service's socket, owner-only; a socket file left by a program that is
-// gone is replaced. False when the name is not valid or listening fails.
+// gone is replaced, but a name another program answers on is never taken. False when the name is
+// not valid, is another program's, or listening fails.
 bool ListenOnService(QLocalServer& server, const std::string& service);
+// Whether the service's name still leads to this server's socket (another program may have
+// removed it, or put its own there).
+bool ServiceLeadsTo(const QLocalServer& server, const std::string& service);
+// Stops listening; the name is removed only while it is still this server's.
+void StopService(QLocalServer& server, const std::string& service);
 
 // A blocking conversation for a peer that has no event loop of its own (the command-line host,
 // tests acting as the host): every call waits at most `timeoutMs`. Advise data that arrives

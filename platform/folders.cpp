@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,9 @@
 namespace platform {
 
 namespace {
+
+// The names of the document copies in the private temporary folder begin so.
+constexpr const char* kCopyPrefix = "document-";
 
 std::string& PrivateTempFolderRef() {
     static std::string folder;
@@ -115,7 +119,7 @@ std::string CopyIntoPrivateTempFolder(const std::string& source, const std::stri
     }
     // mkstemps creates the file exclusively with owner-only access under a name nobody can
     // guess: nothing placed in the folder beforehand can redirect the write.
-    std::string copy = JoinPath(folder, "document-XXXXXX" + suffix);
+    std::string copy = JoinPath(folder, std::string(kCopyPrefix) + "XXXXXX" + suffix);
     const int out = ::mkstemps(copy.data(), static_cast<int>(suffix.size()));
     if (out < 0) {
         ::close(in);
@@ -165,6 +169,18 @@ bool PathFitsOrSay(const std::string& path, std::size_t capacity) {
 
 namespace {
 
+// `name` is `head`, the six letters or digits mkdtemp and mkstemps put in place of "XXXXXX", then
+// `tail`.
+bool MadeFromTemplate(const std::string& name, const std::string& head, const std::string& tail) {
+    if (name.size() != head.size() + 6 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(head.size() + 6, tail.size(), tail) != 0)
+        return false;
+    for (std::size_t i = head.size(); i < head.size() + 6; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
 // The folder at `path` locked through `fd` is still the one there (a concurrent clean-up may
 // have removed it between our open and our lock).
 bool StillThere(int fd, const std::string& path) {
@@ -197,13 +213,14 @@ void ReleaseHeldFolder(int lock) {
     if (lock >= 0) ::close(lock);
 }
 
-void RemoveUnheldFolders(const std::string& base, const std::string& prefix) {
+void RemoveUnheldFolders(const std::string& base, const std::string& prefix, const std::string& inner,
+                         const std::string& copySuffix) {
     std::error_code ec;
     std::filesystem::directory_iterator it(base, ec);
     if (ec) return;
     for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        // Only a name this program makes: a user's own "tarlon-<uid>-notes" is not ours.
+        if (!MadeFromTemplate(entry.path().filename().string(), prefix, {})) continue;
         const std::string path = entry.path().string();
         // Only real folders of this user; a link or another user's folder is left alone.
         struct stat st {};
@@ -212,8 +229,20 @@ void RemoveUnheldFolders(const std::string& base, const std::string& prefix) {
         if (fd < 0) continue;
         // A running copy holds its folder: the lock is refused, and the folder stays.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillThere(fd, path)) {
+            // Only what the program puts there goes: its document copies, then the folders once
+            // empty. Anything else keeps its folders.
+            const std::filesystem::path folder = std::filesystem::path(path) / inner;
             std::error_code rmEc;
-            std::filesystem::remove_all(path, rmEc);
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, rmEc))) {
+                for (const auto& file : std::filesystem::directory_iterator(folder, rmEc)) {
+                    std::error_code fileEc;
+                    if (MadeFromTemplate(file.path().filename().string(), kCopyPrefix, copySuffix) &&
+                        file.is_regular_file(fileEc) && !file.is_symlink(fileEc))
+                        std::filesystem::remove(file.path(), fileEc);
+                }
+                std::filesystem::remove(folder, rmEc);
+            }
+            std::filesystem::remove(path, rmEc);
         }
         ::close(fd);
     }

@@ -58,8 +58,10 @@ std::string CopyIntoPrivateTempFolder(const std::string& source, const std::stri
 // descriptor, or -1 (and `made` empty) when no folder could be made.
 int MakeHeldFolder(const std::string& base, const std::string& prefix, std::string& made);
 void ReleaseHeldFolder(int lock);
-// Removes every folder `base`/`prefix`* of this user that no running process holds: what a
-// program that was killed left behind.
-void RemoveUnheldFolders(const std::string& base, const std::string& prefix);
+// What a program that was killed left behind: in every folder `base`/`prefix`XXXXXX of this user
+// that no running process holds, the copies CopyIntoPrivateTempFolder made in `inner` (ending in
+// `copySuffix`), then `inner` and the folder when nothing else is left in them.
+void RemoveUnheldFolders(const std::string& base, const std::string& prefix, const std::string& inner,
+                         const std::string& copySuffix);
 
 }  // namespace platform

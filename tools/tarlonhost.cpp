@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         const std::optional<QByteArray> blocks = host.Results(std::max(left, 1));
         if (!blocks) {
-            std::fprintf(stderr, "tarlonhost: no results (no fit has finished)\n");
+            std::fprintf(stderr, "tarlonhost: no results (no fit has finished, or the program refused the histogram)\n");
             return 1;
         }
         if (!outFile.empty()) {

@@ -12,6 +12,7 @@
 #include "app/appglobals.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
+#include "fuzzprogram.h"
 #include "fuzztarget.h"
 #include "platform/messagebox.h"
 
@@ -44,34 +45,7 @@ std::string HistogramText(const std::string& name, const std::string& keyword, i
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The program's folders inside this run's scratch folder, the shipped site file in place.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string common = fuzz::ScratchPath("common");
-    std::filesystem::create_directories(common);
-    ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
-    ::setenv("TARLON_USER_DIR", fuzz::ScratchPath("user").c_str(), 1);
-    ::setenv("TARLON_DESKTOP_DIR", fuzz::ScratchPath("Desktop").c_str(), 1);
-    ::setenv("TARLON_PROGRAM_DIR", fuzz::ScratchPath("program").c_str(), 1);
-    // The host link's socket stays in the scratch folder, away from a program the user runs.
-    const std::string link = fuzz::ScratchPath("link");
-    std::filesystem::create_directories(link);
-    std::filesystem::permissions(link, std::filesystem::perms::owner_all);
-    ::setenv("TARLON_LINK_DIR", link.c_str(), 1);
-    // So do the program's temporary folders: its start-up tidies the temporary folder it uses.
-    const std::string temp = fuzz::ScratchPath("tmp");
-    std::filesystem::create_directories(temp);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    const std::string site = fuzz::SourceFile("res/Supervisor.ini");
-    fuzz::WriteScratch(common + "/Supervisor.ini", reinterpret_cast<const uint8_t*>(site.data()), site.size());
-    static int argc = 1;
-    static char name[] = "histpaste_fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    g_boxes = new platform::ScriptedMessageBoxes();  // every message is answered OK, none waits for a person
-    RecreateTarlonApp();
-    if (!TarlonApp().InitInstance("")) std::abort();
-    g_frame = TarlonApp().m_pMainWnd;
-    g_bSuppressSavePrompt = 1;
+    g_frame = fuzz::StartProgram("histpaste_fuzz", g_boxes);
     std::atexit(Stop);
     return 0;
 }

@@ -529,6 +529,39 @@ TEST_F(Batch, OptionsOkStoresTheChoicesAndStopsAtAPictureScaleOfZero) {
     EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
 }
 
+// The statistics file's name is kept for the next run in the settings' 20-character field: a name
+// it cannot hold is refused by name (never kept cut, naming another file), and a shorter one is
+// then taken.
+TEST_F(Batch, AStatisticsFileNameTheSettingsCannotHoldIsRefusedByName) {
+    CTarlonApp& app = TarlonApp();
+    const std::string tooLong = tmp.file("statistics-of-the-day.xls");
+    const std::string fits = tmp.file("day.xls");
+    const std::string before = app.m_szExportFileName;
+    std::string keptAfterRefusal;
+    bool checkedAfterRefusal = true;
+    OnOptions([&](CBATCHDLG& dlg) {
+        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+        if (app.m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+        AnswerFileDialog(tooLong);
+        dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+        checkedAfterRefusal = dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CURRENT_MODEL);
+        keptAfterRefusal = app.m_szExportFileName;
+        AnswerFileDialog(fits);
+        dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(app.RunBatchOptions());
+    EXPECT_FALSE(checkedAfterRefusal);
+    EXPECT_EQ(keptAfterRefusal, before);
+    bool named = false;
+    for (const auto& m : boxes.messages()) named = named || m.text.find("statistics-of-the-day.xls") != std::string::npos;
+    EXPECT_TRUE(named) << boxes.last();
+    EXPECT_EQ(std::string(app.m_szExportFileName), "day.xls");
+    EXPECT_EQ(app.m_strExportExcelPath, fits);
+    EXPECT_EQ(app.m_bAutoExport[kAutoExportData], 1);
+}
+
 TEST_F(Batch, OptionsOkStoresThePrintChoicesAndStopsAtAPrintScaleOfZero) {
     CTarlonApp& app = TarlonApp();
     app.m_nGraphPerPage = 1;

@@ -123,6 +123,30 @@ TEST_F(LongPaths, ABatchAnalysesTheFilesThatFitAndNamesTheOneThatDoesNot) {
     EXPECT_TRUE(named) << boxes.last();
 }
 
+// A list-mode batch whose second file lacks the chosen parameter: its "Skipped" row is refused by
+// name like the analysed file's, and the file the cut statistics path names stays as it was.
+TEST_F(LongPaths, ASkippedFilesRowIsRefusedByNameAndNeverWrittenToTheCutPath) {
+    const std::string folder = DeepFolder(tmp.file("stats"), 280);
+    const std::string stats = folder + "/" + std::string(300 - folder.size() - 1 - 4, 's') + ".xls";
+    ASSERT_EQ(stats.size(), 300u);
+    const std::string twin = stats.substr(0, kFieldChars);
+    testsupport::WriteFileBytes(twin, "twin");
+
+    testsupport::ChooseAutoFitBatchWithStatistics(stats);
+    TarlonApp().OpenSelectedFiles({gatingtest::kData + "dna/08.328", gatingtest::kData + "dna/188-15.LMD"}, 4);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FL2-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd(300));
+
+    EXPECT_EQ(testsupport::ReadFileBytes(twin), "twin");
+    EXPECT_FALSE(fs::exists(stats));
+    int named = 0;
+    for (const auto& m : boxes.messages()) named += m.text.find(stats) != std::string::npos ? 1 : 0;
+    // The analysed file's row and the skipped file's row.
+    EXPECT_GE(named, 2) << boxes.last();
+}
+
 TEST_F(LongPaths, SaveAllAfterOpeningASavedAnalysisFromADeepFolderWritesIntoThatFolder) {
     // A saved analysis in a folder of 280 characters; the folder its path cut at 259 names
     // exists too, and must stay empty.

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "input/eventstore.h"
 #include "input/fcsreader.h"
@@ -191,6 +192,64 @@ TEST_F(FcsReader, MissingFileIsReportedByName) {
     Load(path);
     EXPECT_STREQ(ReadStatus, "Abort");
     EXPECT_TRUE(AnyMessageContains("Error Opening " + path));
+}
+
+// Keywords that do not describe the data ($PAR below what the events hold, 32-bit floats under
+// 16-bit widths): the file is read as the keywords lay it out, and the disagreement is said once,
+// naming the file and both lengths. Files whose keywords fit their data say nothing, also with
+// the inclusive DATA end some instruments write one byte long.
+TEST_F(FcsReader, KeywordsThatDisagreeWithTheDataAreSaidOnce) {
+    const std::vector<std::vector<double>> events = {{1, 200, 1023}, {4, 5, 6}, {700, 8, 9}};
+    struct Case {
+        const char* what;
+        FcsLayout shape;
+        std::string keywordBytes, dataBytes;  // empty: nothing is said
+    };
+    std::vector<Case> table;
+    table.push_back({"keywords fit", Sample(), "", ""});
+    {
+        FcsLayout s = Sample();
+        s.par = 2;
+        table.push_back({"$PAR 2 for three parameters", s, "12", "18"});
+    }
+    {
+        FcsLayout s = ListModeSpec(3, 32, 1024, events);
+        s.dataType = 'F';
+        s.omit = {"$P1B", "$P2B", "$P3B"};
+        s.keywords = {{"$P1B", "16"}, {"$P2B", "16"}, {"$P3B", "16"}};
+        table.push_back({"floats under 16-bit widths", s, "18", "36"});
+    }
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        cFreeDynamic_Ydat();
+        messages.clear();
+        const std::string path = Write("k.fcs", c.shape);
+        Load(path);
+        EXPECT_STREQ(ReadStatus, "NoError");
+        EXPECT_EQ(cInputDescriptor.EventCount, 3);
+        int said = 0;
+        for (const std::string& m : messages) {
+            if (m.find("do not describe its data") == std::string::npos) continue;
+            ++said;
+            EXPECT_NE(m.find(path), std::string::npos) << m;
+            EXPECT_NE(m.find("make " + c.keywordBytes + " bytes"), std::string::npos) << m;
+            EXPECT_NE(m.find("holds " + c.dataBytes + " bytes"), std::string::npos) << m;
+        }
+        EXPECT_EQ(said, c.keywordBytes.empty() ? 0 : 1);
+        // A second decode of the same file (a re-gate) says nothing more.
+        messages.clear();
+        cFillDynamic_Ydat();
+        EXPECT_TRUE(messages.empty()) << messages.front();
+    }
+    // Instrument files, one of them with its DATA end one byte long: nothing said.
+    for (const char* file : {"dna/A01-A01", "dna/188-15.LMD", "robust/Partec.fcs", "robust/coulter.lmd"}) {
+        SCOPED_TRACE(file);
+        cFreeDynamic_Ydat();
+        messages.clear();
+        Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/" + file);
+        EXPECT_STREQ(ReadStatus, "NoError");
+        EXPECT_FALSE(AnyMessageContains("do not describe its data")) << messages.front();
+    }
 }
 
 }  // namespace

@@ -80,6 +80,16 @@ protected:
         QApplication::processEvents();
     }
 
+    // Whether a host can open a conversation with the program now.
+    bool HostOpens() {
+        bool opened = false;
+        RunHost([&] {
+            hostpeer::HostConversation host;
+            opened = host.Open();
+        }, 20);
+        return opened;
+    }
+
     // Handles the program's events until `done` holds, for at most `seconds`.
     static void PumpUntil(const std::function<bool()>& done, int seconds = 30) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -414,6 +424,9 @@ TEST_F(HostLinkTest, ProgramTalksToTheHostsService) {
         call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});  // a conversation exists
         EXPECT_TRUE(host.SendMessage(WM_HOST_DATA_READY));
         for (int i = 0; i < 200 && seenCount < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The host asks for its "SaveFile" poke.
+        EXPECT_TRUE(host.SendMessage(WM_POKE_SAVE_FILE));
+        for (int i = 0; i < 200 && seenCount < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         call(LinkFrame{LinkType::Unregister, "SrvrDDE", "SrvrDDE:2", 0, 0, {}});  // another instance
     });
     EXPECT_TRUE(frame.Link()->HostConnected());
@@ -444,7 +457,7 @@ TEST_F(HostLinkTest, ProgramTalksToTheHostsService) {
         if (f.type == LinkType::Ack) got.push_back("ack " + std::to_string(f.x));
     }
     const std::vector<std::string> want = {"connect SrvrDDE/SrvrData", "advise YDat", "poke RECEIVED", "ack 1",
-                                           "poke BUSY"};
+                                           "poke SaveFile", "poke BUSY"};
     EXPECT_EQ(got, want);
 }
 
@@ -519,6 +532,20 @@ TEST_F(HostLinkTest, HostDataFileIsTakenOnlyWhole) {
     EXPECT_TRUE(std::filesystem::exists(HostFile()));
     app.m_fnFindHostProcess = [] { return true; };
 
+    // A longer file: its first record only, read without the rest.
+    std::vector<float> other(513, 0.0f);
+    for (int c = 0; c < 300; ++c) other[static_cast<std::size_t>(c)] = 500.0f;
+    WriteFileBytes(HostFile(), record + hostpeer::HostRecord(hostpeer::kNewDocument, other) + std::string(3 << 20, '\1'));
+    app.PollHostDataFile();
+    EXPECT_FALSE(std::filesystem::exists(HostFile()));
+    ASSERT_EQ(frame.Children().size(), 2u) << boxes.last();
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    for (int c : {0, 100, 199, 200, 299}) EXPECT_EQ(ActiveDoc(frame)->m_pResultBlock->Curve[kRawHistogram](c + 1), counts[static_cast<std::size_t>(c)]) << c;
+    frame.MDIGetActive()->close();
+    QApplication::processEvents();
+    ASSERT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(g_nHostDocsOpened, 2);
+
     // The same histogram as an update refits the open host document; an unknown code only
     // deletes the file.
     struct Case {
@@ -527,7 +554,7 @@ TEST_F(HostLinkTest, HostDataFileIsTakenOnlyWhole) {
         int hostDocs;
     };
     doc->SetTitle("Lumora");
-    for (const Case& c : {Case{hostpeer::kUpdateDocument, 1, 1}, Case{7, 1, 1}, Case{hostpeer::kNewDocument, 2, 2}}) {
+    for (const Case& c : {Case{hostpeer::kUpdateDocument, 1, 2}, Case{7, 1, 2}, Case{hostpeer::kNewDocument, 2, 3}}) {
         WriteFileBytes(HostFile(), hostpeer::HostRecord(c.code, counts));
         ActiveDoc(frame)->SetTitle("Kept");
         if (c.code == hostpeer::kUpdateDocument) doc->SetTitle("Lumora");
@@ -681,12 +708,7 @@ TEST_F(HostLinkTest, LinkListensAgainAfterTheServerFailed) {
 
     PumpUntil([&] { return link.ServerReady(); }, 5);
     EXPECT_TRUE(link.ServerReady());
-    bool opened = false;
-    RunHost([&] {
-        hostpeer::HostConversation host;
-        opened = host.Open();
-    }, 20);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(HostOpens());
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
@@ -712,11 +734,7 @@ TEST_F(HostLinkTest, WithoutAGivenFolderTheLinkIsInTheUsersHome) {
     CTarlonApp& app = Start();
     const bool ready = app.m_pMainWnd->Link()->ServerReady();
     const QString path = platform::LinkSocketPath("TARLON");
-    bool opened = false;
-    RunHost([&] {
-        hostpeer::HostConversation host;
-        opened = host.Open();
-    }, 20);
+    const bool opened = HostOpens();
     std::filesystem::remove(shared);
     if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
     else ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
@@ -733,12 +751,14 @@ TEST_F(HostLinkTest, WithoutAGivenFolderTheLinkIsInTheUsersHome) {
 }
 
 // A refused host histogram is the host's failure only: the user's window keeps its title, its
-// place and its analysis, and the message names the host data file.
+// place and its analysis, the message names the host data file, and the host's AutoFit and
+// results requests that follow get nothing (no fit of the user's window, no user's results); a
+// histogram of the host's imported later is served again.
 TEST_F(HostLinkTest, ARefusedHostHistogramLeavesTheUsersWindowAlone) {
     CTarlonApp& app = Start();
     CMainFrame& frame = *app.m_pMainWnd;
     app.m_fnFindHostProcess = [] { return true; };
-    CTarlonDoc* mine = PasteHistogram(frame, "Mine");
+    CTarlonDoc* mine = FittedHistogram(frame, "Mine");
     ASSERT_NE(mine, nullptr);
     platform::CChildFrame* child = frame.MDIGetActive();
     child->showNormal();
@@ -748,32 +768,299 @@ TEST_F(HostLinkTest, ARefusedHostHistogramLeavesTheUsersWindowAlone) {
     const int fitDone = mine->m_bAutoFitDone;
     boxes.clear();
 
-    // No counts at all; then a record that is not 2056 bytes long.
+    // No counts at all.
     const std::vector<float> empty(513, 0.0f);
+    WriteFileBytes(HostFile(), hostpeer::HostRecord(hostpeer::kNewDocument, empty));
+    app.PollHostDataFile();
+    QApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(HostFile()));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find(HostFile()), std::string::npos) << boxes.last();
+    EXPECT_EQ(boxes.last().find("Mine"), std::string::npos) << boxes.last();
+
+    // The host goes on as if its histogram were taken: AutoFit, then the results.
+    std::optional<LinkFrame> autoFit, results;
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        autoFit = host.Link().Call(LinkFrame{LinkType::AdvStart, "AUTOFITRESULT", {}, 1, 0, {}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        results = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}});
+    });
+    PumpUntil([] { return false; }, 1);
+    ASSERT_TRUE(autoFit.has_value());
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(results->type, LinkType::Ack);  // no data
+    EXPECT_EQ(results->x, 0u);
+    EXPECT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(mine->GetTitle(), "Mine");
+    EXPECT_EQ(mine->m_bFitAllConfidenceModels, 0);
+    EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
+    EXPECT_FALSE(child->isMaximized());
+    EXPECT_EQ(frame.windowState(), mainState);
+    EXPECT_EQ(frame.geometry(), mainPlace);
+    EXPECT_EQ(g_nHostDocsOpened, 0);
+
+    // The host's next histogram is taken, fitted and its results sent.
     std::vector<float> counts(513, 0.0f);
-    for (int c = 20; c < 200; ++c) counts[static_cast<std::size_t>(c)] = 100.0f;
-    for (const std::string& record : {hostpeer::HostRecord(hostpeer::kNewDocument, empty),
-                                      hostpeer::HostRecord(hostpeer::kNewDocument, counts) + std::string(3 << 20, '\0')}) {
-        std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
-        boxes.clear();
-        WriteFileBytes(HostFile(), record);
-        app.PollHostDataFile();
-        QApplication::processEvents();
-        EXPECT_FALSE(std::filesystem::exists(HostFile())) << record.size();
-        ASSERT_EQ(boxes.count(), 1u) << record.size();
-        EXPECT_NE(boxes.last().find(HostFile()), std::string::npos) << boxes.last();
-        EXPECT_EQ(boxes.last().find("Mine"), std::string::npos) << boxes.last();
-        EXPECT_EQ(frame.Children().size(), 1u);
-        EXPECT_EQ(mine->GetTitle(), "Mine");
-        EXPECT_EQ(mine->m_bFitAllConfidenceModels, 0);
-        EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
-        EXPECT_FALSE(child->isMaximized());
-        EXPECT_EQ(frame.windowState(), mainState);
-        EXPECT_EQ(frame.geometry(), mainPlace);
-        EXPECT_EQ(g_nHostDocsOpened, 0);
-        // The long record was not read.
-        EXPECT_EQ(g_HostHistogram[100], 0.0f);
+    for (int c = 0; c < 256; ++c) counts[static_cast<std::size_t>(c)] = static_cast<float>(mine->m_pResultBlock->Curve[kRawHistogram](c + 1));
+    WriteFileBytes(HostFile(), hostpeer::HostRecord(hostpeer::kNewDocument, counts));
+    app.PollHostDataFile();
+    QApplication::processEvents();
+    ASSERT_EQ(frame.Children().size(), 2u) << boxes.last();
+    RunHost([&] {
+        hostpeer::HostConversation host;
+        if (!host.Open() || !host.AskAutoFit()) return;
+        results = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}});
+        for (int i = 0; i < 50 && results && results->type != LinkType::Data; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            results = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}});
+        }
+    });
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(results->type, LinkType::Data);
+    EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One program per link name, a link nobody can hold for good
+// ---------------------------------------------------------------------------------------------
+
+// Every message shown, one a line.
+std::string AllTexts(const platform::ScriptedMessageBoxes& boxes) {
+    std::string all;
+    for (const auto& m : boxes.messages()) all += m.text + "\n";
+    return all;
+}
+
+// Whether a peer that connects to the name now reaches `server` (it holds the connection).
+bool NameLeadsTo(QLocalServer& server) {
+    // What reached it before (the program's own look at the name) does not count.
+    for (int i = 0; i < 100 && server.waitForNewConnection(0); ++i) {
+        while (QLocalSocket* s = server.nextPendingConnection()) delete s;
     }
+    QLocalSocket probe;
+    probe.connectToServer(platform::LinkSocketPath("TARLON"));
+    if (!probe.waitForConnected(1000)) return false;
+    const bool reached = server.waitForNewConnection(1000);
+    while (QLocalSocket* s = server.nextPendingConnection()) delete s;
+    return reached;
+}
+
+// Another program answers on the name when this one starts: the name is left to it, the user is
+// told the link could not be made, and once that program has gone this one takes the name.
+TEST_F(HostLinkTest, AnotherProgramsNameIsNeverTaken) {
+    QLocalServer first;
+    ASSERT_TRUE(first.listen(platform::LinkSocketPath("TARLON")));
+    // Started by hand: the start-up's own messages are what this test reads.
+    CTarlonApp& app = TarlonApp();
+    ASSERT_TRUE(app.InitInstance(""));
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    HostLink& link = *app.m_pMainWnd->Link();
+    EXPECT_TRUE(NameLeadsTo(first));
+    EXPECT_FALSE(link.ServerReady());
+    EXPECT_NE(AllTexts(boxes).find("Could not initialize Tarlon as DDE server!"), std::string::npos) << AllTexts(boxes);
+
+    // The first program ends, its name with it.
+    first.close();
+    PumpUntil([&] { return link.ServerReady(); }, 5);
+    ASSERT_TRUE(link.ServerReady());
+    EXPECT_TRUE(HostOpens());
+}
+
+// A listening program whose name is taken over (by a program that renames its socket over it) or
+// removed (by such a program's end) notices: it says once that the link is gone while the name
+// is another's, and listens again as soon as the name is free.
+TEST_F(HostLinkTest, AProgramWhoseNameIsTakenOrRemovedNoticesIt) {
+    CTarlonApp& app = Start();
+    HostLink& link = *app.m_pMainWnd->Link();
+    ASSERT_TRUE(link.ServerReady());
+    const std::string path = platform::LinkSocketPath("TARLON").toStdString();
+
+    // Removed: listened on again, without a word.
+    std::filesystem::remove(path);
+    PumpUntil([&] { return std::filesystem::exists(path); }, 5);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // Taken over: said once, however long it lasts.
+    {
+        QLocalServer second;
+        second.setSocketOptions(QLocalServer::UserAccessOption);
+        ASSERT_TRUE(second.listen(QString::fromStdString(path)));
+        PumpUntil([&] { return boxes.count() > 0; }, 5);
+        PumpUntil([] { return false; }, 2);
+        EXPECT_EQ(boxes.count(), 1u) << AllTexts(boxes);
+        EXPECT_NE(boxes.last().find("host link"), std::string::npos) << boxes.last();
+        EXPECT_TRUE(NameLeadsTo(second));
+    }
+    // The other program ended (its name went with it): this one is found again.
+    PumpUntil([&] { return link.ServerReady() && std::filesystem::exists(path); }, 5);
+    EXPECT_TRUE(HostOpens());
+}
+
+// Four peers that connect and then say nothing (one with an unfinished request) hold every place:
+// once they have been quiet a while, the host gets in, and while the host talks a newcomer takes
+// a quiet peer's place, never the host's.
+TEST_F(HostLinkTest, QuietPeersCannotLockTheHostOut) {
+    Start();
+    bool hostServed = false, hostStillServed = false;
+    int newcomersIn = 0, quietCut = 0;
+    RunHost([&] {
+        std::vector<std::unique_ptr<platform::LinkClient>> quiet;
+        for (std::size_t i = 0; i + 1 < HostLink::kMaxPeers; ++i) {
+            auto peer = std::make_unique<platform::LinkClient>(2000);
+            if (!peer->ConnectTo("TARLON")) return;
+            if (!peer->Call(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}})) return;
+            quiet.push_back(std::move(peer));
+        }
+        // The fourth connects, then leaves a 64 KiB request half sent.
+        QLocalSocket unfinished;
+        unfinished.connectToServer(platform::LinkSocketPath("TARLON"));
+        if (!unfinished.waitForConnected(1000)) return;
+        QByteArray partial = platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}});
+        const std::uint32_t length = HostLink::kMaxPeerRequest;
+        partial.append(reinterpret_cast<const char*>(&length), 4);
+        partial.append(QByteArray(32 * 1024, 'x'));
+        unfinished.write(partial);
+        unfinished.waitForBytesWritten(1000);
+        // No room yet for a fifth: every peer spoke just now.
+        QLocalSocket early;
+        early.connectToServer(platform::LinkSocketPath("TARLON"));
+        const bool refusedAtOnce = !early.waitForConnected(1000) || early.waitForDisconnected(1000);
+        if (!refusedAtOnce) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(HostLink::kQuietMs + 500));
+
+        hostpeer::HostConversation host(3000);
+        hostServed = host.Open() && host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+        // Newcomers while the host talks: the three quiet peers left make room, the host does not.
+        std::vector<std::unique_ptr<hostpeer::HostConversation>> newcomers;
+        for (int i = 0; i < 4; ++i) {
+            host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}});
+            auto peer = std::make_unique<hostpeer::HostConversation>(1000);
+            if (peer->Open()) ++newcomersIn;
+            newcomers.push_back(std::move(peer));
+        }
+        hostStillServed = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+        for (auto& q : quiet) quietCut += q->Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}) ? 0 : 1;
+        quietCut += unfinished.state() != QLocalSocket::ConnectedState || unfinished.waitForDisconnected(1000) ? 1 : 0;
+    }, 60);
+    EXPECT_TRUE(hostServed);
+    EXPECT_EQ(newcomersIn, static_cast<int>(HostLink::kMaxPeers) - 1);
+    EXPECT_TRUE(hostStillServed);
+    EXPECT_EQ(quietCut, static_cast<int>(HostLink::kMaxPeers));
+}
+
+// A Register naming a service that takes the connection and never answers: the program goes on
+// serving its other peers while the Register waits, which is answered "not connected" in the end.
+TEST_F(HostLinkTest, ARegisterNeverHoldsUpTheProgram) {
+    Start();
+    std::atomic<bool> listening{false}, stop{false};
+    std::thread silent([&] {
+        QLocalServer server;
+        if (!platform::ListenOnService(server, "SrvrDDE")) return;
+        listening = true;
+        std::vector<QLocalSocket*> held;
+        while (!stop) {
+            if (server.waitForNewConnection(50)) held.push_back(server.nextPendingConnection());
+        }
+        for (QLocalSocket* s : held) delete s;
+    });
+    std::optional<LinkFrame> registered;
+    long long otherAnswerMs = -1;
+    RunHost([&] {
+        for (int i = 0; i < 200 && !listening; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::thread announcer([&] {
+            hostpeer::HostConversation host(8000);
+            if (host.Open()) registered = host.Link().Call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        hostpeer::HostConversation other(5000);
+        const auto start = std::chrono::steady_clock::now();
+        if (other.Open() && other.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}))
+            otherAnswerMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        announcer.join();
+    }, 30);
+    stop = true;
+    silent.join();
+    EXPECT_GE(otherAnswerMs, 0);
+    EXPECT_LT(otherAnswerMs, 1000);
+    ASSERT_TRUE(registered.has_value());
+    EXPECT_EQ(registered->x, 0u);
+    EXPECT_FALSE(TarlonApp().m_pMainWnd->Link()->HostConnected());
+}
+
+// Data objects: a peer may hold a few, all peers together a few more, and what one gives back
+// another may take; the count never comes near a limit of its type.
+TEST_F(HostLinkTest, DataObjectsAreLimitedPerPeerAndInAll) {
+    Start();
+    const std::string classId = kDataObjectClassId1;
+    std::vector<int> made(3, 0);
+    bool laterMade = false;
+    RunHost([&] {
+        std::vector<std::unique_ptr<platform::LinkClient>> peers;
+        for (int p = 0; p < 3; ++p) {
+            auto peer = std::make_unique<platform::LinkClient>(3000);
+            if (!peer->ConnectTo("TARLON")) return;
+            peers.push_back(std::move(peer));
+        }
+        std::uint32_t firstHandle = 0;
+        for (int p = 0; p < 3; ++p) {
+            for (int i = 0; i < 20; ++i) {
+                const auto r = peers[static_cast<std::size_t>(p)]->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+                if (r && r->x == 0) {
+                    ++made[static_cast<std::size_t>(p)];
+                    if (p == 0 && firstHandle == 0) firstHandle = r->y;
+                }
+            }
+        }
+        peers[0]->Call(LinkFrame{LinkType::Release, {}, {}, 0, firstHandle, {}});
+        const auto r = peers[2]->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+        laterMade = r && r->x == 0;
+    });
+    EXPECT_EQ(made[0], static_cast<int>(HostLink::kMaxPeerObjects));
+    EXPECT_EQ(made[1], kMaxServerObjects - static_cast<int>(HostLink::kMaxPeerObjects));
+    EXPECT_EQ(made[2], 0);
+    EXPECT_TRUE(laterMade);
+    // The peers are gone: their objects with them.
+    PumpUntil([] { return g_nServerObjects == 0; }, 10);
+    EXPECT_EQ(g_nServerObjects, 0);
+}
+
+// The messages other programs send: taken only within a conversation, then acted on.
+TEST_F(HostLinkTest, TheOtherProgramsMessagesAreTakenWithinAConversation) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    ASSERT_NE(PasteHistogram(frame, "Left"), nullptr);
+    ASSERT_NE(PasteHistogram(frame, "Right"), nullptr);
+    // The user moves the windows about.
+    for (platform::CChildFrame* child : frame.Children()) child->setGeometry(10, 10, 200, 150);
+    QApplication::processEvents();
+    int batchesStarted = 0;
+    Shell().startBatch = [&batchesStarted] { ++batchesStarted; };
+    std::vector<std::uint32_t> outside, inside;
+    RunHost([&] {
+        hostpeer::HostConversation stranger;
+        if (stranger.Link().ConnectTo("TARLON")) {
+            for (std::uint32_t m : {WM_OPEN_HOST_FILES, WM_POKE_SAVE_FILE, WM_TILE_WINDOWS}) {
+                const auto a = stranger.Link().Call(LinkFrame{LinkType::Message, {}, {}, m, 0, {}});
+                outside.push_back(a ? a->x : 99);
+            }
+        }
+        hostpeer::HostConversation host;
+        if (!host.Open()) return;
+        for (std::uint32_t m : {WM_OPEN_HOST_FILES, WM_POKE_SAVE_FILE, WM_TILE_WINDOWS})
+            inside.push_back(host.SendMessage(m) ? 1 : 0);
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(outside, (std::vector<std::uint32_t>{0, 0, 0}));
+    EXPECT_EQ(inside, (std::vector<std::uint32_t>{1, 1, 1}));
+    EXPECT_EQ(batchesStarted, 1);
+    // Tiled side by side.
+    const std::vector<platform::CChildFrame*> children = frame.Children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_NE(children[0]->geometry().left(), children[1]->geometry().left());
+    EXPECT_GT(children[0]->geometry().height(), 150);
 }
 
 }  // namespace

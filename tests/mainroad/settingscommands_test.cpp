@@ -4,20 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+#include <filesystem>
 
 #include "app/appglobals.h"
+#include "engine/blocks.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "mainroad/startedprogram.h"
 #include "modeldialogs/defmodeldialog.h"
 #include "platform/dialogtable.h"
 #include "res/commands.h"
+#include "support/tempdir.h"
+#include "view/tarlonview.h"
 
 namespace {
 
@@ -61,6 +69,108 @@ TEST_F(SettingsCommands, EachModelCommandEditsItsModelAndOkWritesAllSix) {
     }
     // Model 3 keeps its characteristics and name through an unchanged OK.
     EXPECT_NE(FileText(g_SettingsFile).find("Model3=NNANYNY0"), std::string::npos);
+}
+
+// The user's settings file with the values of some keys replaced (the first key of each name:
+// display set 1's boxes).
+std::string SettingsWith(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string text = testsupport::ReadFileBytes(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini");
+    for (const auto& [key, value] : values) {
+        const std::size_t at = text.find("\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + 2 + key.size();
+        text.replace(from, text.find_first_of("\r\n", from) - from, value);
+    }
+    return text;
+}
+
+// A window placement and page boxes from the settings file: values a screen or a page cannot
+// have are held to what they can when read, so that the window is placed and a page drawn without
+// any overflow; the values a user's screen gives are kept as they are.
+TEST_F(SettingsCommands, PlacementAndPageBoxesAreHeldToAScreenAndAPage) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> values;
+        int left, top, width, height;  // the placement as read
+        float graphTop, graphRight, dataBottom;
+    };
+    const std::vector<Case> cases = {
+        // What a user's screen and the shipped boxes give: kept (a corner beyond the window's
+        // own size starts at 0).
+        {{{"Left_WinDrvn_coordinate", "100"}, {"Width_WinDrvn_coordinate", "640"}}, 100, 0, 640, 480, 0.0f, 0.8f, 0.99f},
+        {{{"Left_WinDrvn_coordinate", "900"}, {"Top_graph_coordinate", "0.08"}}, 0, 0, 640, 480, 0.08f, 0.8f, 0.99f},
+        // What no screen or page has.
+        {{{"Left_WinDrvn_coordinate", "2000000000"},
+          {"Width_WinDrvn_coordinate", "2000000000"},
+          {"Top_WinDrvn_coordinate", "2147483647"},
+          {"Height_WinDrvn_coordinate", "2147483647"},
+          {"Top_graph_coordinate", "-1000000000000.0"},
+          {"Right_graph_coordinate", "1e30"},
+          {"Bottom_data_coordinate", "nan"}},
+         16384, 16384, 16384, 16384, 0.0f, 1.0f, 0.0f},  // "nan" reads as no number: 0
+        {{{"Left_WinDrvn_coordinate", "-2147483648"}, {"Width_WinDrvn_coordinate", "-5"}, {"Right_graph_coordinate", "-3"}},
+         -16384, 0, 0, 480, 0.0f, 0.0f, 0.99f},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        if (i > 0) {
+            TarlonApp().ExitInstance();
+            RecreateTarlonApp();
+            Shell() = ShellHooks{};
+        }
+        std::filesystem::create_directories(tmp.file("user"));
+        testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini", SettingsWith(c.values));
+        CTarlonApp& app = TarlonApp();
+        ASSERT_TRUE(app.InitInstance(""));
+        CMainFrame& frame = *app.m_pMainWnd;
+        EXPECT_EQ(app.m_rcMainWnd[0], c.left);
+        EXPECT_EQ(app.m_rcMainWnd[1], c.top);
+        EXPECT_EQ(app.m_rcMainWnd[2], c.width);
+        EXPECT_EQ(app.m_rcMainWnd[3], c.height);
+        EXPECT_FLOAT_EQ(g_GraphBox[0], c.graphTop);
+        EXPECT_FLOAT_EQ(g_GraphBox[3], c.graphRight);
+        EXPECT_FLOAT_EQ(g_DataBox[1], c.dataBottom);
+        // The window itself stays on the desktop, no larger than it.
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        EXPECT_TRUE(desktop.intersects(frame.geometry()));
+        EXPECT_LE(frame.geometry().width(), desktop.width());
+        EXPECT_LE(frame.geometry().height(), desktop.height());
+        frame.showNormal();
+        QApplication::processEvents();
+        // A page drawn with those boxes, on the screen and as a picture.
+        CTarlonDoc* doc = PasteHistogram(frame, "Placed");
+        ASSERT_NE(doc, nullptr);
+        auto* view = dynamic_cast<CTarlonView*>(frame.MDIGetActive()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        frame.MDIGetActive()->repaint();
+        EXPECT_FALSE(view->RenderToBitmap().isNull());
+    }
+}
+
+// The linearization file beside the program goes whole into the engine's field of fixed size, or,
+// from a program folder too deep for it, is named in a message and no cut path is kept.
+TEST_F(SettingsCommands, AProgramFolderTooDeepForTheLinearizationFieldIsNamed) {
+    std::string deep = tmp.file("program");
+    while (deep.size() < 300) deep += "/" + std::string(60, 'p');
+    std::filesystem::create_directories(deep);
+    for (const std::string& folder : {tmp.file("program"), deep}) {
+        SCOPED_TRACE(folder.size());
+        if (folder == deep) {
+            TarlonApp().ExitInstance();
+            RecreateTarlonApp();
+            Shell() = ShellHooks{};
+        }
+        ::setenv("TARLON_PROGRAM_DIR", folder.c_str(), 1);
+        boxes.clear();
+        ASSERT_TRUE(TarlonApp().InitInstance(""));
+        const std::string file = folder + "/dvlinear.cnf";
+        bool named = false;
+        for (const auto& m : boxes.messages()) named = named || m.text.find(file) != std::string::npos;
+        EXPECT_EQ(named, folder == deep);
+        EXPECT_EQ(std::string(TextView(cFitMisc_Saved.LinearFileName)), folder == deep ? std::string() : file);
+    }
+    ::setenv("TARLON_PROGRAM_DIR", tmp.file("program").c_str(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QLocalSocket>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "mainroad/startedprogram.h"
+#include "platform/ddelink.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -54,12 +56,23 @@ protected:
 };
 
 // A folder a killed copy left goes at the next start; one a running copy holds stays, and the
-// new copy holds its own.
+// new copy holds its own. Only names the program makes are looked at, and only what it puts in
+// them goes: a user's own folders and files with such names stay.
 TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     const fs::path base = fs::temp_directory_path();
     const fs::path left = base / (Prefix() + "killed");
     fs::create_directories(left / "tmp_trln_dir");
-    testsupport::WriteFileBytes((left / "tmp_trln_dir" / "document-abc.trln").string(), "copy");
+    testsupport::WriteFileBytes((left / "tmp_trln_dir" / "document-a1B2c3.trln").string(), "copy");
+    const fs::path mine = base / (Prefix() + "my-results");
+    fs::create_directories(mine / "tmp_trln_dir");
+    testsupport::WriteFileBytes((mine / "notes.txt").string(), "notes");
+    testsupport::WriteFileBytes((mine / "tmp_trln_dir" / "document-a1B2c3.trln").string(), "mine");
+    // A name like the program's, holding a user's files beside a copy the program made.
+    const fs::path alike = base / (Prefix() + "Notes1");
+    fs::create_directories(alike / "tmp_trln_dir");
+    testsupport::WriteFileBytes((alike / "tmp_trln_dir" / "document-x9y8z7.trln").string(), "copy");
+    testsupport::WriteFileBytes((alike / "tmp_trln_dir" / "results.trln").string(), "mine");
+    testsupport::WriteFileBytes((alike / "todo.txt").string(), "mine");
     const fs::path running = base / (Prefix() + "running");
     fs::create_directories(running / "tmp_trln_dir");
     const int hold = ::open(running.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -72,6 +85,11 @@ TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(running / "tmp_trln_dir"));
     EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(testsupport::ReadFileBytes((mine / "notes.txt").string()), "notes");
+    EXPECT_TRUE(fs::exists(mine / "tmp_trln_dir" / "document-a1B2c3.trln"));
+    EXPECT_FALSE(fs::exists(alike / "tmp_trln_dir" / "document-x9y8z7.trln"));
+    EXPECT_EQ(testsupport::ReadFileBytes((alike / "tmp_trln_dir" / "results.trln").string()), "mine");
+    EXPECT_EQ(testsupport::ReadFileBytes((alike / "todo.txt").string()), "mine");
     // The program's own folder is held while it runs.
     const std::string own = fs::path(g_TempFolder.str()).parent_path().string();
     ASSERT_TRUE(fs::is_directory(own));
@@ -85,6 +103,8 @@ TEST_F(TemporaryFolderTest, StartUpRemovesOnlyFoldersNoRunningCopyHolds) {
     ::close(hold);
     fs::remove_all(running);
     fs::remove_all(other);
+    fs::remove_all(mine);
+    fs::remove_all(alike);
 }
 
 // A document larger than any document file is refused by its size before a byte of it is copied
@@ -144,6 +164,53 @@ TEST_F(TemporaryFolderTest, TheProgramEndsCleanlyOnTermAndInt) {
         EXPECT_FALSE(fs::exists(*made.begin())) << signo;
         EXPECT_GT(fs::last_write_time(settings), old) << signo;
     }
+}
+
+// The program started twice as one user: the second copy finds the first answering on the link's
+// name and leaves it (it says so in a box), so the host still reaches the first, also after the
+// second has ended.
+TEST_F(TemporaryFolderTest, ASecondCopyLeavesTheFirstItsLinkName) {
+    const std::string settings = tmp.file("user") + "/Tarlon.ini";
+    fs::create_directories(tmp.file("user"));
+    testsupport::WriteFileBytes(settings, testsupport::ReadFileBytes(folders.common + "/Supervisor.ini"));
+    const std::string name = folders.link + "/TARLON";
+    // The process that answers on the name now; 0 when none does.
+    const auto answering = [] {
+        QLocalSocket probe;
+        probe.connectToServer(platform::LinkSocketPath("TARLON"));
+        if (!probe.waitForConnected(1000)) return pid_t{0};
+        const auto peer = platform::PeerOf(static_cast<int>(probe.socketDescriptor()));
+        return peer ? peer->pid : pid_t{0};
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess first, second;
+    first.setProcessEnvironment(env);
+    second.setProcessEnvironment(env);
+    first.start(QStringLiteral(TARLON_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    for (int i = 0; i < 600 && !fs::exists(name); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto firstPid = static_cast<pid_t>(first.processId());
+    ASSERT_EQ(answering(), firstPid);
+
+    // The second copy stops at its message about the link; the name is still the first's.
+    second.start(QStringLiteral(TARLON_PROGRAM), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    EXPECT_EQ(answering(), firstPid);
+    // Ended (a second signal ends it at once, box or not): the first is still reached.
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    if (!second.waitForFinished(10000)) {
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        second.waitForFinished(10000);
+    }
+    EXPECT_EQ(answering(), firstPid);
+
+    ::kill(firstPid, SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(fs::exists(name));
 }
 
 }  // namespace
