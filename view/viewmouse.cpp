@@ -271,8 +271,7 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
 
     // A press on the projection line's end starts dragging it (not while a polygon is drawn:
     // that press is a vertex).
-    if (IsTwoParameterWindow(doc->m_nMode) && doc->m_nProjectionState >= 0 && doc->m_pProjectionFrame &&
-        CDrawTool::c_nCurrentShape != kShapePoly) {
+    if (IsTwoParameterWindow(doc->m_nMode) && doc->m_pProjectionFrame && CDrawTool::c_nCurrentShape != kShapePoly) {
         const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
         if (std::abs(cx - doc->m_nProjectionA) <= 1 && std::abs(cy - doc->m_nProjectionB) <= 1) g_bProjectionDrag = 1;
     }
