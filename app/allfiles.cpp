@@ -236,8 +236,9 @@ void CTarlonApp::MapAllFilesCommands() {
         ui.Enable(doc != nullptr && IsOneParameterWindow(doc->m_nMode));
     });
     MapCommand(cmd::ID_EXPORT_2P_REGION_STATS_ALL, [this] { OnExport2PRegionStatsAllFiles(); }, [this](CCmdUI& ui) {
+        // A two-parameter window with a region to write, as for the window's own export.
         const CTarlonDoc* doc = ActiveDocument();
-        ui.Enable(doc != nullptr && IsTwoParameterWindow(doc->m_nMode));
+        ui.Enable(doc != nullptr && IsTwoParameterWindow(doc->m_nMode) && HasDefinedRegion(doc, true));
     });
     MapCommand(cmd::ID_SAVE_ALL_DOCUMENTS, [this] { OnSaveAllDocuments(); }, anyDocument);
     MapCommand(cmd::ID_PRINT_WITH_GATE_WINDOWS, [this] { OnPrintCurrentAndGateWindows(); }, [this](CCmdUI& ui) {

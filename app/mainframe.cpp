@@ -242,16 +242,30 @@ void CMainFrame::CreateActions() {
 }
 
 void CMainFrame::BuildToolBar() {
-    toolBar_ = addToolBar(QStringLiteral("Toolbar"));
-    toolBar_->setObjectName(QStringLiteral("toolbar128"));
-    toolBar_->setIconSize(QSize(24, 24));
-    toolBar_->setMovable(true);
-    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    // The buttons take two rows: on one row the region and two-parameter tools would not fit a
+    // 1280-pixel window and would hide behind the overflow button, whose pop-up row then covers
+    // the windows' title bars. Two rows of their own push the windows down instead.
+    const auto makeRow = [this](const char* name, const char* objectName) {
+        QToolBar* row = addToolBar(QString::fromLatin1(name));
+        row->setObjectName(QString::fromLatin1(objectName));
+        row->setIconSize(QSize(24, 24));
+        row->setMovable(true);
+        row->setAllowedAreas(Qt::AllToolBarAreas);
+        return row;
+    };
+    toolBar_ = makeRow("Toolbar", "toolbar128");
+    QToolBar* row = toolBar_;
+    int slot = 0;
     for (const res::ToolbarButton& b : res::Toolbar(res::IDR_MAINFRAME)) {
+        if (slot++ == kSecondToolBarRowSlot) {
+            addToolBarBreak();
+            regionToolBar_ = makeRow("Region and two-parameter tools", "toolbar128regions");
+            row = regionToolBar_;
+        }
         if (b.id == 0) {
-            toolBar_->addSeparator();
+            row->addSeparator();
         } else {
-            toolBar_->addAction(actions_[b.id]);
+            row->addAction(actions_[b.id]);
         }
     }
 }
@@ -823,7 +837,11 @@ void CMainFrame::OnAggregateFitType() {
 
 void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
 
-void CMainFrame::OnViewToolBar() { toolBar_->setVisible(!toolBar_->isVisible()); }
+void CMainFrame::OnViewToolBar() {
+    const bool show = !toolBar_->isVisible();
+    toolBar_->setVisible(show);
+    if (regionToolBar_ != nullptr) regionToolBar_->setVisible(show);
+}
 
 void CMainFrame::OnGatingDone() {
     const bool paramSel = Shell().paramSelExists && Shell().paramSelExists();

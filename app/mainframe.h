@@ -70,6 +70,10 @@ public:
     int CurrentMenuResource() const { return menuResource_; }
     // test seam: the toolbar, for inspection
     QToolBar* ToolBar() const { return toolBar_; }
+    // test seam: the toolbar's second row (the region and two-parameter tools), for inspection
+    QToolBar* RegionToolBar() const { return regionToolBar_; }
+    // The toolbar slot the second row begins with: the region tools.
+    static constexpr int kSecondToolBarRowSlot = 31;
 
     // ---- Placement ----------------------------------------------------------------------------
     // Stores the placement into the application (normal rectangle, maximised flag); the frame's
@@ -163,6 +167,7 @@ private:
     CTarlonApp& app_;
     QMdiArea* mdi_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QToolBar* regionToolBar_ = nullptr;
     std::vector<QLabel*> indicators_;
     std::map<int, QAction*> actions_;
     std::map<int, std::vector<QMenu*>> menuSets_;  // the top-level menus of each menu resource

@@ -218,8 +218,6 @@ public:
     void OnSubtractNeg();
     CTarlonDoc* SetSubtractPositive();
     CTarlonDoc* SetSubtractNegative();
-    // The frame of a subtraction result still marked temporary (its mark becomes 'C'), or null.
-    platform::CChildFrame* FinishSubtractResult();
     // The document shown in an open child frame; null for a frame that is not open.
     CTarlonDoc* OpenFrameDocument(platform::CChildFrame* frame) const;
     // A document is going: nothing may keep pointing at it.

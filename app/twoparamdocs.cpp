@@ -171,18 +171,23 @@ void CTarlonApp::MakeProjection(platform::CChildFrame* projection, platform::CCh
     ActivateDocumentFrame(projection);
     doc->m_nProjectionA = a;
     doc->m_nProjectionB = b;
+    // A projection that was fitted (its own engine state is the finished fit's) is fitted again
+    // along the new direction: the user sees the new line's analysis, never the old one's.
+    const bool fitted = doc->m_pStates->states == 8001;
     // The projection's own blocks, with the source's map in them.
-    const bool fitted = states_Saved == 639 && doc->m_pStates->states == 8001;
     doc->RestoreCoreState();
     std::memcpy(cHistData_Saved.Histogram2D, src->m_pHistData->Histogram2D, sizeof cHistData_Saved.Histogram2D);
+    const int16_t mapSize = src->m_pHistData->Hist2DSize;
     const int channels = map2p::ProjectMap(cHistData_Saved.Histogram2D, a, b, &cHistData_Saved.InputHistogram(1));
-    // The stored projection is read back over the block's size: a diagonal projection has more
-    // channels than the map has columns.
-    const int16_t size = static_cast<int16_t>(channels > 0 ? channels : map2p::kMapSize);
-    cHistData_Saved.NumChannels = size;
-    cHistData_Saved.Hist2DSize = size;
+    const int16_t length = static_cast<int16_t>(channels > 0 ? channels : map2p::kMapSize);
+    cHistData_Saved.NumChannels = length;
+    // The stored-projection read takes the histogram's length from the block's size field: for
+    // the read it is the projection's length (a diagonal has more channels than the map has
+    // columns), and then the map's size again, which is what the field holds for everything else.
+    cHistData_Saved.Hist2DSize = length;
     RunInputCore(1, 1);
     RunInputCore(1, 2);
+    cHistData_Saved.Hist2DSize = mapSize;
     doc->StoreCoreState();
     if (fitted) doc->AutoFit();
     doc->UpdateScales(false);
@@ -248,26 +253,15 @@ void CTarlonApp::OnSubtractNeg() {
         return;
     }
     delete m_pSubtract2P;
-    m_pSubtract2P = new CSubstract2P;
+    // A window of the main window's own: a click in a map to pick a side or a G0 never sends it
+    // behind the main window.
+    m_pSubtract2P = new CSubstract2P(m_pMainWnd);
     m_pSubtract2P->CreateModeless();
 }
 
 CTarlonDoc* CTarlonApp::SetSubtractPositive() { return m_pSubtract2P ? m_pSubtract2P->SetPositive() : nullptr; }
 
 CTarlonDoc* CTarlonApp::SetSubtractNegative() { return m_pSubtract2P ? m_pSubtract2P->SetNegative() : nullptr; }
-
-platform::CChildFrame* CTarlonApp::FinishSubtractResult() {
-    if (g_pNegative2PFrame == nullptr || g_pPositive2PFrame == nullptr || OpenFrameDocument(g_pNegative2PFrame) == nullptr)
-        return nullptr;
-    for (platform::CChildFrame* child : m_pMainWnd->Children()) {
-        auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
-        if (doc != nullptr && doc->m_pDataFileInfo->DataMode == 'S') {
-            doc->m_pDataFileInfo->DataMode = 'C';
-            return child;
-        }
-    }
-    return nullptr;
-}
 
 void CTarlonApp::OnDocumentClosing(CTarlonDoc* doc) {
     if (m_pSubtract2P != nullptr) m_pSubtract2P->ForgetDocument(doc);

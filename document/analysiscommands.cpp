@@ -599,19 +599,23 @@ void CTarlonDoc::OnRescaleXY() {
 }
 
 bool CTarlonDoc::OnFileSave() {
-    CTarlonApp& app = TarlonApp();
-    const DocumentShellHooks& shell = DocumentShell();
     // 1. A document-file name not used yet, made from the document's own name (the name its
     // window shows; a pasted histogram has no data file), cleaned and with the extension.
     std::string dataName = GetTitle();
     if (EndsWithExtension(dataName)) dataName.resize(dataName.size() - std::strlen(kDocumentExtension));
     if (dataName.empty()) dataName = std::string(TextView(cDataFileInfo_Saved.DataFileTitle));
+    return !SaveAsNamed(dataName).empty();
+}
+
+std::string CTarlonDoc::SaveAsNamed(const std::string& dataName) {
+    CTarlonApp& app = TarlonApp();
+    const DocumentShellHooks& shell = DocumentShell();
     app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + kDocumentExtension;
     // 2. The name dialog, in the document's own folder when it came from a document file.
     const std::string folder = m_bOpenedFromFile ? m_strFileFolder : g_TrlnDir.str();
-    if (!shell.chooseDocumentFile) return false;
+    if (!shell.chooseDocumentFile) return {};
     std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
-    if (path.empty()) return false;
+    if (path.empty()) return {};
     // A name typed without the extension gets it, so the file is found again among the
     // documents; the name dialog asked about the typed name only, so a file of the extended
     // name is not replaced unasked.
@@ -621,13 +625,13 @@ bool CTarlonDoc::OnFileSave() {
         if (std::filesystem::exists(path, ec) &&
             platform::ShowMessage(path + " already exists.\nDo you want to replace it?", "Save As",
                                   kMsgYesNo | kMsgIconExclamation) != kAnswerYes) {
-            return false;
+            return {};
         }
     }
     // 3. A write that fails has said why (WriteDocumentFile) and leaves the file as it was.
-    if (!SaveToFile(path)) return false;
+    if (!SaveToFile(path)) return {};
     if (shell.addRecentFile) shell.addRecentFile(path);
-    return true;
+    return path;
 }
 
 bool CTarlonDoc::SaveToFile(const std::string& path) { return WriteDocumentFile(*this, path); }

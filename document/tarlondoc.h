@@ -214,6 +214,9 @@ public:
     void OnShifting2P();
     // Asks for a name and writes the document file; true when it was written.
     bool OnFileSave();
+    // The same with the name dialog proposing a free document name made from `name`: the path
+    // written, empty when the dialog was cancelled or the file could not be written.
+    std::string SaveAsNamed(const std::string& name);
 
     // Public entries of the application's batch and host paths (they test no permission).
     void Fit1Cycle() { On1Cycle(); }

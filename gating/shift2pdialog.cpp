@@ -1,9 +1,12 @@
 #include "gating/shift2pdialog.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "app/appglobals.h"
@@ -21,24 +24,26 @@ int g_rc2PShiftClient[4] = {};
 namespace {
 
 using platform::Ctl;
-using platform::IDC_STATIC;
 
 constexpr int kWidthDlu = 160;
 constexpr int kHeightDlu = 120;
 
-// Template 174: OK and Cancel in the middle, an arrow in each corner and at each edge's middle.
+// Template 174: OK and Cancel in the middle. The eight arrows round the edge are painted by the
+// dialog itself, each inside the band that a click on it is taken in (ArrowRect).
 const platform::ControlSpec kTemplate[] = {
     {platform::IDOK, Ctl::Button, "OK", 55, 44, 50, 14},
     {platform::IDCANCEL, Ctl::Button, "Cancel", 55, 62, 50, 14},
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x96", 3, 3, 12, 10},      // top left
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x91", 76, 3, 12, 10},     // top middle
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x97", 145, 3, 12, 10},    // top right
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x90", 3, 55, 12, 10},     // left middle
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x92", 145, 55, 12, 10},   // right middle
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x99", 3, 107, 12, 10},    // bottom left
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x93", 76, 107, 12, 10},   // bottom middle
-    {IDC_STATIC, Ctl::Static, "\xE2\x86\x98", 145, 107, 12, 10},  // bottom right
 };
+
+// The click bands: 32 pixels deep along the edges, the middle ones 32 pixels wide.
+constexpr int kBand = 32;
+// An arrow's box inside its band: 4 pixels in from the edge, 22 pixels square.
+constexpr int kArrowInset = 4;
+constexpr int kArrowSize = 22;
+
+// The direction each arrow points in (x right, y up), by zone.
+constexpr QPoint kArrowDirections[9] = {{0, 0},  {1, 1},  {-1, 1}, {-1, -1}, {1, -1},
+                                        {-1, 0}, {1, 0},  {0, 1},  {0, -1}};
 
 // The steps of each arrow: X scale and Y shift.
 struct ZoneStep {
@@ -67,11 +72,18 @@ void RefreshRegion2PStats(CTarlonDoc* doc) {
     doc->m_nRegionMaskBit = bit;
 }
 
+void StartG0AtMapPeak(CTarlonDoc* doc) {
+    if (doc == nullptr || doc->m_fG0XMean > 0.0f) return;
+    doc->m_fG0XPeak = doc->m_pHistData->Peak2DX;
+    doc->m_fG0YPeak = doc->m_pHistData->Peak2DY;
+}
+
 void Refresh2PDocument(CTarlonDoc* doc) {
     if (doc == nullptr) return;
     std::memcpy(doc->m_pHistData, &cHistData_Saved, sizeof cHistData_Saved);
     doc->m_f2PPeakX = cHistData_Saved.Peak2DX;
     doc->m_f2PPeakY = cHistData_Saved.Peak2DY;
+    StartG0AtMapPeak(doc);
     Locate2PPeak(doc);
     g_f2PReferenceY = doc->m_f2PPeakY;
     doc->UpdateScales(true);
@@ -115,17 +127,58 @@ bool CMouseMoveing2P::OnInitDialog() {
     return true;
 }
 
+QRect CMouseMoveing2P::ArrowRect(int zone) const {
+    const int w = g_rc2PShiftClient[2], h = g_rc2PShiftClient[3];
+    const int left = kArrowInset, right = w - kArrowInset - kArrowSize, centreX = w / 2 - kArrowSize / 2;
+    const int top = kArrowInset, bottom = h - kArrowInset - kArrowSize, centreY = h / 2 - kArrowSize / 2;
+    switch (zone) {
+        case 1: return {right, top, kArrowSize, kArrowSize};
+        case 2: return {left, top, kArrowSize, kArrowSize};
+        case 3: return {left, bottom, kArrowSize, kArrowSize};
+        case 4: return {right, bottom, kArrowSize, kArrowSize};
+        case 5: return {left, centreY, kArrowSize, kArrowSize};
+        case 6: return {right, centreY, kArrowSize, kArrowSize};
+        case 7: return {centreX, top, kArrowSize, kArrowSize};
+        case 8: return {centreX, bottom, kArrowSize, kArrowSize};
+        default: return {};
+    }
+}
+
+void CMouseMoveing2P::paintEvent(QPaintEvent* event) {
+    CTableDialog::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (int zone = 1; zone <= 8; ++zone) {
+        const QRectF box = QRectF(ArrowRect(zone)).adjusted(2, 2, -2, -2);
+        // Screen y grows downwards: an arrow pointing up has a negative y step.
+        const QPointF d(kArrowDirections[zone].x(), -kArrowDirections[zone].y());
+        const double half = box.width() / 2;
+        const double len = (d.x() != 0 && d.y() != 0) ? half * 0.7071 : half;
+        const QPointF tip = box.center() + d * len;
+        const QPointF tail = box.center() - d * len;
+        p.drawLine(tail, tip);
+        // The head: two strokes back from the tip at 45 degrees either side of the shaft.
+        const QPointF back = (tail - tip) / std::hypot(tail.x() - tip.x(), tail.y() - tip.y()) * (half * 0.6);
+        const QPointF left(back.x() * 0.7071 - back.y() * 0.7071, back.x() * 0.7071 + back.y() * 0.7071);
+        const QPointF right(back.x() * 0.7071 + back.y() * 0.7071, -back.x() * 0.7071 + back.y() * 0.7071);
+        p.drawLine(tip, tip + left);
+        p.drawLine(tip, tip + right);
+    }
+}
+
 int CMouseMoveing2P::ZoneAt(const QPoint& p) const {
     const int x = p.x(), y = p.y();
     const int w = g_rc2PShiftClient[2], h = g_rc2PShiftClient[3];
-    if (w - x < 32 && y < 32) return 1;
-    if (x < 32 && y < 32) return 2;
-    if (h - y < 32 && x < 32) return 3;
-    if (h - y < 32 && w - x < 32) return 4;
-    if (std::abs(h / 2 - y) < 16 && x < 32) return 5;
-    if (std::abs(h / 2 - y) < 16 && w - x < 32) return 6;
-    if (std::abs(w / 2 - x) < 16 && y < 32) return 7;
-    if (std::abs(w / 2 - x) < 16 && h - y < 32) return 8;
+    constexpr int half = kBand / 2;
+    if (w - x < kBand && y < kBand) return 1;
+    if (x < kBand && y < kBand) return 2;
+    if (h - y < kBand && x < kBand) return 3;
+    if (h - y < kBand && w - x < kBand) return 4;
+    if (std::abs(h / 2 - y) < half && x < kBand) return 5;
+    if (std::abs(h / 2 - y) < half && w - x < kBand) return 6;
+    if (std::abs(w / 2 - x) < half && y < kBand) return 7;
+    if (std::abs(w / 2 - x) < half && h - y < kBand) return 8;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include "engine/blocks.h"
 #include "platform/dialogtable.h"
@@ -25,6 +26,8 @@ constexpr float kMinShiftScaleX = 0.1f;
 // changed in the saved blocks: the document takes the saved histogram block, finds its G0
 // peak again, rescales and recomputes every two-parameter region that has vertices.
 void Refresh2PDocument(CTarlonDoc* doc);
+// A document whose G0 was never located starts its G0 search from the densest cell of its map.
+void StartG0AtMapPeak(CTarlonDoc* doc);
 // Recomputes the statistics of every two-parameter region of the document that has vertices.
 void RefreshRegion2PStats(CTarlonDoc* doc);
 // The reference lines over the two-parameter maps while the shift or subtraction dialog is open:
@@ -40,6 +43,8 @@ public:
 
     // Which of the eight arrows a client point is on (1..8 in the order of precedence), 0 none.
     int ZoneAt(const QPoint& point) const;
+    // Where arrow 1..8 is drawn, in client pixels: inside the band a click on it is taken in.
+    QRect ArrowRect(int zone) const;
     void OnLButtonDown(unsigned flags, const QPoint& point);
     void OnMouseMove(unsigned flags, const QPoint& point);
 
@@ -50,6 +55,7 @@ protected:
     void OnCancel() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     static CTarlonDoc* ActiveDoc();

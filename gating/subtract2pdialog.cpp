@@ -17,6 +17,7 @@
 #include "gating/shift2pdialog.h"
 #include "input/map2p.h"
 #include "platform/displaytext.h"
+#include "platform/messagebox.h"
 #include "view/peak2p.h"
 #include "view/rendernumbers.h"
 #include "view/tarlonview.h"
@@ -47,14 +48,16 @@ const platform::ControlSpec kTemplate[] = {
     {D::IDC_POSITIVE, Ctl::Button, "Positive:", 168, 8, 44, 14},
     {D::IDC_POSITIVE_NAME, Ctl::Static, "To be chosen", 216, 10, 108, 10},
     {IDC_STATIC, Ctl::Group, "G0 Quick Stats", 4, 26, 322, 42},
+    // Each value has room for "XMean=100.00" in the dialog font: three to a group would run
+    // into each other, so the peak row stands under the two X values.
     {IDC_STATIC, Ctl::Group, "Negative", 8, 34, 150, 30},
-    {D::IDC_NEG_XMEAN, Ctl::Static, "XMean=", 12, 46, 48, 10},
-    {D::IDC_NEG_XSTD, Ctl::Static, "XStd=", 60, 46, 48, 10},
-    {D::IDC_NEG_YPEAK, Ctl::Static, "Ypeak=", 108, 46, 48, 10},
+    {D::IDC_NEG_XMEAN, Ctl::Static, "XMean=", 12, 42, 70, 10},
+    {D::IDC_NEG_XSTD, Ctl::Static, "XStd=", 84, 42, 70, 10},
+    {D::IDC_NEG_YPEAK, Ctl::Static, "Ypeak=", 12, 52, 70, 10},
     {IDC_STATIC, Ctl::Group, "Positive", 168, 34, 150, 30},
-    {D::IDC_POS_XMEAN, Ctl::Static, "XMean=", 172, 46, 48, 10},
-    {D::IDC_POS_XSTD, Ctl::Static, "XStd=", 220, 46, 48, 10},
-    {D::IDC_POS_YPEAK, Ctl::Static, "Ypeak=", 268, 46, 48, 10},
+    {D::IDC_POS_XMEAN, Ctl::Static, "XMean=", 172, 42, 70, 10},
+    {D::IDC_POS_XSTD, Ctl::Static, "XStd=", 244, 42, 70, 10},
+    {D::IDC_POS_YPEAK, Ctl::Static, "Ypeak=", 172, 52, 70, 10},
     {D::IDC_NEW_G0, Ctl::Check, "New G0 (Chekc this button, then double click on the new G0 location)", 8, 72, 316, 10},
     {IDC_STATIC, Ctl::Group, "Alignment Methods:", 4, 86, 322, 46},
     {IDC_STATIC, Ctl::Static, "Auto G0 Chi Fit", 10, 96, 90, 10},
@@ -144,10 +147,20 @@ void PutBack(CTarlonDoc* doc, const SubtractBackup& b) {
 // A document whose G0 was never located starts from the peak of its map.
 void EnsureG0(CTarlonDoc* doc) {
     if (doc->m_fG0XMean > 0.0f) return;
-    doc->m_fG0XPeak = doc->m_pHistData->Peak2DX;
-    doc->m_fG0YPeak = doc->m_pHistData->Peak2DY;
+    StartG0AtMapPeak(doc);
     Locate2PPeak(doc);
 }
+
+constexpr const char* kSameWindowAsNegative =
+    "This window is already the negative side.\nClick another two-parameter window as the positive side.";
+constexpr const char* kSameWindowAsPositive =
+    "This window is already the positive side.\nClick another two-parameter window as the negative side.";
+constexpr const char* kNoYBand =
+    "Align Y found no counts in the G0 band of both windows (rows 3 up to each window's Y peak + 10).\n"
+    "Nothing was changed. Set the G0 of each window with New G0 and try again.";
+constexpr const char* kNoHalvePeak =
+    "The halve-peak search found no place to try between the two G0 peaks.\n"
+    "Nothing was changed. Set the G0 of each window with New G0 and try again.";
 
 const platform::RegisterDialogTemplate kRegisteredTemplate{{"Subtract 2P", [] { return std::span<const platform::ControlSpec>(kTemplate); }, kWidthDlu, kHeightDlu}};
 
@@ -156,6 +169,14 @@ const platform::RegisterDialogTemplate kRegisteredTemplate{{"Subtract 2P", [] { 
 bool TakeSubtractPick(CTarlonDoc* doc) {
     if ((!g_bChoosePositive && !g_bChooseNegative) || doc == nullptr || !IsTwoParameterWindow(doc->m_nMode)) return false;
     CTarlonApp& app = TarlonApp();
+    // A map minus itself is empty: one window cannot be both sides. The choice stays armed for
+    // the click in the other window.
+    const QPointer<platform::CChildFrame>& other = g_bChoosePositive ? g_pNegative2PFrame : g_pPositive2PFrame;
+    if (other != nullptr && other == doc->m_pChildFrame) {
+        platform::ShowMessage(g_bChoosePositive ? kSameWindowAsNegative : kSameWindowAsPositive, "Subtract 2P",
+                              kMsgOk | kMsgIconExclamation);
+        return true;
+    }
     if (g_bChoosePositive) {
         g_bChoosePositive = 0;
         g_pPositive2PFrame = doc->m_pChildFrame;
@@ -426,6 +447,9 @@ void CSubstract2P::OnAlignX() {
 
 void CSubstract2P::OnAlignY() {
     if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
+    // What the positive data are now, for a search that finds nothing.
+    SubtractBackup before;
+    Keep(m_pPositiveDoc, before);
     RestoreDocData(m_pPositiveDoc);
     m_nFitMode = 2;
     g_nLastAlignKind = 2;
@@ -444,14 +468,19 @@ void CSubstract2P::OnAlignY() {
     float negative[map2p::kMapSize], positive[map2p::kMapSize];
     band(m_pNegativeDoc, negative);
     band(m_pPositiveDoc, positive);
+    const auto empty = [](const float* v) { return std::all_of(v, v + map2p::kMapSize, [](float c) { return c <= 0.0f; }); };
+    if (empty(negative) || empty(positive)) {
+        // No band to compare: a shift of 0 would be a made-up result. The data stay as they were.
+        PutBack(m_pPositiveDoc, before);
+        platform::ShowMessage(kNoYBand, "Subtract 2P", kMsgOk | kMsgIconExclamation);
+        return;
+    }
     m_fYShift = map2p::ScaleProjectionToTotal(negative, positive);
     Shift2PDoc(2, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
 }
 
 void CSubstract2P::HalvePeakAlign(bool x) {
     if (m_pPositiveDoc == nullptr || m_pNegativeDoc == nullptr) return;
-    m_nFitMode = x ? 3 : 4;
-    g_nLastAlignKind = m_nFitMode;
     float& value = x ? m_fXScale : m_fYShift;
     double& done = x ? m_dHalveXDone : m_dHalveYDone;
     if (done == 0) {
@@ -462,6 +491,13 @@ void CSubstract2P::HalvePeakAlign(bool x) {
         // the scale b / i, Y (shifted, not scaled) by b - i channels.
         const int from = std::max(static_cast<int>(x ? std::min(a, b) : std::min(a, b) - 3 * d), 1);
         const int to = std::min(static_cast<int>(x ? d + std::max(a, b) : 3 * d + std::max(a, b)), MapSize(m_pNegativeDoc));
+        if (from > to || a <= 0.0f || b <= 0.0f) {
+            // No peak on one side (or none between them): nothing to try, nothing changes.
+            platform::ShowMessage(kNoHalvePeak, "Subtract 2P", kMsgOk | kMsgIconExclamation);
+            return;
+        }
+        m_nFitMode = x ? 3 : 4;
+        g_nLastAlignKind = m_nFitMode;
         for (int i = from; i <= to; ++i) {
             RestoreDocData(m_pPositiveDoc);
             value = x ? std::max(b / static_cast<float>(i), kMinSubtractScaleX) : b - static_cast<float>(i);
@@ -469,6 +505,8 @@ void CSubstract2P::HalvePeakAlign(bool x) {
         }
         done = x ? m_dBestXScale : m_dBestYShift;
     }
+    m_nFitMode = x ? 3 : 4;
+    g_nLastAlignKind = m_nFitMode;
     RestoreDocData(m_pPositiveDoc);
     value = static_cast<float>(done);
     Shift2PDoc(m_nFitMode, m_pPositiveDoc, m_pNegativeDoc, m_fXScale, m_fYShift);
@@ -509,29 +547,40 @@ void CSubstract2P::OnSubtractY() {
     CTarlonDoc* neg = m_pNegativeDoc;
     CTarlonApp& app = TarlonApp();
     if (pos == nullptr || neg == nullptr || app.m_pMainWnd == nullptr) return;
-    // The result starts as a copy of the positive document, marked as a temporary result.
+    // The result is the positive document with the subtracted map: its blocks go into the saved
+    // blocks, and while their data mode is 'S' the document file takes the map and the name from
+    // there.
     pos->RestoreCoreState();
     cDataFileInfo_Saved.DataMode = 'S';
     const std::string title = std::string(TextView(pos->m_pDataFileInfo->DataFileShortName)) + "-" +
                               std::string(TextView(neg->m_pDataFileInfo->DataFileShortName));
     TextCopy(cDataFileInfo_Saved.DataFileTitle, title);
     Subtract2PData(pos, neg);
-    app.MakeUniqueDocumentName(title.c_str());
-    app.NewDocument(app.m_strCurrentFile.c_str(), pos->m_nMode);
+    const std::string path = pos->SaveAsNamed(title);
+    // The saved blocks are the positive's own again at once: no other document is ever written
+    // or drawn with the result's map.
+    pos->RestoreCoreState();
+    if (path.empty()) return;  // cancelled, or the write failed and said why
+
+    // The file written is the result: it opens as a document of its own, as any saved analysis.
+    const int asked = g_bCloseAllPrevAsked;
+    g_bCloseAllPrevAsked = 1;  // opening it must never offer to close the two windows in use
+    app.OnFileNew();
     CTarlonDoc* result = app.ActiveDocument();
-    if (result == nullptr || result == pos) return;
-    TextCopy(result->m_szXAxisTitle, TextView(pos->m_szXAxisTitle));
-    TextCopy(result->m_szYAxisTitle, TextView(pos->m_szYAxisTitle));
-    TextCopy(result->m_szShortName, TextView(pos->m_szShortName));
-    result->m_nDataKind = pos->m_nDataKind;
-    result->m_nTotalEvents = cHistData_Saved.HistTotal;
-    result->m_f2PPeakX = cHistData_Saved.Peak2DX;
-    result->m_f2PPeakY = cHistData_Saved.Peak2DY;
-    result->m_strAnalysisFile = app.m_strCurrentFile;
-    result->StoreCoreState();
-    result->UpdateScales(true);
-    m_pResultFrame = app.m_pMainWnd->MDIGetActive();
+    const bool opened = result != nullptr && result != pos && result != neg && result->OnOpenDocument(path);
+    g_bCloseAllPrevAsked = asked;
+    platform::CChildFrame* frame = app.m_pMainWnd->MDIGetActive();
+    if (!opened) {
+        // The document said why; its empty window goes.
+        if (result != nullptr && result != pos && result != neg && frame != nullptr) {
+            result->SetModifiedFlag(false);
+            frame->close();
+        }
+        return;
+    }
+    m_results.emplace_back(frame);
     app.OnWindowTileVert();
+    raise();
 }
 
 void CSubstract2P::ReleaseDocs() {
@@ -587,9 +636,8 @@ void CSubstract2P::OnCommand(int id, int code) {
 
 void CSubstract2P::OnOK() {
     DestroyWindow();
-    // The result is kept: it is an ordinary two-parameter document from now on.
-    if (CTarlonDoc* result = TarlonApp().OpenFrameDocument(dynamic_cast<platform::CChildFrame*>(m_pResultFrame.data())))
-        result->m_pDataFileInfo->DataMode = 'C';
+    // The results stay: saved documents like any other.
+    m_results.clear();
     ReleaseDocs();
     Finish();
 }
@@ -597,13 +645,15 @@ void CSubstract2P::OnOK() {
 void CSubstract2P::OnCancel() {
     CTarlonApp& app = TarlonApp();
     if (m_pPositiveDoc != nullptr) {
-        // Every result this subtraction made goes; the positive data are as they were chosen.
-        while (platform::CChildFrame* frame = app.FinishSubtractResult()) {
+        // The windows of the results this subtraction made close (their files stay where the
+        // user saved them); the positive data are as they were chosen.
+        for (const QPointer<platform::CChildFrame>& frame : m_results) {
             if (CTarlonDoc* doc = app.OpenFrameDocument(frame)) doc->SetModifiedFlag(false);
-            frame->close();
+            if (frame != nullptr) frame->close();
         }
         if (g_pOriginalPositiveDoc == m_pPositiveDoc) PutBack(m_pPositiveDoc, g_OriginalPositive);
     }
+    m_results.clear();
     DestroyWindow();
     ReleaseDocs();
     app.OnWindowTileVert();

@@ -127,8 +127,8 @@ public:
     double m_dXChis = 0, m_dYChis = 0;
     double m_dBestXScale = 1, m_dBestXChis = 0, m_dBestYShift = 0, m_dBestYChis = 0;
     double m_dHalveXDone = 0, m_dHalveYDone = 0;
-    // The result document of the last Subtract Y, while it is open.
-    QPointer<QWidget> m_pResultFrame;
+    // The windows of the results Subtract Y opened (Cancel closes them).
+    std::vector<QPointer<platform::CChildFrame>> m_results;
 
 protected:
     bool OnInitDialog() override;

@@ -134,36 +134,14 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     const int top = Trunc(g_fPageHeight - ch * m);
     Draw2PAxes(dc, doc, left, bottom, right, top, h, cw, ch, weight);
 
-    // 9. Density cells. The largest count is a 16-bit count held in a short: read unsigned.
-    const unsigned maxCount = static_cast<uint16_t>(hd.Interior2DPeak);
-    const bool grey = app.m_bRenderToBitmap && app.m_bBWPrint;
-    const int brushBase = grey ? kGreyBrush : kColorBrush;
-    const int penBase = grey ? kGreyPen : kColorPen;
-    int selected = -1;
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            const unsigned c = hd.Histogram2D[map2p::Cell(x, y)];
-            if (c == 0) continue;
-            const int level = DensityLevel(c, maxCount);
-            if (level != selected) {
-                dc.SelectPen(m_hGdi[penBase + level].pen);
-                dc.SelectBrush(m_hGdi[brushBase + level].brush);
-                selected = level;
-            }
-            dc.Rectangle((x + m) * cw, (y + m) * ch + band, (x + m + 1) * cw, (y + m + 1) * ch + band);
-        }
-    }
-
     // Where a vertex of a region lies on the page.
     auto vertexPoint = [&](int vx, int vy) {
         return QPoint(Trunc(static_cast<double>(vx + m) * cw), Trunc(static_cast<double>(vy + m) * ch + band));
     };
     auto vertexCount = [&](int slot) { return std::clamp<int>(doc->m_vtxP2Regions[slot].K_Vtxs, 0, kMaxVertices); };
-
-    // 10. Region polygons of pictures and prints.
-    if (app.m_bRenderToBitmap) {
-        dc.SetROP2(platform::R2_MASKPEN);
-        dc.SetBkMode(platform::TRANSPARENT);
+    const bool grey = app.m_bRenderToBitmap && app.m_bBWPrint;
+    // The region polygons of pictures and prints, in their pens and brushes.
+    auto drawRegions = [&](bool fill, bool outline) {
         for (int i : used) {
             const VtxStr& v = doc->m_vtxP2Regions[i];
             const int k = vertexCount(i);
@@ -181,8 +159,41 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
             } else {
                 dc.SelectBrush(platform::NullBrush());
             }
+            if (!fill) dc.SelectBrush(platform::NullBrush());
+            if (!outline) dc.SelectPen(platform::NullPen());
             dc.Polygon(points);
         }
+    };
+    // A printer combines nothing with what is already on the page (the mask pen of the screen
+    // and of pictures needs a raster device): there the pale region fills go under the cells,
+    // which then show through them as on the screen, and the outlines over them.
+    const bool underlaidRegions = app.m_bRenderToBitmap && dc.IsPrinting() && doc->m_bFillRegions;
+    if (underlaidRegions) drawRegions(true, false);
+
+    // 9. Density cells. The largest count is a 16-bit count held in a short: read unsigned.
+    const unsigned maxCount = static_cast<uint16_t>(hd.Interior2DPeak);
+    const int brushBase = grey ? kGreyBrush : kColorBrush;
+    const int penBase = grey ? kGreyPen : kColorPen;
+    int selected = -1;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const unsigned c = hd.Histogram2D[map2p::Cell(x, y)];
+            if (c == 0) continue;
+            const int level = DensityLevel(c, maxCount);
+            if (level != selected) {
+                dc.SelectPen(m_hGdi[penBase + level].pen);
+                dc.SelectBrush(m_hGdi[brushBase + level].brush);
+                selected = level;
+            }
+            dc.Rectangle((x + m) * cw, (y + m) * ch + band, (x + m + 1) * cw, (y + m + 1) * ch + band);
+        }
+    }
+
+    // 10. Region polygons of pictures and prints.
+    if (app.m_bRenderToBitmap) {
+        dc.SetROP2(platform::R2_MASKPEN);
+        dc.SetBkMode(platform::TRANSPARENT);
+        drawRegions(!underlaidRegions, true);
     }
 
     // 11. The region table and the region numbers.

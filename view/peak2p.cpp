@@ -37,4 +37,8 @@ void Locate2PPeak(CTarlonDoc* doc) {
     map2p::PeakLocation pk = G0Of(*doc);
     map2p::LocatePeak(doc->m_pHistData->Histogram2D, doc->m_pHistData->Hist2DSize, pk);
     SetG0(*doc, pk);
+    // The peak channels the subtraction shows ("Ypeak=") and sums its Y band up to: the marginal
+    // maxima just found.
+    doc->m_f2PPeakX = pk.xPeak;
+    doc->m_f2PPeakY = pk.yPeak;
 }

@@ -7,7 +7,8 @@
 class CTarlonDoc;
 
 // Writes the document's G0 means, widths, marginal sums and maxima, and moves its starting point
-// to the marginal maxima. Nothing for a null document.
+// and its peak channels (m_f2PPeakX, m_f2PPeakY) to the marginal maxima. Nothing for a null
+// document.
 void Locate2PPeak(CTarlonDoc* doc);
 
 // The document's G0 values (starting point, means, widths, marginal sums and maxima) as a peak

@@ -31,15 +31,6 @@ CTarlonDoc* ExportDocument(const CTarlonView& view) {
     return view.GetDocument();
 }
 
-bool HasDefinedRegion(const CTarlonDoc* doc, bool twoParameter) {
-    if (doc == nullptr || doc->m_pRegionStats == nullptr) return false;
-    const int32_t* counts = twoParameter ? doc->m_pRegionStats->R2Count : doc->m_pRegionStats->R1Count;
-    // Slot 0 is the window's gate; a region slot is defined when its count is not -1.
-    for (int i = 1; i < 16; ++i)
-        if (counts[i] >= 0) return true;
-    return false;
-}
-
 // Steps 1 to 3 of every row: the settings' data variables go with the row, and the gate text.
 void PrepareRow(CTarlonDoc& doc, bool withFileNames) {
     if (doc.m_pDataVars) *doc.m_pDataVars = cDataVars_Saved;
@@ -52,6 +43,15 @@ void PrepareRow(CTarlonDoc& doc, bool withFileNames) {
 }
 
 }  // namespace
+
+bool HasDefinedRegion(const CTarlonDoc* doc, bool twoParameter) {
+    if (doc == nullptr || doc->m_pRegionStats == nullptr) return false;
+    const int32_t* counts = twoParameter ? doc->m_pRegionStats->R2Count : doc->m_pRegionStats->R1Count;
+    // Slot 0 is the window's gate; a region slot is defined when its count is not -1.
+    for (int i = 1; i < 16; ++i)
+        if (counts[i] >= 0) return true;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // File names
@@ -69,14 +69,24 @@ bool CTarlonView::AskStatsExportFileName(bool ask) {
     return true;
 }
 
-bool CTarlonView::Ask1PRegionStatsFileName() {
-    // The region exports confirm the run in the statistics file dialog; their rows go to the
-    // configured region statistics file.
+namespace {
+
+// The region exports ask in the statistics file dialog; the file the user names there is the
+// one the rows go to (and the region statistics file of the later exports without a dialog).
+bool AskRegionStatsFileName(std::string& regionFile) {
     const ViewHooks& hooks = TheViewHooks();
-    return !hooks.chooseStatsFile || !hooks.chooseStatsFile(g_ExportDataDir, "*.*").empty();
+    if (!hooks.chooseStatsFile) return true;
+    const std::string chosen = hooks.chooseStatsFile(g_ExportDataDir, "*.*");
+    if (chosen.empty()) return false;
+    regionFile = chosen;
+    return true;
 }
 
-bool CTarlonView::Ask2PRegionStatsFileName() { return Ask1PRegionStatsFileName(); }
+}  // namespace
+
+bool CTarlonView::Ask1PRegionStatsFileName() { return AskRegionStatsFileName(TarlonApp().m_strExport1PPath); }
+
+bool CTarlonView::Ask2PRegionStatsFileName() { return AskRegionStatsFileName(TarlonApp().m_strExport2PPath); }
 
 std::string CTarlonView::SetAllExportBaseName(const std::string& folder, const std::string& base) {
     std::error_code ec;

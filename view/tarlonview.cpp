@@ -134,9 +134,15 @@ void CTarlonView::OnInitialUpdate() { platform::CView::OnInitialUpdate(); }
 
 void CTarlonView::OnUpdate(platform::CView*, long hint, platform::CObject* arg) {
     switch (hint) {
-        case UPDATE_HINT_ALL:
+        case UPDATE_HINT_ALL: {
+            // A window that holds a map may be tiled narrower than one that holds a histogram;
+            // held to the histogram's size, the map would be cut at the window's edge.
+            const bool map = IsTwoParameterData(GetDocument());
+            const QSize least = map ? QSize(kMin2PPageSize, kMin2PPageSize) : QSize(kMinPageWidth, kMinPageHeight);
+            if (minimumSize() != least) setMinimumSize(least);
             Invalidate(false);
             break;
+        }
         case UPDATE_HINT_OBJECT:
             if (auto* obj = dynamic_cast<CDrawObj*>(arg)) InvalidateDrawObject(obj);
             break;

@@ -141,6 +141,9 @@ public:
     // The smallest client area a view allows, in pixels.
     static constexpr int kMinPageWidth = 480;
     static constexpr int kMinPageHeight = 400;
+    // A two-parameter map is drawn whole in less: three maps side by side (the two sides and the
+    // result of a subtraction) fit a 1024-pixel window.
+    static constexpr int kMin2PPageSize = 240;
 
     explicit CTarlonView(QWidget* parent = nullptr);
     ~CTarlonView() override;
@@ -568,6 +571,9 @@ extern float g_f2PReferenceY;
 // or region window, a correlated two-parameter histogram ('C') or a subtraction result ('S').
 // The one rule every path asks.
 bool IsTwoParameterData(const CTarlonDoc* doc);
+// Whether a window has a region of its kind defined (a region slot 1..15 in use): what the
+// region statistics exports need.
+bool HasDefinedRegion(const CTarlonDoc* doc, bool twoParameter);
 
 // The density level 0..15 of a map cell: logarithmic, the largest count at 15 and a count of 1 at
 // 0. Counts and the maximum are unsigned 16-bit values.

@@ -269,8 +269,9 @@ void CTarlonView::OnLButtonDown(unsigned flags, const QPoint& pressed) {
         if (CDrawTool* tool = CurrentTool()) tool->OnLButtonDown(this, flags | MK_LBUTTON, point);
     }
 
-    // A press on the projection line's end starts dragging it.
-    if (IsTwoParameterWindow(doc->m_nMode) && doc->m_pProjectionFrame) {
+    // A press on the projection line's end starts dragging it (not while a polygon is drawn:
+    // that press is a vertex).
+    if (IsTwoParameterWindow(doc->m_nMode) && doc->m_pProjectionFrame && CDrawTool::c_nCurrentShape != kShapePoly) {
         const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
         if (std::abs(cx - doc->m_nProjectionA) <= 1 && std::abs(cy - doc->m_nProjectionB) <= 1) g_bProjectionDrag = 1;
     }
@@ -414,9 +415,21 @@ void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
         marked[k] = obj && IsSelected(obj);
     }
 
+    // A drag of the projection line's end ends with this release, whatever else the release
+    // does: no later click may take it up again.
+    const bool projectionDragged = g_bProjectionDrag != 0;
+    g_bProjectionDrag = 0;
+    const auto reproject = [&] {
+        const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
+        viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), true, doc->m_nProjectionA, doc->m_nProjectionB);
+        app.MakeProjection(doc->m_pProjectionFrame, doc->m_pSource2PFrame, doc->m_nProjectionA, doc->m_nProjectionB);
+    };
+
     // (A side of the subtraction was chosen by the press.)
     if (doc->m_nMode == kMode2PGate) {
+        // A correlated map is such a window too: its projection line is dragged here.
         if (doc->m_bRegionChanged && doc->m_nRegionTool == 4) Reapply2PRegions(doc, marked, true);
+        else if (projectionDragged) reproject();
         CDrawTool::c_nCurrentShape = kShapeSelect;
         return;
     }
@@ -424,12 +437,8 @@ void CTarlonView::OnLButtonUp(unsigned flags, const QPoint& point) {
         if (doc->m_bRegionChanged && doc->m_nRegionTool == 4 && app.m_bGateRegionChanged == 1) {
             Reapply2PRegions(doc, marked, app.m_nGatingDialogState == 0 || app.m_nGatingDialogState == 1);
             CDrawTool::c_nCurrentShape = kShapeSelect;
-        } else if (g_bProjectionDrag) {
-            const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
-            viewgeo::MoveProjectionEnd(cx, cy, Map2PSize(doc), true, doc->m_nProjectionA, doc->m_nProjectionB);
-            app.MakeProjection(doc->m_pProjectionFrame, doc->m_pSource2PFrame, doc->m_nProjectionA,
-                               doc->m_nProjectionB);
-            g_bProjectionDrag = 0;
+        } else if (projectionDragged) {
+            reproject();
         }
         return;
     }
@@ -504,13 +513,13 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
             g_bQuickGateDrawn = 1;
             g_bQuickGateLevelSet = 1;
         } else if (g_bNewG0Armed && IsTwoParameterWindow(doc->m_nMode)) {
-            // A new G0 peak: the densest cell near the double-click.
+            // A new G0 peak: the densest cell near the double-click, in this window's own map
+            // (the saved blocks may hold another window's data).
             const int n = Map2PSize(doc);
-            const QPoint peak = viewgeo::DensestCellNear(cHistData_Saved.Histogram2D, n, Map2PChannelX(point.x(), doc),
-                                                         Map2PChannelY(point.y(), doc));
-            cHistData_Saved.Peak2DX = static_cast<int16_t>(peak.x());
-            cHistData_Saved.Peak2DY = static_cast<int16_t>(peak.y());
-            *doc->m_pHistData = cHistData_Saved;
+            const QPoint peak = viewgeo::DensestCellNear(doc->m_pHistData->Histogram2D, n,
+                                                         Map2PChannelX(point.x(), doc), Map2PChannelY(point.y(), doc));
+            doc->m_pHistData->Peak2DX = static_cast<int16_t>(peak.x());
+            doc->m_pHistData->Peak2DY = static_cast<int16_t>(peak.y());
             doc->m_fG0YPeak = static_cast<float>(peak.y());
             doc->m_fG0XPeak = static_cast<float>(peak.x());
             Locate2PPeak(doc);
@@ -810,8 +819,9 @@ QPoint CTarlonView::MapChannels(int x, int y, const CTarlonDoc* doc) const {
 void CTarlonView::StartPolygonVertices() { m_ptLastVertex = QPoint(-100, -100); }
 
 bool CTarlonView::PointTo2PChannels(int x, int y, CTarlonDoc* doc) {
+    // The last vertex is this view's own, so a window without a gate index (a correlated map
+    // opened from its file, a subtraction result) takes its polygons as a gate window does.
     if (!doc || !IsTwoParameterWindow(doc->m_nMode)) return true;
-    if (doc->m_n2PGateIndex < 0) return false;
     if (g_bQuickGateMode) return true;
     const QPoint c = MapChannels(x, y, doc);
     if (std::abs(c.x() - m_ptLastVertex.x()) < 2 && std::abs(c.y() - m_ptLastVertex.y()) < 2) return false;

@@ -108,7 +108,8 @@ TEST_F(StartUp, WithTheSiteFileReachesTheMainWindow) {
     EXPECT_EQ(frame.CurrentMenuResource(), 128);
     EXPECT_FALSE(frame.menuBar()->actions().isEmpty());
     ASSERT_NE(frame.ToolBar(), nullptr);
-    EXPECT_EQ(frame.ToolBar()->actions().size(), 45);
+    ASSERT_NE(frame.RegionToolBar(), nullptr);
+    EXPECT_EQ(frame.ToolBar()->actions().size() + frame.RegionToolBar()->actions().size(), 45);
     EXPECT_TRUE(frame.statusBar()->isVisible());
     // Folders and files of the run.
     EXPECT_EQ(std::string(g_SupervisorFile), common + "/Supervisor.ini");

@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/dataload.h"
@@ -37,6 +39,25 @@ using testsupport::WriteFileBytes;
 inline const std::string kData = std::string(TARLON_SHARED_DATA_DIR) + "/fcs/";
 
 inline QComboBox* combo(CMDIDialog& dlg, int id) { return qobject_cast<QComboBox*>(dlg.GetDlgItem(id)); }
+
+// A mouse event sent to a window as Qt delivers the user's (the left button's).
+inline void SendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+// A polygon clicked corner by corner (pressed, released, the pointer moved on to the next) and
+// closed by a double-click on the last corner.
+inline void ClickPolygon(QWidget& w, const std::vector<QPoint>& corners) {
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        SendMouse(w, QEvent::MouseButtonPress, corners[i], Qt::LeftButton);
+        SendMouse(w, QEvent::MouseButtonRelease, corners[i], Qt::NoButton);
+        if (i + 1 < corners.size()) SendMouse(w, QEvent::MouseMove, corners[i + 1], Qt::NoButton);
+    }
+    SendMouse(w, QEvent::MouseButtonDblClick, corners.back(), Qt::LeftButton);
+    SendMouse(w, QEvent::MouseButtonRelease, corners.back(), Qt::NoButton);
+}
 
 class FileOpen : public ::testing::Test {
 protected:

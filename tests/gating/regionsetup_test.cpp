@@ -46,9 +46,7 @@ protected:
         return frame ? dynamic_cast<CTarlonView*>(frame->GetActiveView()) : nullptr;
     }
     static void Send(CTarlonView& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(&view, &e);
+        gatingtest::SendMouse(view, type, at, held);
     }
     // A two-parameter gate window of gate `gate` on a 128-channel map, 760 x 600 pixels on a
     // 15200 x 12000 page (no band under the plot).
@@ -328,15 +326,8 @@ protected:
         view->OnActivateView(true, view, nullptr);
         ASSERT_TRUE(view->OnCmdMsg(cmd::ID_ADD_2P_REGION));
         const int w = view->width(), h = view->height();
-        const std::vector<QPoint> corners = {QPoint(int(w * x0), int(h * y0)), QPoint(int(w * x1), int(h * y0)),
-                                             QPoint(int(w * x1), int(h * y1)), QPoint(int(w * x0), int(h * y1))};
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-            Send(*view, QEvent::MouseButtonPress, corners[i], Qt::LeftButton);
-            Send(*view, QEvent::MouseButtonRelease, corners[i], Qt::NoButton);
-            if (i + 1 < corners.size()) Send(*view, QEvent::MouseMove, corners[i + 1], Qt::NoButton);
-        }
-        Send(*view, QEvent::MouseButtonDblClick, corners.back(), Qt::LeftButton);
-        Send(*view, QEvent::MouseButtonRelease, corners.back(), Qt::NoButton);
+        gatingtest::ClickPolygon(*view, {QPoint(int(w * x0), int(h * y0)), QPoint(int(w * x1), int(h * y0)),
+                                         QPoint(int(w * x1), int(h * y1)), QPoint(int(w * x0), int(h * y1))});
     }
 };
 

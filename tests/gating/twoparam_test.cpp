@@ -65,6 +65,11 @@ protected:
         auto* label = qobject_cast<QLabel*>(dlg.GetDlgItem(id));
         return label ? label->text() : dlg.GetDlgItemText(id);
     }
+    // The save dialog of Subtract Y answered with `path` (every start of the program sets the
+    // dialog again).
+    void SaveResultsAs(const std::string& path) {
+        DocumentShell().chooseDocumentFile = [path](CTarlonDoc&, const std::string&, const std::string&) { return path; };
+    }
 };
 
 }  // namespace
@@ -118,6 +123,9 @@ TEST_F(TwoParam, XProjectionIsTheColumnSumsOfTheMapAndLinksBothWindows) {
     // Along the diagonal: 181 channels, every count kept.
     app.MakeProjection(src->m_pProjectionFrame, FrameOf(src), 128, 128);
     EXPECT_EQ(proj->m_pHistData->NumChannels, 181);
+    // The block's map size stays the map's; the analysis still reads every channel.
+    EXPECT_EQ(proj->m_pHistData->Hist2DSize, 128);
+    EXPECT_EQ(proj->m_pResultBlock->Curve[kRawHistogram](114), proj->m_pHistData->InputHistogram(114));
     double projected = 0;
     for (int i = 1; i <= 513; ++i) projected += proj->m_pHistData->InputHistogram(i);
     EXPECT_EQ(projected, src->m_pHistData->HistTotal);
@@ -322,14 +330,15 @@ TEST_F(TwoParam, SubtractionAlignsSubtractsAndCancelUndoesEverything) {
     EXPECT_NEAR(dlg->m_fYShift, 0.0f, 0.11f);
     EXPECT_FALSE(dlg->XCurve(pos, 100, 100).empty());
 
-    // Subtract Y: a new document, positive minus the negative scaled column by column.
+    // Subtract Y: a new document, positive minus the negative scaled column by column, saved
+    // under the name given in the save dialog and opened from there.
     const std::vector<uint16_t> aligned = MapOf(pos);
     const std::size_t windows = Windows();
+    SaveResultsAs(tmp.file("pos-neg"));
     ASSERT_TRUE(dlg->ClickButton(CSubstract2P::IDC_SUBTRACT_Y));
     ASSERT_EQ(Windows(), windows + 1);
     CTarlonDoc* result = Active();
     ASSERT_NE(result, pos);
-    EXPECT_EQ(result->m_pDataFileInfo->DataMode, 'S');
     EXPECT_STREQ(result->m_pDataFileInfo->DataFileTitle, "pos-neg");
     std::vector<uint16_t> want(map2p::kMapCells);
     map2p::SubtractMaps(aligned.data(), 128, neg->m_pHistData->Histogram2D, 128, want.data());
@@ -367,6 +376,7 @@ TEST_F(TwoParam, SubtractionOfAMapFromItselfIsEmptyAndOkKeepsTheResult) {
     ASSERT_EQ(app.SetSubtractPositive(), b);
     // Neither had a G0: both start from the peak of their map.
     EXPECT_NEAR(b->m_fG0XMean, 51.0f, 0.5f);
+    SaveResultsAs(tmp.file("b-a"));
     ASSERT_TRUE(dlg->ClickButton(CSubstract2P::IDC_SUBTRACT_Y));
     CTarlonDoc* result = Active();
     const std::vector<uint16_t> m = MapOf(result);

@@ -51,4 +51,37 @@ bool WriteDnaHistogramFile(const std::string& source, const char* parameter, con
     return true;
 }
 
+std::vector<uint16_t> CorrelatedMapOfEvents(const std::string& source, const char* x, const char* y,
+                                            const MapOfEvents& how) {
+    TextCopy(DataFileName, source);
+    TextCopy(cDataFileInfo.DataFileType, "FCS");
+    InputPair(1, 1);
+    if (std::strncmp(cDataFileInfo.ReadStatus, "NoError", 7) != 0) return {};
+    if (!EventStoreFilled) cFillDynamic_Ydat();
+    const int xs = FindParameterSlot(x), ys = FindParameterSlot(y);
+    if (xs < 0 || ys < 0 || Dynamic_Ydat[xs] == nullptr || Dynamic_Ydat[ys] == nullptr) return {};
+    const long xRange = std::max<long>(cInputDescriptor.ParameterRange[xs], 1);
+    const long yRange = std::max<long>(cInputDescriptor.ParameterRange[ys], 1);
+    const int32_t events = std::min(YdatLength[xs], YdatLength[ys]);
+    std::vector<uint16_t> map(128 * 128, 0);
+    for (int32_t e = 0; e < events; ++e) {
+        const long vx = Dynamic_Ydat[xs][e], vy = Dynamic_Ydat[ys][e];
+        if (how.yBelow >= 0 && vy >= how.yBelow) continue;
+        const int cx = std::clamp(static_cast<int>(vx * how.xScale * 128 / xRange), 0, 127);
+        const int cy = std::clamp(static_cast<int>(vy * 128 / yRange) + how.yShift, 0, 127);
+        uint16_t& cell = map[static_cast<std::size_t>(cy) * 128 + static_cast<std::size_t>(cx)];
+        if (cell < 65535) ++cell;
+    }
+    cFreeDynamic_Ydat();
+    return map;
+}
+
+bool WriteCorrelatedMapFile(const std::string& source, const char* x, const char* y, const MapOfEvents& how,
+                            const std::string& out) {
+    const std::vector<uint16_t> map = CorrelatedMapOfEvents(source, x, y, how);
+    if (map.empty()) return false;
+    WriteFcs(out, CorrelatedMapSpec(x, y, map));
+    return true;
+}
+
 }  // namespace testsupport

@@ -3,7 +3,9 @@
 // Selection window does, and the counts written as an FCS 2.0 histogram file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,5 +24,24 @@ int FindParameterSlot(const char* name);
 // Writes the histogram of `parameter` of the list-mode file `source` to `out`; false when the
 // file or the parameter could not be read. Works on the engines' global blocks.
 bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out);
+
+// How the events of a list-mode file become a correlated 128 x 128 map: which events count
+// (raw Y value below yBelow; every event when it is negative), X values scaled, Y channels moved.
+struct MapOfEvents {
+    long yBelow = -1;
+    double xScale = 1.0;
+    int yShift = 0;
+};
+
+// The 128 x 128 map (row after row, Y outer) of parameters `x` and `y` of the list-mode file
+// `source`, each value put into channel value x 128 / range; empty when the file or a parameter
+// could not be read. Works on the engines' global blocks.
+std::vector<uint16_t> CorrelatedMapOfEvents(const std::string& source, const char* x, const char* y,
+                                            const MapOfEvents& how);
+
+// Writes that map as a correlated two-parameter FCS 2.0 histogram file ($MODE C) to `out`; false
+// when nothing could be read.
+bool WriteCorrelatedMapFile(const std::string& source, const char* x, const char* y, const MapOfEvents& how,
+                            const std::string& out);
 
 }  // namespace testsupport

@@ -61,6 +61,18 @@ FcsLayout ListModeSpec(int parameters, int bits, long range, const std::vector<s
     return s;
 }
 
+FcsLayout CorrelatedMapSpec(const std::string& xName, const std::string& yName, const std::vector<uint16_t>& map,
+                            int size) {
+    FcsLayout s;
+    s.mode = 'C';
+    s.params = {{xName, 16, size}, {yName, 16, size}};
+    s.map = map;
+    long total = 0;
+    for (uint16_t c : map) total += c;
+    s.tot = total;
+    return s;
+}
+
 std::string BuildFcs(const FcsLayout& s) {
     std::string data;
     const int n = static_cast<int>(s.params.size());

@@ -44,4 +44,9 @@ std::string WriteFcs(const std::string& path, const FcsLayout& shape);
 // A list-mode shape of n parameters of one width with the given events.
 FcsLayout ListModeSpec(int parameters, int bits, long range, const std::vector<std::vector<double>>& events);
 
+// A correlated two-parameter histogram ($MODE C) of size x size 16-bit counts, row after row
+// (Y outer), with its two parameters' names and $TOT the sum of the counts.
+FcsLayout CorrelatedMapSpec(const std::string& xName, const std::string& yName, const std::vector<uint16_t>& map,
+                            int size = 128);
+
 }  // namespace testsupport

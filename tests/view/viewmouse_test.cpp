@@ -83,12 +83,14 @@ TEST_F(MapMouseTest, ProjectionEndIsDraggedAlongTheMapEdge) {
 }
 
 // With "New G0" armed, a double-click marks the densest cell within 10 channels of it as the
-// document's G0 peak.
+// document's G0 peak, in the document's own map (the saved blocks may hold another window's).
 TEST_F(MapMouseTest, DoubleClickMarksANewG0Peak) {
+    HistData& own = *doc->m_pHistData;
+    std::fill(std::begin(own.Histogram2D), std::end(own.Histogram2D), 0);
+    own.Histogram2D[70 * 128 + 66] = 400;
+    own.Histogram2D[60 * 128 + 50] = 900;  // too far away
     std::fill(std::begin(cHistData_Saved.Histogram2D), std::end(cHistData_Saved.Histogram2D), 0);
-    cHistData_Saved.Histogram2D[70 * 128 + 66] = 400;
-    cHistData_Saved.Histogram2D[60 * 128 + 50] = 900;  // too far away
-    cHistData_Saved.Hist2DSize = 128;
+    cHistData_Saved.Histogram2D[80 * 128 + 70] = 5000;  // another window's map
     g_bNewG0Armed = 1;
     TarlonApp().m_bRegionDrawing = 1;
     // Client (400, 240) is channel (68, 79): rows 69..88 and columns 58..77 are searched.
@@ -98,4 +100,6 @@ TEST_F(MapMouseTest, DoubleClickMarksANewG0Peak) {
     EXPECT_EQ(doc->m_fG0XPeak, 66.0f);
     EXPECT_EQ(doc->m_fG0YPeak, 70.0f);
     EXPECT_EQ(doc->m_pHistData->Histogram2D[70 * 128 + 66], 400);
+    EXPECT_EQ(doc->m_pHistData->Histogram2D[80 * 128 + 70], 0);
+    EXPECT_FLOAT_EQ(doc->m_f2PPeakY, 70.0f);
 }
