@@ -8,6 +8,8 @@
 #include <utime.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
@@ -722,6 +724,18 @@ TEST_F(Batch, ProgressShowsTheFileCountAndTheTimeLeft) {
     progress->UpdateProgress();
     EXPECT_EQ(progress->TimeText().toStdString(), "Time left to completion : 1 Minutes 0 Seconds. (4/10 processed)");
     EXPECT_EQ(progress->GetProgressPos(CBatchProgressDialog::IDC_FILES_BAR), 4);
+    // The line set while the window runs is measured as a template's text is: shown whole, and
+    // the window holds it. A long batch's line is longer still.
+    g_BatchIndex = 400;
+    g_BatchLast = 600;
+    progress->m_fnElapsedMs = [] { return 5000000LL; };
+    progress->UpdateProgress();
+    for (int id : {static_cast<int>(CBatchProgressDialog::IDC_TIME_TEXT), static_cast<int>(CBatchProgressDialog::IDC_MEMORY_TEXT)}) {
+        auto* line = qobject_cast<QLabel*>(progress->GetDlgItem(id));
+        ASSERT_NE(line, nullptr);
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->width()) << line->text().toStdString();
+        EXPECT_LE(line->geometry().right(), progress->width()) << line->text().toStdString();
+    }
     // Cancel asks the batch to stop after the file in hand.
     progress->ClickButton(platform::IDCANCEL);
     EXPECT_EQ(TarlonApp().m_bBatchCancelRequested, 1);

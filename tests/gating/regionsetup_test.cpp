@@ -320,6 +320,20 @@ protected:
         EXPECT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P));
         return g_Gate2PFrames[0] ? dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument()) : nullptr;
     }
+    // Draw Gate in the map's window, q for the quick gate, and the double-click that stores it:
+    // the quick gate's level.
+    int DrawQuickGate() {
+        CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
+        EXPECT_NE(view, nullptr);
+        if (view == nullptr) return -1;
+        g_Gate2PFrames[0]->activateWindow();
+        view->OnActivateView(true, view, nullptr);
+        EXPECT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
+        EXPECT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
+        const int level = g_nQuickGateLevel;
+        view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
+        return level;
+    }
     // Add 2P Region, and a quadrilateral clicked corner by corner and closed by a double-click.
     void DrawRegion(platform::CChildFrame* frame, double x0, double y0, double x1, double y1) {
         CTarlonView* view = ViewOf(frame);
@@ -419,15 +433,8 @@ TEST_F(Regions2P, ARegionReadFromItsRegionFileFollowsAShiftOfTheMap) {
 TEST_F(Regions2P, AQuickGateReplayedForTheNextFileKeepsItsLevelAndCountsTheNewMap) {
     CTarlonDoc* map = OpenMap();
     ASSERT_NE(map, nullptr) << boxes.last();
-    CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
-    ASSERT_NE(view, nullptr);
-    g_Gate2PFrames[0]->activateWindow();
-    view->OnActivateView(true, view, nullptr);
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
-    const int level = g_nQuickGateLevel;
+    const int level = DrawQuickGate();
     ASSERT_GT(level, 0);
-    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
     const VtxStr& gate = g_GatingBlock.twoP[0].polygon;
     ASSERT_EQ(gate.K_Vtxs, 6);
     ASSERT_EQ(gate.Y(5), level);
@@ -456,13 +463,7 @@ TEST_F(Regions2P, AQuickGateReplayedForTheNextFileKeepsItsLevelAndCountsTheNewMa
 TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     CTarlonDoc* map = OpenMap();
     ASSERT_NE(map, nullptr) << boxes.last();
-    CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
-    ASSERT_NE(view, nullptr);
-    g_Gate2PFrames[0]->activateWindow();
-    view->OnActivateView(true, view, nullptr);
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
-    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
+    ASSERT_GT(DrawQuickGate(), 0);
     const float share = map->m_pRegionStats->R2PctTot[0];
     ASSERT_GT(share, 0.0f);
     ASSERT_LT(share, 100.0f);
