@@ -136,7 +136,7 @@ void CTarlonApp::RunAutoAnalysis() {
                 DestroyBatchProgress();
             } else if (CBatchProgressDialog* progress = BatchProgress()) {
                 if (!progress->HasWindow()) progress->CreateModeless();
-                progress->UpdateProgress();
+                UpdateBatchProgress();
             }
         }
     } else {

@@ -711,8 +711,18 @@ bool CBatchProgressDialog::OnInitDialog() {
     SetProgressRange(IDC_MEMORY_BAR, 0, 100);
     SetProgressPos(IDC_MEMORY_BAR, 0);
     m_start.start();
+    m_nLastRefreshMs = -1;
     m_timer.start();
     TarlonApp().m_bBatchCancelRequested = 0;
+    return true;
+}
+
+long long CBatchProgressDialog::ElapsedMs() const { return m_fnElapsedMs ? m_fnElapsedMs() : m_start.elapsed(); }
+
+bool CBatchProgressDialog::RefreshDue() {
+    const long long now = ElapsedMs();
+    if (m_nLastRefreshMs >= 0 && now - m_nLastRefreshMs < m_nRefreshIntervalMs) return false;
+    m_nLastRefreshMs = now;
     return true;
 }
 
@@ -725,7 +735,7 @@ void CBatchProgressDialog::UpdateProgress() {
         available = static_cast<int>(status->availPhys * 100 / status->totalPhys);
     SetProgressPos(IDC_MEMORY_BAR, available);
     SetDlgItemText(IDC_MEMORY_TEXT, QString::asprintf("Memory available : %d%%", available));
-    const long long elapsed = m_fnElapsedMs ? m_fnElapsedMs() : m_start.elapsed();
+    const long long elapsed = ElapsedMs();
     const TimeLeft left = BatchTimeLeft(elapsed, g_BatchIndex, g_BatchLast);
     SetDlgItemText(IDC_TIME_TEXT, QString::asprintf("Time left to completion : %d Minutes %d Seconds. (%d/%d processed)",
                                                     left.minutes, left.seconds, g_BatchIndex, g_BatchLast));

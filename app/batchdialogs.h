@@ -131,6 +131,10 @@ public:
     QString TimeText() const { return GetDlgItemText(IDC_TIME_TEXT); }
     // Milliseconds since the batch started (tests replace the clock).
     std::function<long long()> m_fnElapsedMs;
+    // Whether a refresh asked for in the middle of a file's work is due: the window is painted
+    // while the work waits, so it is refreshed at most once every m_nRefreshIntervalMs.
+    bool RefreshDue();
+    int m_nRefreshIntervalMs = 200;
 
 protected:
     bool OnInitDialog() override;
@@ -139,6 +143,8 @@ protected:
     void done(int result) override;
 
 private:
+    long long ElapsedMs() const;
     QElapsedTimer m_start;
     QTimer m_timer;
+    long long m_nLastRefreshMs = -1;  // when the window was last refreshed; -1 not yet this batch
 };

@@ -468,8 +468,10 @@ CBatchProgressDialog* CTarlonApp::BatchProgress() {
 
 void CTarlonApp::UpdateBatchProgress() {
     if (g_BatchIndex >= g_BatchLast || m_pBatchProgress == nullptr || !m_pBatchProgress->HasWindow()) return;
+    // The caller is in the middle of its work and the event loop waits for it, so the window is
+    // painted here; a paint costs more than a fit step, hence not more often than a person reads.
+    if (!m_pBatchProgress->RefreshDue()) return;
     m_pBatchProgress->UpdateProgress();
-    // Painted now: the caller is in the middle of its work and the event loop waits for it.
     m_pBatchProgress->repaint();
 }
 

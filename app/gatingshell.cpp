@@ -208,9 +208,26 @@ void CTarlonApp::OnFileOpen() {
     const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
                                                   FilterOfType(cDataFileInfo_Saved.DataFileType), true);
     if (choice.files.empty()) return;
-    // 2. The windows there are make room for the new file's.
+    // 2. The windows there are make room for the new file's; when nothing opens (the file was
+    // refused), they are put back as they were.
+    struct Shown {
+        QPointer<platform::CChildFrame> window;
+        bool maximized;
+    };
+    std::vector<Shown> shown;
+    const std::vector<platform::CChildFrame*> before = m_pMainWnd ? m_pMainWnd->Children() : std::vector<platform::CChildFrame*>{};
+    for (platform::CChildFrame* child : before)
+        if (!child->isMinimized()) shown.push_back({child, child->isMaximized()});
     MinimizeAllWindows();
     OpenSelectedFiles(choice.files, choice.filter >= 0 ? choice.filter : 4);
+    const bool opened = m_nBatchMode >= 1 || (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow()) ||
+                        (m_pMainWnd && m_pMainWnd->Children().size() > before.size());
+    if (opened || m_pMainWnd == nullptr) return;
+    for (const std::vector<platform::CChildFrame*> now = m_pMainWnd->Children(); const Shown& s : shown) {
+        if (s.window.isNull() || std::find(now.begin(), now.end(), s.window.data()) == now.end()) continue;
+        if (s.maximized) s.window->showMaximized();
+        else s.window->showNormal();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

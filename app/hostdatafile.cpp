@@ -149,6 +149,8 @@ void CTarlonApp::ProcessHostData() {
     doc->m_bFitAllConfidenceModels = 1;
     doc->m_bHostDocument = 1;
     doc->SetTitle("Lumora");
+    // The window bears the title too: the Window menu's item and a minimised bar.
+    if (doc->m_pChildFrame) doc->m_pChildFrame->setWindowTitle(QStringLiteral("Lumora"));
     m_pMainWnd->BringUp();
     m_pMainWnd->MDITileVertical();
     if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
@@ -172,6 +174,7 @@ void CTarlonApp::ReturnToHost(CTarlonDoc& doc) {
     if (!FindHostProcess()) {
         doc.m_bFitAllConfidenceModels = 0;
         doc.SetTitle("Disconnected Lumora");
+        if (doc.m_pChildFrame) doc.m_pChildFrame->setWindowTitle(QStringLiteral("Disconnected Lumora"));
         return;
     }
     ApplyDisplayToActiveDoc();

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -381,7 +382,21 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     OnActiveChildChanged();
     // A batch (and watch mode) places no window by hand and tiles nothing by command: its
     // windows share the whole client area as each one opens, so each file is seen at full size.
-    if (app_.m_nBatchMode >= 1 || g_bWatchMode) TileVertically(mdi_);
+    // A window the batch maximised for its print keeps the area.
+    const auto tiling = [&app = app_, area = mdi_] {
+        if (app.m_nBatchMode < 1 && !g_bWatchMode) return false;
+        const QList<QMdiSubWindow*> all = area->subWindowList();
+        return std::none_of(all.begin(), all.end(), [](QMdiSubWindow* w) { return w->isMaximized(); });
+    };
+    if (tiling()) TileVertically(mdi_);
+    // Nor does a window that closes there leave a hole: the others share its room.
+    // (Tied to the area, not to this frame: a child may go while the main window is taken down.)
+    QObject::connect(frame, &QObject::destroyed, mdi_, [&app = app_, area = mdi_, alive = QPointer<QObject>(mdi_), tiling] {
+        if ((app.m_nBatchMode < 1 && !g_bWatchMode) || !alive) return;
+        QTimer::singleShot(0, alive.data(), [area, alive, tiling] {
+            if (alive && tiling()) TileVertically(area);
+        });
+    });
 }
 
 void CMainFrame::MDITileVertical() { TileVertically(mdi_); }

@@ -1,12 +1,19 @@
 #include "app/openfilepanel.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 #include "app/appglobals.h"
 #include "app/dataload.h"
@@ -86,6 +93,40 @@ void CAutofitModePanel::OnHelp() {
     dlg.DoModal();
 }
 
+namespace {
+
+// The list of names the dialog offers while a file name is typed is a popup, and a click outside
+// a popup only closes it. A click on one of the dialog's buttons is the user's choice all the
+// same: the list closes and the button takes the click.
+class ClickThroughNameList : public QObject {
+public:
+    ClickThroughNameList(QWidget* list, QWidget* dialog) : QObject(list), list_(list), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !list_->isVisible()) return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (list_->rect().contains(list_->mapFromGlobal(at))) return false;
+        for (QAbstractButton* button : dialog_->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled() || !button->rect().contains(button->mapFromGlobal(at)))
+                continue;
+            list_->hide();
+            // After the press is done with, as a click is taken when the button is released.
+            QTimer::singleShot(0, button, [button = QPointer<QAbstractButton>(button)] {
+                if (button && button->isEnabled()) button->click();
+            });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* list_;
+    QWidget* dialog_;
+};
+
+}  // namespace
+
 CSpecialFileDialog::CSpecialFileDialog(QWidget* parent, const QString& folder, const QStringList& filters, int filter,
                                        bool multiple)
     : QFileDialog(parent, QStringLiteral("Open"), folder) {
@@ -102,6 +143,11 @@ CSpecialFileDialog::CSpecialFileDialog(QWidget* parent, const QString& folder, c
     }
     panel_->OnInitDialog();
     panel_->SetAutofitModesAvailable(multiple);
+    // Installed after the list's own handling, so it sees the click first.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->completer()) {
+        QWidget* list = name->completer()->popup();
+        list->installEventFilter(new ClickThroughNameList(list, this));
+    }
 }
 
 OpenFileChoice ChooseDataFiles(QWidget* parent, const QString& folder, const QStringList& filters, int filter,

@@ -52,11 +52,15 @@ bool CloseChild(platform::CChildFrame* child) {
 void TileVertically(QMdiArea* area) {
     if (area == nullptr) return;
     std::vector<QMdiSubWindow*> windows;
+    // The windows shown in the area, whether or not the main window is up: a batch hides it
+    // while it runs, and its windows are placed all the same.
     for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
-        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+        if (w->isVisibleTo(area) && !w->isMinimized()) windows.push_back(w);
     }
     const int n = static_cast<int>(windows.size());
     if (n == 0) return;
+    // Placing windows changes no window's turn: the active one stays active.
+    QMdiSubWindow* const active = area->activeSubWindow();
     const QRect space = area->viewport()->rect();
     const int columns = n <= 3 ? n : static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
     int next = 0;
@@ -73,6 +77,7 @@ void TileVertically(QMdiArea* area) {
             w->setGeometry(left, top, right - left, bottom - top);
         }
     }
+    if (active != nullptr && area->activeSubWindow() != active) area->setActiveSubWindow(active);
 }
 
 void CTarlonApp::OnCloseAllWindows() {

@@ -18,6 +18,7 @@
 #include "engine/driver.h"
 #include "engine/statfiles.h"
 #include "platform/dialogtable.h"
+#include "platform/displaytext.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/postedmessage.h"
@@ -156,9 +157,11 @@ CTarlonDoc::CTarlonDoc() {
 #undef TARLON_ALLOC
     m_pCurrentModel = static_cast<int16_t*>(::operator new(2 * sizeof(int16_t)));
     m_pCurrentModel[0] = m_pCurrentModel[1] = 0;
+    // Every region slot starts free, with no share of another document's regions.
     for (int r = 0; r < kRegionSlots; ++r) {
         m_pRegionStats->R1Count[r] = -1;
         m_pRegionStats->R2Count[r] = -1;
+        m_pRegionStats->R1PctTot[r] = m_pRegionStats->R2PctTot[r] = 0.0f;
         cRegionStats_Saved.R1Count[r] = -1;
         cRegionStats_Saved.R2Count[r] = -1;
     }
@@ -585,7 +588,9 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
                 shell.maximizeActiveChild();
             }
         }
-        // 3i.
+        // 3i. The window is named after its document file, in the Window menu too.
+        SetTitle(name);
+        if (m_pChildFrame) m_pChildFrame->setWindowTitle(platform::DisplayText(name));
         SetModifiedUnlessSuppressed();
         UpdateAllViews(nullptr);
         return true;

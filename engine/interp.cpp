@@ -420,17 +420,21 @@ void CMODEL_COMPARISON() {
     }
     const bool two = PeakModeIs("Two");
     const bool three = PeakModeIs("Thr");
+    // A population's columns hold values only under its heading: a column pair without one
+    // would read as another population's figures.
+    const bool an1 = (two || three) && !TextView(ms.PopulationCode[1]).empty();
+    const bool an2 = three && !TextView(ms.PopulationCode[2]).empty();
     for (int s = 1; s <= 6; ++s) {
         const int row = s + 1;
         TextCopy(rb.SummaryCell(0, row), TextView(ms.SlotCodeText(s)));
         value(rb.SummaryCell(1, row), cModelStats.SlotChiSquare(s));
         value(rb.SummaryCell(2, row), cModelStats.SlotPctS(0, s));
         value(rb.SummaryCell(3, row), cModelStats.SlotPctG2(0, s));
-        if (two || three) {
+        if (an1) {
             value(rb.SummaryCell(4, row), cModelStats.SlotPctS(1, s));
             value(rb.SummaryCell(5, row), cModelStats.SlotPctG2(1, s));
         }
-        if (three) {
+        if (an2) {
             value(rb.SummaryCell(6, row), cModelStats.SlotPctS(2, s));
             value(rb.SummaryCell(7, row), cModelStats.SlotPctG2(2, s));
         }

@@ -211,6 +211,21 @@ void MarkCyclesNotComputed() {
     for (double& v : dblBadPct) v = -1.0;
 }
 
+// The codes of the model's populations, as the comparison table heads them and the B.A.D. line
+// labels them: the first cycle (an aneuploid one when the diploid population is a single
+// reference peak), then the second and third cycles of a two- or three-cycle model.
+void SetPopulationCodes() {
+    const auto& fa = cFitArrays;
+    auto& ms = cModelSets;
+    const bool dipAsPeak = cHistStats.lgDipAsPeak != 0;
+    TextCopy(ms.PopulationCode[0], !dipAsPeak ? "Dip" : (fa.cModelLetter == 'T' ? "An1" : "An "));
+    TextClear(ms.PopulationCode[1]);
+    TextClear(ms.PopulationCode[2]);
+    if (fa.cModelLetter != 'T') return;
+    TextCopy(ms.PopulationCode[1], dipAsPeak ? "An2" : (fa.lgThirdCycle ? "An1" : "An "));
+    if (fa.lgThirdCycle) TextCopy(ms.PopulationCode[2], dipAsPeak ? "An3" : "An2");
+}
+
 // A single peak (added or in the noise) given as a population of its own.
 void SetPeakRow(int r, double cv, double pct, double di) {
     RowValue(r, poprow::kG1CV) = cv;
@@ -486,7 +501,6 @@ void CBAD_BY_POPULATION() {
     auto& av = cAnalysisVars;
     auto& pp = cPeakParams;
     auto& cs = cCycleStats;
-    auto& ms = cModelSets;
     float* dde = cResultBlock.cDdeData;
 
     for (double& v : dblBadRow) v = -1.0;
@@ -512,15 +526,9 @@ void CBAD_BY_POPULATION() {
     SetCycleRow(mainRow, av.dblDipG1CV, av.dblDipPctG1, hs.dblDipG2CV, av.dblDipPctG2, av.dblDipPctS, av.dblDipG2G1,
                 av.dblDipPctTotal);
     dblBadRow[mainRow] = dblBadPct[1];
-    if (dipAsPeak) {
-        TextCopy(ms.PopulationCode[0], fa.cModelLetter == 'T' ? "An1" : "An ");
-        dde[2] = static_cast<float>(ref);
-    } else {
-        TextCopy(ms.PopulationCode[0], "Dip");
-    }
+    SetPopulationCodes();
+    if (dipAsPeak) dde[2] = static_cast<float>(ref);
     if (pp.dblDipG1Mean != ref) RowValue(1, kDI) = DnaIndex(pp.dblDipG1Mean, ref);
-    TextClear(ms.PopulationCode[1]);
-    TextClear(ms.PopulationCode[2]);
 
     if (fa.cModelLetter == 'T') {
         const double di1 = DnaIndex(pp.dblAn1G1Mean, ref);
@@ -529,11 +537,6 @@ void CBAD_BY_POPULATION() {
                     av.dblAn1PctTotal);
         RowValue(r, kDI) = di1;
         dblBadRow[r] = dblBadPct[2];
-        if (dipAsPeak) {
-            TextCopy(ms.PopulationCode[1], "An2");
-        } else {
-            TextCopy(ms.PopulationCode[1], fa.lgThirdCycle ? "An1" : "An ");
-        }
 
         if (!fa.lgThirdCycle) {
             cs.dblTotalPctS = (av.dblDipPctS * av.dblDipPctTotal + av.dblAn1PctS * av.dblAn1PctTotal) / 100.0;
@@ -559,14 +562,12 @@ void CBAD_BY_POPULATION() {
                 const double w = av.dblAn2PctTotal + av.dblAn1PctTotal;
                 cs.dblAvgAneuploidS =
                     w != 0.0 ? (av.dblAn2PctS * av.dblAn2PctTotal + av.dblAn1PctS * av.dblAn1PctTotal) / w : -1.0;
-                TextCopy(ms.PopulationCode[2], "An2");
             } else {
                 const double w = av.dblAn2PctTotal + av.dblAn1PctTotal + av.dblDipPctTotal;
                 cs.dblAvgAneuploidS = w != 0.0 ? (av.dblDipPctS * av.dblDipPctTotal + av.dblAn2PctS * av.dblAn2PctTotal +
                                                   av.dblAn1PctS * av.dblAn1PctTotal) /
                                                      w
                                                : -1.0;
-                TextCopy(ms.PopulationCode[2], "An3");
             }
         }
     }
@@ -611,6 +612,25 @@ void CCOMPUTE_STATS() {
     hs.iStatsFirst = std::max(cAnalysisRange.FirstChan, hs.iBkgLowFirst);
     hs.iStatsLast = std::min(cAnalysisRange.LastChan, hs.iBkgHighLast);
 
+    const auto& fa = cFitArrays;
+    const auto& fo = cFitOptions;
+    const auto dipAsPeak = [&] {
+        return ((fa.cModelLetter == 'O' && fo.iAddPeakType == 4) || (hs.lgNoisePeak && fo.iNoisePeakType == 4)) ? 1 : 0;
+    };
+    // A failed fit's model shows its phases as not computed in the comparison table too (they
+    // would otherwise be those of whatever analysis last filled the slot); the table still names
+    // the model's populations.
+    const auto markFailed = [&] {
+        MarkCyclesNotComputed();
+        const int slot = StatsSlot();
+        auto& st = cModelStats;
+        for (int p = 0; p < 3; ++p)
+            st.SlotPctS(p, slot) = st.SlotPctG2(p, slot) = st.SlotSErr(p, slot) = st.SlotG2Err(p, slot) = -1.0;
+        SetPopulationCodes();
+        states = 2930;
+        lgContinue = 1;
+    };
+
     // A fit that ran away has no phases: its figures are "not computed" (the population table
     // was reset at 2919), and the panel, texts and records say the fit failed. What the fit left
     // (positions, widths, ratios, shares, the background curve) is worked out all the same: the
@@ -618,26 +638,19 @@ void CCOMPUTE_STATS() {
     const FitFault fault = CheckFittedCycles();
     if (fault == FitFault::NotFinite) {
         // Values that are not numbers judge nothing.
-        MarkCyclesNotComputed();
-        states = 2930;
-        lgContinue = 1;
+        hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
+        markFailed();
         return;
     }
 
     CCELL_CYCLE_STATS();
     if (cModelSets.lgConfidenceDue) CPEAK_AREAS(static_cast<int16_t>(StatsSlot()));
 
-    const auto& fa = cFitArrays;
-    const auto& fo = cFitOptions;
-    hs.lgDipAsPeak = ((fa.cModelLetter == 'O' && fo.iAddPeakType == 4) || (hs.lgNoisePeak && fo.iNoisePeakType == 4))
-                         ? 1
-                         : 0;
+    hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
 
     NoteAutomaticPlausibility();
     if (fault != FitFault::None) {
-        MarkCyclesNotComputed();
-        states = 2930;
-        lgContinue = 1;
+        markFailed();
         return;
     }
     CBAD_BY_POPULATION();

@@ -433,15 +433,18 @@ void CMDIDialog::BuildGateString() {
     const std::string delimiter(TextView(app.m_szGateDelimiter));
     // Each part is appended within the field: a long list is cut rather than written past it.
     TextCopy(g_szGateString, delimiter);
-    const auto percent = [](float pct) {
+    // The share of a gate window's own gate region; a window without one (its slot 0 free) has no
+    // share, whatever its statistics copy still holds from the document it was made after.
+    const auto percent = [](int32_t gateCount, float pct) {
         char text[32] = {};
-        if (pct > 0.0f && std::isfinite(pct)) std::snprintf(text, sizeof text, "(%7.2f%%)", static_cast<double>(pct));
+        if (gateCount >= 0 && pct > 0.0f && std::isfinite(pct))
+            std::snprintf(text, sizeof text, "(%7.2f%%)", static_cast<double>(pct));
         return std::string(text);
     };
     for (int s = 0; s < kGate1PSlots; ++s) {
         if (!IsDlgButtonChecked(kGate1P + s)) continue;
         TextAppend(g_szGateString, ParameterNameOf(ActualDropdown(s)));
-        if (const CTarlonDoc* doc = DocOf(g_Gate1PFrames[s])) TextAppend(g_szGateString, percent(doc->m_pRegionStats->R1PctTot[0]));
+        if (const CTarlonDoc* doc = DocOf(g_Gate1PFrames[s])) TextAppend(g_szGateString, percent(doc->m_pRegionStats->R1Count[0], doc->m_pRegionStats->R1PctTot[0]));
         TextAppend(g_szGateString, delimiter);
     }
     for (int g = 0; g < kGate2PSlots; ++g) {
@@ -449,7 +452,7 @@ void CMDIDialog::BuildGateString() {
         TextAppend(g_szGateString, GetDlgItemText(kXParam + g).toLocal8Bit().toStdString());
         TextAppend(g_szGateString, "&");
         TextAppend(g_szGateString, GetDlgItemText(kYParam + g).toLocal8Bit().toStdString());
-        if (const CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) TextAppend(g_szGateString, percent(doc->m_pRegionStats->R2PctTot[0]));
+        if (const CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) TextAppend(g_szGateString, percent(doc->m_pRegionStats->R2Count[0], doc->m_pRegionStats->R2PctTot[0]));
         TextAppend(g_szGateString, delimiter);
     }
     const std::size_t len = TextView(g_szGateString).size();

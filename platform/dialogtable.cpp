@@ -475,6 +475,19 @@ void CTableDialog::SetDlgItemText(int id, const QString& text) {
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(text);
     else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+    else return;
+    // A text set while the dialog runs (a path, a progress line, a parameter's name) is measured
+    // as the template's texts are: its control grows and what lies beyond it moves.
+    if (!m_bBuilt) return;
+    const QSize need = TextNeed(w, w->geometry());
+    auto* label = qobject_cast<QLabel*>(w);
+    const bool wrappedTooLow = need.height() < 0 && label != nullptr && label->heightForWidth(w->width()) > w->height();
+    if (need.width() <= w->width() && !wrappedTooLow) return;
+    // The table's controls are the dialog's own widgets, made in the table's order.
+    std::vector<QWidget*> widgets;
+    for (QObject* o : children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) widgets.push_back(c);
+    setFixedSize(FitTextControls(widgets, size()));
 }
 
 bool CTableDialog::IsDlgButtonChecked(int id) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/appglobals.h"
+#include "app/batchdialogs.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "engine/arrays.h"
@@ -97,10 +98,14 @@ bool Prepare() {
     return true;
 }
 
+// The second argument is the batch progress window's refresh interval in milliseconds: 200 as the
+// program runs, 0 to paint it at every refresh asked for (six times a file), which shows what the
+// painting costs side by side in one run.
 void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
     Workplace& w = Place();
     CTarlonApp& app = TarlonApp();
     const auto files = static_cast<std::size_t>(state.range(0));
+    app.BatchProgress()->m_nRefreshIntervalMs = static_cast<int>(state.range(1));
     const std::vector<std::string> batch(w.files.begin(), w.files.begin() + static_cast<std::ptrdiff_t>(files));
     std::size_t rows = 0;
     ResetPeakMemory();
@@ -127,6 +132,8 @@ void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
     }
     // Two header lines and one row per file.
     if (rows != files + 2) state.SkipWithError("the statistics file does not hold one row per file");
+    // A rate over the wall time (the benchmark uses real time): what the user waits, painting and
+    // the event loop included, not the main thread's CPU time.
     state.counters["files_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
@@ -136,8 +143,12 @@ void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchOfDnaHistogramsWithAutoFitAndStatistics)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(100)
-    ->Arg(kMostFiles)
+    ->UseRealTime()
+    ->ArgNames({"files", "refresh_ms"})
+    ->Args({100, 0})
+    ->Args({100, 200})
+    ->Args({kMostFiles, 0})
+    ->Args({kMostFiles, 200})
     ->Iterations(3);
 
 }  // namespace

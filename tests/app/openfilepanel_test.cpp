@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -80,6 +84,35 @@ TEST_F(OpenFilePanel, DialogKeepsTheModeButClearsResetProtocol) {
     CSpecialFileDialog single(nullptr, QString(), {QStringLiteral("FCS (*)")}, 0, false);
     EXPECT_EQ(single.fileMode(), QFileDialog::ExistingFile);
     EXPECT_FALSE(single.Panel()->UserButton()->isEnabled());
+}
+
+// A name typed into the dialog opens the list of matching names; the first click on an autofit
+// mode (which closes that list) chooses the mode, and so does the first click on the other one.
+TEST_F(OpenFilePanel, TheFirstClickOnAModeAfterTypingANameIsTaken) {
+    for (const char mode : {'U', 'F'}) {
+        SCOPED_TRACE(mode);
+        g_nAutofitMode = 0;
+        CSpecialFileDialog dialog(nullptr, QString(), {QStringLiteral("FCS (*)")}, 0, true);
+        dialog.show();
+        QApplication::processEvents();
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(name->completer(), nullptr);
+        name->setText(QStringLiteral("run1"));
+        QWidget* list = name->completer()->popup();
+        list->show();
+        ASSERT_TRUE(list->isVisible());
+        // While the list is up it takes the mouse: the press over the button goes to it.
+        QPushButton* button = mode == 'U' ? dialog.Panel()->UserButton() : dialog.Panel()->FutureButton();
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(list->mapFromGlobal(at)), QPointF(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(g_nAutofitMode, mode == 'U' ? 7 : 8);
+        EXPECT_TRUE(button->isChecked());
+    }
 }
 
 // The dialog hands on every file chosen: the batch counts them, says which are missing and warns

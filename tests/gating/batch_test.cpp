@@ -8,6 +8,9 @@
 #include <utime.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 
@@ -19,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +147,32 @@ TEST_F(Batch, EveryDnaHistogramOfTheCollectionGetsOneRowInOrder) {
     EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
     EXPECT_TRUE(TarlonApp().m_pMainWnd->isVisible());
     EXPECT_EQ(g_bAutoAnalysisRunning, 0);
+}
+
+// The windows a batch keeps share the whole client area side by side, though the main window is
+// hidden while the batch runs: none is left at its first small size in the corner, none lies over
+// another.
+TEST_F(Batch, TheWindowsABatchKeepsShareTheClientArea) {
+    const std::vector<std::string> paths = SharedHistograms(3);
+    CTarlonApp& app = TarlonApp();
+    Settle();  // the main window laid out as the user sees it
+    ChooseAutoFitWithStatistics();
+    g_bCloseAllPrevWindows = 0;
+    app.OpenSelectedFiles(paths, 4);
+    ASSERT_TRUE(RunToEnd());
+    Settle();
+    const std::vector<platform::CChildFrame*> windows = app.m_pMainWnd->Children();
+    ASSERT_EQ(windows.size(), 3u);
+    const QRect area = app.m_pMainWnd->MdiArea()->viewport()->rect();
+    int covered = 0;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const QRect g = windows[i]->geometry();
+        EXPECT_TRUE(area.contains(g)) << i;
+        EXPECT_EQ(g.height(), area.height()) << i;
+        covered += g.width();
+        for (std::size_t j = i + 1; j < windows.size(); ++j) EXPECT_FALSE(g.intersects(windows[j]->geometry())) << i << " " << j;
+    }
+    EXPECT_EQ(covered, area.width());
 }
 
 // A histogram batch runs from one event to its end: the windows of the files it has finished
@@ -728,6 +758,18 @@ TEST_F(Batch, ProgressShowsTheFileCountAndTheTimeLeft) {
     progress->UpdateProgress();
     EXPECT_EQ(progress->TimeText().toStdString(), "Time left to completion : 1 Minutes 0 Seconds. (4/10 processed)");
     EXPECT_EQ(progress->GetProgressPos(CBatchProgressDialog::IDC_FILES_BAR), 4);
+    // The line set while the window runs is measured as a template's text is: shown whole, and
+    // the window holds it. A long batch's line is longer still.
+    g_BatchIndex = 400;
+    g_BatchLast = 600;
+    progress->m_fnElapsedMs = [] { return 5000000LL; };
+    progress->UpdateProgress();
+    for (int id : {static_cast<int>(CBatchProgressDialog::IDC_TIME_TEXT), static_cast<int>(CBatchProgressDialog::IDC_MEMORY_TEXT)}) {
+        auto* line = qobject_cast<QLabel*>(progress->GetDlgItem(id));
+        ASSERT_NE(line, nullptr);
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->width()) << line->text().toStdString();
+        EXPECT_LE(line->geometry().right(), progress->width()) << line->text().toStdString();
+    }
     // Cancel asks the batch to stop after the file in hand.
     progress->ClickButton(platform::IDCANCEL);
     EXPECT_EQ(TarlonApp().m_bBatchCancelRequested, 1);
@@ -990,28 +1032,53 @@ TEST_F(Batch, ListModeRowsCarryTheirWindowsGateAndFileTextsForEitherChoice) {
     }
 }
 
-// The progress window moves while a file's confidence models are fitted, not only between
-// files; and the host's data object tells the batch that was chosen and that its run started.
-TEST_F(Batch, TheProgressWindowMovesDuringTheFitsAndTheHostSeesTheBatch) {
+// Paint events of a window and of every control in it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* window) {
+        window->installEventFilter(this);
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// The progress window moves while a file's confidence models are fitted, not only between files,
+// but it is painted at most every 200 ms: each paint holds up the fits. On a clock that moves 250
+// ms between readings it is painted before every model; on one that stands still, not at all
+// during the middle file (the first file painted it). And the host's data object tells the batch
+// that was chosen and that its run started.
+TEST_F(Batch, TheProgressWindowMovesDuringTheFitsAtMostEvery200MsAndTheHostSeesTheBatch) {
     std::memset(DataObjectRecord, 0, sizeof DataObjectRecord);
     const std::vector<std::string> paths = SharedHistograms(3);
     std::vector<std::string> names;
     for (const std::string& p : paths) names.push_back(std::filesystem::path(p).filename().string());
-    int refreshes = 0;
-    TarlonApp().BatchProgress()->m_fnElapsedMs = [&refreshes] {
-        ++refreshes;
-        return 1000LL;
+    CBatchProgressDialog* progress = TarlonApp().BatchProgress();
+    long long now = 0, step = 0;
+    progress->m_fnElapsedMs = [&] { return now += step; };
+    std::unique_ptr<PaintCounter> counter;
+    const auto middleFilePaints = [&](long long clockStep, const std::string& rows) {
+        step = clockStep;
+        int during = -1;
+        Shell().runAutoAnalysis = [&] {
+            if (g_BatchIndex == 1 && progress->HasWindow()) counter = std::make_unique<PaintCounter>(progress);
+            const int before = counter ? counter->paints : 0;
+            TarlonApp().RunAutoAnalysis();
+            if (g_BatchIndex == 1 && counter) during = counter->paints - before;
+        };
+        OpenWithAutofitMode(tmp.file("dna"), names, 'U', AutoFitRowsTo(rows, false));
+        EXPECT_TRUE(RunToEnd());
+        counter.reset();
+        return during;
     };
-    int duringMiddleFile = -1;
-    Shell().runAutoAnalysis = [&] {
-        const int before = refreshes;
-        TarlonApp().RunAutoAnalysis();
-        if (g_BatchIndex == 1) duringMiddleFile = refreshes - before;
-    };
-    OpenWithAutofitMode(tmp.file("dna"), names, 'U', AutoFitRowsTo(stats, false));
-    ASSERT_TRUE(RunToEnd());
     // Once for the file, and before each of the confidence models 2 to 6.
-    EXPECT_GE(duringMiddleFile, 6);
+    EXPECT_GE(middleFilePaints(250, stats), 6);
+    EXPECT_EQ(middleFilePaints(0, tmp.file("still.xls")), 0);
 
     // What the host reads: the automatic model (7), batch mode 1 as chosen, and the run started.
     CDataObjectClassFactory factory([] {});

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "modeldialogs/3cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "res/commands.h"
+#include "support/dnahistfiles.h"
 #include "gatingtest.h"
 #include "support/fcswriter.h"
 #include "support/synthhist.h"
@@ -154,6 +158,128 @@ TEST_F(DegenerateFits, AutoFitOfACleanDiploidWithANarrowLowG1IsOneCycle) {
     EXPECT_NEAR(av.dblDipPctS, h.populations[0].pctS, 2.0);
     EXPECT_NEAR(av.dblDipPctG2, h.populations[0].pctG2, 2.0);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The model comparison table as the document's own slots give it: the model codes, the chi-squares
+// and the phase figures of every slot, a column pair only under its population's heading, and the
+// B.A.D. line with its population labels.
+void ExpectTableOfOwnSlots(CTarlonDoc& doc) {
+    ResultBlock& rb = *doc.m_pResultBlock;
+    ModelStats& st = *doc.m_pModelStats;
+    ModelSets& ms = *doc.m_pModelSets;
+    const auto cell = [&rb](int col, int row) { return std::string(TextView(rb.SummaryCell(col, row))); };
+    const auto value = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%7.3f", static_cast<double>(static_cast<float>(v)));
+        return std::string(text);
+    };
+    EXPECT_EQ(cell(1, 1), "Chis");
+    for (int pop = 0; pop < 3; ++pop) {
+        const std::string code(TextView(ms.PopulationCode[pop]));
+        const bool headed = !code.empty();
+        EXPECT_EQ(cell(2 + 2 * pop, 1), headed ? code + " S" : "") << pop;
+        EXPECT_EQ(cell(3 + 2 * pop, 1), headed ? code + " G2" : "") << pop;
+        for (int s = 1; s <= 6; ++s) {
+            EXPECT_EQ(cell(2 + 2 * pop, s + 1), headed ? value(st.SlotPctS(pop, s)) : "") << pop << " " << s;
+            EXPECT_EQ(cell(3 + 2 * pop, s + 1), headed ? value(st.SlotPctG2(pop, s)) : "") << pop << " " << s;
+        }
+    }
+    for (int s = 1; s <= 6; ++s) {
+        EXPECT_EQ(cell(0, s + 1), std::string(TextView(ms.SlotCodeText(s)))) << s;
+        EXPECT_EQ(cell(1, s + 1), value(st.SlotChiSquare(s))) << s;
+    }
+    const std::string bad(TextView(rb.BadSummaryLine));
+    EXPECT_NE(bad.find(std::string(TextView(ms.PopulationCode[0])) + " BAD="), std::string::npos) << bad;
+    EXPECT_EQ(bad.find("; BAD="), std::string::npos) << bad;
+    EXPECT_EQ(bad.find("  BAD="), std::string::npos) << bad;
+}
+
+// F7 on the yeast histogram (a failed fit), on the brdu histogram (fitted), then on the yeast
+// histogram again: each page's table is its own document's, and the failed fit's model shows its
+// phases as not computed, never the brdu sample's.
+TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 0;
+    const std::string yeast = tmp.file("A01.hst"), brdu = tmp.file("brdu.hst");
+    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/A01-A01", "FITC-A", yeast));
+    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", brdu));
+    std::vector<CTarlonDoc*> docs;
+    for (const std::string& file : {yeast, brdu, yeast}) {
+        Open(file);
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr) << boxes.last();
+        ASSERT_TRUE(std::find(docs.begin(), docs.end(), doc) == docs.end());
+        TarlonApp().OnIdle(1);
+        ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
+        Settle();
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        docs.push_back(doc);
+    }
+    ASSERT_EQ(Windows(), 3u);
+    const char* names[] = {"first yeast", "brdu", "second yeast"};
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ExpectTableOfOwnSlots(*docs[i]);
+    }
+    // The brdu fit stands; the yeast fits failed and computed no phases of their shown model.
+    const int shownBrdu = docs[1]->m_pModelSets->iStatsSlot;
+    ASSERT_GE(shownBrdu, 1);
+    EXPECT_GT(docs[1]->m_pModelStats->SlotPctS(0, shownBrdu), 0.0);
+    for (CTarlonDoc* yeastDoc : {docs[0], docs[2]}) {
+        const std::string panel = Lines(*yeastDoc, true);
+        ASSERT_NE(panel.find("FIT FAILED"), std::string::npos) << panel;
+        const int shown = yeastDoc->m_pModelSets->iStatsSlot;
+        ASSERT_GE(shown, 1);
+        EXPECT_EQ(yeastDoc->m_pModelStats->SlotPctS(0, shown), -1.0);
+        EXPECT_EQ(yeastDoc->m_pModelStats->SlotPctG2(0, shown), -1.0);
+        for (int s = 1; s <= 6; ++s) {
+            EXPECT_NE(yeastDoc->m_pModelStats->SlotPctS(0, s), docs[1]->m_pModelStats->SlotPctS(0, s)) << s;
+        }
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A failed fit saved and opened again with File, Open Existing Document: the window bears the
+// document file's name (the Window menu's item too), and the interpretation keeps its red lines
+// saying the fit failed.
+TEST_F(DegenerateFits, AReopenedFailedFitKeepsItsTitleAndItsRedLines) {
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    const std::string yeast = tmp.file("A01.hst");
+    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/A01-A01", "FITC-A", yeast));
+    Open(yeast);
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr) << boxes.last();
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
+    Settle();
+    const std::string interp = Lines(*doc, false);
+    ASSERT_NE(interp.find("The fit failed"), std::string::npos) << interp;
+    std::vector<int> colours;
+    for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i) colours.push_back(doc->m_pPanelColors->InterpLineColour(i));
+    ASSERT_EQ(colours.front(), 4);
+    const std::string saved = tmp.file("failed.trln");
+    ASSERT_TRUE(doc->SaveToFile(saved));
+    TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+    Settle();
+    ASSERT_EQ(Windows(), 0u);
+
+    QTimer::singleShot(0, [saved] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(saved));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    TarlonApp().m_pMainWnd->UpdateCommandUI();
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_OPEN_EXISTING_DOCUMENT));
+    Settle();
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CTarlonDoc* reopened = Active();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetTitle(), "failed.trln");
+    EXPECT_EQ(TarlonApp().m_pMainWnd->MDIGetActive()->windowTitle().toStdString(), "failed.trln");
+    EXPECT_EQ(Lines(*reopened, false), interp);
+    for (int i = 1; i <= reopened->m_pResultBlock->InterpLineCount; ++i)
+        EXPECT_EQ(reopened->m_pPanelColors->InterpLineColour(i), colours[static_cast<std::size_t>(i - 1)]) << i;
 }
 
 }  // namespace

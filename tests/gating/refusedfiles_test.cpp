@@ -17,6 +17,17 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
+// A histogram file with one peak: a sample that opens.
+std::string WriteSample(const std::string& path) {
+    testsupport::FcsLayout layout;
+    layout.mode = 'U';
+    layout.params = {{"FL2-A", 32, 256}};
+    std::vector<uint32_t> counts(256, 5);
+    for (int c = 50; c < 70; ++c) counts[c] = 900;
+    layout.histograms = {counts};
+    return testsupport::WriteFcs(path, layout);
+}
+
 TEST_F(FileOpen, AListModeFileWithoutEventsGivesOneMessageNamingItAndNoWindow) {
     const std::string path = testsupport::WriteFcs(
         tmp.file("empty.fcs"), testsupport::ListModeSpec(3, 16, 1024, std::vector<std::vector<double>>{}));
@@ -28,14 +39,24 @@ TEST_F(FileOpen, AListModeFileWithoutEventsGivesOneMessageNamingItAndNoWindow) {
     EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
 }
 
+// File, Open makes room for the new file's window by minimising the others; a refused file opens
+// none, and the window there was comes back as it was.
+TEST_F(FileOpen, ARefusedFileLeavesTheEarlierWindowAsItWas) {
+    Open(WriteSample(tmp.file("sample.fcs")));
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    platform::CChildFrame* window = TarlonApp().m_pMainWnd->Children().front();
+    ASSERT_FALSE(window->isMinimized());
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 0;
+    Open(testsupport::WriteFcs(tmp.file("empty.fcs"),
+                               testsupport::ListModeSpec(3, 16, 1024, std::vector<std::vector<double>>{})));
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(Windows(), 1u);
+    EXPECT_FALSE(window->isMinimized());
+}
+
 TEST_F(FileOpen, ADocumentOfALaterVersionIsRefusedAndNothingChanges) {
-    testsupport::FcsLayout layout;
-    layout.mode = 'U';
-    layout.params = {{"FL2-A", 32, 256}};
-    std::vector<uint32_t> counts(256, 5);
-    for (int c = 50; c < 70; ++c) counts[c] = 900;
-    layout.histograms = {counts};
-    Open(testsupport::WriteFcs(tmp.file("sample.fcs"), layout));
+    Open(WriteSample(tmp.file("sample.fcs")));
     ASSERT_EQ(Windows(), 1u) << boxes.last();
     CTarlonDoc* doc = Active();
     const std::string saved = tmp.file("sample.trln");

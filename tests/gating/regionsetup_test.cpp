@@ -318,6 +318,20 @@ protected:
         EXPECT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P));
         return g_Gate2PFrames[0] ? dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument()) : nullptr;
     }
+    // Draw Gate in the map's window, q for the quick gate, and the double-click that stores it:
+    // the quick gate's level.
+    int DrawQuickGate() {
+        CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
+        EXPECT_NE(view, nullptr);
+        if (view == nullptr) return -1;
+        g_Gate2PFrames[0]->activateWindow();
+        view->OnActivateView(true, view, nullptr);
+        EXPECT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
+        EXPECT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
+        const int level = g_nQuickGateLevel;
+        view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
+        return level;
+    }
     // Add 2P Region, and a quadrilateral clicked corner by corner and closed by a double-click.
     void DrawRegion(platform::CChildFrame* frame, double x0, double y0, double x1, double y1) {
         CTarlonView* view = ViewOf(frame);
@@ -410,15 +424,8 @@ TEST_F(Regions2P, ARegionReadFromItsRegionFileFollowsAShiftOfTheMap) {
 TEST_F(Regions2P, AQuickGateReplayedForTheNextFileKeepsItsLevelAndCountsTheNewMap) {
     CTarlonDoc* map = OpenMap();
     ASSERT_NE(map, nullptr) << boxes.last();
-    CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
-    ASSERT_NE(view, nullptr);
-    g_Gate2PFrames[0]->activateWindow();
-    view->OnActivateView(true, view, nullptr);
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
-    const int level = g_nQuickGateLevel;
+    const int level = DrawQuickGate();
     ASSERT_GT(level, 0);
-    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
     const VtxStr& gate = g_GatingBlock.twoP[0].polygon;
     ASSERT_EQ(gate.K_Vtxs, 6);
     ASSERT_EQ(gate.Y(5), level);
@@ -438,4 +445,57 @@ TEST_F(Regions2P, AQuickGateReplayedForTheNextFileKeepsItsLevelAndCountsTheNewMa
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(next->m_pRegionStats->R2Count[0], inside);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Each DNA page's gate text gives the share of its own file's gate. A quick gate in the FS/FL3 map
+// of one file gives its page that share; then a yeast file gated by an FSC-A/SSC-A map with no
+// gate drawn in it gives its page the map's parameters and no share at all (before, the map's
+// statistics copy still held the first file's share, and the page printed it).
+TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
+    CTarlonDoc* map = OpenMap();
+    ASSERT_NE(map, nullptr) << boxes.last();
+    ASSERT_GT(DrawQuickGate(), 0);
+    const float share = map->m_pRegionStats->R2PctTot[0];
+    ASSERT_GT(share, 0.0f);
+    ASSERT_LT(share, 100.0f);
+    char shareText[32];
+    std::snprintf(shareText, sizeof shareText, "(%7.2f%%)", static_cast<double>(share));
+    const int fl3 = Slot("FL3 INT LIN");
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + fl3));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    CTarlonDoc* first = Active();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(TextView(first->m_szGateString)), std::string("/FS INT LIN&FL3 INT LIN") + shareText);
+
+    // The yeast file, gated by a map of its own in which no gate is drawn.
+    g_bCloseAllPrevAsked = 1;
+    Open(gatingtest::kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    boxes.clear();
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        if (g_pParamSelDlg->IsDlgButtonChecked(psel::kGate2P + g)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + g));
+        }
+    }
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        if (g_pParamSelDlg->IsDlgButtonChecked(psel::kGate1P + s)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + s));
+        }
+    }
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam, Slot("FSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam, Slot("SSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P));
+    ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+    const int fitc = Slot("FITC-A");
+    ASSERT_GE(fitc, 0);
+    if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + fitc)) {
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + fitc));
+    }
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    CTarlonDoc* yeast = Active();
+    ASSERT_NE(yeast, nullptr);
+    ASSERT_NE(yeast, first);
+    EXPECT_EQ(std::string(TextView(yeast->m_szGateString)), "/FSC-A&SSC-A");
 }

@@ -117,6 +117,15 @@ TEST(DialogLayout, EveryTemplateShowsItsTextsWholeInThisSystemsFont) {
             }
             // Apart in the template, apart on the screen.
             const QRect a(DluX(table[i].x), DluY(table[i].y), DluX(table[i].w), DluY(table[i].h));
+            // Inside a group box in the template, inside it on the screen.
+            if (table[i].kind == Ctl::Group) {
+                for (std::size_t j = 0; j < widgets.size(); ++j) {
+                    const QRect b(DluX(table[j].x), DluY(table[j].y), DluX(table[j].w), DluY(table[j].h));
+                    if (j == i || table[j].kind == Ctl::Group || !a.contains(b)) continue;
+                    EXPECT_TRUE(w->geometry().contains(widgets[j]->geometry()))
+                        << (table[j].text ? table[j].text : "") << " (id " << table[j].id << ") outside group " << what;
+                }
+            }
             for (std::size_t j = i + 1; j < widgets.size(); ++j) {
                 if (table[i].kind == Ctl::DropList || table[j].kind == Ctl::DropList) continue;  // their lists drop
                 const QRect b(DluX(table[j].x), DluY(table[j].y), DluX(table[j].w), DluY(table[j].h));

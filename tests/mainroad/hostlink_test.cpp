@@ -161,6 +161,8 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     CTarlonDoc* doc = ActiveDoc(*app.m_pMainWnd);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetTitle(), "Lumora");
+    // The window bears it too (the Window menu's item and a minimised bar).
+    EXPECT_EQ(app.m_pMainWnd->MDIGetActive()->windowTitle().toStdString(), "Lumora");
     EXPECT_EQ(doc->m_bFitAllConfidenceModels, 1);
     EXPECT_EQ(g_nHostDocsOpened, 1);
     EXPECT_EQ(g_HostCommand, hostpeer::kNewDocument);
@@ -194,6 +196,7 @@ TEST_F(HostLinkTest, HostSendsAHistogramAsksForAutoFitAndReadsThePhasesBack) {
     app.m_fnFindHostProcess = [] { return false; };
     EXPECT_TRUE(frame.RunCommand(cmd::ID_RETURN_TO_HOST));
     EXPECT_EQ(doc->GetTitle(), "Disconnected Lumora");
+    EXPECT_EQ(frame.MDIGetActive()->windowTitle().toStdString(), "Disconnected Lumora");
     EXPECT_EQ(resumed, 1);
     EXPECT_FALSE(frame.QueryCommandState(cmd::ID_RETURN_TO_HOST).enabled);
     // The placement kept for the next start is the user's.
