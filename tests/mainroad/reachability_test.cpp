@@ -387,19 +387,21 @@ TEST_F(Reachability, F3ModelChoiceIsInTheMenuAndF3FollowsIt) {
     EXPECT_TRUE(one->isEnabled());
     EXPECT_TRUE(six->isEnabled());
 
-    six->trigger();
-    EXPECT_EQ(g_nExportDataChoice, 2);
-    EXPECT_EQ(rows(), 6u);
-    EXPECT_EQ(shown(), std::make_pair(false, true));
-    ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
-    EXPECT_EQ(rows(), 12u);
-
-    one->trigger();
-    EXPECT_EQ(g_nExportDataChoice, 1);
-    EXPECT_EQ(rows(), 13u);
-    EXPECT_EQ(shown(), std::make_pair(true, false));
-    ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
-    EXPECT_EQ(rows(), 14u);
+    // Each item, then F3: the rows written so far after each.
+    struct Step {
+        QAction* item;
+        int choice;
+        std::size_t afterItem, afterF3;
+    };
+    for (const Step& step : {Step{six, 2, 6, 12}, Step{one, 1, 13, 14}}) {
+        SCOPED_TRACE(step.choice);
+        step.item->trigger();
+        EXPECT_EQ(g_nExportDataChoice, step.choice);
+        EXPECT_EQ(rows(), step.afterItem);
+        EXPECT_EQ(shown(), std::make_pair(step.choice == 1, step.choice == 2));
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
+        EXPECT_EQ(rows(), step.afterF3);
+    }
     EXPECT_EQ(asked, 4);
 }
 
