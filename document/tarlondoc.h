@@ -73,6 +73,15 @@ inline int16_t& NoiseRightHigh(HistStats& h) { return h.iBkgHighLast; }
 inline int16_t& RefitFlag(PeakParams& p) { return p.unused16; }
 // 'Y' while the background dialog's settings are in force.
 inline char& BackgroundApplied(FitOptions& o) { return o.unusedC1[0]; }
+// The background settings kept beside the ones in force, which a document file carries; the
+// background dialog starts from them after such a file was loaded.
+inline char& KeptRefitBackground(FitOptions& o) { return o.unusedC1[1]; }
+inline char& KeptClumping(FitOptions& o) { return o.unusedC1[2]; }
+inline char& KeptPeakInNoiseOn(FitOptions& o) { return o.unusedC1[3]; }
+inline int16_t& KeptPeakInNoise(FitOptions& o) { return o.FitOptShorts[2]; }
+inline int16_t& KeptPeakInNoiseType(FitOptions& o) { return o.FitOptShorts[3]; }
+inline char& KeptSlicedNuclei(FitArrays& a) { return a.unusedC[0]; }
+inline float& KeptDiameterCorrection(CurveArrays& c) { return c.unusedF[1]; }
 // The fit's copy of the G2/G1 ratio: the first double of the tail the model dialogs keep.
 inline double& G2G1RatioCopy(FitArrays& a) { return a.unusedD; }
 // The model type of the last fit, kept across a refit.

@@ -9,6 +9,7 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "modeldialogs/modeldialogs.h"
@@ -107,6 +108,17 @@ void CBkgDialog::CreateModeless() {
         app.m_pModelDialogDoc = doc;
         app.m_bModelDialogOpen = 1;
         doc->m_pCurrentModel[0] = 0;
+
+        // A document file that carried the page-slot mark brings its kept background settings.
+        if (g_DocFileAppValues.pageSlotInt[3] != 0) {
+            o.OptAggregates = KeptClumping(o);
+            doc->m_pBkgParams->NoisePeakCh = KeptPeakInNoise(o);
+            o.OptBkgRefit = KeptRefitBackground(o);
+            doc->m_pFitArrays->cSlicedNuclei = KeptSlicedNuclei(*doc->m_pFitArrays);
+            o.iNoisePeakType = KeptPeakInNoiseType(o);
+            o.OptNoisePeak = KeptPeakInNoiseOn(o);
+            doc->m_pCurveArrays->SlicedFactor = KeptDiameterCorrection(*doc->m_pCurveArrays);
+        }
 
         // New data takes the aggregate letter of the first default model.
         if (doc->m_bNewData) o.OptAggregates = g_ModelCharacteristics.Aggregates[0];

@@ -159,6 +159,7 @@ void CTarlonView::OnDraw(DeviceContext& dc) {
         dc.SelectPen(old);
         dc.SelectBrush(oldBrush);
     }
+    if (m_bSearchMarkerShown) DrawSearchMarkers(dc, doc);
 }
 
 void CTarlonView::DrawGraph(DeviceContext& dc, CTarlonDoc* doc) {

@@ -13,6 +13,7 @@
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
+#include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
 #include "c-common/dib.h"
 #include "c-common/printing.h"
@@ -219,13 +220,32 @@ bool CTarlonView::PrintPageBitmap(const QImage& bitmap) {
     return true;
 }
 
+void CTarlonView::OnPrintCurrentWindow() {
+    CTarlonApp& app = TarlonApp();
+    app.m_bFilePrint = 0;
+    // With the alternative method nothing comes out of the printer until the page is full: the
+    // user is told once a run (the print options and the batch options share the flag).
+    if (app.m_bAltPrintMethod && app.m_nGraphPerPage > 1 && !g_bAltPrintWarned) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "Warning: You have chosen the alternative print method for %d graphs per page printing.\n"
+                      "The individual image will be added to memory.\n"
+                      "The actual printing takes place when all parts of graph are loaded or this is the last page "
+                      "of batch processing\n\nThis message will not be displayed again!",
+                      app.m_nGraphPerPage);
+        platform::ShowMessage(text);
+        g_bAltPrintWarned = 1;
+    }
+    PrintGraph();
+}
+
 void CTarlonView::OnEjectPrintoutInQueue() { TarlonApp().EndPrintJob(); }
 
 void CTarlonView::MapPrintCommands() {
     using platform::CCmdUI;
     const auto printable = [this](CCmdUI& ui) { ui.Enable(CanPrintGraph()); };
-    MapCommand(cmd::ID_PRINT_CURRENT_WINDOW, [this] { PrintGraph(); }, printable);
+    MapCommand(cmd::ID_PRINT_CURRENT_WINDOW, [this] { OnPrintCurrentWindow(); }, printable);
     MapCommand(cmd::ID_FILE_PRINT, [this] { OnFilePrint(); }, printable);
-    MapCommand(cmd::ID_EJECT_PRINTOUT, [this] { OnEjectPrintoutInQueue(); },
-               [](CCmdUI& ui) { ui.Enable(TarlonApp().m_nGraphsOnPage > 0); });
+    // The main frame's rule gives the state and the item's page count, whichever window is active.
+    MapCommand(cmd::ID_EJECT_PRINTOUT, [this] { OnEjectPrintoutInQueue(); });
 }

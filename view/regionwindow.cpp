@@ -229,6 +229,23 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
     app.m_nRenderTarget = 0;
 }
 
+void CTarlonView::DrawSearchMarkers(DeviceContext& dc, CTarlonDoc* doc) {
+    if (!doc || !IsOneParameterWindow(doc->m_nMode) || doc->m_n1PGateIndex < 0) return;
+    const float channel = doc->m_fEditedValue;
+    if (!(0.0f < channel && channel < static_cast<float>(doc->m_nXFullScale))) return;  // also not-a-number
+    // The frame the renderer laid out last: from the X axis up to the top of the plot.
+    const double xScale = m_f1PXScale, yScale = m_f1PYScale;
+    const int x = Trunc((channel + m_f1PXMargin) * xScale);
+    const int y0 = Trunc(yScale * m_f1PYMargin + m_n1PBandHeight);
+    const int y1 = Trunc(g_fPageHeight - yScale * m_f1PYMargin);
+    const int oldRop = dc.SetROP2(platform::R2_NOT);
+    const platform::Pen oldPen = dc.SelectPen(platform::SolidPen(0, 0));
+    dc.MoveTo(x, y0);
+    dc.LineTo(x, y1);
+    dc.SelectPen(oldPen);
+    dc.SetROP2(oldRop);
+}
+
 void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y0, int right, int y1, int xFull,
                              int yFull, int fontHeight, int u, int v, int weight) {
     const int band = m_n1PBandHeight;

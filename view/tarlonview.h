@@ -232,6 +232,11 @@ public:
     // The layout of a one-parameter window for the current render target, without drawing, so a
     // region rectangle can be placed before the window is first painted.
     void Compute1PLayout(int regionCount, CTarlonDoc* doc, int weight);
+    // The marker line at the pointer's channel (the document's edited value) across the plot of
+    // the last drawing, drawn inverting so it shows over the curve, the frame and the regions.
+    void DrawSearchMarkers(platform::DeviceContext& dc, CTarlonDoc* doc);
+    // Whether the marker is on show: while the pointer moves over a one-parameter window.
+    bool m_bSearchMarkerShown = false;
 
     // ---- Shared by the gate and region windows (view/windowframe.cpp) -------------------------
     // Pictures' and clipboard bitmaps' text scale divisor: the window's width over the picture's.
@@ -429,6 +434,9 @@ public:
     // and F6, and the batch call it.
     void PrintGraph();
     void PrintCurrentWindow() { PrintGraph(); }
+    // F5: prints the graph, first warning once a run that the alternative method keeps the graphs
+    // in memory until the page is full.
+    void OnPrintCurrentWindow();
     void OnFilePrint() { PrintGraph(); }
     // Ends the page in progress.
     void OnEjectPrintoutInQueue();
@@ -544,6 +552,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The pointer left the window: the marker that followed it goes.
+    void leaveEvent(QEvent* event) override;
     // Host histogram text dragged from another program into a histogram window opens as a new
     // analysis, read by the same checked reader as a pasted histogram.
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -135,6 +135,13 @@ void CTarlonView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CTarlonView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(FlagsOf(*event), event->position().toPoint()); }
 
+void CTarlonView::leaveEvent(QEvent* event) {
+    platform::CView::leaveEvent(event);
+    if (!m_bSearchMarkerShown) return;
+    m_bSearchMarkerShown = false;
+    Invalidate(false);
+}
+
 void CTarlonView::dragEnterEvent(QDragEnterEvent* event) {
     // Files go on to the main window, which opens them; text only into a histogram window. The
     // drag shows its own copy cursor: setting the view's would outlast a drag that leaves again.
@@ -360,6 +367,9 @@ void CTarlonView::OnMouseMove(unsigned flags, const QPoint& moved) {
     if (IsOneParameterWindow(doc->m_nMode)) {
         doc->m_fEditedValue = ClientXToChannel(point.x(), point.y(), doc);
         if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));
+        // The marker follows the pointer: the window is drawn again with it at the new channel.
+        m_bSearchMarkerShown = true;
+        Invalidate(false);
     } else if (IsTwoParameterWindow(doc->m_nMode)) {
         const int cx = Map2PChannelX(point.x(), doc), cy = Map2PChannelY(point.y(), doc);
         if (g_pStatusBar) g_pStatusBar->showMessage(QString::fromLatin1(PointerReadout(point, doc)));

@@ -1,6 +1,7 @@
 // Gate windows over a real list-mode file drawn as the user sees them: the bivariate DNA/BrdU
 // map of a two-parameter gate window (recorded, and kept as a picture for a person to look at),
-// a one-parameter gate window, and the picture commands of both.
+// a one-parameter gate window with the marker line that follows the pointer, and the picture
+// commands of both.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -8,10 +9,16 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QImage>
+#include <QMdiArea>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStatusBar>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gatingtest.h"
 #include "view/tarlonview.h"
@@ -178,6 +185,56 @@ TEST_F(GateWindowRender, OneParameterGateWindowOfAFileOpenedByNameDrawsItsHistog
     const QImage picture = ExportF2("pictures1p");
     ASSERT_FALSE(picture.isNull()) << boxes.last();
     EXPECT_GT(CountImagePixels(picture, qRgb(0, 0, 0)), 0);
+}
+
+// The pointer over a one-parameter gate window: a marker line stands across the plot at the
+// pointer's channel (and nowhere else), moves with the pointer, and goes when the pointer leaves.
+TEST_F(GateWindowRender, MarkerLineFollowsThePointerAcrossAOneParameterPlot) {
+    Open(kData + kBrdu);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + 0));
+    ASSERT_NE(g_Gate1PFrames[0], nullptr) << boxes.last();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.MdiArea()->setActiveSubWindow(g_Gate1PFrames[0]);
+    g_Gate1PFrames[0]->showMaximized();
+    Settle();
+    CTarlonView* view = ViewOf(g_Gate1PFrames[0]);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_bActive);
+    const QImage plain = view->grab().toImage();
+
+    // The columns that differ from the window without the marker, and the most pixels one holds.
+    const auto changed = [&](const QImage& shown) {
+        std::vector<int> columns;
+        int most = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y) n += shown.pixel(x, y) != plain.pixel(x, y);
+            if (n > 0) columns.push_back(x);
+            most = std::max(most, n);
+        }
+        return std::make_pair(columns, most);
+    };
+    const int y = view->height() / 2;
+    for (const int x : {view->width() / 3, view->width() * 2 / 3}) {
+        SCOPED_TRACE(x);
+        // The window system's move, with no button down.
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), view->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QCoreApplication::processEvents();
+        const auto [columns, most] = changed(view->grab().toImage());
+        ASSERT_FALSE(columns.empty());
+        EXPECT_LE(columns.back() - columns.front(), 2) << "one line";
+        EXPECT_LE(std::abs(columns.front() - x), 2) << "at the pointer";
+        EXPECT_GT(most, view->height() / 3) << "across the plot";
+        // The status bar reads out the same channel.
+        const int channel = static_cast<int>(view->ClientXToChannel(x, y, view->GetDocument()));
+        EXPECT_TRUE(g_pStatusBar->currentMessage().startsWith(QStringLiteral("X=%1,").arg(channel)));
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_TRUE(changed(view->grab().toImage()).first.empty());
 }
 
 }  // namespace

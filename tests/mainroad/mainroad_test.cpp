@@ -104,22 +104,6 @@ protected:
         return shape;
     }
 
-    // Presses a key on the main window, as the user does; the key must be the accelerator of
-    // `expectedCommand`.
-    static bool PressKey(CMainFrame& frame, Qt::Key key, int expectedCommand, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QAction* action = frame.Action(expectedCommand);
-        if (action == nullptr || !action->shortcuts().contains(QKeySequence(QKeyCombination(modifiers, key)))) return false;
-        // The idle pass brings the commands' states up to date before the key is pressed.
-        TarlonApp().OnIdle(1);
-        frame.UpdateCommandUI();
-        if (!action->isEnabled()) return false;
-        frame.activateWindow();
-        if (!QTest::qWaitForWindowActive(&frame)) return false;
-        QTest::keyClick(&frame, key, modifiers);
-        QApplication::processEvents();
-        return true;
-    }
-
     // Runs `drive` on the Axis Scale dialog once it is open (modal), from inside its loop.
     static void WhenScaleDialogOpens(std::function<void(CScaleDialog&)> drive, int tries = 200) {
         QTimer::singleShot(10, [drive, tries] {

@@ -1,8 +1,10 @@
 // Behaviour a user reaches only through the started program's windows and commands: the model
 // dialogs that follow the focus and take the keyboard back after a pick, the default-model
 // commands' OK and Cancel, the dialogs' Help buttons, the hint of a greyed Draw 2P Gate, the
-// picture name proposed by F2, the type and sizes of "Export Pictures of All Files", and the
-// report picture's converter started from the program's own folder.
+// picture name and type proposed by F2, F3's model choice in the menu, the Eject item's page
+// count, the alternative print method's warning at F5, the kept background settings of a
+// document file, the type and sizes of "Export Pictures of All Files", and the report picture's
+// converter started from the program's own folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +12,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QTest>
 #include <QTextBrowser>
@@ -23,14 +27,18 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/filenamedialogs.h"
 #include "app/mainframe.h"
+#include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
+#include "engine/statfiles.h"
 #include "mainroad/startedprogram.h"
 #include "modeldialogs/addpeakdialog.h"
 #include "modeldialogs/apopadddialog.h"
@@ -39,6 +47,7 @@
 #include "modeldialogs/exclude9.h"
 #include "platform/dialogtable.h"
 #include "res/commands.h"
+#include "support/pdfprint.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 #include "view/tarlonview.h"
@@ -101,6 +110,21 @@ protected:
         });
         frame.RunCommand(command);
         return seen;
+    }
+
+    // The popup of a menu bar's or menu's entries with this text.
+    static QMenu* MenuNamed(const QList<QAction*>& entries, const char* title) {
+        for (QAction* a : entries)
+            if (a->menu() != nullptr && a->text() == QString::fromLatin1(title)) return a->menu();
+        return nullptr;
+    }
+
+    // The lines of a statistics file (the header's lines for an empty name).
+    static std::vector<std::string> StatLines(const std::string& file) {
+        std::istringstream in(file.empty() ? CycleStatsHeader() : testsupport::ReadFileBytes(file));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
 
     static QTextBrowser* HelpText() {
@@ -298,6 +322,219 @@ TEST_F(Reachability, PictureNameDialogProposesTheWindowsName) {
     EXPECT_EQ(proposed, "Sample.0");
     EXPECT_TRUE(fs::exists(tmp.file("pictures") + "/Sample.0.PNG"));
     EXPECT_FALSE(fs::exists(tmp.file("pictures") + "/Sample.0.JPG.PNG"));
+}
+
+// F2 keeps its picture type: the type chosen in the name dialog is the one the next F2 proposes,
+// and the settings file holds it after the program ends.
+TEST_F(Reachability, PictureTypeChosenAtF2IsProposedNextAndKept) {
+    CMainFrame& frame = Start();
+    ASSERT_NE(PasteSample(frame, "Typed"), nullptr);
+    fs::create_directories(tmp.file("pictures"));
+    TextCopy(g_ExportPictureDir, tmp.file("pictures"));
+    ASSERT_TRUE(RunWithModal<CExportPictureDlg>(frame, cmd::ID_EXPORT_PICTURE_CURRENT, [](CExportPictureDlg& d) {
+        EXPECT_EQ(d.TypeList()->currentText().toStdString(), "Progressive JPEG (*.jpg)");
+        d.OnSelChangePictureType(5);
+        d.OnOK();
+    }));
+    ASSERT_TRUE(fs::exists(tmp.file("pictures") + "/Typed.0.PNG"));
+    std::string proposed;
+    ASSERT_TRUE(RunWithModal<CExportPictureDlg>(frame, cmd::ID_EXPORT_PICTURE_CURRENT, [&](CExportPictureDlg& d) {
+        proposed = d.TypeList()->currentText().toStdString();
+        // A type chosen and then cancelled changes nothing.
+        d.OnSelChangePictureType(7);
+    }));
+    EXPECT_EQ(proposed, "PNG (*.png)");
+    TarlonApp().ExitInstance();
+    std::ifstream in(g_SettingsFile.str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("ExportPictureType=PNG\r\n"), std::string::npos);
+}
+
+// File > Export Cell Cycle Stat of Current File > Cell Cycle Analysis (F3) holds the two models'
+// choices, checked as the choice stands: each item writes its rows at once, and F3 writes what
+// the checked item writes.
+TEST_F(Reachability, F3ModelChoiceIsInTheMenuAndF3FollowsIt) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = FittedHistogram(frame, "Choice");
+    ASSERT_NE(doc, nullptr);
+    QMenu* file = MenuNamed(frame.menuBar()->actions(), "&File");
+    ASSERT_NE(file, nullptr);
+    QMenu* current = MenuNamed(file->actions(), "Export Cell Cycle Stat of Current File");
+    ASSERT_NE(current, nullptr);
+    QMenu* models = MenuNamed(current->actions(), "Cell Cycle Analysis\tF3");
+    ASSERT_NE(models, nullptr);
+    ASSERT_EQ(models->actions().size(), 2);
+    QAction* one = models->actions()[0];
+    QAction* six = models->actions()[1];
+    EXPECT_EQ(one->text(), QStringLiteral("Current Model "));
+    EXPECT_EQ(six->text(), QStringLiteral("All 6 Models"));
+
+    const std::string file1 = tmp.file("stats.xls");
+    int asked = 0;
+    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) {
+        ++asked;
+        return file1;
+    };
+    const std::size_t header = StatLines("").size();
+    const auto rows = [&] { return StatLines(file1).size() - header; };
+    const auto shown = [&] {
+        emit models->aboutToShow();
+        return std::make_pair(one->isChecked(), six->isChecked());
+    };
+    g_nExportDataChoice = 1;
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    EXPECT_TRUE(one->isEnabled());
+    EXPECT_TRUE(six->isEnabled());
+
+    // Each item, then F3: the rows written so far after each.
+    struct Step {
+        QAction* item;
+        int choice;
+        std::size_t afterItem, afterF3;
+    };
+    for (const Step& step : {Step{six, 2, 6, 12}, Step{one, 1, 13, 14}}) {
+        SCOPED_TRACE(step.choice);
+        step.item->trigger();
+        EXPECT_EQ(g_nExportDataChoice, step.choice);
+        EXPECT_EQ(rows(), step.afterItem);
+        EXPECT_EQ(shown(), std::make_pair(step.choice == 1, step.choice == 2));
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F3, cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
+        EXPECT_EQ(rows(), step.afterF3);
+    }
+    EXPECT_EQ(asked, 4);
+}
+
+// File > Eject shows the graphs on the page being composed and the graphs a page holds while
+// an analysis window is active, and is greyed once the page is out.
+TEST_F(Reachability, EjectItemCountsThePageWithAWindowActive) {
+    CMainFrame& frame = Start();
+    ASSERT_NE(FittedHistogram(frame, "Page"), nullptr);
+    testsupport::PrintToPdf(tmp.file("page.pdf"));
+    CTarlonApp& app = TarlonApp();
+    app.m_nGraphPerPage = 4;
+    QMenu* file = MenuNamed(frame.menuBar()->actions(), "&File");
+    ASSERT_NE(file, nullptr);
+    QAction* eject = frame.Action(cmd::ID_EJECT_PRINTOUT);
+    ASSERT_NE(eject, nullptr);
+    ASSERT_TRUE(file->actions().contains(eject));
+    const auto shown = [&] {
+        emit file->aboutToShow();
+        return std::make_pair(eject->text().toStdString(), eject->isEnabled());
+    };
+    EXPECT_EQ(shown(), std::make_pair(std::string("&Eject printout in queue [0/4] ."), false));
+    for (const char* expected : {"&Eject printout in queue [1/4] .", "&Eject printout in queue [2/4] ."}) {
+        ASSERT_TRUE(PressKey(frame, Qt::Key_F5, cmd::ID_PRINT_CURRENT_WINDOW));
+        EXPECT_EQ(shown(), std::make_pair(std::string(expected), true));
+    }
+    ASSERT_TRUE(PressKey(frame, Qt::Key_E, cmd::ID_EJECT_PRINTOUT, Qt::ControlModifier));
+    EXPECT_EQ(app.m_nGraphsOnPage, 0);
+    EXPECT_EQ(testsupport::PdfPages(tmp.file("page.pdf")), 1);
+    EXPECT_EQ(shown(), std::make_pair(std::string("&Eject printout in queue [0/4] ."), false));
+}
+
+// An analysis saved with the alternative print method and four graphs per page brings them back
+// when it is opened; the first F5 then says that the graphs wait in memory for a full page, and
+// no later F5 of the run says it again. One graph per page needs no warning.
+TEST_F(Reachability, AlternativeMethodFromADocumentFileWarnsAtTheFirstF5) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = FittedHistogram(frame, "Alternative");
+    ASSERT_NE(doc, nullptr);
+    CTarlonApp& app = TarlonApp();
+    testsupport::PrintToPdf(tmp.file("alternative.pdf"));
+    g_bAltPrintWarned = 0;
+    app.m_bAltPrintMethod = 1;
+    app.m_nGraphPerPage = 1;
+    boxes.clear();
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F5, cmd::ID_PRINT_CURRENT_WINDOW));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(testsupport::PdfPages(tmp.file("alternative.pdf")), 1);
+
+    app.m_nGraphPerPage = 4;
+    const std::string saved = tmp.file("alternative.trln");
+    ASSERT_TRUE(doc->SaveToFile(saved));
+    app.m_bAltPrintMethod = 0;
+    app.m_nGraphPerPage = 1;
+    g_bCloseAllPrevAsked = 1;  // the earlier window stays open without a question
+    app.OpenExistingDocuments({saved});
+    QApplication::processEvents();
+    ASSERT_EQ(app.m_bAltPrintMethod, 1);
+    ASSERT_EQ(app.m_nGraphPerPage, 4);
+
+    boxes.clear();
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F5, cmd::ID_PRINT_CURRENT_WINDOW));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(),
+              "Warning: You have chosen the alternative print method for 4 graphs per page printing.\n"
+              "The individual image will be added to memory.\n"
+              "The actual printing takes place when all parts of graph are loaded or this is the last page of batch "
+              "processing\n\nThis message will not be displayed again!");
+    EXPECT_EQ(app.m_nGraphsOnPage, 1);
+    ASSERT_TRUE(PressKey(frame, Qt::Key_F5, cmd::ID_PRINT_CURRENT_WINDOW));
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(app.m_nGraphsOnPage, 2);
+    // The page goes out; the print options share the once-a-run question: ticking the method
+    // again asks nothing more.
+    ASSERT_TRUE(PressKey(frame, Qt::Key_E, cmd::ID_EJECT_PRINTOUT, Qt::ControlModifier));
+    EXPECT_EQ(testsupport::PdfPages(tmp.file("alternative.1.pdf")), 1);
+    bool stayed = false;
+    ASSERT_TRUE(RunWithModal<CPSETUP>(frame, cmd::ID_PRINT_OPTIONS, [&](CPSETUP& d) {
+        d.ClickButton(CPSETUP::IDC_ALT_METHOD);
+        d.ClickButton(CPSETUP::IDC_ALT_METHOD);
+        stayed = d.IsDlgButtonChecked(CPSETUP::IDC_ALT_METHOD);
+    }));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes.count(), 1u) << boxes.last();
+}
+
+// A document file that carries the page-slot mark and kept background settings: the background
+// dialog opened from the 1 Cycle dialog starts from the kept settings, not the ones in force.
+TEST_F(Reachability, BackgroundDialogStartsFromTheKeptSettingsOfADocumentFile) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = PasteSample(frame, "Kept");
+    ASSERT_NE(doc, nullptr);
+    FitOptions& o = *doc->m_pFitOptions;
+    o.OptAggregates = 'N';
+    o.OptBkgRefit = 'N';
+    o.OptNoisePeak = 'N';
+    o.iNoisePeakType = 0;
+    doc->m_pFitArrays->cSlicedNuclei = 'N';
+    doc->m_pCurveArrays->SlicedFactor = 1.0f;
+    KeptClumping(o) = 'S';
+    KeptRefitBackground(o) = 'Y';
+    KeptPeakInNoiseOn(o) = 'Y';
+    KeptPeakInNoiseType(o) = 2;
+    KeptPeakInNoise(o) = 12;
+    KeptSlicedNuclei(*doc->m_pFitArrays) = 'Y';
+    KeptDiameterCorrection(*doc->m_pCurveArrays) = CBkgDialog::DiameterFactor(6);
+    g_DocFileAppValues.pageSlotInt[3] = 1;
+    const std::string saved = tmp.file("kept.trln");
+    ASSERT_TRUE(doc->SaveToFile(saved));
+    g_DocFileAppValues = DocFileAppValues{};
+    doc->SetModifiedFlag(false);
+    frame.MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+
+    g_bCloseAllPrevAsked = 1;
+    TarlonApp().OpenExistingDocuments({saved});
+    QApplication::processEvents();
+    CTarlonDoc* opened = TarlonApp().ActiveDocument();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, doc);
+    EXPECT_EQ(g_DocFileAppValues.pageSlotInt[3], 1);
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_1CYCLE));
+    ASSERT_TRUE(opened->m_pDlg1Cycle->HasWindow());
+    CBkgDialog* bkg = opened->m_pDlgBkg;
+    if (!bkg->HasWindow()) {
+        ASSERT_TRUE(opened->m_pDlg1Cycle->ClickButton(505));
+    }
+    ASSERT_TRUE(bkg->HasWindow());
+    const auto index = [&](int id) { return qobject_cast<QComboBox*>(bkg->GetDlgItem(id))->currentIndex(); };
+    EXPECT_EQ(index(CBkgDialog::IDC_CLUMPING), 2);  // "Special"
+    EXPECT_TRUE(bkg->IsDlgButtonChecked(CBkgDialog::IDC_SLICED_NUCLEI));
+    EXPECT_TRUE(bkg->IsDlgButtonChecked(CBkgDialog::IDC_REFIT_WITH_CYCLE));
+    EXPECT_EQ(index(CBkgDialog::IDC_DIAMETER_CORRECTION), 6);  // "1.2"
+    EXPECT_EQ(index(CBkgDialog::IDC_PEAK_TYPE), 2);            // "Apoptotic"
 }
 
 // "Export Pictures of All Files": the type chosen in its dialog is every picture's type; the

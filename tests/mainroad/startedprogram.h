@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
+#include <QTest>
 
 #include <sstream>
 #include <string>
@@ -89,6 +92,22 @@ protected:
         if (!doc->m_pDlg1Cycle->ClickButton(850)) return nullptr;
         QApplication::processEvents();
         return doc->m_pStates->states == 8001 ? doc : nullptr;
+    }
+
+    // Presses a key on the main window, as the user does; the key must be the accelerator of
+    // `expectedCommand`.
+    static bool PressKey(CMainFrame& frame, Qt::Key key, int expectedCommand, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QAction* action = frame.Action(expectedCommand);
+        if (action == nullptr || !action->shortcuts().contains(QKeySequence(QKeyCombination(modifiers, key)))) return false;
+        // The idle pass brings the commands' states up to date before the key is pressed.
+        TarlonApp().OnIdle(1);
+        frame.UpdateCommandUI();
+        if (!action->isEnabled()) return false;
+        frame.activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame)) return false;
+        QTest::keyClick(&frame, key, modifiers);
+        QApplication::processEvents();
+        return true;
     }
 
     ProgramFolders folders;
