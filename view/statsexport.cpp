@@ -40,7 +40,7 @@ bool HasDefinedRegion(const CTarlonDoc* doc, bool twoParameter) {
     return false;
 }
 
-// Steps 1 to 3 of every row: the settings' data variables go with the row, and the gate text.
+// What every row starts with: the settings' data variables go with the row, and the gate text.
 void PrepareRow(CTarlonDoc& doc, bool withFileNames) {
     if (doc.m_pDataVars) *doc.m_pDataVars = cDataVars_Saved;
     std::memset(&cStatFileNames_Saved, 0, sizeof cStatFileNames_Saved);
