@@ -239,7 +239,8 @@ void CTarlonApp::ShowGatingAndTile() {
 }
 
 void CTarlonApp::RestoreAllWindows() {
-    if (g_bHideGatingInBatch || m_pMainWnd == nullptr) return;
+    // An automatic analysis or a gating run arranges its windows itself.
+    if (g_bAutoAnalysisRunning || m_pMainWnd == nullptr) return;
     for (platform::CChildFrame* child : m_pMainWnd->Children()) child->showNormal();
 }
 
