@@ -40,13 +40,13 @@ CTarlonDoc* CTarlonApp::ActiveDocument() const {
 }
 
 void CTarlonApp::NewDocument(const char* title, int mode) {
-    // 1. The next document takes the mode; the template makes document, view and frame.
+    // The next document takes the mode; the template makes document, view and frame.
     g_nNewDocMode = mode;
     OnFileNew();
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
 
-    // 2.-3.
+    // The document's number and title, also on its frame.
     ++m_nDocSerial;
     doc->m_nDocNumber = m_nDocSerial;
     doc->SetTitle(title ? title : "");
@@ -54,7 +54,7 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
     m_bLayoutDone = 0;
     ++m_nDocuments;
 
-    // 4. A fresh result panel.
+    // A fresh result panel.
     doc->m_pRegionStats->PanelLineCount = 0;
     // The axes belong to their document: the scale a user set on the last document (which the
     // shared blocks still hold) is not the new one's. The new document takes the shared blocks
@@ -64,7 +64,7 @@ void CTarlonApp::NewDocument(const char* title, int mode) {
     YScaleFactor(*doc->m_pPeakParams) = 1.0;
     LogYScale(*doc->m_pFitWeights) = 0;
 
-    // 6.
+    // Marked modified unless saving is not asked.
     doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
 }
 
@@ -103,20 +103,20 @@ void CTarlonApp::OnFileNew() {
 }
 
 void CTarlonApp::AfterFileLoaded() {
-    // 1.
+    // One more analysis document.
     if (m_nAnalysisDocs < 0) m_nAnalysisDocs = 0;
     ++m_nAnalysisDocs;
-    // 2. The DNA walk of a gated file has ended: its last document holds nothing.
+    // The DNA walk of a gated file has ended: its last document holds nothing.
     if (cGateCounters_Saved.DnaRunEnd != 0) {
         if (platform::CChildFrame* child = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) child->close();
         return;
     }
-    // 3. A gate or region window ends here.
+    // A gate or region window ends here.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
     if (doc->m_nMode < 1) return;
     doc->m_pRegionStats->PanelLineCount = 0;
-    // 4. The new window is drawn again, and marked modified unless saving is not asked, as the
+    // The new window is drawn again, and marked modified unless saving is not asked, as the
     // last tile or cascade request left the windows.
     if (!g_bDeferAutoAnalysis) {
         if (auto* view = dynamic_cast<CTarlonView*>(m_pMainWnd->MDIGetActive()->GetActiveView())) {
@@ -124,11 +124,11 @@ void CTarlonApp::AfterFileLoaded() {
             else view->CascadeViewObjects();
         }
     }
-    // 6.-7. The automatic analysis joins with its own code. The cycle detection is asked for by
+    // The automatic analysis joins with its own code. The cycle detection is asked for by
     // the last DNA window of a file only; the batch defers it for the others.
     if (cFlagChars_Saved.AutoDetectCycle == 'Y' && !g_bDeferAutoAnalysis) m_bAutoDetectPending = 1;
     if (Shell().runAutoAnalysis) Shell().runAutoAnalysis();
-    // 8.
+    // Batch mode 2 (from the settings file) closes each analysis window once it is done.
     if (m_nBatchMode == 2) {
         if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->close();
     }
@@ -162,18 +162,18 @@ void CTarlonApp::SwitchDisplay() {
     const int d = m_nCurrentDisplay;
     if (d < 1 || d > kDisplaySets) return;
     const int set = d - 1;
-    // 1. Fonts and colours, all but the axis element.
+    // Fonts and colours, all but the axis element.
     for (int e = 0; e < kFontElements; ++e) {
         if (e == 8) continue;
         m_pFont[e] = m_pDisplayFont[e * kDisplaySets + set];
         m_pFontColor[e] = m_pDisplayFontColor[e * kDisplaySets + set];
     }
-    // 2. Page boxes.
+    // Page boxes.
     float* boxes[kPageBoxes] = {g_GraphBox, g_NoterrGraphBox, g_DataBox, g_NoterrDataBox, g_InterpBox, g_SummaryBox};
     for (int b = 0; b < kPageBoxes; ++b) {
         for (int edge = 0; edge < 4; ++edge) boxes[b][edge] = m_fDisplayBox[b * 16 + edge * 4 + set];
     }
-    // 3. Curves.
+    // Curves.
     const DisplayFlagSet& flags = m_nDisplayCurveFlags[set];
     m_bDashedTotalFit = flags.DashedTotalFit;
     m_bCircleDataPoint = flags.CircleDataPoint;
@@ -182,7 +182,7 @@ void CTarlonApp::SwitchDisplay() {
         m_nCurvePattern[c] = m_nDisplayCurvePattern[set][c];
         m_crCurveColor[c] = m_crDisplayCurveColor[set][c];
     }
-    // 4. The current switches, and the display's flags in the active document's block copies
+    // The current switches, and the display's flags in the active document's block copies
     // and in the saved blocks, so that its drawing and its result texts follow the display.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr || m_nAnalysisDocs < 1) return;
@@ -219,7 +219,7 @@ void CTarlonApp::SwitchDisplay() {
     m_bShowDate = flags.ShowDate;
     m_bShowGate = flags.ShowGate;
     m_bShowExclude = flags.ShowExclude;
-    // 5. Results on show are written again in the new number format. Only the result panel is
+    // Results on show are written again in the new number format. Only the result panel is
     // rebuilt from the statistics already held: running the fit engine again here would take a
     // step of the fit and change the results the host and the reports were given.
     if (states_Saved == 6004 || states_Saved == 8001) {

@@ -66,11 +66,11 @@ constexpr int kHostFileIntervalMs = 500;
 }  // namespace
 
 bool CTarlonApp::InitInstance(const std::string& commandLine) {
-    // 1. Started by the user unless the whole command line is the embedding flag.
+    // Started by the user unless the whole command line is the embedding flag.
     m_lpCmdLine = commandLine;
     m_bUserStarted = (commandLine == "-Embedding" || commandLine == "/Embedding") ? 0 : 1;
 
-    // 2.-4. No object linking exists here. The one document template makes the analysis
+    // No object linking exists here. The one document template makes the analysis
     // documents, their views and child frames.
     static DocTemplate docTemplate;
     docTemplate.resourceId = 129;
@@ -82,10 +82,10 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     MapAppCommands();
     ConnectShell();
 
-    // 5. The main frame object.
+    // The main frame object.
     auto frame = std::make_unique<CMainFrame>(*this);
 
-    // 6. The site settings file must exist.
+    // The site settings file must exist.
     const std::string common = platform::KnownFolderPath(platform::KnownFolder::Common);
     TextCopy(g_SupervisorFile, platform::JoinPath(common, "Supervisor.ini"));
     if (!CanOpen(g_SupervisorFile, "rb")) {
@@ -95,15 +95,15 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
         platform::TerminateProgram(1);
     }
 
-    // 7. The desktop folder.
+    // The desktop folder.
     TextCopy(g_DesktopFolder, platform::KnownFolderPath(platform::KnownFolder::Desktop));
 
-    // 8. The per-user folder, made when missing.
+    // The per-user folder, made when missing.
     TextCopy(g_UserFolder, platform::EnsureKnownFolder(platform::KnownFolder::User));
     TextCopy(g_SettingsFile, platform::JoinPath(g_UserFolder, "Tarlon.ini"));
     TextCopy(g_ProgramFolder, platform::KnownFolderPath(platform::KnownFolder::Program));
 
-    // 9. The main window's placement; a corner beyond the window's own size starts at 0.
+    // The main window's placement; a corner beyond the window's own size starts at 0.
     const char* section = "DWindows_WinDrvn_coordinate";
     m_rcMainWnd[0] = platform::GetPrivateProfileInt(section, "Left_WinDrvn_coordinate", 0, g_SettingsFile);
     m_rcMainWnd[1] = platform::GetPrivateProfileInt(section, "Top_WinDrvn_coordinate", 0, g_SettingsFile);
@@ -111,7 +111,7 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     m_rcMainWnd[3] = platform::GetPrivateProfileInt(section, "Height_WinDrvn_coordinate", 480, g_SettingsFile);
     HoldMainWindowPlacement(m_rcMainWnd);
 
-    // 10. The main window with its bars and menus; it takes dropped files.
+    // The main window with its bars and menus; it takes dropped files.
     if (!frame->LoadFrame()) return false;
     m_pMainWnd = frame.release();
     // Every repaint of fitted results tells the host's advise loop.
@@ -119,8 +119,8 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
         if (m_pMainWnd) platform::PostMessage(m_pMainWnd, WM_DDE_POST_ADVISE);
     };
 
-    // 11. The command line opens nothing.
-    // 12. The data object's class factory.
+    // The command line opens nothing.
+    // The data object's class factory.
     // A program the host started closes when the host has released everything it took.
     if (!RegisterDataObjectFactory([this] {
             if (m_pMainWnd) m_pMainWnd->PostClose();
@@ -130,19 +130,19 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
         return false;
     }
 
-    // 13.
+    // The program's data, and its private temporary folder.
     InitApplicationData();
     CreateTempFolder();
 
-    // 14. The linearization file lives in the site folder.
+    // The linearization file lives in the site folder.
     TextCopy(g_LinearizationFile, platform::JoinPath(common, "dvlinear.ini"));
     TextCopy(g_CnfDir, common);
 
-    // 15.
+    // The main window, maximized when it was left so.
     if (m_bMaximize) m_pMainWnd->showMaximized();
     else m_pMainWnd->showNormal();
 
-    // 16. One idle pass now, then one every tick of the idle timer.
+    // One idle pass now, then one every tick of the idle timer.
     OnIdle(0);
     auto* idle = new QTimer(m_pMainWnd);
     QObject::connect(idle, &QTimer::timeout, m_pMainWnd, [this] {
@@ -155,7 +155,7 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     QObject::connect(hostFile, &QTimer::timeout, m_pMainWnd, [this] { PollHostDataFile(); });
     hostFile->start(kHostFileIntervalMs);
 
-    // 17.-18. The DDE server and the caption handler.
+    // The DDE server and the caption handler.
     m_pMainWnd->UpdateCommandUI();
     m_pMainWnd->InitDdeServer();
     m_pMainWnd->InstallCaptionSubclass();
@@ -163,17 +163,17 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
 }
 
 void CTarlonApp::InitApplicationData() {
-    // 1.
+    // No region map, and no regions being restored.
     std::memset(&RegionMask2D_Saved, 0, sizeof RegionMask2D_Saved);
     m_bRestoringRegions = 0;
 
-    // 2.-3. The engine's one-time start; its initial curves, background and texts.
+    // The engine's one-time start; its initial curves, background and texts.
     CINIT_COMPUTE();
     cCurveArrays_Saved = cCurveArrays;
     cBkgParams_Saved = cBkgParams;
     cSampleTexts_Saved = cSampleTexts;
 
-    // 4.
+    // Layout, counters and batch state start empty.
     m_fGraphColumns = 1.0f;
     m_nRenderTarget = 0;
     m_bLayoutDone = 0;
@@ -184,11 +184,10 @@ void CTarlonApp::InitApplicationData() {
     m_szGateDelimiter[0] = m_szGateDelimiter[1] = '\0';
     g_bBatchGatingPending = 1;
 
-    // 5.
     g_bWindowsNT = 1;
 
-    // 6. The font and colour tables are members (made with the object).
-    // 7. The five derived-parameter slots.
+    // The font and colour tables are members (made with the object).
+    // The five derived-parameter slots.
     for (int k = 0; k < 5; ++k) {
         cSoftParams_Saved.Term1Const[k] = 10.0f;
         cSoftParams_Saved.Term1Func[k] = -1;
@@ -200,8 +199,8 @@ void CTarlonApp::InitApplicationData() {
         cSoftParams_Saved.Defined[k] = 0;
     }
 
-    // 8. The progress windows join with the batch.
-    // 9. The user's settings, or the site's when the user has none yet.
+    // The progress windows join with the batch.
+    // The user's settings, or the site's when the user has none yet.
     if (!CanOpen(g_SettingsFile, "r+b")) {
         char text[640];
         std::snprintf(text, sizeof text, "Warning! \n%s is missing.  \nGet it from %s", g_SettingsFile.c_str(), g_SupervisorFile.c_str());
@@ -211,10 +210,10 @@ void CTarlonApp::InitApplicationData() {
         ReadSettingsFile(g_SettingsFile);
     }
 
-    // 10.
+    // The defaults that follow from the settings just read, and the screen.
     InitSystemDefaults();
 
-    // 11. Print state starts clean whatever the settings held.
+    // Print state starts clean whatever the settings held.
     m_bPrinting = 0;
     m_bRenderToBitmap = 0;
     m_bFinePrint = 0;
@@ -228,15 +227,15 @@ void CTarlonApp::InitApplicationData() {
     cModelSelect_Saved.shell2 = 0;
     cModelSelect_Saved.shell3 = 0;
 
-    // 12. The window is shown by start-up once the data is ready.
-    // 13.
+    // The window is shown by start-up once the data is ready.
+    // The display flags and the input engine's start.
     if (m_pMainWnd) m_pMainWnd->SyncDisplayFlags();
     RunInputCore(-1, 1);
     if (m_pMainWnd) m_pMainWnd->SyncDisplayFlags();
 }
 
 void CTarlonApp::InitSystemDefaults() {
-    // 1. The linearization files beside the program (start-up points them to the site folder).
+    // The linearization files beside the program (start-up points them to the site folder).
     TextCopy(g_LinearizationFile, platform::JoinPath(g_ProgramFolder, "dvlinear.ini"));
     // The engine's field is of fixed size: a program folder too deep for it is named, and no cut
     // path (another file's) is read.
@@ -246,14 +245,14 @@ void CTarlonApp::InitSystemDefaults() {
     else
         TextClear(cFitMisc_Saved.LinearFileName);
 
-    // 2.
+    // The data and printing sections of the settings file.
     ReadDataVars();
     ReadPrintingSettings();
 
-    // 3.
+    // Automatic printing starts off.
     m_bAutoPrint = 0;
 
-    // 4. The screen.
+    // The screen.
     int width = 0, height = 0;
     if (QGuiApplication::instance() != nullptr) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -270,10 +269,10 @@ void CTarlonApp::InitSystemDefaults() {
                                ? 0
                                : 1;
 
-    // 5.
+    // The kept sliced-nuclei factor starts neutral.
     cBkgParams_Saved.KeptSlicedFactor = 1.0f;
 
-    // 6. The engine computes from the defaults the settings placed in the saved blocks.
+    // The engine computes from the defaults the settings placed in the saved blocks.
     cConfidenceLogic = cConfidenceLogic_Saved;
     cModelSelect = cModelSelect_Saved;
     cBkgParams = cBkgParams_Saved;
@@ -294,7 +293,7 @@ void CTarlonApp::InitSystemDefaults() {
     cExcludeRegions = cExcludeRegions_Saved;
     cModelExtras = cModelExtras_Saved;
 
-    // 7.
+    // The default model follows the fit options.
     SetDefaultModelCode();
 }
 
@@ -312,16 +311,16 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // The main window's placement goes into the settings with everything else.
     if (m_pMainWnd) m_pMainWnd->OnDestroy();
 
-    // 1.
+    // The settings are written for the next start.
     if (g_SettingsFile[0] != '\0') WriteSettingsFile(g_SettingsFile);
 
-    // 2. The host waits for this program: resume it once, and once per host document.
+    // The host waits for this program: resume it once, and once per host document.
     if (FindHostProcess()) {
         ResumeHostProcess(g_szHostPid);
         for (int i = 0; i < g_nHostDocsOpened; ++i) ResumeHostProcess(g_szHostPid);
     }
 
-    // 3. The list-mode events.
+    // The list-mode events.
     if (Shell().freeEventArrays) Shell().freeEventArrays();
     cFreeDynamic_Ydat();
     // A Parameter Selection still open goes with the program (its windows go with the frame).
@@ -333,11 +332,11 @@ int CTarlonApp::ExitInstance(int exitCode) {
     delete m_pBatchProgress;
     m_pBatchProgress = nullptr;
 
-    // 4. The host's objects go back before their factory does.
+    // The host's objects go back before their factory does.
     if (m_pMainWnd) m_pMainWnd->CloseLink();
     RevokeDataObjectFactory();
 
-    // 5.
+    // The private temporary folder and what is in it.
     DeleteTempFolder();
 
     // The printer goes; a page still being filled is printed rather than lost (a page bitmap
@@ -346,7 +345,7 @@ int CTarlonApp::ExitInstance(int exitCode) {
     m_pPrintJob.reset();
     m_hPageBitmap.reset();
 
-    // 6.-8. The windows go last: the active child first, then the main window.
+    // The windows go last: the active child first, then the main window.
     if (m_pMainWnd) {
         if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->close();
         CMainFrame* frame = m_pMainWnd;

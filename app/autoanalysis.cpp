@@ -80,39 +80,39 @@ void WithMagnification(CTarlonDoc& doc, double factor, Output output) {
 }  // namespace
 
 void CTarlonApp::RunAutoAnalysis() {
-    // 1.
+    // Only an analysis document is analysed.
     if (m_nAnalysisDocs < 1) return;
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
     doc->m_pRegionStats->PanelLineCount = 0;
     int16_t& level = cModelSelect_Saved.iDrawnSlot;
 
-    // 2. Always AutoFit outside a batch.
+    // Always AutoFit outside a batch.
     if (m_nBatchMode < 1 && m_bAlwaysAutoFit) {
         level = 0;
         cScaleFlags_Saved.lgAutoConfidence = 1;
         ToggleAutoLevel();
         return;
     }
-    // 3.
+    // A batch without Always AutoFit draws its automatic choice and asks no save question.
     if (m_nBatchMode == 1 && !m_bAlwaysAutoFit) {
         level = 7;
         g_bSuppressSavePrompt = 1;
     }
-    // 4. The model of the batch options.
+    // The model of the batch options.
     if (g_bWatchMode || g_nAutofitMode == 7 || level == 7) {
         level = 7;
         FitBatchModel(*doc, g_nBatchAnalysisType);
     } else if (m_nBatchMode < 1 && !m_bAutoDetectPending) {
         return;
     }
-    // 5. Automatic cycle detection outside a batch.
+    // Automatic cycle detection outside a batch.
     if (m_nBatchMode < 1 && m_bAutoDetectPending) {
         doc->AutoDetectCycles();
         m_bAutoDetectPending = 0;
         return;
     }
-    // 6. AutoFit.
+    // AutoFit.
     if (g_nBatchAnalysisType == 0) {
         if (level >= 1 && level <= 6 && doc->m_bAutoAutoFit) {
             FitAllConfidenceModels(level);
@@ -124,7 +124,7 @@ void CTarlonApp::RunAutoAnalysis() {
         }
     }
 
-    // 7. Windows and progress.
+    // Windows and progress.
     const bool lastFile = g_BatchIndex >= g_BatchLast;
     if (g_bWatchMode && g_BatchIndex > 0) {
         m_bAutoPrint = g_bRTQuickPrintEnable;
@@ -143,7 +143,7 @@ void CTarlonApp::RunAutoAnalysis() {
         g_bAutoAnalysisRunning = 0;
     }
 
-    // 8. Outputs, in their fixed order. A print fills the next slot of the page in progress;
+    // Outputs, in their fixed order. A print fills the next slot of the page in progress;
     // the batch end finishes a page left partly filled.
     doc = ActiveDocument();
     if (doc == nullptr) return;
@@ -197,26 +197,26 @@ void CTarlonApp::WriteBatchStatisticsRow() {
 }
 
 void CTarlonApp::FitAllConfidenceModels(int autoModel) {
-    // 1.
+    // Only an analysis document is fitted.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr || m_nAnalysisDocs < 1) return;
-    // 2. An open model dialog gives way.
+    // An open model dialog gives way.
     const int code = doc->CurrentModelCode();
     if (IsFitModelCode(code) && doc->ModelDialogHasWindow(code)) doc->CloseModelDialog(code);
-    // 3.
+    // The automatic choice of the given model, applied to the document.
     cModelSelect_Saved.lgAutomatic = 1;
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(autoModel);
     ApplyModel1ToActiveDoc();
-    // 4. Only a document whose engine waits for a model is fitted.
+    // Only a document whose engine waits for a model is fitted.
     const int16_t state = doc->m_pStates->states;
     if (state != 639 && state != 4950) return;
-    // 5. The fit, capped as every fit loop is.
+    // The fit, capped as every fit loop is.
     {
         platform::WaitCursor wait;
         doc->RunFitCore(99, 8);
         doc->StepFitToEnd("confidence-model fit");
     }
-    // 6.
+    // The document shows its finished fit.
     doc->m_bAutoFitDone = 1;
     doc->UpdateScales(false);
 }

@@ -546,16 +546,16 @@ float CBATCHDLG::ReadScale(int id) const {
 
 void CBATCHDLG::OnOK() {
     CTarlonApp& app = TarlonApp();
-    // 1.-2.
+    // The first file's gating is kept for the others; the analysis type of the checked button.
     g_bBatchGatingPending = 1;
     g_nBatchAnalysisType = 0;
     for (int i = 0; i < 9; ++i)
         if (IsDlgButtonChecked(IDC_AUTO_DETECT + i)) g_nBatchAnalysisType = kAnalysisTypes[i];
-    // 3.
+    // The display type of the checked button.
     app.m_nCurrentDisplay = 1;
     for (int d = 1; d <= 4; ++d)
         if (IsDlgButtonChecked(IDC_DISPLAY_1 + d - 1)) app.m_nCurrentDisplay = d;
-    // 4.
+    // The batch draws its automatic choice: the model of the checked button (4 when none is).
     cModelSelect_Saved.iDrawnSlot = 7;
     g_nAutoLevelCopy = 7;
     int slot = 4;
@@ -564,7 +564,7 @@ void CBATCHDLG::OnOK() {
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(slot);
     app.m_nAutoModel = app.m_nAutofitShowModel = app.m_nBatchShowModel = slot;
     app.m_nBatchMode = 1;
-    // 5. The switches of the display type shown.
+    // The switches of the display type shown.
     const bool data = IsDlgButtonChecked(IDC_SHOW_DATA);
     cShowFlags.ToShowData = data ? 1 : 0;
     app.m_bShowData = data ? 1 : 0;
@@ -593,7 +593,7 @@ void CBATCHDLG::OnOK() {
         cAnalysisVars_Saved.iShadeMode = 2;
         cCurveSelect_Saved.ShadeStyle = 2;
     }
-    // 6. Statistics.
+    // Statistics.
     int* flags = app.m_bAutoExport;
     if (m_bExcelGroup) {
         if (IsDlgButtonChecked(IDC_CURRENT_MODEL)) {
@@ -613,7 +613,7 @@ void CBATCHDLG::OnOK() {
     } else {
         flags[kAutoExportData] = flags[kAutoExportAll] = flags[kAutoExport1PData] = flags[kAutoExport2PData] = 0;
     }
-    // 7. Printing.
+    // Printing.
     if (m_bPrintGroup) {
         g_bRTQuickPrintEnable = g_bRTQuickFitEnable != 0 ? 1 : 0;
         app.m_bAutoPrint = IsDlgButtonChecked(IDC_PRINT_1X) ? 1 : 0;
@@ -644,10 +644,10 @@ void CBATCHDLG::OnOK() {
         app.m_bAutoPrint = 0;
         g_bPrintGateWindows = 0;
     }
-    // 8.
+    // Which windows close between files.
     g_bCloseAllPrevWindows = IsDlgButtonChecked(IDC_CLOSE_ALL) ? 1 : 0;
     g_bCloseGateWindowsWhenDone = IsDlgButtonChecked(IDC_CLOSE_GATES) ? 1 : 0;
-    // 9. Pictures.
+    // Pictures.
     if (m_bPictureGroup) {
         flags[kAutoExportPicture] = IsDlgButtonChecked(IDC_PICTURE_1X) ? 1 : 0;
         if (IsDlgButtonChecked(IDC_PICTURE_NX)) {
@@ -666,7 +666,7 @@ void CBATCHDLG::OnOK() {
     } else {
         flags[kAutoExportPicture] = flags[kAutoPictureNx] = flags[kAutoExport1PPicture] = flags[kAutoExport2PPicture] = 0;
     }
-    // 10.
+    // Saving each analysis as a document file.
     flags[kAutoExportTrln] = IsDlgButtonChecked(IDC_SAVE_TRLN) ? 1 : 0;
     EndDialog(platform::IDOK);
 }

@@ -85,13 +85,13 @@ bool AskAboutUnsavedAnalyses(CTarlonApp& app) {
 
 void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int filter) {
     if (paths.empty()) return;
-    // 3. The folder of the selection.
+    // The folder of the selection.
     const std::string folder = std::filesystem::path(paths.front()).parent_path().string();
     TextCopy(g_DataDir, folder);
     // The loader refuses a file whose path its fixed fields cannot hold; they are never cut.
     const bool folderFits = PathFitsField(folder, sizeof cDataFileInfo_Saved.DataFolder);
     if (folderFits) TextCopy(cDataFileInfo_Saved.DataFolder, folder);
-    // 4. An autofit mode asks for the batch options.
+    // An autofit mode asks for the batch options.
     if (g_nAutofitMode > 0) {
         if (RunBatchOptions()) {
             m_nBatchMode = 1;
@@ -101,7 +101,7 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
         }
         NoteBatchChoiceForHost();
     }
-    // 5.-6. The found files, the first 600 of them listed.
+    // The found files, the first 600 of them listed.
     std::memset(g_BatchFileNames, 0, sizeof g_BatchFileNames);
     std::memset(g_BatchShortNames, 0, sizeof g_BatchShortNames);
     int found = 0;
@@ -120,12 +120,11 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
                       found, kMaxBatchFiles);
         platform::ShowMessage(text);
     }
-    // 7.-8.
+    // The batch keeps its folder and file type; the data file info takes them too.
     TextCopy(g_BatchFolder, folder);
     TextCopy(g_BatchFileType, kFilterTypes[filter >= 0 && filter < 9 ? filter : 4]);
     TextCopy(cDataFileInfo_Saved.DataFileType, TextView(g_BatchFileType));
     if (folderFits) TextCopy(cDataFileInfo_Saved.DataFolder, folder);
-    // 9.
     StartBatch();
 }
 
@@ -161,16 +160,16 @@ void CTarlonApp::MoveListModeFileFirst() {
 }
 
 void CTarlonApp::ProcessBatch() {
-    // 1.
+    // The walk starts before the first file of the chosen list, not cancelled.
     g_BatchIndex = -1;
     cBatchInfo = cBatchInfo_Saved;
     m_bBatchCancelRequested = 0;
-    // 2.-3. The host's data object tells that a batch run started.
+    // The host's data object tells that a batch run started.
     if (m_nBatchMode >= 1) SetDataObjectRecordField(kRecordBatchRunning, 1);
     if (m_nBatchMode >= 1) MoveListModeFileFirst();
     else ClosePreviousWindowsOnce();
     OpenNextFile();
-    // 4. A histogram batch runs here to its end; a list-mode one goes on by messages.
+    // A histogram batch runs here to its end; a list-mode one goes on by messages.
     if (m_nBatchMode < 1 || g_cLoadedDataMode == 'L') return;
     while (g_BatchIndex < g_BatchLast && m_nBatchMode >= 1) {
         // The progress window's Cancel is heard between files.
@@ -197,7 +196,7 @@ void CTarlonApp::EndBatch() {
 }
 
 void CTarlonApp::OpenNextFile() {
-    // 1.-2.
+    // On to the next file; past the last one the batch ends with its windows closed.
     ++g_BatchIndex;
     if (g_BatchLast != -1 && g_BatchIndex > g_BatchLast) {
         CloseWindowsBetweenFiles(*this, m_nBatchMode == 3);
@@ -205,11 +204,11 @@ void CTarlonApp::OpenNextFile() {
         return;
     }
     if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return;
-    // 3.
+    // The previous file's windows close.
     CloseWindowsBetweenFiles(*this, false);
-    // 4.
+    // Every file starts from the gating set-up left by the one before.
     TextCopy(m_szProtocolName, "Last.Pro");
-    // 5. The relisted file, or the list's.
+    // The relisted file, or the list's.
     std::string folder = g_BatchFolder;
     std::string name = g_BatchFileNames[g_BatchIndex];
     std::string shortName = g_BatchShortNames[g_BatchIndex];
@@ -223,16 +222,16 @@ void CTarlonApp::OpenNextFile() {
     }
     TextCopy(cDataFileInfo_Saved.DataFileTitle, name);
     TextCopy(cDataFileInfo_Saved.DataFileShortName, shortName.substr(0, 13));
-    // 6. What this file was is known only once it has been read.
+    // What this file was is known only once it has been read.
     g_cLoadedDataMode = 0;
     LoadDataFile(folder.c_str(), name.c_str(), shortName.c_str());
     m_bBatchFileHasEvents = g_cLoadedDataMode == 'L' ? 1 : 0;
-    // 7.
+    // The file joins the recent-file list.
     if (DocumentShell().addRecentFile) DocumentShell().addRecentFile(platform::JoinPath(folder, name));
-    // 8.
+    // A document made from the file (not a gate window) keeps the short name.
     if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && cGateCounters_Saved.Regate == 0)
         TextCopy(doc->m_szShortName, shortName.substr(0, 13));
-    // 9.
+    // Outside a batch run and watch mode the windows are tiled.
     if (m_nBatchMode < 1 && !g_bWatchMode && m_pMainWnd) m_pMainWnd->MDITileVertical();
 }
 
@@ -243,17 +242,17 @@ void CTarlonApp::OpenNextFileFromMessage() { OpenNextFile(); }
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonApp::OnParameterSelectionDone() {
-    // 1.
+    // The gating of this file has ended: no gate window, no region drawing, no dialog.
     m_bGateWindowOpened = 0;
     m_bRegionDrawing = 0;
     m_nGatingDialogState = -1;
-    // 2. Only a file whose events wait in memory is turned into DNA windows: a histogram file
+    // Only a file whose events wait in memory is turned into DNA windows: a histogram file
     // made its document when it was read, and a file that could not be read has nothing.
     if (m_bBatchFileHasEvents) {
         ProcessBatchFile();
         m_bBatchFileHasEvents = 0;
     }
-    // 4.
+    // Waiting messages first; then the next file of a list-mode batch, or the batch's end.
     QCoreApplication::processEvents();
     if (m_nBatchMode == 1 && g_BatchIndex < g_BatchLast && !m_bBatchCancelRequested) {
         g_bBatchGatingPending = 0;
@@ -264,7 +263,7 @@ void CTarlonApp::OnParameterSelectionDone() {
     } else if (m_nBatchMode >= 1) {
         EndBatch();
     }
-    // 5.
+    // The set-up of this file is in "Last.Pro" now; its analysis windows close.
     g_bLastProtocolWritten = 1;
     CloseAnalysisWindows(0);
 }
@@ -359,7 +358,7 @@ bool CTarlonApp::CanOpenNextFile() const {
 }
 
 void CTarlonApp::OnFileNext() {
-    // 1.
+    // In watch mode the next file is the newest one in the folder.
     if (g_bWatchMode) {
         if (!FindNewestFile()) return;
         // A kept analysis ends the watch: the folder is no longer followed and nothing closes.
@@ -372,16 +371,15 @@ void CTarlonApp::OnFileNext() {
         g_bCloseAllPrevWindows = 1;
         g_bClosePromptShown = 1;
     }
-    // 2.
+    // Once per run the earlier windows may be closed; the rest are minimized.
     if (!g_bClosePromptShown) {
         AskCloseAllPrevWindows();
         g_bClosePromptShown = 1;
         MinimizeAllWindows();
     }
-    // 3.
     g_bDirectOpen = 0;
     OpenNextFile();
-    // 4.
+    // In watch mode the file is analysed at once with the gating kept.
     if (g_bWatchMode) {
         g_bBatchGatingPending = 0;
         if (m_pMainWnd) platform::PostMessage(m_pMainWnd, WM_GATING_DONE);

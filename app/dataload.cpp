@@ -77,19 +77,19 @@ void CTarlonApp::ClosePreviousWindowsOnce() {
 }
 
 void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const char* shortName) {
-    // 1.
+    // The earlier windows may be closed (asked once per run).
     ClosePreviousWindowsOnce();
-    // 2.-3.
+    // A file opened by hand starts from the last gating set-up, and is read.
     TextCopy(m_szProtocolName, "Last.Pro");
     g_bDirectOpen = 1;
     LoadDataFile(folder, fileName, shortName);
-    // 4. A document made from the file (not a gate window) keeps the short name.
+    // A document made from the file (not a gate window) keeps the short name.
     if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && cGateCounters_Saved.Regate == 0) {
         TextCopy(doc->m_szShortName, std::string(shortName ? shortName : "").substr(0, 13));
         doc->m_bOpenedFromFile = 0;
         doc->m_bNewData = 1;
     }
-    // 5.
+    // Outside a batch run the windows are tiled.
     if (m_nBatchMode < 1 && m_pMainWnd) m_pMainWnd->MDITileVertical();
 }
 
@@ -106,14 +106,14 @@ int CTarlonApp::MakeUniqueDocumentName(const char* name) {
 }
 
 void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const char* shortName) {
-    // 1. Memory: warn when what is left suffices for fewer than about five more files.
+    // Memory: warn when what is left suffices for fewer than about five more files.
     if (MemoryTooLowForMoreFiles(g_nInitialAvailPhys, platform::AvailablePhysicalMemory(), g_BatchIndex)) {
         platform::ShowMessage(
             "You have only enough memory to process approximate 5 more files.\nPlease make room by closing some "
             "windows and/or applications");
     }
 
-    // 2.-4. The file's names. The readers open the file by the path in its fixed field, which
+    // The file's names. The readers open the file by the path in its fixed field, which
     // documents store: a path that does not fit whole is refused before anything changes.
     std::string name = fileName ? fileName : "";
     std::string shortText = shortName ? shortName : "";
@@ -131,7 +131,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     TextCopy(cDataFileInfo_Saved.DataFolder, std::string(folder ? folder : ""));
     TextCopy(DataFileName_Saved, path);
 
-    // 5.-7. The read.
+    // The read.
     ReadDataVars();
     const int16_t previousParameters = cInputFlags_Saved.NumParameters;
     const std::size_t messagesBefore = platform::MessagesShown();
@@ -146,11 +146,11 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     } else {
         RunInputCore(1, 2);
     }
-    // 8.
+    // The cycle-detection choice as it was before the read, which may change it.
     cFlagChars_Saved.AutoDetectCycle = autoDetect;
     g_cLoadedDataMode = cDataFileInfo_Saved.DataMode;
 
-    // 9. List-mode data goes to the Parameter Selection window.
+    // List-mode data goes to the Parameter Selection window.
     if (cDataFileInfo_Saved.DataMode == 'L' || cGateCounters_Saved.MultiStarted != 0) {
         if (!ReadOk()) {
             if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
@@ -165,7 +165,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
         return;
     }
 
-    // 10. The histogram road.
+    // The histogram road.
     if (!ReadOk()) {
         if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
         return;

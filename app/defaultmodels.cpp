@@ -130,14 +130,14 @@ void CTarlonApp::WriteDefaultModelSection(std::string& out) {
 }
 
 void CTarlonApp::ApplyModel1ToActiveDoc() {
-    // 1.
+    // Only an analysis document.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr || m_nAnalysisDocs <= 0) return;
     ModelSets& own = *doc->m_pModelSets;
-    // 2. Slot 1 of the document's model sets becomes the current model.
+    // Slot 1 of the document's model sets becomes the current model.
     for (int option = 0; option < 7; ++option) cModelSets_Saved.shellChars[option] = own.SlotOption(option, 1);
     cModelSets_Saved.shellShort = own.SlotSOrder(1);
-    // 3. The fit options follow it.
+    // The fit options follow it.
     const char* letters = cModelSets_Saved.shellChars;
     cFitOptions_Saved.OptG2CV = letters[0];
     cFitOptions_Saved.OptAnCV = letters[1];
@@ -147,18 +147,18 @@ void CTarlonApp::ApplyModel1ToActiveDoc() {
     cFitOptions_Saved.OptAggregates = letters[5];
     cFitArrays_Saved.cSlicedNuclei = letters[6];
     cFitArrays_Saved.iSOrder = cModelSets_Saved.shellShort;
-    // 4.
+    // What the window shows under the new model.
     cShowFlags.Flag10 = cAnalysisVars_Saved.interpchar == 'Y' ? 1 : 0;
     cShowFlags.Flag[8] = 1;
     cShowFlags.ToShowData = 1;
     cModelSets_Saved.iConfidenceCommand = -1;
-    // 5.
+    // The document takes the switches, scales, options and model sets.
     *doc->m_pShowFlags = cShowFlags;
     *doc->m_pScaleFlags = cScaleFlags_Saved;
     *doc->m_pFitOptions = cFitOptions_Saved;
     *doc->m_pFitArrays = cFitArrays_Saved;
     *doc->m_pModelSets = cModelSets_Saved;
-    // 6.
+    // Slot 1 of its model sets holds the current model again.
     for (int option = 0; option < 7; ++option) doc->m_pModelSets->SlotOption(option, 1) = cModelSets_Saved.shellChars[option];
     doc->m_pModelSets->SlotSOrder(1) = cModelSets_Saved.shellShort;
     doc->m_pModelSets->iConfidenceCommand = -1;

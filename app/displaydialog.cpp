@@ -222,7 +222,7 @@ void CDisplayDialog::ApplySettings() {
     DisplayFlagSet& table = app.m_nDisplayCurveFlags[n];
     CTarlonDoc* doc = m_pDoc;
 
-    // 1. The curve drawing switches, patterns and colours.
+    // The curve drawing switches, patterns and colours.
     table.CircleDataPoint = app.m_bCircleDataPoint = m_nFlag[kCircle];
     table.DashedTotalFit = app.m_bDashedTotalFit = m_nFlag[kDashed];
     table.RawDataLine = app.m_bRawDataLine = m_nFlag[kRawLine];
@@ -231,13 +231,13 @@ void CDisplayDialog::ApplySettings() {
         app.m_crCurveColor[c] = app.m_crDisplayCurveColor[n][c] = m_crColor[static_cast<std::size_t>(c)];
     }
 
-    // 2. Data format.
+    // Data format.
     const char format = IsDlgButtonChecked(IDC_MINIMAL) ? 'M' : IsDlgButtonChecked(IDC_PARTIAL) ? 'R' : 'D';
     table.NFormat[0] = format;
     cFlagChars_Saved.NFormat = format;
     if (doc) doc->m_pFlagChars->NFormat = format;
 
-    // 3. Shading: the letter, the shading level and the curve style.
+    // Shading: the letter, the shading level and the curve style.
     char shade = 'A';
     int16_t level = 2, style = 2;
     if (IsDlgButtonChecked(IDC_SHADE_S)) {
@@ -257,7 +257,7 @@ void CDisplayDialog::ApplySettings() {
     cCurveSelect_Saved.ShadeStyle = style;
     if (doc) doc->m_pCurveSelect->ShadeStyle = style;
 
-    // 4. The check boxes as they stand.
+    // The check boxes as they stand.
     const auto checked = [this](int id) { return IsDlgButtonChecked(id) ? 1 : 0; };
     const int data = checked(IDC_DATA), conf = checked(IDC_CONFIDENCE), interp = checked(IDC_INTERP);
     const int summary = checked(IDC_SUMMARY), x5 = checked(IDC_X5), x10 = checked(IDC_X10);
@@ -294,23 +294,23 @@ void CDisplayDialog::ApplySettings() {
     }
     if (doc) doc->m_pShowFlags->ToShowData = Short(data);
 
-    // 5. The display type.
+    // The display type.
     int type = 1;
     for (int t = 0; t < kDisplaySets; ++t)
         if (IsDlgButtonChecked(IDC_DISPLAY_1 + t)) type = t + 1;
     app.m_nCurrentDisplay = type;
     cFlagChars_Saved.CurrentDisplay = type;
 
-    // 6.
+    // The sample of the chosen fill pattern.
     DrawPatternSample();
 
-    // 7. A finished analysis rebuilds its panel and texts under the new switches.
+    // A finished analysis rebuilds its panel and texts under the new switches.
     if (doc && (states_Saved == 6004 || states_Saved == 8001)) {
         doc->RunFitCore(99, 6);
         doc->StoreCoreState();
     }
 
-    // 8. A dashed line is a choice of the total fit only, and only while it is not filled.
+    // A dashed line is a choice of the total fit only, and only while it is not filled.
     const bool totalFit = g_nDisplayDlgCurve == 1;
     EnableDlgItem(IDC_DASHED, totalFit);
     if (totalFit && g_nDisplayDlgLastPattern > 0) CheckDlgButton(IDC_DASHED, false);

@@ -206,9 +206,11 @@ void CTarlonApp::ReadRegionsSection(SettingsLines& in, int set) {
 void CTarlonApp::WriteRegionsSection(std::string& out, int set) const {
     Header(out, Section("Regions", set));
     for (int c = 0; c < kCurves; ++c) {
-        const int id = std::clamp(m_nDisplayCurvePattern[set][c], kFirstPattern, kFirstPattern + 15);
+        // An id outside the list is drawn as no pattern, and is written so: "Hollow".
+        const int id = m_nDisplayCurvePattern[set][c];
+        const bool listed = id >= kFirstPattern && id <= kFirstPattern + 15;
         Key(out, kCurveKeys[c].name,
-            std::string(kPatternNames[id - kFirstPattern]) + "," +
+            std::string(kPatternNames[listed ? id - kFirstPattern : 0]) + "," +
                 Int(static_cast<long long>(m_crDisplayCurveColor[set][c])));
     }
 }

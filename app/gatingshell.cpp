@@ -168,18 +168,18 @@ void CTarlonApp::AskCloseAllPrevWindows() {
 }
 
 void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
-    // 1.
+    // Nothing to mark without windows.
     if (m_pMainWnd == nullptr) return;
     const std::vector<platform::CChildFrame*> children = m_pMainWnd->Children();
     if (children.empty()) return;
-    // 2. No view draws meanwhile; outside watch mode a note says what is going on.
+    // No view draws meanwhile; outside watch mode a note says what is going on.
     g_bDrawingSuspended = 1;
     std::unique_ptr<CModifyFlagsProgressDialog> note;
     if (!g_bWatchMode) {
         note = std::make_unique<CModifyFlagsProgressDialog>(m_pMainWnd);
         note->CreateModeless();
     }
-    // 3. Every window's document, with the messages waiting dispatched after each (twice), so
+    // Every window's document, with the messages waiting dispatched after each (twice), so
     // that the program answers during a long walk. A window closed meanwhile is passed over.
     const std::vector<QPointer<platform::CChildFrame>> walk(children.begin(), children.end());
     for (const QPointer<platform::CChildFrame>& child : walk) {
@@ -187,7 +187,7 @@ void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
         if (CTarlonDoc* doc = DocOf(child.data())) doc->SetModifiedFlag(suppress == 0);
         for (int pass = 0; pass < 2; ++pass) QCoreApplication::processEvents();
     }
-    // 4.
+    // The note goes and the views draw again.
     note.reset();
     g_bDrawingSuspended = 0;
 }
@@ -208,7 +208,7 @@ void CTarlonApp::OnFileOpen() {
     const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
                                                   FilterOfType(cDataFileInfo_Saved.DataFileType), true);
     if (choice.files.empty()) return;
-    // 2. The windows there are make room for the new file's; when nothing opens (the file was
+    // The windows open now make room for the new file's; when nothing opens (the file was
     // refused), they are put back as they were.
     struct Shown {
         QPointer<platform::CChildFrame> window;
@@ -253,7 +253,8 @@ void CTarlonApp::ShowGatingAndTile() {
 }
 
 void CTarlonApp::RestoreAllWindows() {
-    if (g_bHideGatingInBatch || m_pMainWnd == nullptr) return;
+    // An automatic analysis or a gating run arranges its windows itself.
+    if (g_bAutoAnalysisRunning || m_pMainWnd == nullptr) return;
     for (platform::CChildFrame* child : m_pMainWnd->Children()) child->showNormal();
 }
 
@@ -268,9 +269,9 @@ void CTarlonApp::UpdateGatingDialog(CTarlonDoc* changed) {
 
 int CTarlonApp::ProcessBatchFile() {
     GateCounters& counters = cGateCounters_Saved;
-    // 1. The walk over the DNA list starts at its first entry.
+    // The walk over the DNA list starts at its first entry.
     counters.DnaIndex = 0;
-    // 2. The first gated file of a batch keeps its gating and its parameters for the later ones;
+    // The first gated file of a batch keeps its gating and its parameters for the later ones;
     // a later file is analysed on those parameters only, and those it lacks are said and skipped.
     if (g_bBatchGatingPending) {
         m_CurrentSlotRecord = counters;
@@ -282,15 +283,15 @@ int CTarlonApp::ProcessBatchFile() {
         }
         TakeChosenParameters(*this);
     }
-    // 3.
+    // One DNA parameter or several.
     SetGatingPassMode();
-    // 4.
+    // The DNA walk starts, on data known to be good.
     counters.DnaRun = 1;
     DataFileValid = 1;
-    // 5. The later files' two-parameter gates follow their own peaks.
+    // The later files' two-parameter gates follow their own peaks.
     RefitGatesForNextFile();
 
-    // 6. One analysis document per chosen DNA parameter, built by the input engine's walk.
+    // One analysis document per chosen DNA parameter, built by the input engine's walk.
     const int count = std::clamp<int>(counters.DnaCount, 0, kDnaSlots);
     for (int k = 0; k < count; ++k) {
         NewDocument("", 1);
@@ -316,10 +317,10 @@ int CTarlonApp::ProcessBatchFile() {
     }
     g_bDeferAutoAnalysis = 0;
 
-    // 7. The events are not needed any more.
+    // The events are not needed any more.
     cFreeDynamic_Ydat();
 
-    // 8. The gate windows become region windows with their outputs; the Parameter Selection is
+    // The gate windows become region windows with their outputs; the Parameter Selection is
     // over, and so is a batch at its last file.
     if (!(g_bWatchMode && g_BatchIndex <= 0 && m_nBatchMode < 1)) {
         RunGateWindowOutputs();

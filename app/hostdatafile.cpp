@@ -121,10 +121,10 @@ bool CTarlonApp::FindMatchingHostDocument() {
 }
 
 void CTarlonApp::ProcessHostData() {
-    // 1.
+    // The host's request; without one, or without a main window, nothing happens.
     int code = ReadHostDataFile();
     if (code < 1 || m_pMainWnd == nullptr) return;
-    // 2.-3. A code the program does not know has only deleted the file: no document changes.
+    // A code the program does not know has only deleted the file: no document changes.
     bool matched = false;
     if (code == kUpdateHostDocument) {
         matched = FindMatchingHostDocument();
@@ -143,7 +143,7 @@ void CTarlonApp::ProcessHostData() {
         link->NoteHostImport(true);
     }
 
-    // 4.-5.
+    // The host's document: every confidence model fitted, titled for the host, shown.
     CTarlonDoc* doc = ActiveDocument();
     if (doc == nullptr) return;
     doc->m_bFitAllConfidenceModels = 1;
@@ -155,7 +155,7 @@ void CTarlonApp::ProcessHostData() {
     m_pMainWnd->MDITileVertical();
     if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
 
-    // 6.
+    // A new document is analysed as a loaded file; a matched one is fitted again.
     if (!matched) {
         ++g_nHostDocsOpened;
         AfterFileLoaded();

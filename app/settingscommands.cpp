@@ -191,6 +191,16 @@ bool CTarlonApp::AskSupervisorPassword() {
         platform::ShowMessage(kNoSupervisorPasswordMessage, "Supervisor", kMsgOk | kMsgIconExclamation);
         return false;
     }
+    if (state == platform::PasswordCheck::TooManyRounds) {
+        // Checking a typed password against it would keep the program busy for hours.
+        platform::ShowMessage(file + " asks for more digest rounds than a password check may take (at most " +
+                                  std::to_string(platform::kPasswordMaxIterations) +
+                                  "), so supervisor tasks are not available.\n\n"
+                                  "An administrator sets the password again with the command "
+                                  "scripts/set-supervisor-password (see the README).",
+                              "Supervisor", kMsgOk | kMsgIconExclamation);
+        return false;
+    }
     if (state == platform::PasswordCheck::Unreadable) {
         // A damaged record opens nothing: it counts as no password.
         platform::ShowMessage(file + " holds no valid supervisor password, so supervisor tasks are not available.\n\n"

@@ -13,7 +13,7 @@
 #include "platform/profile.h"
 
 void CTarlonApp::ReadDataVars() {
-    // 1.-2. The G2/G1 ratio, questioned once per run when it looks wrong. Numbers are read and
+    // The G2/G1 ratio, questioned once per run when it looks wrong. Numbers are read and
     // shown with a decimal point whatever the user's locale.
     const std::string g21 = platform::GetPrivateProfileString("DataVars", "G21", "1.97", g_SettingsFile).substr(0, 119);
     const double ratio = static_cast<float>(settingsfmt::LeadingReal(g21));
@@ -24,7 +24,7 @@ void CTarlonApp::ReadDataVars() {
                                  ", is suspecious!\nTo Reset it to 2, press OK.";
         if (platform::ShowMessage(text, "Tarlon", kMsgOkCancel) == kAnswerOk) cDataVars_Saved.dblG2G1Ratio = 2.0;
     }
-    // 3.
+    // Every model starts from the G2/G1 ratio read.
     const double kept = cDataVars_Saved.dblG2G1Ratio;
     g_fDefaultG2G1Ratio = static_cast<float>(kept);
     cModelSets_Saved.dblDefaultG21 = kept;
@@ -32,12 +32,12 @@ void CTarlonApp::ReadDataVars() {
     cModelSets_Saved.dblG21An1 = kept;
     cModelSets_Saved.dblG21An2 = kept;
     cFitArrays_Saved.cModelLetter = 'N';
-    // 4. The G1 search limit, at least 0.02.
+    // The G1 search limit, at least 0.02.
     const std::string lo = platform::GetPrivateProfileString("DataVars", "SearchLo", "0.08333", g_SettingsFile);
     float searchLo = static_cast<float>(settingsfmt::LeadingReal(lo));
     if (!(searchLo >= 0.02f)) searchLo = 0.02f;
     cDataVars_Saved.SearchLo = searchLo;
-    // 5.
+    // The engine's copy.
     cDataVars = cDataVars_Saved;
 }
 

@@ -319,7 +319,7 @@ void CTarlonDoc::AutoDetectCycles() {
 
 void CTarlonDoc::OnAutoFit() {
     CTarlonApp& app = TarlonApp();
-    // 1. The open peak-setting dialog, looked for from the current code on, is cancelled.
+    // The open peak-setting dialog, looked for from the current code on, is cancelled.
     const int current = CurrentModelCode();
     bool found = false;
     for (int code : kPeakSettingCodes) {
@@ -330,12 +330,12 @@ void CTarlonDoc::OnAutoFit() {
         }
     }
 
-    // 2. An automatic run showing the configured model.
+    // An automatic run showing the configured model.
     m_pModelSelect->lgAutomatic = 1;
     m_pModelSelect->iAutoSlot = static_cast<int16_t>(app.m_nBatchMode == 0 ? app.m_nAutofitShowModel : app.m_nBatchShowModel);
 
     {
-        // 3., 4. Detection, background and the first step, then one step per call while the
+        // Detection, background and the first step, then one step per call while the
         // engine asks for more, then the step that completes the fit.
         WaitCursor wait;
         RunFitCore(7, 1);
@@ -344,11 +344,11 @@ void CTarlonDoc::OnAutoFit() {
         StepFitToEnd("fit");
     }
 
-    // 5.
+    // G2/G1 ratios, then the confidence models.
     app.SetDocG2G1Ratios();
     FitConfidenceModels();
 
-    // 6. The host's result blocks.
+    // The host's result blocks.
     const int16_t shown = m_pModelSets->iStatsSlot;
     std::memcpy(&ModelResultBlocks[0], &cResultBlock_Saved, sizeof(ResultBlock));
     if (m_bFitAllConfidenceModels) {
@@ -363,7 +363,7 @@ void CTarlonDoc::OnAutoFit() {
     }
     m_pModelSets->iStatsSlot = shown;
 
-    // 7.
+    // The document shows its finished fit.
     m_bAutoFitDone = 1;
     UpdateScales(false);
 }
@@ -403,12 +403,12 @@ void CTarlonDoc::SetFitOptionsFromSlot(int slot) {
 }
 
 void CTarlonDoc::FitConfidenceModels() {
-    // 1. The document's model slots become the saved ones.
+    // The document's model slots become the saved ones.
     std::memcpy(cModelSets_Saved.SlotOptionsV, m_pModelSets->SlotOptionsV, sizeof m_pModelSets->SlotOptionsV);
     cModelSets_Saved.SlotSOrder = m_pModelSets->SlotSOrder;
     cModelSets_Saved.SlotCodeText = m_pModelSets->SlotCodeText;
 
-    // 2., 3. Model 1.
+    // Model 1.
     m_pScaleFlags->lgAutoConfidence = 1;
     m_pModelSets->iStatsSlot = 0;
     SetFitOptionsFromSlot(1);
@@ -416,7 +416,7 @@ void CTarlonDoc::FitConfidenceModels() {
     m_pStates->states = 8001;
     g_bTextAdvisePending = 1;
 
-    // 4. Models 2 to 6, each stepped while the engine stands at 8002.
+    // Models 2 to 6, each stepped while the engine stands at 8002.
     for (int slot = 2; slot <= 6; ++slot) {
         SetFitOptionsFromSlot(slot);
         if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
@@ -444,7 +444,7 @@ void CTarlonDoc::FitConfidenceModels() {
         }
     }
 
-    // 5.
+    // No model is current now; the host is told the results changed.
     SetCurrentModelCode(MODEL_NONE);
     m_bFitted = 0;
     g_bTextAdvisePending = 1;
@@ -599,7 +599,7 @@ void CTarlonDoc::OnRescaleXY() {
 }
 
 bool CTarlonDoc::OnFileSave() {
-    // 1. A document-file name not used yet, made from the document's own name (the name its
+    // A document-file name not used yet, made from the document's own name (the name its
     // window shows; a pasted histogram has no data file), cleaned and with the extension.
     std::string dataName = GetTitle();
     if (EndsWithExtension(dataName)) dataName.resize(dataName.size() - std::strlen(kDocumentExtension));
@@ -611,7 +611,7 @@ std::string CTarlonDoc::SaveAsNamed(const std::string& dataName) {
     CTarlonApp& app = TarlonApp();
     const DocumentShellHooks& shell = DocumentShell();
     app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(dataName) : dataName + kDocumentExtension;
-    // 2. The name dialog, in the document's own folder when it came from a document file.
+    // The name dialog, in the document's own folder when it came from a document file.
     const std::string folder = m_bOpenedFromFile ? m_strFileFolder : g_TrlnDir.str();
     if (!shell.chooseDocumentFile) return {};
     std::string path = shell.chooseDocumentFile(*this, folder, app.m_strCurrentFile);
@@ -628,7 +628,7 @@ std::string CTarlonDoc::SaveAsNamed(const std::string& dataName) {
             return {};
         }
     }
-    // 3. A write that fails has said why (WriteDocumentFile) and leaves the file as it was.
+    // A write that fails has said why (WriteDocumentFile) and leaves the file as it was.
     if (!SaveToFile(path)) return {};
     if (shell.addRecentFile) shell.addRecentFile(path);
     return path;

@@ -108,7 +108,7 @@ void FreeBlock(T*& p) {
 
 CTarlonDoc::CTarlonDoc() {
     CTarlonApp& app = TarlonApp();
-    // 2. Drawing scale, last peak settings, confidence fits, fit parameters, active document.
+    // Drawing scale, last peak settings, confidence fits, fit parameters, active document.
     m_fDrawScale = 1.0f;
     g_nLastPeakSettingsFlag = -1;
     m_bFitAllConfidenceModels = 0;
@@ -116,7 +116,7 @@ CTarlonDoc::CTarlonDoc() {
     g_pActiveDoc = this;
     m_pChildFrame = nullptr;
 
-    // 3. Labels and regions.
+    // Labels and regions.
     for (int i = 0; i < kLabels; ++i) {
         m_lfLabel[i] = platform::LogFont{};
         m_lfLabel[i].lfHeight = -32;
@@ -134,7 +134,7 @@ CTarlonDoc::CTarlonDoc() {
     m_bQuadMode = 0;
     Current_P2Region = 0;
 
-    // 5. Defaults.
+    // Defaults.
     m_paperColor = 0xFFFFFF;
     m_nRegionTool = 0;
     m_bRegionChanged = 0;
@@ -151,7 +151,7 @@ CTarlonDoc::CTarlonDoc() {
     m_szGateString[0] = '\0';
     if (TarlonApp().m_szGateDelimiter[0] != '\0') TextCopy(m_szGateDelimiter, TextView(TarlonApp().m_szGateDelimiter));
 
-    // 6. The heap copies.
+    // The heap copies.
 #define TARLON_ALLOC(member, global) member = NewCopyOf<std::remove_pointer_t<decltype(member)>>(global);
     TARLON_DOC_COPIES(TARLON_ALLOC)
 #undef TARLON_ALLOC
@@ -166,24 +166,24 @@ CTarlonDoc::CTarlonDoc() {
         cRegionStats_Saved.R2Count[r] = -1;
     }
 
-    // 7. Default model tables.
+    // Default model tables.
     app.LoadModelOptions();
     InitModelTables();
 
-    // 8. No model dialog of an earlier document; the next histogram is linearized again.
+    // No model dialog of an earlier document; the next histogram is linearized again.
     app.m_pModelDialogDoc = nullptr;
     app.m_bModelDialogOpen = 0;
     cDataFileInfo_Saved.lgLinearized = 0;
 
-    // 9. First snapshot.
+    // First snapshot.
     StoreCoreState();
 
-    // 10.
+    // Not fitted yet, no parameter edited, no fit pass done.
     m_bFitted = 0;
     m_nEditedParam = 0;
     for (int k = 1; k <= 6; ++k) (*m_pFitPassFlags)(k) = 0;
 
-    // 11. Model dialogs.
+    // Model dialogs.
     for (int code : RegisteredModelDialogCodes()) {
         if (const ModelDialogKind* kind = FindModelDialogKind(code); kind && kind->make) {
             m_modelDialogs[code].reset(kind->make(*this));
@@ -192,7 +192,7 @@ CTarlonDoc::CTarlonDoc() {
     app.m_bModelDialogOpen = 0;
     app.m_bModelDialogRequested = 0;
 
-    // 12.
+    // The interpretation shows only when asked for and when there is one; nothing excluded.
     m_bShowInterpretation = (m_pAnalysisVars->interpchar == 'Y' && m_pAnalysisVars->summaryerr != 0) ? 1 : 0;
     std::fill(std::begin(m_nExcludeMask), std::end(m_nExcludeMask), 0);
     m_nExcludeCount = 0;
@@ -210,7 +210,7 @@ void CTarlonDoc::RemoveTemporaryCopy() {
 CTarlonDoc::~CTarlonDoc() {
     CTarlonApp& app = TarlonApp();
     RemoveTemporaryCopy();
-    // 1. Vertex copies and draw objects.
+    // Vertex copies and draw objects.
     for (int r = 0; r < kRegionSlots; ++r) {
         delete[] m_pP2Vertices[r];
         m_pP2Vertices[r] = nullptr;
@@ -221,7 +221,7 @@ CTarlonDoc::~CTarlonDoc() {
     }
     m_objects.clear();
 
-    // 2. Copies and dialogs.
+    // Copies and dialogs.
 #define TARLON_FREE(member, global) FreeBlock(member);
     TARLON_DOC_COPIES(TARLON_FREE)
 #undef TARLON_FREE
@@ -229,19 +229,19 @@ CTarlonDoc::~CTarlonDoc() {
     m_pCurrentModel = nullptr;
     m_modelDialogs.clear();
 
-    // 3. No model dialog, no engine state left for the next document.
+    // No model dialog, no engine state left for the next document.
     app.m_pModelDialogDoc = nullptr;
     app.m_bModelDialogOpen = 0;
     cStateWord_Saved.states = 0;
     cStateWord_Saved.lgContinue = 0;
 
-    // 4. Document counts.
+    // Document counts.
     if (m_nMode == kModeDnaHistogram && std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) == 0) {
         --app.m_nAnalysisDocs;
     }
     --app.m_nDocuments;
 
-    // 5. Projection link.
+    // Projection link.
     if (m_nProjectionState >= 0) {
         if (m_nMode == kModeDnaHistogram && DocumentShell().resetProjection) {
             DocumentShell().resetProjection(m_pSource2PFrame);
@@ -353,7 +353,7 @@ void CTarlonDoc::SetModifiedUnlessSuppressed() { SetModifiedFlag(g_bSuppressSave
 
 void CTarlonDoc::UpdateScales(bool bRecompute) {
     if (bRecompute) {
-        // 1. Largest raw count over the channels in use (at most the 513 of the curve).
+        // Largest raw count over the channels in use (at most the 513 of the curve).
         m_fYMax = 0.0f;
         const int n = std::clamp<int>(m_pHistData->NumChannels, 0, kChannels);
         const Arr1<float, kChannels>& raw = m_pResultBlock->Curve[kRawHistogram];
@@ -361,7 +361,7 @@ void CTarlonDoc::UpdateScales(bool bRecompute) {
             if (raw(i + 1) > m_fYMax) m_fYMax = raw(i + 1);
         }
 
-        // 2. Y axis.
+        // Y axis.
         if (LogYScale(*m_pFitWeights) == 1) {
             m_nYFullScale = 4;
             m_fYStep = 1.0f;
@@ -377,12 +377,12 @@ void CTarlonDoc::UpdateScales(bool bRecompute) {
                                                                           : (full < 0 ? -2000000000 : 2000000000);
         }
 
-        // 3. X range.
+        // X range.
         m_nXStart = m_pAnalysisRange->FirstChan == 1 ? 0 : m_pAnalysisRange->FirstChan;
         m_nXEnd = m_pAnalysisRange->LastChan;
         if (m_nXEnd == 0) m_nXEnd = std::max<int>(32, cHistData_Saved.NumChannels);
 
-        // 4. X grid.
+        // X grid.
         m_nXStep = static_cast<int>(std::ceil(static_cast<float>(m_nXEnd - m_nXStart) / 8.0f));
         m_nXFullScale = m_nXStart + 8 * m_nXStep;
     }
@@ -511,7 +511,7 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
     CTarlonApp& app = TarlonApp();
     DocumentShellHooks& shell = DocumentShell();
 
-    // 1. Not while a Parameter Selection run is in progress.
+    // Not while a Parameter Selection run is in progress.
     if (app.m_nGatingDialogState >= 0) {
         platform::ShowMessage("Unable to load this file while histogram selection dialog is processing current file");
         if (!g_bWatchMode) {
@@ -522,7 +522,7 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
 
-    // 2. Split the path. List-mode windows wait with their painting while the file is on its
+    // Split the path. List-mode windows wait with their painting while the file is on its
     // way to the gating window; once this call is done it is there (or refused), and every
     // window paints again, whatever file comes next.
     g_bOpenedByName = 1;
@@ -541,7 +541,7 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
     if (!PathFitsField(wholeFolder, sizeof folder)) folder[0] = '\0';
 
     if (documentFile) {
-        // 3a. Close the previous windows when asked to.
+        // Close the previous windows when asked to.
         if (!g_bCloseAllPrevAsked) {
             if (app.m_nAnalysisDocs > 0) {
                 if (g_bWatchMode) g_bCloseAllPrevWindows = 1;
@@ -550,21 +550,21 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
                 if (g_bCloseAllPrevWindows && shell.closeAllWindows) shell.closeAllWindows();
             }
         }
-        // 3b.
+        // One more analysis document, read from a file, not new data.
         if (app.m_nAnalysisDocs < 0) app.m_nAnalysisDocs = 0;
         ++app.m_nAnalysisDocs;
         app.m_nLoadedOleItems = 0;
         m_bOpenedFromFile = 1;
         m_bNewData = 0;
-        // 3c. A document-file name not used yet.
+        // A document-file name not used yet.
         std::string stem(name);
         stem.resize(stem.size() - 5);
         app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(stem) : stem + ".Trln";
         m_strDocFileName = app.m_strCurrentFile;
-        // 3d.
+        // The data folder is the document file's.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
         m_strFileFolder = wholeFolder;
-        // 3e. The file is read from a copy in the program's private temporary folder (a new
+        // The file is read from a copy in the program's private temporary folder (a new
         // file of its own, removed when the document closes); the user's file is never opened
         // for writing. Reading is deterministic, so a refused file is refused once (one message
         // naming the user's file), not read a second time.
@@ -578,9 +578,9 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         }
         m_strOpeningPath.clear();
         if (!loaded) return false;
-        // 3f.
+        // The document file's folder again, over the one the read brought.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
-        // 3h.
+        // A two-parameter document gets a gate slot; any other is maximized outside watch mode.
         if (shell.hasActiveChild && shell.hasActiveChild()) {
             if (cDataFileInfo_Saved.DataMode == 'S') {
                 if (m_n2PGateIndex < 0) m_n2PGateIndex = 0;
@@ -588,15 +588,16 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
                 shell.maximizeActiveChild();
             }
         }
-        // 3i. The window is named after its document file, in the Window menu too.
+        // The window is named after its document file, in the Window menu too.
         SetTitle(name);
         if (m_pChildFrame) m_pChildFrame->setWindowTitle(platform::DisplayText(name));
+        // Marked modified unless saving is not asked; the views show it.
         SetModifiedUnlessSuppressed();
         UpdateAllViews(nullptr);
         return true;
     }
 
-    // 4. A data file: this document is a placeholder that the shell closes once the data file
+    // A data file: this document is a placeholder that the shell closes once the data file
     // has its own document.
     g_bPlaceholderPending = 1;
     m_nMode = kModeLoading;

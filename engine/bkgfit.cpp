@@ -104,7 +104,7 @@ void CRUN_FIT() {
         return;
     }
 
-    // 1. The aggregate option of this fit is the widest any model slot asks for.
+    // The aggregate option of this fit is the widest any model slot asks for.
     const char keptAggregates = fo.OptAggregates;
     {
         bool anyS = false, anyY = false;
@@ -116,7 +116,7 @@ void CRUN_FIT() {
         fo.OptAggregates = anyS ? 'S' : (anyY ? 'Y' : 'N');
     }
 
-    // 2. Fit points: the lower window, then the upper one. A point's x is its channel value
+    // Fit points: the lower window, then the upper one. A point's x is its channel value
     // (element i holds channel i - 1).
     const int lowFirst = hs.iBkgLowFirst, lowLast = hs.iBkgLowLast;
     const int highFirst = hs.iBkgHighFirst, highLast = hs.iBkgHighLast;
@@ -144,7 +144,7 @@ void CRUN_FIT() {
     const bool noisePeak = fo.OptNoisePeak == 'Y';
     const bool sliced = fa.cSlicedNuclei == 'Y';
 
-    // 3. Peak in the noise: searched anew on a repeat, or when no channel was picked.
+    // Peak in the noise: searched anew on a repeat, or when no channel was picked.
     if (noisePeak) {
         auto& np = cBkgParams.NoisePeakCh;
         if (cPeakMarks.lgRepeatFit || np < 2 || np > kChannels - 1) {
@@ -164,12 +164,12 @@ void CRUN_FIT() {
             np = static_cast<int16_t>(c + 1);
     }
 
-    // 4. The floor serves the sliced-nuclei start value; without sliced nuclei it is 0.
+    // The floor serves the sliced-nuclei start value; without sliced nuclei it is 0.
     double& S = ms.SlotParams(31, 1);
     S = F;
     if (!sliced) F = 0.0;
 
-    // 5. The point where the debris slope is measured, kept off the noise peak.
+    // The point where the debris slope is measured, kept off the noise peak.
     const double dipCV = cAnalysisVars.dblDipCV;
     // nLow / 3 divides whole numbers, so a window of one or two points measures at its first
     // point (s = 1); the slope then has no run and takes its default below.
@@ -187,7 +187,7 @@ void CRUN_FIT() {
         }
     }
 
-    // 6. Debris start values. Point reads stay among the fit points.
+    // Debris start values. Point reads stay among the fit points.
     auto Y = [&](int k) { return static_cast<double>(YDATA(ClampInt(k, 1, nPoints))); };
     auto X = [&](int k) { return static_cast<double>(XDATA(ClampInt(k, 1, nPoints))); };
     {
@@ -221,7 +221,7 @@ void CRUN_FIT() {
         }
     }
 
-    // 7. The noise-peak parameters, free when the peak is fitted.
+    // The noise-peak parameters, free when the peak is fitted.
     if (noisePeak) {
         const int np = cBkgParams.NoisePeakCh;
         fa.ixNoisePkHeight = 3;
@@ -239,7 +239,7 @@ void CRUN_FIT() {
         nextFixed = 5;
     }
 
-    // 8. Aggregate and sliced-nuclei parameters.
+    // Aggregate and sliced-nuclei parameters.
     {
         float W = 1.0f, M = 0.0f;
         const int gapFirst = lowLast > 1 ? lowLast : 1;
@@ -291,7 +291,7 @@ void CRUN_FIT() {
         ca.AggDCoef(3) = 1.1f * ca.AggDCoef(2);
     }
 
-    // 9. Aggregate shapes. Channels below the lower window count as its first channel; the
+    // Aggregate shapes. Channels below the lower window count as its first channel; the
     // originals wait in the fit curves, which serve as scratch here.
     const int lo = static_cast<int>(XDATA(1)) + 1;
     const int hi = static_cast<int>(XDATA(nPoints)) + 1;
@@ -306,7 +306,7 @@ void CRUN_FIT() {
         for (int i = 1; i <= lo - 1; ++i) H(i) = FitCurve(i);
     }
 
-    // 10. Debris tail sums and the sliced-nuclei shape, from the top channel down.
+    // Debris tail sums and the sliced-nuclei shape, from the top channel down.
     const int last = pk.iLastChannel;
     {
         const int top = last - 1;
@@ -380,7 +380,7 @@ void CRUN_FIT() {
         }
     }
 
-    // 11. Amplitude and decay per unit of the debris tail.
+    // Amplitude and decay per unit of the debris tail.
     {
         const int k0 = ClampInt(XDATA(1) + 2.0f, 1, kChannels);
         const float sum = ca.DebrisSum(k0);
@@ -393,7 +393,7 @@ void CRUN_FIT() {
         for (int i = 1; i <= kChannels; ++i) ca.SlicedFraction(i) = 0.0f;
     }
 
-    // 12. At most ten steps; a step that gives up is retried with the start damping.
+    // At most ten steps; a step that gives up is retried with the start damping.
     {
         double lambda = 0.001, chi = 0.0, previous = 0.0;
         int16_t firstCall = 1;
@@ -409,7 +409,7 @@ void CRUN_FIT() {
         fo.OptAggregates = keptAggregates;
     }
 
-    // 13. Keep the fitted background for the cycle fits.
+    // Keep the fitted background for the cycle fits.
     fp.dblBkgDebrisAmp = Param(fa.ixDebrisAmp);
     fp.dblBkgDebrisSlope = Param(fa.ixDebrisSlope);
     fp.dblBkgClumpAmp = Param(fa.ixClumpAmp);
@@ -423,7 +423,7 @@ void CRUN_FIT() {
             cBkgParams.NoisePeakCh = static_cast<int16_t>(fp.NoisePkMean + 1.0);
     }
 
-    // 14. Aggregates of an apoptotic-type noise peak are built without that peak.
+    // Aggregates of an apoptotic-type noise peak are built without that peak.
     if (rebuildAggregates) {
         ms.lgAggregateRedo = 0;
         if (noisePeak && fo.iNoisePeakType == 1) {
@@ -443,7 +443,7 @@ void CRUN_FIT() {
         }
     }
 
-    // 15. The final background curve over the fit range.
+    // The final background curve over the fit range.
     {
         int n = nPoints;
         const int chTop = hi > 1 ? hi : 1;
@@ -495,7 +495,7 @@ void CRUN_FIT() {
         }
     }
 
-    // 16. Background only inside the windows' span; the cycle fits come next.
+    // Background only inside the windows' span; the cycle fits come next.
     fa.iModelType = 1;
     pk.lgBkgWindowsSet = 1;
     pk.lgBkgFitRan = 1;

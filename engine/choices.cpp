@@ -62,7 +62,7 @@ void EnableMoreDataByRule() {
 
 bool IsAutomatic() { return cModelSelect.lgAutomatic != 0; }
 
-// Step 5 of the main choice: start the fit (or restart the analysis for 601).
+// The main choice starts the fit (or restarts the analysis for 601).
 void StartFit(int16_t choice) {
     states = 1581;
     if (choice == -2) cPeakMarks.lgNewAnalysis = 1;

@@ -499,7 +499,7 @@ void CSEARCH_THIRD_PEAK() {
                 P3() = dblPeakPos;
                 return Separate(S(kc)) && beyond(P3());
             };
-            // 1. right of P1
+            // First try: right of P1.
             const int a2 = El((1.0 + 0.02 * CV1()) * P1());
             int region1Channel = a2;
             if (a < El((1.0 - 0.02 * CV1()) * P2())) {
@@ -507,19 +507,19 @@ void CSEARCH_THIRD_PEAK() {
                 const double bound = (1.0 + 0.02 * CV1()) * P1();
                 accepted = tryRegion(a2, a, a2, [&](double p) { return p > bound; });
             }
-            // 2. left of P2
+            // Second try: left of P2.
             if (!accepted && b > region1Channel) {
                 const double bound = (1.0 - 0.02 * CV2()) * P2();
                 accepted = tryRegion(b, El(bound), b, [&](double p) { return p < bound; });
             }
-            // 3. left of P1
+            // Third try: left of P1.
             if (!accepted) {
                 const double bound = (1.0 - 0.02 * CV1()) * P1();
                 const int c = El(bound);
                 const int d = std::max<int>(iSearchStart, El((1.0 - f * CV1()) * P1()));
                 if (d < c) accepted = tryRegion(d, c, d, [&](double p) { return p < bound; });
             }
-            // 4. right of P2
+            // Last try: right of P2.
             if (!accepted) {
                 const int e = El((1.0 + 0.02 * CV1()) * P2());
                 const int g = std::min(last / 2, El((1.0 + f * CV2()) * P2()));

@@ -159,7 +159,7 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
     CTarlonApp& app = TarlonApp();
     g_bDirectOpen = 0;
     CheckDlgButton(kGate2P + slot, true);
-    // 2. Both axes must name a parameter with data.
+    // Both axes must name a parameter with data.
     const int xp = ChoiceParameter(x), yp = ChoiceParameter(y);
     const auto undefined = [](int p) { return p >= kSoftSlotBase && !cSoftParams_Saved.Defined[p - kSoftSlotBase]; };
     if (xp < 0 || yp < 0 || xp >= kMaxParameters || yp >= kMaxParameters || undefined(xp) || undefined(yp)) {
@@ -170,7 +170,7 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         g_bReplayingProtocol = 0;
         return;
     }
-    // 3.-4.
+    // The axis names, and a document name made from the file title and both of them.
     TextCopy(g_szGateXName, ParameterNameOf(xp));
     TextCopy(g_szGateYName, ParameterNameOf(yp));
     char text[800];
@@ -178,7 +178,7 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
                   g_szGateXName, g_szGateYName);
     TextCopy(cSampleTexts_Saved.SampleDescription, text);
     app.MakeUniqueDocumentName(text);
-    // 5.
+    // The slot's open window is reused; otherwise a new two-parameter gate document is made.
     CTarlonDoc* doc = DocOf(g_Gate2PFrames[slot]);
     if (doc != nullptr) {
         doc->StoreCoreState();
@@ -189,14 +189,14 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         if (doc == nullptr) return;
         g_Gate2PFrames[slot] = doc->m_pChildFrame;
     }
-    // 6.
+    // The document learns its file, frame, slot and parameter pair.
     doc->m_strDocFileName = app.m_strCurrentFile;
     doc->m_pGateFrame = g_Gate2PFrames[slot];
     doc->m_n2PGateIndex = slot;
     doc->m_n2PXParam = xp;
     doc->m_n2PYParam = yp;
     doc->SetModifiedFlag(false);
-    // 7. A protocol being replayed brings the window's links; by hand they are the checked windows.
+    // A protocol being replayed brings the window's links; by hand they are the checked windows.
     const bool replaying = g_bReplayingProtocol != 0;
     if (replaying) {
         LinksFromProtocol(g_Gate2PLinks[slot], doc->m_nGateLinks);
@@ -206,7 +206,7 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         for (int g = 0; g < kGate2PSlots; ++g) g_Gate2PLinks[slot][kGate1PSlots + g] = doc->m_nGateLinks[kGates2P + g];
         LinksToTables(doc->m_nGateLinks);
     }
-    // 8.
+    // The map's parameter pair; its parameter boxes are locked while the window is open.
     InputDescriptor& d = cInputDescriptor_Saved;
     d.Hist2DParamX = static_cast<int16_t>(xp);
     d.Hist2DParamY = static_cast<int16_t>(yp);
@@ -219,10 +219,10 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
     doc->m_pRegionPolygons->cVTXSTR.K_Vtxs = 0;
     doc->m_nDataKind = -2;
     d.CurrentGate2P = static_cast<int16_t>(slot);
-    // 9.
+    // The title, then the map read through the gates the window is linked to.
     SetGateWindowTitle(doc);
     RunWindowInput(doc, -2, slot);
-    // 10.-11. The peak of the map, away from its border.
+    // The peak of the map, away from its border.
     HistData& hd = cHistData_Saved;
     int px = 3, py = 3;
     uint16_t best = 0;
@@ -240,13 +240,13 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
     doc->m_f2PPeakX = static_cast<float>(px);
     doc->m_f2PPeakY = static_cast<float>(py);
     doc->m_nTotalEvents = d.EventCount;
-    // 12.
+    // A map without events is refused and its check box cleared.
     if (doc->m_pHistData->TotalEvents == 0 && doc->m_pHistData->HistTotal == 0) {
         platform::ShowMessage("No data!");
         CheckDlgButton(kGate2P + slot, false);
         return;
     }
-    // 13. A replayed gate comes with its polygon; by hand it is drawn next and until then it
+    // A replayed gate comes with its polygon; by hand it is drawn next and until then it
     // passes every event.
     TextCopy(doc->m_szXAxisTitle, TextView(g_szGateXName));
     TextCopy(doc->m_szYAxisTitle, TextView(g_szGateYName));
@@ -262,7 +262,7 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
         g_GatingBlock.twoP[slot].everything = 1;
         doc->m_nGateLinks[kEverything2P + slot] = 1;
     }
-    // 14.
+    // The gate is on, and this is the last two-parameter window opened.
     g_GatingBlock.twoP[slot].gateOn = 1;
     g_GatingBlock.twoP[slot].x = static_cast<int16_t>(xp);
     g_GatingBlock.twoP[slot].y = static_cast<int16_t>(yp);
@@ -275,19 +275,19 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     if (slot < 0 || slot >= kGate1PSlots) return;
     CTarlonApp& app = TarlonApp();
     g_bDirectOpen = 0;
-    // 1. The parameter.
+    // The parameter.
     const int parameter = SlotParameter(slot, choice, slot < 12);
     if (parameter < 0) {
         CheckDlgButton(checkId, false);
         return;
     }
     CheckDlgButton(checkId, true);
-    // 2.
+    // The document's name, from the parameter's.
     const std::string name = ParameterNameOf(parameter);
     const std::string title = TitleWith(name);
     TextCopy(cSampleTexts_Saved.SampleDescription, title);
     app.MakeUniqueDocumentName(title.c_str());
-    // 3.
+    // The slot's open window is reused; otherwise a new one-parameter gate document is made.
     CTarlonDoc* doc = DocOf(g_Gate1PFrames[slot]);
     if (doc != nullptr) {
         doc->StoreCoreState();
@@ -299,10 +299,10 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
         g_Gate1PFrames[slot] = doc->m_pChildFrame;
         app.ShowGatingAndTile();
     }
-    // 4.
+    // The document learns its file and frame.
     doc->m_strDocFileName = app.m_strCurrentFile;
     doc->m_pGateFrame = g_Gate1PFrames[slot];
-    // 5. Links: a replayed protocol's, or by hand the other checked one-parameter windows and
+    // Links: a replayed protocol's, or by hand the other checked one-parameter windows and
     // every checked 2P window.
     const bool replaying = g_bReplayingProtocol != 0;
     if (replaying) {
@@ -316,7 +316,7 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     }
     InputDescriptor& d = cInputDescriptor_Saved;
     d.GateParam[slot] = static_cast<int16_t>(parameter);
-    // 6.
+    // What the document reads: this parameter, in this slot, as a one-parameter gate window.
     doc->SetModifiedFlag(false);
     std::memset(cHistData_Saved.Histogram2D, 0, sizeof cHistData_Saved.Histogram2D);
     d.HistParameter = static_cast<int16_t>(parameter);
@@ -331,18 +331,18 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     doc->m_n1PGateIndex = slot;
     doc->m_n1PParam = parameter;
     g_GatingBlock.oneP[slot].param = static_cast<int16_t>(parameter);
-    // 7.
+    // The title, then the histogram read through the gates the window is linked to.
     SetGateWindowTitle(doc);
     RunWindowInput(doc, -1, slot);
     doc->m_nTotalEvents = d.EventCount;
     doc->m_nGatedEvents = 0;
-    // 8.
+    // A histogram without events is refused and its check box cleared.
     if (doc->m_pHistData->HistTotal == 0) {
         platform::ShowMessage("No data!");
         CheckDlgButton(kGate1P + slot, false);
         return;
     }
-    // 9. The gate range is drawn next; until then it passes every event.
+    // The gate range is drawn next; until then it passes every event.
     TextCopy(doc->m_szXAxisTitle, name);
     TextCopy(doc->m_szYAxisTitle, "Cell Number");
     doc->UpdateScales(true);
@@ -358,7 +358,7 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
         g_GatingBlock.oneP[slot].everything = 1;
         doc->m_nGateLinks[kEverything1P + slot] = 1;
     }
-    // 10.
+    // The gate is on, and this is the last one-parameter window opened.
     g_nLast1PWindow = slot;
     g_GatingBlock.oneP[slot].gateOn = 1;
     g_bParamSelFocus = 1;
@@ -370,13 +370,13 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
     if (slot < 0 || slot >= kDnaSlots) return;
     CTarlonApp& app = TarlonApp();
     g_bDirectOpen = 0;
-    // 1.
+    // The parameter of this slot's choice; without one the check box is cleared again.
     const int parameter = SlotParameter(slot, choice, true);
     if (parameter < 0) {
         CheckDlgButton(checkId, false);
         return;
     }
-    // 2.
+    // The document's name, from the parameter's; the slot's open window is reused.
     const std::string title = TitleWith(ParameterNameOf(parameter));
     TextCopy(cSampleTexts_Saved.SampleDescription, title);
     app.MakeUniqueDocumentName(title.c_str());
@@ -391,11 +391,11 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
         g_DnaFrames[slot] = doc->m_pChildFrame;
         if (!g_bWatchMode) app.ShowGatingAndTile();
     }
-    // 3.
+    // The document learns its file, frame and DNA slot.
     doc->m_strDocFileName = app.m_strCurrentFile;
     doc->m_pGateFrame = g_DnaFrames[slot];
     doc->m_nDnaSlot = slot;
-    // 4. Gated by every gate of the set-up.
+    // Gated by every gate of the set-up.
     for (int s = 0; s < kGate1PSlots; ++s) {
         doc->m_nGateLinks[s] = g_GatingBlock.oneP[s].gateOn;
         doc->m_nGateLinks[kEverything1P + s] = g_GatingBlock.oneP[s].everything;
@@ -412,7 +412,7 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
         d.GateScale[s] = g_GatingBlock.oneP[s].scale;
     }
     LinksToTables(doc->m_nGateLinks);
-    // 5.
+    // The DNA list takes this slot's parameter, and the input reads that parameter.
     TextClear(doc->m_szGateString);
     std::memset(cHistData_Saved.Histogram2D, 0, sizeof cHistData_Saved.Histogram2D);
     g_GatingBlock.oneP[slot].dnaWindow = 1;
@@ -427,7 +427,7 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
     doc->m_pRegionPolygons->cVTXSTR.K_Vtxs = 0;
     doc->m_nDataKind = 1;
     app.m_pSlotRecord[slot] = cGateCounters_Saved;
-    // 6.
+    // The histogram, read through every gate of the set-up.
     RunWindowInput(doc, 1, slot);
     doc->m_nTotalEvents = d.EventCount;
     app.m_bGateWindowOpened = 1;

@@ -242,20 +242,20 @@ void CMDIDialog::FillParameterList(int id) {
 bool CMDIDialog::OnInitDialog() {
     const GatingSetUpScope settingUp;
     CTarlonApp& app = TarlonApp();
-    // 1. The result panel of the analysis in the globals is put back at OK.
+    // The result panel of the analysis in the globals is put back at OK.
     if (m_pSavedResultBlock == nullptr) m_pSavedResultBlock = new ResultBlock;
     std::memcpy(m_pSavedResultBlock, &cResultBlock_Saved, sizeof(ResultBlock));
     g_bParamSelFocus = 1;
-    // 3.
+    // Gating starts: region drawing on, no map parameters, no DNA walk yet.
     app.m_nGatingDialogState = 1;
     app.m_bRegionDrawing = 1;
     cInputDescriptor_Saved.Hist2DParamX = cInputDescriptor_Saved.Hist2DParamY = 0;
     cGateCounters_Saved.DnaCount = cGateCounters_Saved.MultiStarted = 0;
     cGateCounters_Saved.DnaRun = cGateCounters_Saved.DnaRunEnd = 0;
-    // 4.
+    // The caption names the file.
     setWindowTitle(platform::DisplayText(g_strParamSelCaption));
 
-    // 5. Which rows can be used.
+    // Which rows can be used.
     const int numParameters = cInputFlags_Saved.NumParameters;
     const int n = std::min(numParameters, 12);
     if (cDataFileInfo_Saved.DataMode == 'L') {
@@ -277,7 +277,7 @@ bool CMDIDialog::OnInitDialog() {
         for (int g = 0; g < kGate2PSlots; ++g) EnableControl(kGate2P + g, false);
     }
 
-    // 6.-8. The parameter lists.
+    // The parameter lists.
     for (int i = 0; i < 12; ++i) {
         auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kSlotParam + i));
         if (numParameters > 12) combo->setPlaceholderText(QStringLiteral("Click dropdown to select"));
@@ -297,7 +297,7 @@ bool CMDIDialog::OnInitDialog() {
         FillParameterList(kTerm1Param + k);
         FillParameterList(kTerm2Param + k);
         if (cSoftParams_Saved.Term1Func[k] == kSoftFlowRate) SetCurSel(kTerm1Param + k, numParameters + k);
-        // 9.
+        // Each derived parameter's operator list, nothing chosen.
         for (int id : {kOperator}) {
             auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id + k));
             combo->clear();
@@ -321,10 +321,10 @@ bool CMDIDialog::OnInitDialog() {
     }
     UpdateData(false);
 
-    // 10.
+    // No region is chosen.
     RegionMask2D_Saved.RegionBit = -1;
 
-    // 11. A file of another parameter count starts from an empty gating set-up.
+    // A file of another parameter count starts from an empty gating set-up.
     if (!g_bGatingDefined) {
         g_bReplayingProtocol = 0;
     } else if (g_bListModeTypeChanged) {
@@ -335,7 +335,7 @@ bool CMDIDialog::OnInitDialog() {
         LoadProtocol(kLastProtocolName, 0);
         g_bLastProWritten = 0;
     }
-    // 12.-13.
+    // The dialog is up; the active window is maximized unless the parameter count changed.
     app.m_nGatingDialogState = 1;
     if (!g_bListModeTypeChanged && !g_bWatchMode && app.m_pMainWnd)
         if (platform::CChildFrame* child = app.m_pMainWnd->MDIGetActive()) child->showMaximized();
@@ -622,7 +622,7 @@ void CMDIDialog::CloseWithGating(int bProceed) {
     CTarlonApp& app = TarlonApp();
     InputDescriptor& d = cInputDescriptor_Saved;
     GateCounters& counters = cGateCounters_Saved;
-    // 1.-2.
+    // The windows' gate links are kept; the DNA walk starts again from nothing.
     SaveGateLinks();
     app.m_bGateWindowOpened = 0;
     app.m_bGateWindowOpened = 1;
@@ -630,7 +630,7 @@ void CMDIDialog::CloseWithGating(int bProceed) {
     counters.DnaRun = 1;
     counters.DnaRunEnd = 0;
     counters.DnaCount = 0;
-    // 3. The one-parameter gates of the open, checked windows.
+    // The one-parameter gates of the open, checked windows.
     for (int s = 0; s < kGate1PSlots; ++s) {
         d.GateEverything[s] = 0;
         const CTarlonDoc* doc = DocOf(g_Gate1PFrames[s]);
@@ -641,7 +641,7 @@ void CMDIDialog::CloseWithGating(int bProceed) {
             d.GateOn[s] = 0;
         }
     }
-    // 4. The DNA list: the parameter each open, checked DNA window reads (1-based), the software
+    // The DNA list: the parameter each open, checked DNA window reads (1-based), the software
     // parameters as 36..40, in slot order.
     for (int i = 1; i <= kDnaSlots; ++i) d.DnaParamList(i) = 0;
     std::fill(std::begin(m_nDnaEntrySlot), std::end(m_nDnaEntrySlot), -1);
@@ -653,7 +653,7 @@ void CMDIDialog::CloseWithGating(int bProceed) {
         d.DnaParamList(counters.DnaCount + 1) = static_cast<int16_t>(parameter + 1);
         ++counters.DnaCount;
     }
-    // 5. The two-parameter gates.
+    // The two-parameter gates.
     for (int g = 0; g < kGate2PSlots; ++g) {
         const CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
         if (doc != nullptr && IsDlgButtonChecked(kGate2P + g)) {
@@ -663,12 +663,12 @@ void CMDIDialog::CloseWithGating(int bProceed) {
             d.RegionGateOn[g] = 0;
         }
     }
-    // 6.-7.
+    // The gate text, and gating ends.
     if (bProceed) BuildGateString();
     app.m_bRegionDrawing = 0;
     app.m_nGatingDialogState = -1;
 
-    // 8.-9. The set-up as it stands becomes "Last.Pro", replayed for the next list-mode file.
+    // The set-up as it stands becomes "Last.Pro", replayed for the next list-mode file.
     if (bProceed || app.ActiveDocument() != nullptr) {
         WriteProtocol(kLastProtocolName);
         g_bLastProWritten = 1;

@@ -102,7 +102,7 @@ void CMDIDialog::WriteProtocol(const std::string& name) {
 int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     const GatingSetUpScope replaying;
     CTarlonApp& app = TarlonApp();
-    // 1.
+    // Regions not yet saved as a protocol are overwritten only when the user agrees.
     if (AnyWindowOpen() && !g_bLastProWritten &&
         platform::ShowMessage("Loading protocol will overwrite the existing regions.  Proceed anyway?", "Tarlon",
                               kMsgOkCancel) == kAnswerCancel)
@@ -128,12 +128,12 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
         return 0;
     }
 
-    // 2. The windows of the old set-up are forgotten (they stay open).
+    // The windows of the old set-up are forgotten (they stay open).
     g_bGatingRefreshSuppressed = 1;
     app.CloseGateWindows(1);
     app.CloseAnalysisWindows(1);
 
-    // 4.-5. A FlowRate row of this file stays one whatever the protocol holds there.
+    // A FlowRate row of this file stays one whatever the protocol holds there.
     const SoftParams before = cSoftParams_Saved;
     ApplyProtocol(decoded.image);
     for (int k = 0; k < kSoftRows; ++k) {
@@ -143,7 +143,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
         cSoftParams_Saved.Defined[k] = before.Defined[k];
     }
 
-    // 6.
+    // The protocol is replayed with the windows counted as closed; its name is shown.
     app.m_bWindowsClosed = 1;
     TextCopy(app.m_szProtocolName, path);
     if (ReplayProtocol() == 1 && bSetLoadName && GetDlgItem(kLoadName)) {
@@ -152,7 +152,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     }
     app.m_bWindowsClosed = 0;
 
-    // 7. The regions of the reopened windows, and the gate polygons in the region map.
+    // The regions of the reopened windows, and the gate polygons in the region map.
     g_bLoadedObjectsOnly = 1;
     for (int g = 0; g < kGate2PSlots; ++g) {
         if (CTarlonDoc* doc = DocOf(g_Gate2PFrames[g])) {
@@ -171,7 +171,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     g_bLoadedObjectsOnly = 0;
     g_bReplayingProtocol = 0;
 
-    // 8.-9. Where a two-parameter window has regions, its gate follows the data: the gate's
+    // Where a two-parameter window has regions, its gate follows the data: the gate's
     // upper edge moves with the window's peak.
     if (std::none_of(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), [](int n) { return n > 0; })) return 1;
     for (int g = 0; g < kGate2PSlots; ++g) {
@@ -190,7 +190,7 @@ int CMDIDialog::ReplayProtocol() {
     g_bReplayingProtocol = 1;
     ShowSoftParamDefs();
 
-    // 2. Compatibility with this file: every window of the set-up can be opened here, and every
+    // Compatibility with this file: every window of the set-up can be opened here, and every
     // parameter is a parameter of this file or a software parameter defined here.
     const int n = cInputFlags_Saved.NumParameters;
     const auto usable = [n](int p) {
@@ -212,13 +212,13 @@ int CMDIDialog::ReplayProtocol() {
         fits = enabled(kGate1P + s) && (s >= 12 || usable(one.param));
     }
     if (!fits) {
-        // 3.
+        // A set-up this file cannot open gives an empty gating set-up.
         platform::ShowMessage(kMismatchText);
         StartEmptyGatingSetUp();
         return 0;
     }
 
-    // 4. The windows, two-parameter gates first, then one-parameter gates, then DNA windows. A
+    // The windows, two-parameter gates first, then one-parameter gates, then DNA windows. A
     // slot's box is checked exactly when its window opens here.
     const auto checkOpens = [this, &enabled](int id, bool wanted) {
         const bool opens = wanted && enabled(id);
@@ -264,7 +264,7 @@ int CMDIDialog::ReplayProtocol() {
         RefreshBatchProgress();
     }
 
-    // 5.
+    // The set-up's state as before, and the slot names of this file.
     g_bGatingDefined = keepDefined;
     if (n <= 12) {
         for (int i = 0; i < n; ++i) SetDlgItemText(kSlotParam + i, platform::DisplayText(ParameterNameOf(i)));

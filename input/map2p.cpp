@@ -359,18 +359,18 @@ void LocatePeak(const uint16_t* map, int size, PeakLocation& pk) {
         }
     };
 
-    // 1.-4. A window of 20 channels round the starting point.
+    // A window of 20 channels round the starting point.
     sums(TruncBound(xc - 10.0), xc + 10.0, TruncBound(yc - 10.0), yc + 10.0);
     float m = 0.0f, sd = 0.0f;
     FitParabola(pk.marginalX, m, sd, std::min<double>(xc + 3.0, s - 1), std::max<double>(xc - 3.0, 3.0), xc);
     FitParabola(pk.marginalY, pk.yMean, pk.ySD, std::min<double>(yc + 3.0, s - 1), std::max<double>(yc - 3.0, 3.0), yc);
 
-    // 5.-6. The X window narrowed to the fitted peak, every row from 3 up to above the start.
+    // The X window narrowed to the fitted peak, every row from 3 up to above the start.
     const double xLo = std::max<double>(m - 3.0 * sd, 0.55 * m);
     const double xHi = std::min<double>(m + 3.0 * sd, 1.8 * m);
     sums(TruncBound(xLo), xHi, 3, yc + 10.0);
 
-    // 7. The marginal maxima over channels 1..S-2; ties go to the lowest channel.
+    // The marginal maxima over channels 1..S-2; ties go to the lowest channel.
     pk.marginalXMax = 0.0f;
     pk.marginalYMax = 0.0f;
     for (int c = 1; c <= s - 2; ++c) {
@@ -386,7 +386,7 @@ void LocatePeak(const uint16_t* map, int size, PeakLocation& pk) {
         }
     }
 
-    // 8.-9.
+    // A parabola through each marginal's top gives the peak and its spread.
     FitParabola(pk.marginalX, pk.xMean, pk.xSD, std::min<double>(m + 3.0 * sd, s - 1), std::max<double>(m - 3.0 * sd, 3.0),
                 pk.xPeak);
     FitParabola(pk.marginalY, pk.yMean, pk.ySD, std::min<double>(pk.yPeak + 10.0, s - 1), 3.0, pk.yPeak);

@@ -163,7 +163,7 @@ void CEXCLUDE9::OnValidatePick() {
     CTarlonDoc* doc = m_pDoc;
     if (!doc) return;
     CTarlonApp& app = TarlonApp();
-    // 1., 2. Nothing excluded: every channel of the analysis range is fitted again.
+    // Nothing excluded: every channel of the analysis range is fitted again.
     m_nFreeRegions = 0;
     std::fill(std::begin(doc->m_nExcludeMask), std::end(doc->m_nExcludeMask), 0);
     ExcludeRegions& saved = cExcludeRegions_Saved;
@@ -171,11 +171,11 @@ void CEXCLUDE9::OnValidatePick() {
     const int first = std::max<int>(doc->m_pPeakParams->iFirstChannel, 1);
     const int last = std::min<int>(doc->m_pPeakParams->iLastChannel, kChannels);
     for (int c = first; c <= last; ++c) saved.UsedChannels(c) = static_cast<int16_t>(c);
-    // 3.
+    // The full channel list goes to the engine and the document; nothing is excluded yet.
     app.LoadExcludeRegions(doc);
     app.StoreExcludeRegions(doc);
     doc->m_nExcludeCount = 0;
-    // 4. Each rectangle present is excluded again.
+    // Each rectangle present is excluded again.
     for (int i = 0; i < kRectangles; ++i) {
         if (doc->m_rcQuadRegions[i].IsRectNull()) {
             ShowControl(*this, IDC_REGION_1 + i, false);
@@ -187,7 +187,7 @@ void CEXCLUDE9::OnValidatePick() {
         app.m_bShowExclude = 1;
         ApplyExcludeRange();
     }
-    // 5., 6.
+    // Back to the histogram; the region buttons show which slots are free.
     doc->m_nMode = kModeDnaHistogram;
     doc->m_bAddingExcludeRegion = 0;
     ShowAvailable();
@@ -211,9 +211,9 @@ void CEXCLUDE9::ApplyExcludeRange() {
         return;
     }
 
-    // 1. The mask.
+    // The mask.
     for (int c = low; c <= high; ++c) doc->m_nExcludeMask[c] = 1;
-    // 2. The runs, from the whole mask (overlapping or touching rectangles make one run).
+    // The runs, from the whole mask (overlapping or touching rectangles make one run).
     const int maxRuns = static_cast<int>(std::size(doc->m_nExcludeFrom));
     doc->m_nExcludeCount = 0;
     for (int c = 0; c < kMaskChannels && doc->m_nExcludeCount < maxRuns;) {
@@ -226,7 +226,7 @@ void CEXCLUDE9::ApplyExcludeRange() {
         doc->m_nExcludeTo[doc->m_nExcludeCount] = c - 1;
         ++doc->m_nExcludeCount;
     }
-    // 3., 4. The engine removes the range from the channels the fit uses.
+    // The engine removes the range from the channels the fit uses.
     doc->m_pExcludeRegions->ExcludeLow = static_cast<int16_t>(low);
     doc->m_pExcludeRegions->ExcludeHigh = static_cast<int16_t>(high);
     cExcludeRegions_Saved.ExcludeLow = doc->m_pExcludeRegions->ExcludeLow;
@@ -239,7 +239,7 @@ void CEXCLUDE9::ApplyExcludeRange() {
     cPeakParams.iLastChannel = p.iLastChannel;
     CRUN_MENU_CODE(303);
     app.StoreExcludeRegions(doc);
-    // 5.
+    // The windows show the new fit range.
     doc->UpdateScales(false);
 }
 

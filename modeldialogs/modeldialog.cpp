@@ -94,15 +94,15 @@ bool CModelDialog::CreateModeless() {
 
 bool CModelDialog::OnInitDialog() {
     CTarlonDoc* doc = m_pDoc;
-    // 1. The fit starts from nothing: the shared fit parameters and the document's fit work
+    // The fit starts from nothing: the shared fit parameters and the document's fit work
     // arrays (not their tail) are cleared.
     std::memset(&cFitParams_Saved, 0, sizeof cFitParams_Saved);
     std::memset(doc->m_pFitArrays, 0, offsetof(FitArrays, unusedD));
-    // 2.
+    // No CV typed in yet; the G2/G1 ratio comes from the document only for new data.
     CVTyped() = 0;
     if (int* a = AneuploidCVTyped()) *a = 0;
     RatioFromDoc() = doc->m_bNewData != 0 ? 1 : 0;
-    // 3. Start values. The engine's estimate of a CV can lie outside what a fit accepts (a
+    // Start values. The engine's estimate of a CV can lie outside what a fit accepts (a
     // population it hardly finds); the dialog proposes the nearest value it takes.
     LoadDefaultFitSummary();
     m_fCVEstimate = ProposedCV(m_fCVEstimate);
@@ -110,7 +110,7 @@ bool CModelDialog::OnInitDialog() {
     DoDataExchange(false);
     // Help shows the program's help page; without one the button is greyed.
     EnableDlgItem(HelpButtonId(), static_cast<bool>(ModelDialogHelp()));
-    // 4. A background fit asked for by the start values opens the background dialog at once.
+    // A background fit asked for by the start values opens the background dialog at once.
     if (m_bBackgroundFit) HandOverToBackgroundFit(*doc, true);
     return true;
 }
@@ -334,7 +334,7 @@ void CModelDialog::OnFit() {
     if (!doc) return;
     CTarlonApp& app = TarlonApp();
 
-    // 2., 3. The dialog's values into the shared settings and the document.
+    // The dialog's values into the shared settings and the document.
     StoreDefaultFitSummary();
     {
         AnalysisVars& a = *doc->m_pAnalysisVars;
@@ -355,10 +355,10 @@ void CModelDialog::OnFit() {
         doc->m_pStates->states = 4950;
     }
 
-    // 4. The peak checks; a failed one leaves the dialog open.
+    // The peak checks; a failed one leaves the dialog open.
     if (!CheckPeaks()) return;
 
-    // 5.-11. The fit, one step per engine call, each step's chi-square plotted.
+    // The fit, one step per engine call, each step's chi-square plotted.
     const bool batch = app.m_nBatchMode >= 1;
     int steps = 0;
     bool capped = false;
@@ -390,7 +390,7 @@ void CModelDialog::OnFit() {
         return;
     }
 
-    // 12.-20. Results, records and the confidence models.
+    // Results, records and the confidence models.
     app.SetDocG2G1Ratios();
     doc->SetCurrentModelCode(MODEL_NONE);
     DestroyWindow();

@@ -42,19 +42,25 @@ struct Record {
     QByteArray digest;
 };
 
-bool ParseRecord(std::string_view text, Record& r) {
+enum class Parsed { Good, Bad, TooManyRounds };
+
+Parsed ParseRecord(std::string_view text, Record& r) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     std::string_view parts[4];
     for (int i = 0; i < 4; ++i) {
         const std::size_t end = i < 3 ? text.find('$') : text.size();
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos) return Parsed::Bad;
         parts[i] = text.substr(0, end);
         text = i < 3 ? text.substr(end + 1) : std::string_view();
     }
-    if (parts[0] != kScheme) return false;
-    const auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), r.iterations);
-    if (ec != std::errc() || end != parts[1].data() + parts[1].size()) return false;
-    if (r.iterations < kPasswordMinIterations) return false;
+    if (parts[0] != kScheme) return Parsed::Bad;
+    // The round count is digits only; a count too large for the number type asks for too many.
+    const std::string_view count = parts[1];
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return Parsed::Bad;
+    const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), r.iterations);
+    if (ec == std::errc::result_out_of_range) return Parsed::TooManyRounds;
+    if (ec != std::errc() || end != count.data() + count.size()) return Parsed::Bad;
+    if (r.iterations < kPasswordMinIterations) return Parsed::Bad;
     const auto decode = [](std::string_view s, QByteArray& out) {
         const auto result = QByteArray::fromBase64Encoding(QByteArray(s.data(), static_cast<qsizetype>(s.size())),
                                                            QByteArray::AbortOnBase64DecodingErrors);
@@ -62,8 +68,9 @@ bool ParseRecord(std::string_view text, Record& r) {
         out = *result;
         return true;
     };
-    return decode(parts[2], r.salt) && decode(parts[3], r.digest) && r.salt.size() >= 8 &&
-           r.digest.size() == kDigestBytes;
+    if (!decode(parts[2], r.salt) || !decode(parts[3], r.digest) || r.salt.size() < 8 || r.digest.size() != kDigestBytes)
+        return Parsed::Bad;
+    return r.iterations > kPasswordMaxIterations ? Parsed::TooManyRounds : Parsed::Good;
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ std::string SupervisorPasswordPath() {
 }
 
 std::string MakePasswordRecord(const std::string& password, int iterations) {
-    if (password.empty() || iterations < kPasswordMinIterations) return {};
+    if (password.empty() || iterations < kPasswordMinIterations || iterations > kPasswordMaxIterations) return {};
     quint32 words[kSaltBytes / 4];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray salt(reinterpret_cast<const char*>(words), kSaltBytes);
@@ -111,7 +118,11 @@ PasswordCheck CheckPassword(const std::string& path, const std::string& typed) {
     if (::stat(path.c_str(), &st) != 0) return PasswordCheck::NotSet;
     if (!ReadWholeFile(path, bytes) || bytes.size() > 4096) return PasswordCheck::Unreadable;
     Record r;
-    if (!ParseRecord(bytes, r)) return PasswordCheck::Unreadable;
+    switch (ParseRecord(bytes, r)) {
+    case Parsed::Bad: return PasswordCheck::Unreadable;
+    case Parsed::TooManyRounds: return PasswordCheck::TooManyRounds;
+    case Parsed::Good: break;
+    }
     if (typed.empty()) return PasswordCheck::Wrong;
     return SameBytes(Digest(typed, r.salt, r.iterations), r.digest) ? PasswordCheck::Right : PasswordCheck::Wrong;
 }

@@ -20,6 +20,9 @@ constexpr int kSupervisorPasswordMaxLength = 20;
 // The digest rounds a new record gets, and the fewest a record may have to be trusted.
 constexpr int kPasswordIterations = 210000;
 constexpr int kPasswordMinIterations = 10000;
+// The most a record may ask for: a check takes a few seconds at most. A record asking for more
+// (a damaged or planted file) would keep every supervisor task waiting for hours.
+constexpr int kPasswordMaxIterations = 2000000;
 
 // The password file in the site folder.
 std::string SupervisorPasswordPath();
@@ -36,6 +39,7 @@ bool WritePasswordFile(const std::string& path, const std::string& password, std
 enum class PasswordCheck {
     NotSet,      // no password file
     Unreadable,  // a file that is no valid record (treated as no password)
+    TooManyRounds,  // a record asking for more rounds than kPasswordMaxIterations (no password)
     Right,
     Wrong,
 };

@@ -88,17 +88,17 @@ void CTarlonView::DrawCurves(DeviceContext& dc, CTarlonDoc* doc, int weight) {
     const int yFull = doc->m_nYFullScale;
     const float* raw = rb.Curve[kRawHistogram].v;
 
-    // 1. The raw data (always as a line while the model is being chosen).
+    // The raw data (always as a line while the model is being chosen).
     const bool lineFlag = app.m_bRawDataLine || state == 639 || state == 4950;
     if (app.m_bCircleDataPoint || lineFlag) {
         DrawCurve(dc, 1.0f, raw, xStart, xEnd, log, res::kCurveRawData, yFull, true, app.m_bCircleDataPoint != 0,
                   lineFlag, false);
         if (doc->m_pExcludeRegions->iUsedChannels > 0) DrawExcludeRegions(dc, doc, 1.0f, raw, xStart, xEnd, log);
     }
-    // 2. Gate and region windows show the data only.
+    // Gate and region windows show the data only.
     if (doc->m_nMode < 1) return;
 
-    // 3. Magnified copies of the data, once results exist.
+    // Magnified copies of the data, once results exist.
     const bool results = doc->m_pRegionStats->PanelLineCount > 0;
     if (results) {
         auto magnified = [&](float times, int curve) {
@@ -110,7 +110,7 @@ void CTarlonView::DrawCurves(DeviceContext& dc, CTarlonDoc* doc, int weight) {
         if (doc->m_pTicFlags->X10_onscreen || doc->m_pScaleFlags->X10Copy) magnified(10.0f, res::kCurve10X);
     }
 
-    // 4. The background and the peak in the noise region.
+    // The background and the peak in the noise region.
     const std::string kind = ModelKind(*doc->m_pPeakParams);
     if (doc->m_pFitOptions->OptDebris == 'Y' && RefitFlag(*doc->m_pPeakParams) != 0) {
         DrawCurve(dc, 1.0f, rb.Curve[kBadCurve].v, xStart, xEnd, log, res::kCurveBackgroundFit, yFull, true, false,
@@ -122,7 +122,7 @@ void CTarlonView::DrawCurves(DeviceContext& dc, CTarlonDoc* doc, int weight) {
         }
     }
 
-    // 5. After a finished fit: the result panel, the components, the whole fit and the texts.
+    // After a finished fit: the result panel, the components, the whole fit and the texts.
     if (!results || state != 8001) return;
     if (TheRenderHooks().postDdeAdvise) TheRenderHooks().postDdeAdvise();
     if (app.m_bShowData) DrawResultPanel(dc, doc, weight);

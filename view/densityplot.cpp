@@ -76,27 +76,27 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     // A map size from a file is never trusted past the map's 128 channels.
     int n = std::clamp<int>(hd.Hist2DSize, 0, kMaxMapSize);
 
-    // 1. A window too small for half the map shows nothing.
+    // A window too small for half the map shows nothing.
     if (std::max(1, width()) < n / 2 || std::max(1, height()) < n / 2) return;
 
-    // 2. Display scale and weight.
+    // Display scale and weight.
     const int weight = GateWindowTextScale(true);
 
-    // 3. Used regions of a gate or region window.
+    // Used regions of a gate or region window.
     const bool regionWindow = IsTwoParameterWindow(doc->m_nMode);
     const std::vector<int> used = regionWindow ? UsedRegions(doc) : std::vector<int>{};
     const int r = static_cast<int>(used.size());
 
-    // 4. Font size.
+    // Font size.
     static constexpr int kDirectPrint[5] = {-320, -160, -140, -120, -120};
     const int h = GateWindowFontHeight(doc, kDirectPrint);
 
-    // 5. The table font.
+    // The table font.
     const LogFont font = platform::MakeLogFont(h, "Times New Roman", weight);
     const LogFont oldFont = dc.SelectFont(font);
     g_nTextLineHeight = dc.GetTextExtent("1").height();
 
-    // 6. The band of the region table. The table starts below the X numbers and the X title (a
+    // The band of the region table. The table starts below the X numbers and the X title (a
     // line each under the frame); when the margin under the map leaves too little room for its
     // lines at the measured line height, the band grows until they fit.
     if (regionWindow) {
@@ -115,7 +115,7 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     }
     const int band = m_n2PBandHeight;
 
-    // 7. Defaults the first drawing fills in.
+    // Defaults the first drawing fills in.
     if (n == 0) {
         n = kMaxMapSize;
         hd.Hist2DSize = static_cast<int16_t>(n);
@@ -123,7 +123,7 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     if (doc->m_pDataFileInfo && doc->m_pDataFileInfo->DataFileTitle[0] == '\0')
         TextCopy(doc->m_pDataFileInfo->DataFileTitle, TextView(doc->m_pDataFileInfo->DataFileType));
 
-    // 8. Geometry and axes.
+    // Geometry and axes.
     const int m = n / 10;
     const int cw = Trunc(g_fPageWidth) / (n + 2 * m);
     const int ch = Trunc(g_fPageHeight - band) / (n + 2 * m);
@@ -170,7 +170,7 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
     const bool underlaidRegions = app.m_bRenderToBitmap && dc.IsPrinting() && doc->m_bFillRegions;
     if (underlaidRegions) drawRegions(true, false);
 
-    // 9. Density cells. The largest count is a 16-bit count held in a short: read unsigned.
+    // Density cells. The largest count is a 16-bit count held in a short: read unsigned.
     const unsigned maxCount = static_cast<uint16_t>(hd.Interior2DPeak);
     const int brushBase = grey ? kGreyBrush : kColorBrush;
     const int penBase = grey ? kGreyPen : kColorPen;
@@ -189,14 +189,14 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
         }
     }
 
-    // 10. Region polygons of pictures and prints.
+    // Region polygons of pictures and prints.
     if (app.m_bRenderToBitmap) {
         dc.SetROP2(platform::R2_MASKPEN);
         dc.SetBkMode(platform::TRANSPARENT);
         drawRegions(!underlaidRegions, true);
     }
 
-    // 11. The region table and the region numbers.
+    // The region table and the region numbers.
     if (regionWindow && r > 0) {
         dc.SelectFont(font);
         const int t0 = ch * m + band - RegionTableDrop(g_nTextLineHeight);
@@ -242,13 +242,13 @@ void CTarlonView::Draw2PPlot(DeviceContext& dc, CTarlonDoc* doc) {
         }
     }
 
-    // 12. Region objects re-made from the region definitions, once the region editing asks.
+    // Region objects re-made from the region definitions, once the region editing asks.
     if (g_bResync2PRegions) {
         Sync2PRegionObjects(doc, false);
         g_bResync2PRegions = 0;
     }
 
-    // 13.
+    // The device context gets back its font.
     dc.SelectFont(oldFont);
 }
 
@@ -259,7 +259,7 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const int band = m_n2PBandHeight;
     const double pw = g_fPageWidth;
 
-    // 1. Frame.
+    // Frame.
     const platform::Brush oldBrush = dc.SelectBrush(m_hGdi[kWhiteBrush].brush);
     dc.SelectPen(m_hGdi[kBlackPen].pen);
     const LogFont font = platform::MakeLogFont(fontHeight, "Times New Roman", weight);
@@ -267,17 +267,17 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const platform::Pen oldPen = dc.SelectPen(platform::SolidPen(0, weight == 700 ? 30 : 0));
     dc.Rectangle(left, y0, right, y1);
 
-    // 2. The projection's direction point.
+    // The projection's direction point.
     if (doc->m_nProjectionState >= 0) {
         const int a = doc->m_nProjectionA, b = doc->m_nProjectionB;
         dc.Rectangle(xs * (a + margin - 1), ys * (b + margin - 1) + band, xs * (a + margin + 2),
                      ys * (b + margin + 2) + band);
     }
 
-    // 3. and 5. Ticks and numbers.
+    // Ticks and numbers.
     const std::string lastYLabel = DrawFrameTicks(dc, left, y0, right, y1, f, f, true);
 
-    // 4. Horizontal reference lines of the shift and subtraction tools.
+    // Horizontal reference lines of the shift and subtraction tools.
     if (g_bShow2PReferenceMarks) {
         const double unit = static_cast<double>(y1 - y0) / f;
         for (double c : {3.0, static_cast<double>(g_f2PReferenceY) + 10.0}) {
@@ -287,7 +287,7 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
         }
     }
 
-    // 6. Vertical reference lines 1.5 SD either side of the G0 X mean.
+    // Vertical reference lines 1.5 SD either side of the G0 X mean.
     if (g_bShow2PReferenceMarks) {
         const double unit = static_cast<double>(right - left) / f;
         for (double c : {doc->m_fG0XMean - 1.5 * doc->m_fG0XSD, doc->m_fG0XMean + 1.5 * doc->m_fG0XSD}) {
@@ -297,10 +297,10 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
         }
     }
 
-    // 7. The Y title.
+    // The Y title.
     DrawTurnedYTitle(dc, doc, fontHeight, weight, left, 216 + dc.GetTextExtent(lastYLabel).width(), band);
 
-    // 8. File name above, X title below, gate text inside the frame.
+    // File name above, X title below, gate text inside the frame.
     const unsigned oldAlign = dc.GetTextAlign();
     const int lineHeight = dc.GetTextExtent("1").height();
     const std::string fileName =
@@ -315,7 +315,7 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const int textX = xs * (margin + 1);
     dc.TextOut(textX, y1 - lineHeight, gate);
 
-    // 9. The cell count.
+    // The cell count.
     const int total = doc->m_nTotalEvents;
     if (total > 0) {
         std::string line;
@@ -328,7 +328,7 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
         dc.TextOut(textX, y1 - 2 * lineHeight, line);
     }
 
-    // 10.
+    // The device context gets back its pen, brush and font.
     dc.SelectPen(oldPen);
     dc.SelectBrush(oldBrush);
     dc.SelectFont(oldFont);

@@ -41,7 +41,7 @@ double DrawScale(const CTarlonDoc* doc) {
     return doc->m_fDrawScale > 0 && std::isfinite(doc->m_fDrawScale) ? doc->m_fDrawScale : 1.0;
 }
 
-// Steps 3 to 6 of the layout: band, file title, margins, scales and the plot's frame. The view
+// The layout's band, file title, margins, scales and the plot's frame. The view
 // keeps the band, the margins and the scales.
 Layout1P LayoutFrame(CTarlonView& view, CTarlonDoc* doc, int regions, int lineHeight) {
     int& band = view.m_n1PBandHeight;
@@ -106,7 +106,7 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
         app.m_nRenderTarget = 0;
         return;
     }
-    // 1.-2. Font weight, text scale and font height.
+    // Font weight, text scale and font height.
     const int weight = GateWindowTextScale(false);
     static constexpr int kDirectPrint[5] = {-300, -180, -140, -120, -120};
     const int h = GateWindowFontHeight(doc, kDirectPrint);
@@ -134,13 +134,13 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
         }
     }
 
-    // 1. Axes.
+    // Axes.
     const platform::Pen oldPen = dc.SelectPen(m_hGdi[kBlackPen].pen);
     const platform::Brush oldBrush = dc.SelectBrush(platform::NullBrush());
     Draw1PAxes(dc, doc, l.left, l.y0, l.right, l.y1, doc->m_nXFullScale, doc->m_nYFullScale, h, Trunc(l.xScale),
                Trunc(l.yScale), weight);
 
-    // 2. The histogram.
+    // The histogram.
     const float* raw = doc->m_pResultBlock->Curve[kRawHistogram].v;
     const int channels = std::clamp<int>(doc->m_pHistData->NumChannels, 0, kChannels);
     std::vector<QPoint> line;
@@ -150,11 +150,11 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
         line.emplace_back(Trunc((k + l.xMargin) * l.xScale), Trunc(std::min(raw[k] * l.yScale + l.y0, double(l.y1))));
     dc.Polyline(line);
 
-    // 3.
+    // Region brackets mask what is under them; text has no background.
     dc.SetROP2(platform::R2_MASKPEN);
     dc.SetBkMode(platform::TRANSPARENT);
 
-    // 4. Brackets of the regions in pictures and prints.
+    // Brackets of the regions in pictures and prints.
     if (app.m_bRenderToBitmap && regionWindow) {
         for (int i = 0; i < 16; ++i) {
             if (s.R1Count[i] < 0) continue;
@@ -177,7 +177,7 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
         }
     }
 
-    // 5. The region table.
+    // The region table.
     if (regionWindow && n >= 1) {
         // Under the X numbers and the X title (a line each under the frame), a quarter line apart.
         const int line = dc.GetTextExtent("Reg#").height();
@@ -206,7 +206,7 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
             };
             for (int j = 0; j < 11; ++j) dc.TextOut(j * w, y, cells[j]);
         }
-        // 6. On the screen the numbers stand in the region objects.
+        // On the screen the numbers stand in the region objects.
         if (app.m_nRenderTarget == 0) {
             for (int i = 0; i < 16; ++i) {
                 if (s.R1Count[i] < 0) continue;
@@ -216,13 +216,13 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
         }
     }
 
-    // 7. Region objects re-made from the region definitions, once the region editing asks.
+    // Region objects re-made from the region definitions, once the region editing asks.
     if (g_bResync1PRegions) {
         Sync1PRegionObjects(doc);
         g_bResync1PRegions = 0;
     }
 
-    // 8.
+    // The device context gets back its pen, brush and font.
     dc.SelectPen(oldPen);
     dc.SelectBrush(oldBrush);
     dc.SelectFont(oldFont);
@@ -252,20 +252,20 @@ void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const double pw = g_fPageWidth, ph = g_fPageHeight;
     const double xMargin = m_f1PXMargin, yMargin = m_f1PYMargin;
 
-    // 1. Font, pen and frame.
+    // Font, pen and frame.
     const LogFont font = platform::MakeLogFont(fontHeight, "Times New Roman", weight);
     const LogFont oldFont = dc.SelectFont(font);
     const platform::Pen oldPen = dc.SelectPen(platform::SolidPen(0, weight == 700 ? 30 : 0));
     dc.Rectangle(left, y0, right, y1);
 
-    // 2.-3. Ticks and numbers.
+    // Ticks and numbers.
     const std::string lastYLabel = DrawFrameTicks(dc, left, y0, right, y1, xFull, yFull, false);
 
-    // 4. The Y title.
+    // The Y title.
     DrawTurnedYTitle(dc, doc, fontHeight, weight, left, 144 + dc.GetTextExtent(lastYLabel).width(), band);
 
     const unsigned oldAlign = dc.GetTextAlign();
-    // 5. File name above the plot, X title under it, gate text inside.
+    // File name above the plot, X title under it, gate text inside.
     const int th = dc.GetTextExtent("1").height();
     const std::string fileName =
         doc->m_pDataFileInfo ? std::string(TextView(doc->m_pDataFileInfo->DataFileTitle)) : std::string();
@@ -279,7 +279,7 @@ void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const int textX = Trunc(u * (xMargin + 1));
     dc.TextOut(textX, y1 - th, gate);
 
-    // 6. The cell count.
+    // The cell count.
     const int total = doc->m_nTotalEvents;
     if (total > 0) {
         if (!gate.empty()) {
@@ -291,7 +291,7 @@ void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
         }
     }
 
-    // 7.
+    // The device context gets back its pen and font.
     dc.SelectPen(oldPen);
     dc.SelectFont(oldFont);
 }

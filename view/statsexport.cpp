@@ -31,7 +31,7 @@ CTarlonDoc* ExportDocument(const CTarlonView& view) {
     return view.GetDocument();
 }
 
-// Steps 1 to 3 of every row: the settings' data variables go with the row, and the gate text.
+// What every row starts with: the settings' data variables go with the row, and the gate text.
 void PrepareRow(CTarlonDoc& doc, bool withFileNames) {
     if (doc.m_pDataVars) *doc.m_pDataVars = cDataVars_Saved;
     std::memset(&cStatFileNames_Saved, 0, sizeof cStatFileNames_Saved);

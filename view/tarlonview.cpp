@@ -376,11 +376,11 @@ void CTarlonView::OnEditClear() {
     ViewHooks& hooks = TheViewHooks();
     CTarlonApp& app = TarlonApp();
 
-    // 1. Other views drop these objects from their selections; this view redraws them.
+    // Other views drop these objects from their selections; this view redraws them.
     doc->UpdateAllViews(nullptr, UPDATE_HINT_DESELECT, &m_selection);
     OnUpdate(nullptr, UPDATE_HINT_OBJECTS, &m_selection);
 
-    // 2. Each selected object leaves its slot and the document and is destroyed.
+    // Each selected object leaves its slot and the document and is destroyed.
     const std::list<CDrawObj*> selected = m_selection.items;
     for (CDrawObj* obj : selected) {
         platform::CTableDialog* exclude = doc->ModelDialog(MODEL_EXCLUDE);
@@ -423,7 +423,7 @@ void CTarlonView::OnEditClear() {
         obj->Remove();
     }
 
-    // 3.-6.
+    // Nothing stays selected; the region tables follow and the windows are drawn again.
     m_selection.items.clear();
     if (doc->m_nMode == kMode2PRegion) g_bResync2PRegions = 1;
     if (doc->m_nMode == kMode1PRegion) g_bResync1PRegions = 1;
@@ -518,25 +518,25 @@ int CTarlonView::PasteRegionObjects(const QByteArray& block) {
 void CTarlonView::OnEditPaste() {
     CTarlonDoc* doc = GetDocument();
     if (!doc) return;
-    // 1. Histogram text into a DNA document, while no regions were copied.
+    // Histogram text into a DNA document, while no regions were copied.
     if (g_nCopiedRegionKind == 0) {
         if (doc->m_nMode == kModeDnaHistogram && TarlonApp().m_pMainWnd) TarlonApp().m_pMainWnd->PasteHistogramText("Paste");
         return;
     }
-    // 2. Regions only into a window of their kind.
+    // Regions only into a window of their kind.
     if (!((g_nCopiedRegionKind == 1 && IsOneParameterWindow(doc->m_nMode)) ||
           (g_nCopiedRegionKind == 2 && IsTwoParameterWindow(doc->m_nMode)))) {
         return;
     }
-    // 3. The new selection replaces the old.
+    // The new selection replaces the old.
     OnUpdate(nullptr, UPDATE_HINT_OBJECTS, nullptr);
     m_selection.items.clear();
-    // 4. Region objects. (Embedded objects do not exist here: nothing else can be pasted.)
+    // Region objects. (Embedded objects do not exist here: nothing else can be pasted.)
     if (ClipboardHasRegionObjects()) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         PasteRegionObjects(data->data(QString::fromLatin1(kRegionObjectsFormat)));
     }
-    // 6.
+    // Marked modified unless saving is not asked; the views show the pasted objects.
     doc->SetModifiedFlag(g_bSuppressSavePrompt == 0);
     doc->UpdateAllViews(nullptr, UPDATE_HINT_OBJECTS, &m_selection);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <array>
 #include <QClipboard>
 #include <QFrame>
@@ -261,6 +262,69 @@ TEST_F(SettingsDialogs, ConfidenceLogicOpensOnlyAfterTheSupervisorPassword) {
     // Without its dialog the command is disabled.
     Frame().UpdateCommandUI();
     EXPECT_FALSE(Frame().QueryCommandState(cmd::ID_CONFIDENCE_LOGIC).enabled);
+}
+
+// A record asking for more digest rounds than a check may take is refused at once with a message
+// saying so, before any password is asked: checking a typed password against it would keep the
+// program busy for hours. Records up to that bound still grant the task.
+TEST_F(SettingsDialogs, APasswordRecordOfTooManyRoundsIsRefusedAtOnce) {
+    int runs = 0;
+    ::SettingsDialogs().reviseConfidenceLogic = [&runs] {
+        ++runs;
+        return true;
+    };
+    // The fewest rounds trusted, the rounds a new record gets, the most a check may take.
+    for (const int rounds : {platform::kPasswordMinIterations, platform::kPasswordIterations,
+                             platform::kPasswordMaxIterations}) {
+        const std::string record = platform::MakePasswordRecord("Lab-Chief 7", rounds);
+        ASSERT_FALSE(record.empty()) << rounds;
+        WriteFileBytes(PasswordFile(), record);
+        boxes.clear();
+        runs = 0;
+        DriveModals({[](QWidget* w) {
+            auto& dlg = As<PasswordDlg>(w);
+            dlg.TypeInto(PasswordDlg::IDC_PASSWORD, QStringLiteral("Lab-Chief 7"));
+            dlg.ClickButton(platform::IDOK);
+        }});
+        Frame().RunCommand(cmd::ID_CONFIDENCE_LOGIC);
+        EXPECT_EQ(runs, 1) << rounds;
+        EXPECT_EQ(boxes.count(), 0u) << rounds << ": " << boxes.last();
+    }
+
+    // The same salt and digest with a round count above the bound.
+    const std::string good = platform::MakePasswordRecord("Lab-Chief 7", platform::kPasswordMinIterations);
+    const std::size_t first = good.find('$'), second = good.find('$', first + 1);
+    ASSERT_NE(second, std::string::npos);
+    for (const std::string& count :
+         {std::to_string(platform::kPasswordMaxIterations + 1), std::string("2147483647"), std::string("99999999999999999999")}) {
+        WriteFileBytes(PasswordFile(), good.substr(0, first + 1) + count + good.substr(second));
+        boxes.clear();
+        runs = 0;
+        bool asked = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&asked] {
+            if (auto* dlg = dynamic_cast<PasswordDlg*>(QApplication::activeModalWidget())) {
+                asked = true;
+                PressEscape(dlg);
+            }
+        });
+        guard.start(0);
+        QElapsedTimer clock;
+        clock.start();
+        Frame().RunCommand(cmd::ID_CONFIDENCE_LOGIC);
+        // What the dialog's OK would check is refused as quickly.
+        EXPECT_EQ(platform::CheckPassword(PasswordFile(), "Lab-Chief 7"), platform::PasswordCheck::TooManyRounds) << count;
+        EXPECT_LT(clock.elapsed(), 1000) << count;
+        guard.stop();
+        EXPECT_FALSE(asked) << count;
+        EXPECT_EQ(runs, 0) << count;
+        ASSERT_EQ(boxes.count(), 1u) << count;
+        EXPECT_NE(boxes.last().find("more digest rounds"), std::string::npos) << boxes.last();
+        EXPECT_NE(boxes.last().find("scripts/set-supervisor-password"), std::string::npos) << boxes.last();
+        EXPECT_EQ(TarlonApp().m_bSupervisor, 0);
+    }
+    ::SettingsDialogs() = SettingsDialogHooks{};
 }
 
 TEST(SupervisorPassword, TheSettingCommandWritesOnlyASaltedDigest) {

@@ -298,6 +298,49 @@ TEST_F(Settings, DefaultModelsAndTheAggregateType) {
     EXPECT_EQ(g_ModelCharacteristics.SOrder[2], 0);
 }
 
+// The fill patterns of a display set are written by name: the sixteen of the list as themselves,
+// any other id as "Hollow", the pattern it is drawn with, never as the last one of the list. The
+// colour stays, and the file reads back to what was drawn.
+TEST_F(Settings, FillPatternsOutsideTheListAreWrittenAsHollow) {
+    WrittenDefaults();
+    struct Case {
+        const char* curve;  // a key of [Regions3], curve index `index`
+        int index;
+        int id;
+        const char* written;
+    } cases[] = {
+        {"Raw Data", 0, 100, "Hollow"},
+        {"Total Fit", 1, 101, "Solid"},
+        {"Diploid G1 Phase", 2, 107, "Diag. Cross"},
+        {"Diploid S Phase", 3, 115, "Doggy"},
+        {"Diploid G2 Phase", 4, 116, "Hollow"},
+        {"Aneuploid #1 G1 Phase", 5, 1107, "Hollow"},
+        {"Aneuploid #1 S Phase", 6, 99, "Hollow"},
+        {"Aneuploid #1 G2 Phase", 7, -1, "Hollow"},
+    };
+    {
+        CTarlonApp app;
+        app.ReadSettingsFile(g_SettingsFile);
+        for (const Case& c : cases) {
+            app.m_nDisplayCurvePattern[2][c.index] = c.id;
+            app.m_crDisplayCurveColor[2][c.index] = 4210752;
+        }
+        ASSERT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+    }
+    const std::string text = ReadFileBytes(g_SettingsFile);
+    const std::size_t from = text.find("[Regions3]\r\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = text.substr(from, text.find("\r\n[", from) - from);
+    CTarlonApp again;
+    again.ReadSettingsFile(g_SettingsFile);
+    for (const Case& c : cases) {
+        EXPECT_NE(section.find(std::string("\r\n") + c.curve + "=" + c.written + ",4210752\r\n"), std::string::npos)
+            << c.id << "\n" << section;
+        EXPECT_EQ(again.m_nDisplayCurvePattern[2][c.index], c.id >= 100 && c.id <= 115 ? c.id : 100) << c.id;
+        EXPECT_EQ(again.m_crDisplayCurveColor[2][c.index], 4210752u) << c.id;
+    }
+}
+
 TEST(CurveStyles, Decoding) {
     struct Case {
         const char* text;

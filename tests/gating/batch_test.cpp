@@ -987,6 +987,27 @@ TEST_F(Batch, ALaterFileLackingAGateParameterIsNamedAndSkipped) {
     }
 }
 
+// After a list-mode batch the windows are the user's again: a window minimised by hand comes
+// back with Window, Tile Vertical, whatever the batch's gating left behind.
+TEST_F(Batch, TileVerticalAfterAListModeBatchRestoresAMinimisedWindow) {
+    OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', AutoFitRowsTo(tmp.file("rows.xls"), true));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+
+    // The analysis windows of the last file stay; the user minimises one, then tiles.
+    ASSERT_GT(Windows(), 0u);
+    const QPointer<platform::CChildFrame> window = TarlonApp().m_pMainWnd->Children().front();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_WINDOW_TILE_VERT));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(TarlonApp().m_bLayoutDone, 1);
+}
+
 // A batch of two files with two DNA windows each, gated on FSC-A: every row carries its window's
 // gate text and its own file's name, whether the options chose the current model (a row a
 // window) or all six models (six rows a window), and both choices agree.
