@@ -26,6 +26,7 @@
 #include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
+#include "input/instrumentreaders.h"
 #include "platform/dialogtable.h"
 #include "platform/displaytext.h"
 #include "platform/folders.h"
@@ -211,9 +212,21 @@ void CTarlonApp::OnFileOpen() {
     const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
                                                   FilterOfType(cDataFileInfo_Saved.DataFileType), true);
     if (choice.files.empty()) return;
+    // One file that is no text of the chosen text type is refused before any window is closed or
+    // minimised for it.
+    const int filter = choice.filter >= 0 && choice.filter < static_cast<int>(kFileTypes.size()) ? choice.filter : 4;
+    if (choice.files.size() == 1) {
+        const std::string refused = TextTypeRefusalMessage(choice.files.front(), kFileTypes[filter].type);
+        if (!refused.empty()) {
+            platform::ShowMessage(refused);
+            return;
+        }
+    }
     // 2. The windows there are make room for the new file's.
     MinimizeAllWindows();
+    g_bChosenInOpenDialog = 1;
     OpenSelectedFiles(choice.files, choice.filter >= 0 ? choice.filter : 4);
+    g_bChosenInOpenDialog = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
