@@ -26,6 +26,15 @@ using gatingtest::ParamSelOpen;
 
 namespace {
 
+// Counts the times a window is raised over the others.
+struct RaiseCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class RegionSetup : public ParamSelOpen {
 protected:
     void SetUp() override {
@@ -173,7 +182,13 @@ TEST_F(RegionSetup, AGateDrawnAfterAProtocolLoadOrRefusalRegatesAtOnce) {
         ASSERT_NE(g_Gate1PFrames[0], nullptr) << boxes.last();
         ASSERT_NE(g_DnaFrames[fl3], nullptr) << boxes.last();
         g_ptLastClick = QPoint(-1, -1);
+        // The drawing happens in the main window, which comes over Parameter Selection; the edit
+        // brings Parameter Selection back up.
+        RaiseCounter raises;
+        g_pParamSelDlg->installEventFilter(&raises);
         DrawRange(g_Gate1PFrames[0], cmd::ID_SET_1P_GATE, step.from, step.to);
+        g_pParamSelDlg->removeEventFilter(&raises);
+        EXPECT_GT(raises.count, 0);
         const GatingBlock::OneP& gate = g_GatingBlock.oneP[0];
         ASSERT_EQ(gate.everything, 0);
         int passing = 0;
