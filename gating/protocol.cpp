@@ -180,7 +180,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
         platform::ShowMessage(std::string(kMismatchText) + "\n" + full + ": " + decoded.why);
         return 0;
     }
-    // 1.
+    // Open windows are replaced only when the user agrees.
     if (AnyWindowOpen() && !g_bLastProWritten &&
         platform::ShowMessage("Loading protocol will overwrite the existing regions.  Proceed anyway?", "Tarlon",
                               kMsgOkCancel) == kAnswerCancel)
@@ -191,7 +191,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     app.CloseGateWindows(1);
     app.CloseAnalysisWindows(1);
 
-    // 4.
+    // The set-up of the file takes the place of the one in memory.
     ApplyProtocol(decoded.image);
 
     // 6.
