@@ -359,6 +359,7 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.updateBatchProgress), "DocumentShell.updateBatchProgress");
     need(static_cast<bool>(TheRenderHooks().modifyingAllDocs), "RenderHooks.modifyingAllDocs");
     need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
+    need(static_cast<bool>(platform::CChildFrame::CaptionPressed()), "CChildFrame::CaptionPressed");
     need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,
          "Shell: the Parameter Selection window");
     need(Shell().openNextFileFromMessage && Shell().startBatch && Shell().onParameterSelectionDone &&

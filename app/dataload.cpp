@@ -25,6 +25,7 @@
 int g_bDeferAutoAnalysis = 0;
 int g_bGatingReset = 0;
 int g_bResetProtocol = 0;
+int g_bChosenInOpenDialog = 0;
 char g_cLoadedDataMode = 0;
 int g_bRelistPending = 0;
 PathText g_szRelistFile;
@@ -32,7 +33,7 @@ char g_szRelistFileType[14] = {};
 
 // test seam: the loader's globals reset between tests
 void ResetLoaderGlobals() {
-    g_bDeferAutoAnalysis = g_bGatingReset = g_bResetProtocol = 0;
+    g_bDeferAutoAnalysis = g_bGatingReset = g_bResetProtocol = g_bChosenInOpenDialog = 0;
     g_cLoadedDataMode = 0;
     g_bRelistPending = 0;
     g_szRelistFile.clear();
@@ -135,6 +136,9 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     ReadDataVars();
     const int16_t previousParameters = cInputFlags_Saved.NumParameters;
     const std::size_t messagesBefore = platform::MessagesShown();
+    // A file opened is not linearized yet, whatever the analysis before it was: the chosen
+    // linearization file applies to it as to every file of the run.
+    cDataFileInfo_Saved.lgLinearized = 0;
     RunInputCore(1, 1);
     g_bGatingReset = (cInputFlags_Saved.NumParameters != previousParameters || g_bResetProtocol) ? 1 : 0;
     if (states_Saved == 8001) {

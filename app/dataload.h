@@ -8,6 +8,7 @@
 extern int g_bDeferAutoAnalysis;     // the batch defers the automatic analysis of all DNA windows but the last
 extern int g_bGatingReset;           // the file's parameter count changed, or Reset Protocol was ticked
 extern int g_bResetProtocol;         // the open dialog's "Reset Protocol" choice
+extern int g_bChosenInOpenDialog;    // the files being opened were chosen in File, Open's dialog
 extern char g_cLoadedDataMode;       // DataMode of the file just read
 extern int g_bRelistPending;         // read g_szRelistFile again instead of the chosen file
 extern PathText g_szRelistFile;

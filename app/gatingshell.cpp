@@ -26,6 +26,7 @@
 #include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
+#include "input/instrumentreaders.h"
 #include "platform/dialogtable.h"
 #include "platform/displaytext.h"
 #include "platform/folders.h"
@@ -208,6 +209,16 @@ void CTarlonApp::OnFileOpen() {
     const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
                                                   FilterOfType(cDataFileInfo_Saved.DataFileType), true);
     if (choice.files.empty()) return;
+    // One file that is no text of the chosen text type is refused before any window is closed or
+    // minimised for it.
+    const int filter = choice.filter >= 0 && choice.filter < static_cast<int>(kFileTypes.size()) ? choice.filter : 4;
+    if (choice.files.size() == 1) {
+        const std::string refused = TextTypeRefusalMessage(choice.files.front(), kFileTypes[filter].type);
+        if (!refused.empty()) {
+            platform::ShowMessage(refused);
+            return;
+        }
+    }
     // The windows open now make room for the new file's; when nothing opens (the file was
     // refused), they are put back as they were.
     struct Shown {
@@ -219,7 +230,9 @@ void CTarlonApp::OnFileOpen() {
     for (platform::CChildFrame* child : before)
         if (!child->isMinimized()) shown.push_back({child, child->isMaximized()});
     MinimizeAllWindows();
+    g_bChosenInOpenDialog = 1;
     OpenSelectedFiles(choice.files, choice.filter >= 0 ? choice.filter : 4);
+    g_bChosenInOpenDialog = 0;
     const bool opened = m_nBatchMode >= 1 || (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow()) ||
                         (m_pMainWnd && m_pMainWnd->Children().size() > before.size());
     if (opened || m_pMainWnd == nullptr) return;

@@ -1,5 +1,6 @@
 #include "app/helpwindow.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPointer>
@@ -42,6 +43,35 @@ analysis as it was.</p>
 <a name="g2g1"></a><h3>G2/G1 ratio</h3>
 <p><b>G2/G1 =</b> sets the default ratio of the G2/M mean to the G0/G1 mean (1 to 10) that the fits
 use while the ratio is held fixed; OK applies it to the open analyses.</p>
+<a name="gating"></a><h3>Gating list-mode files (Parameter Selection)</h3>
+<p>When a list-mode file opens, the <b>Parameter Selection</b> window lists its parameters. In the
+<b>1P</b> group, <b>Gate</b> opens a one-parameter gate window of a parameter and <b>To
+Dorvane</b> a DNA window whose histogram is analysed; in the <b>2P</b> group choose an X and a Y
+parameter and tick <b>Gate</b> for a two-parameter map. Draw the gate in a gate window (a range in
+a one-parameter window, a polygon in a map): every window it gates is gated again at once, and
+the DNA windows show the events that pass all their gates. <b>Tile Windows</b> places the
+windows side by side. <b>OK</b> hands the DNA windows to the analysis; <b>Cancel</b> drops the
+gating. A click on a window's caption brings Parameter Selection back.</p>
+<a name="protocols"></a><h3>Protocols</h3>
+<p>A protocol keeps the whole gating set-up: the windows, their parameters, gates, regions and
+links, and the software parameters. Type a name and press <b>Save</b> (without a name the
+program asks for folder and name), or type a name and press <b>Load</b> (without a name a file
+dialog opens in the protocol folder). OK and Cancel keep the set-up as "Last.Pro", which the
+next list-mode file of the same instrument replays. A protocol made for other parameters, or a
+damaged file, is refused with a message and changes nothing.</p>
+<a name="software-parameters"></a><h3>Software parameters</h3>
+<p>Up to five parameters computed for every event as TERM1 op TERM2, each term a constant times
+log, ln, antilog, antiln or the plain value of a parameter; leave the operator empty for TERM1
+alone. Press the row's <b>Define</b> button (or its <b>Gate</b> box) to compute it; it then
+behaves like the file's parameters. Its range is bound by the operator over the ranges of its
+terms (a ratio of two plain terms of equal range has the range 1); when that bound holds every
+event at its clip the program says so, because its histogram would be flat.</p>
+<a name="two-parameter"></a><h3>Two-parameter tools</h3>
+<p><b>Create X projection</b> turns a two-parameter map into a histogram that can be analysed;
+a click in the map then picks the direction of the projection. <b>Shifting 2P</b> stretches the
+X axis and shifts the Y axis of a map to align two samples; <b>Substract Neg</b> subtracts a
+negative control's map from a sample's, both picked with a click in their windows. These dialogs
+come back to the front after each pick.</p>
 <a name="options"></a><h3>Options</h3>
 <p><b>Display1</b> to <b>Display4</b> choose one of four display sets (fonts, colours, curve styles
 and page layout); <b>Next Display</b> (Ctrl+F1) steps through them. <b>Options and System
@@ -67,6 +97,7 @@ const char* HelpTopicOfContext(int context) {
         case 1533:  // synchronous S phase
             return "model-dialogs";
         case kG2G1HelpContext: return "g2g1";
+        case kParamSelHelpContext: return "gating";
         case 2001: return "analyze";  // Rescale X/Y
         case 503: return "options";   // Display
         case 508: return "edit";      // Labels & Fonts
@@ -81,11 +112,43 @@ namespace {
 
 QPointer<QDialog> g_helpWindow;
 
+// Gives the help window back to its home window when the modal dialog that owns it for the time
+// being closes, so that it stays open for the user after the dialog is gone.
+class HelpHomecoming : public QObject {
+public:
+    HelpHomecoming(QWidget* dialog, QWidget* home) : QObject(dialog), home_(home) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !g_helpWindow.isNull() && g_helpWindow->parentWidget() == watched) {
+            MoveHelpTo(home_);
+            watched->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+public:
+    static void MoveHelpTo(QWidget* owner) {
+        const bool wasVisible = g_helpWindow->isVisible();
+        g_helpWindow->setParent(owner, g_helpWindow->windowFlags());
+        if (wasVisible) g_helpWindow->show();
+    }
+
+private:
+    QPointer<QWidget> home_;
+};
+
 }  // namespace
 
 void ShowHelpWindow(QWidget* parent, const char* topic) {
+    // Asked for from a modal dialog, the help belongs to that dialog: a window of any other owner
+    // would take no click or key until the dialog closes.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == g_helpWindow) modal = nullptr;
+    QWidget* owner = modal != nullptr ? modal : parent;
+    if (!g_helpWindow.isNull() && g_helpWindow->parentWidget() != owner) HelpHomecoming::MoveHelpTo(owner);
     if (g_helpWindow.isNull()) {
-        auto* dlg = new QDialog(parent);
+        auto* dlg = new QDialog(owner);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setWindowTitle(QStringLiteral("Tarlon Help"));
         auto* text = new QTextBrowser(dlg);
@@ -99,6 +162,7 @@ void ShowHelpWindow(QWidget* parent, const char* topic) {
         dlg->resize(560, 620);
         g_helpWindow = dlg;
     }
+    if (modal != nullptr) new HelpHomecoming(modal, parent);
     g_helpWindow->show();
     g_helpWindow->raise();
     g_helpWindow->activateWindow();

@@ -658,6 +658,7 @@ void CMDIDialog::OnGate2PWindowClosed(int slot) {
     g_Gate2PFrames[slot] = nullptr;
     ClearGate2PLinks(slot, nullptr);
     g_GatingBlock.twoP[slot].gateOn = 0;
+    g_bGatingRefreshSuppressed = 0;
     TarlonApp().UpdateGatingDialog(nullptr);
     ShowOrHideAfterClose();
 }
@@ -670,6 +671,7 @@ void CMDIDialog::OnGate1PWindowClosed(int slot) {
     cInputDescriptor_Saved.GateOn[slot] = 0;
     cInputDescriptor_Saved.GateEverything[slot] = 0;
     g_GatingBlock.oneP[slot].gateOn = 0;
+    g_bGatingRefreshSuppressed = 0;
     TarlonApp().UpdateGatingDialog(nullptr);
     ShowOrHideAfterClose();
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/appglobals.h"
+#include "app/dataload.h"
+#include "app/helpwindow.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -311,8 +313,9 @@ bool CMDIDialog::OnInitDialog() {
             combo->setCurrentIndex(-1);
         }
     }
-    // Help has no pages in this version: its button stays off rather than doing nothing.
-    EnableControl(kHelp, false);
+    // Help opens the help window at its page on gating; without a help window set up there is
+    // none to open, and the button stays off rather than doing nothing.
+    EnableControl(kHelp, static_cast<bool>(platform::DialogHelp()));
     ShowSoftParamDefs();
     for (int k = 0; k < kSoftRows; ++k) {
         if (!cSoftParams_Saved.Defined[k]) continue;
@@ -328,11 +331,15 @@ bool CMDIDialog::OnInitDialog() {
     if (!g_bGatingDefined) {
         g_bReplayingProtocol = 0;
     } else if (g_bListModeTypeChanged) {
-        if (app.m_nBatchMode != 1) platform::ShowMessage("ListMode Type Mismatch!.  Protocol will be reset.");
+        // A file chosen in the program's own open dialog, where the reset can be asked for, and a
+        // batch reset without the message.
+        if (app.m_nBatchMode != 1 && !g_bChosenInOpenDialog)
+            platform::ShowMessage("ListMode Type Mismatch!.  Protocol will be reset.");
         StartEmptyGatingSetUp();
     } else {
-        // The set-up of the previous file, as gating finished there.
-        LoadProtocol(kLastProtocolName, 0);
+        // The set-up of the previous file, as gating finished there; one that cannot be replayed
+        // here (it said why) is not kept for this file.
+        if (LoadProtocol(kLastProtocolName, 0) == 0) StartEmptyGatingSetUp();
         g_bLastProWritten = 0;
     }
     // The dialog is up; the active window is maximized unless the parameter count changed.
@@ -367,6 +374,10 @@ void CMDIDialog::OnCommand(int id, int code) {
     if (id == platform::IDOK) return OnOK();
     if (id == platform::IDCANCEL) return OnCancel();
     if (id == kTileWindows) return TarlonApp().ShowGatingAndTile();
+    if (id == kHelp) {
+        if (platform::DialogHelp()) platform::DialogHelp()(kParamSelHelpContext);
+        return;
+    }
     if (id == kSaveProtocol) return OnSaveProtocol();
     if (id == kLoadProtocol) return OnLoadProtocol();
     if (id >= kGate2P && id < kGate2P + kGate2PSlots) {
@@ -529,6 +540,9 @@ void CMDIDialog::DefineSoftParameter(int k, float c1, int f1, int p1, int op, fl
         }
         EnableControl(gateId, true);
         EnableControl(dnaId, true);
+        // Typed by hand, a definition whose range bound holds every event at its clip is said at
+        // once: its window would show one flat bar, and the lab should know why.
+        if (!g_bReplayingProtocol) SayWhenEveryEventIsClipped(k, op);
     } else {
         CheckDlgButton(gateId, false);
         return;
@@ -537,6 +551,24 @@ void CMDIDialog::DefineSoftParameter(int k, float c1, int f1, int p1, int op, fl
         if (CTarlonDoc* doc = DocOf(g_Gate1PFrames[12 + k])) TextCopy(doc->m_szXAxisTitle, ParameterNameOf(kSoftSlotBase + k));
         TarlonApp().UpdateGatingDialog(nullptr);
     }
+}
+
+void CMDIDialog::SayWhenEveryEventIsClipped(int k, int op) {
+    const int slot = kSoftSlotBase + k;
+    const int32_t* values = Dynamic_Ydat[slot];
+    const int64_t events = cInputDescriptor_Saved.EventCount;
+    const int32_t range = cInputDescriptor_Saved.ParameterRange[slot];
+    if (values == nullptr || events <= 0 || YdatLength[slot] < events) return;
+    for (int64_t i = 0; i < events; ++i)
+        if (values[i] != 0 && values[i] != range) return;
+    const char* const operators[] = {"+", "-", "*", "/", " "};
+    const std::string opText = op >= 0 && op <= kSoftAlone ? operators[op] : "?";
+    char text[900];
+    std::snprintf(text, sizeof text,
+                  "Software parameter %d (%s) has the range %d, the bound of its operator \"%s\" over the ranges of its "
+                  "terms, and every event lies at 0 or at that bound: its histogram shows no distribution.",
+                  k + 1, ParameterNameOf(slot).c_str(), range, opText.c_str());
+    platform::ShowMessage(text);
 }
 
 int CMDIDialog::CreateSoftParameter(int k, float c1, int f1, int p1, int op, float c2, int f2, int p2, int flag) {

@@ -156,6 +156,8 @@ public:
     void OnSelChangeOps(int row);
     void DefineSoftParameter(int row, float c1, int f1, int p1, int op, float c2, int f2, int p2, int gateId, int dnaId,
                              int store, int flag);
+    // Says so when every event of software parameter `row` lies at 0 or at its range bound.
+    void SayWhenEveryEventIsClipped(int row, int op);
     int CreateSoftParameter(int row, float c1, int f1, int p1, int op, float c2, int f2, int p2, int flag);
     void GateSoftParameter(int row);
     void ShowSoftParamDefs();

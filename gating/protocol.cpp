@@ -50,6 +50,48 @@ void RefreshBatchProgress() {
     if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
 }
 
+// Why a protocol's set-up cannot be replayed on the file in memory, or nothing when it can: every
+// window it opens needs a parameter of this file or a software parameter the protocol (or this
+// file's FlowRate) defines, and every software definition must name parameters that exist here.
+// Checked before anything changes, so that a refused protocol leaves the set-up as it was.
+std::string ProtocolMisfit(const ProtocolImage& m) {
+    const int n = cInputFlags_Saved.NumParameters;
+    const bool listMode = cDataFileInfo_Saved.DataMode == 'L';
+    const SoftParams& sp = m.soft;
+    const auto softDefined = [&sp](int row) { return row >= 0 && row < kSoftRows && sp.Defined[row] != 0; };
+    // A parameter as the gating block names it: the file's own, or a software parameter 35..39.
+    const auto usable = [&](int p) {
+        if (p >= 0 && p < n) return true;
+        return p >= kSoftSlotBase && softDefined(p - kSoftSlotBase);
+    };
+    // A term of a definition names a list position: the file's parameters, then the software ones.
+    const auto termUsable = [&](int p) { return (p >= 0 && p < n) || (p >= n && softDefined(p - n)); };
+    const auto number = [](const char* what, int i) { return std::string(what) + " " + std::to_string(i); };
+    for (int k = 0; k < kSoftRows; ++k) {
+        if (!sp.Defined[k] || sp.Term1Func[k] == kSoftFlowRate) continue;
+        const bool two = sp.Operator[k] >= 0 && sp.Operator[k] < kSoftAlone;
+        if (!termUsable(sp.Term1Param[k]) || (two && !termUsable(sp.Term2Param[k])))
+            return number("software parameter", k + 1) + " is made of parameters this file does not have";
+    }
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        const GatingBlock::TwoP& two = m.gating.twoP[g];
+        if (!two.gateOn) continue;
+        if (!listMode || !usable(two.x) || !usable(two.y))
+            return number("two-parameter gate", g + 1) + " needs parameters this file does not have";
+    }
+    for (int s = 0; s < kGate1PSlots; ++s) {
+        const GatingBlock::OneP& one = m.gating.oneP[s];
+        const bool soft = s >= 12;
+        if (one.gateOn && (soft || s < std::min(n, 12))) {
+            if (!listMode || (soft ? !softDefined(s - 12) : !usable(one.param)))
+                return number("one-parameter gate", s + 1) + " needs a parameter this file does not have";
+        }
+        if (one.dnaWindow > 0 && (soft ? !softDefined(s - 12) : (s < n && !usable(one.param))))
+            return number("DNA window", s + 1) + " needs a parameter this file does not have";
+    }
+    return {};
+}
+
 }  // namespace
 
 int CMDIDialog::ChoiceOfParameter(int parameter) {
@@ -102,51 +144,61 @@ void CMDIDialog::WriteProtocol(const std::string& name) {
 int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     const GatingSetUpScope replaying;
     CTarlonApp& app = TarlonApp();
-    // Regions not yet saved as a protocol are overwritten only when the user agrees.
-    if (AnyWindowOpen() && !g_bLastProWritten &&
-        platform::ShowMessage("Loading protocol will overwrite the existing regions.  Proceed anyway?", "Tarlon",
-                              kMsgOkCancel) == kAnswerCancel)
-        return 0;
-
-    // The file is read and checked whole before anything of the running program changes: a
-    // file that cannot be used leaves the windows, the gating and the software table as they are.
+    // The file is read and checked whole, and its set-up against this file's parameters, before
+    // anything is asked or changed: a file that cannot be used says so once and leaves the
+    // windows, the gating and the software table as they are.
     const std::string full = InProtocolFolder(path);
     std::string bytes;
     std::error_code ec;
-    const auto size = std::filesystem::file_size(full, ec);
-    const bool read = !ec && size <= 2 * kProtocolFileSize && platform::ReadWholeFile(full, bytes);
-    const ProtocolDecoded decoded =
-        read ? DecodeProtocol(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) : ProtocolDecoded{ProtocolFault::Size, {}, {}};
-    if (decoded.fault == ProtocolFault::Size) {
+    const bool present = std::filesystem::is_regular_file(full, ec);
+    const std::uintmax_t size = present ? std::filesystem::file_size(full, ec) : 0;
+    const bool tooLong = present && !ec && size > kProtocolFileSize;
+    if (!present || ec || (!tooLong && !platform::ReadWholeFile(full, bytes))) {
         char text[800];
         std::snprintf(text, sizeof text, "Fail to read %s from %s", path.c_str(), ProtocolFolder().c_str());
         platform::ShowMessage(text);
         return 0;
     }
-    if (decoded.fault == ProtocolFault::Mismatch) {
+    ProtocolDecoded decoded = tooLong ? ProtocolDecoded{ProtocolFault::Size, "the file is longer than a protocol", {}}
+                                      : DecodeProtocol(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (decoded.fault == ProtocolFault::Size) {
+        char text[1000];
+        std::snprintf(text, sizeof text, "%s is not a protocol file: %s (%ju of %zu bytes). Nothing was loaded.", full.c_str(),
+                      decoded.why.c_str(), size, kProtocolFileSize);
+        platform::ShowMessage(text);
+        return 0;
+    }
+    // A FlowRate row of this file stays one whatever the protocol holds there.
+    for (int k = 0; k < kSoftRows; ++k) {
+        if (cSoftParams_Saved.Term1Func[k] != kSoftFlowRate) continue;
+        decoded.image.soft.Term1Func[k] = kSoftFlowRate;
+        decoded.image.soft.Term1Param[k] = cSoftParams_Saved.Term1Param[k];
+        decoded.image.soft.Defined[k] = cSoftParams_Saved.Defined[k];
+    }
+    if (decoded.fault == ProtocolFault::None) decoded.why = ProtocolMisfit(decoded.image);
+    if (decoded.fault == ProtocolFault::Mismatch || !decoded.why.empty()) {
         platform::ShowMessage(std::string(kMismatchText) + "\n" + full + ": " + decoded.why);
         return 0;
     }
+    // Open windows are replaced only when the user agrees.
+    if (AnyWindowOpen() && !g_bLastProWritten &&
+        platform::ShowMessage("Loading protocol will overwrite the existing regions.  Proceed anyway?", "Tarlon",
+                              kMsgOkCancel) == kAnswerCancel)
+        return 0;
 
     // The windows of the old set-up are forgotten (they stay open).
     g_bGatingRefreshSuppressed = 1;
     app.CloseGateWindows(1);
     app.CloseAnalysisWindows(1);
 
-    // A FlowRate row of this file stays one whatever the protocol holds there.
-    const SoftParams before = cSoftParams_Saved;
+    // The set-up of the file takes the place of the one in memory.
     ApplyProtocol(decoded.image);
-    for (int k = 0; k < kSoftRows; ++k) {
-        if (before.Term1Func[k] != kSoftFlowRate) continue;
-        cSoftParams_Saved.Term1Func[k] = kSoftFlowRate;
-        cSoftParams_Saved.Term1Param[k] = before.Term1Param[k];
-        cSoftParams_Saved.Defined[k] = before.Defined[k];
-    }
 
     // The protocol is replayed with the windows counted as closed; its name is shown.
     app.m_bWindowsClosed = 1;
     TextCopy(app.m_szProtocolName, path);
-    if (ReplayProtocol() == 1 && bSetLoadName && GetDlgItem(kLoadName)) {
+    const int replayed = ReplayProtocol();
+    if (replayed == 1 && bSetLoadName && GetDlgItem(kLoadName)) {
         m_strLoadName = platform::DisplayText(LastPart(path));
         SetDlgItemText(kLoadName, m_strLoadName);
     }
@@ -173,7 +225,7 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
 
     // Where a two-parameter window has regions, its gate follows the data: the gate's
     // upper edge moves with the window's peak.
-    if (std::none_of(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), [](int n) { return n > 0; })) return 1;
+    if (std::none_of(std::begin(g_n2PGateRegions), std::end(g_n2PGateRegions), [](int n) { return n > 0; })) return replayed;
     for (int g = 0; g < kGate2PSlots; ++g) {
         CTarlonDoc* doc = DocOf(g_Gate2PFrames[g]);
         if (doc == nullptr || g_n2PGateRegions[g] <= 0) continue;
@@ -181,14 +233,32 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
     }
     // The map, the engine's polygon and the region bit follow from the moved gates.
     FillGatePolygons();
-    return 1;
+    return replayed;
 }
 
 int CMDIDialog::ReplayProtocol() {
     const int keepDefined = g_bGatingDefined;
     g_bGatingDefined = 1;
     g_bReplayingProtocol = 1;
+    // The software parameters of the set-up are computed on this file's events first, so that
+    // their windows open with data and their boxes can be used, whatever this window showed
+    // before the definitions arrived (after a restart no row is defined yet).
+    for (int k = 0; k < kSoftRows; ++k) {
+        const SoftParams& sp = cSoftParams_Saved;
+        if (!sp.Defined[k] || sp.Term1Func[k] == kSoftFlowRate) continue;
+        DefineSoftParameter(k, sp.Term1Const[k], sp.Term1Func[k], sp.Term1Param[k], sp.Operator[k], sp.Term2Const[k],
+                            sp.Term2Func[k], sp.Term2Param[k], kGate1P + 12 + k, kToDna + 12 + k, 1, 0);
+    }
+    // The rows show the definitions: the lists by ShowSoftParamDefs, the constants by hand.
     ShowSoftParamDefs();
+    if (UpdateData()) {
+        for (int k = 0; k < kSoftRows; ++k) {
+            if (!cSoftParams_Saved.Defined[k]) continue;
+            m_fTerm1Const[k] = cSoftParams_Saved.Term1Const[k];
+            m_fTerm2Const[k] = cSoftParams_Saved.Term2Const[k];
+        }
+        UpdateData(false);
+    }
 
     // Compatibility with this file: every window of the set-up can be opened here, and every
     // parameter is a parameter of this file or a software parameter defined here.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/raster2p.h"
@@ -254,7 +255,15 @@ void InstallRegionSetup() {
     hooks.set2PRegionFromVertices = &Set2PRegionFromVertices;
     hooks.set1PGateFromRect = &Set1PGateFromRect;
     hooks.set1PRegionFromRect = &Set1PRegionFromRect;
-    hooks.updateGatingDialog = [](CTarlonDoc* doc) { TarlonApp().UpdateGatingDialog(doc); };
+    // A gate the user edits re-gates the windows it gates at once, whatever a protocol load or
+    // reset left suppressed before.
+    // The edit was a click in a view, which put the main window over Parameter Selection: it comes
+    // back in front, without taking the keys from the view (arrow keys go on moving the gate).
+    hooks.updateGatingDialog = [](CTarlonDoc* doc) {
+        g_bGatingRefreshSuppressed = 0;
+        TarlonApp().UpdateGatingDialog(doc);
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow() && g_pParamSelDlg->isVisible()) g_pParamSelDlg->raise();
+    };
     hooks.gatingWindowExists = [] { return g_pParamSelDlg != nullptr; };
     // The window wants to come back when the drawing command minimised it.
     hooks.gatingWindowWantsShow = [] { return g_pParamSelDlg != nullptr && g_pParamSelDlg->isMinimized(); };
@@ -272,5 +281,16 @@ void InstallRegionSetup() {
     };
     hooks.onGate2PRegionDeleted = [](CTarlonDoc* doc) {
         if (g_pParamSelDlg != nullptr) g_pParamSelDlg->OnGate2PRegionDeleted(doc);
+    };
+    // A press on a view's caption brings Parameter Selection back (restored, in front, with the
+    // keys), unless an automatic analysis runs.
+    platform::CChildFrame::CaptionPressed() = [](platform::CChildFrame*) {
+        if (g_bAutoAnalysisRunning || g_pParamSelDlg == nullptr || !g_pParamSelDlg->HasWindow()) return;
+        g_bParamSelFocus = 1;
+        CTarlonApp& app = TarlonApp();
+        if (app.m_nGatingDialogState < 0 || g_bHideGatingInBatch || g_bWatchMode) return;
+        app.m_nGatingDialogState = 1;
+        g_pParamSelDlg->showNormal();
+        g_pParamSelDlg->BringToFront();
     };
 }

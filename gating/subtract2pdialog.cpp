@@ -188,6 +188,9 @@ bool TakeSubtractPick(CTarlonDoc* doc) {
         TextCopy(g_szNegativeName, doc->GetTitle());
         app.SetSubtractNegative();
     }
+    // The click activated the map's window: the dialog that asked for the pick comes back to the
+    // front for the next step.
+    if (app.m_pSubtract2P != nullptr && app.m_pSubtract2P->HasWindow()) app.m_pSubtract2P->BringToFront();
     return true;
 }
 

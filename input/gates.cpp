@@ -187,6 +187,7 @@ void cGateRead(int reportOnly) {
     }
 
     HistData& hd = cHistData;
+    int topChannel = -1;  // the highest channel that counts an event
     for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
     std::memset(hd.Histogram2D, 0, sizeof hd.Histogram2D);
     hd.HistTotal = 0;
@@ -237,7 +238,10 @@ void cGateRead(int reportOnly) {
                 ++total;
             }
         }
-        for (int c = 0; c < kChannels; ++c) RawHistogram(c + 1) = static_cast<float>(counts[c]);
+        for (int c = 0; c < kChannels; ++c) {
+            RawHistogram(c + 1) = static_cast<float>(counts[c]);
+            if (counts[c] > 0) topChannel = c;
+        }
     }
     hd.HistTotal = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 
@@ -250,6 +254,11 @@ void cGateRead(int reportOnly) {
     } else {
         TextClear(HistogramParameterName);
         TextCopy(HistogramParameterName, SlotName(histSlot));
-        hd.NumChannels = static_cast<int16_t>(range >= 1 && range <= 512 ? range : (range < 1 ? 1 : 512));
+        // A software parameter's values reach its range bound itself (its clip stores the bound):
+        // the channel of the bound is shown too, so that the window draws every event it counts
+        // (a ratio of range 1 is a histogram of two channels, 0 and 1).
+        int channels = range >= 1 && range <= 512 ? range : (range < 1 ? 1 : 512);
+        if (histSlot >= kSoftSlotBase && topChannel == channels && channels < 512) ++channels;
+        hd.NumChannels = static_cast<int16_t>(channels);
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "engine/enginestate.h"
@@ -186,6 +188,76 @@ std::string TextModeView(const std::vector<char>& bytes) {
     return text;
 }
 
+namespace {
+// A token of digits with a sign, a decimal part and an exponent as a number list may write them.
+bool IsNumberToken(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == t.size();
+}
+
+// A line of blanks, commas and tabs between tokens that are all numbers (at least one).
+bool LineHoldsNumbers(std::string_view line) {
+    std::size_t tokens = 0, pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && IsIn(line[pos], " ,\t\r")) ++pos;
+        if (pos >= line.size()) break;
+        const std::size_t begin = pos;
+        while (pos < line.size() && !IsIn(line[pos], " ,\t\r")) ++pos;
+        if (!IsNumberToken(line.substr(begin, pos - begin))) return false;
+        ++tokens;
+    }
+    return tokens > 0;
+}
+}  // namespace
+
+bool IsTextReaderType(const char* type) {
+    for (const char* other : {"Ortho", "Skatron", "PROVENA", "BD", "FCS", "TOLVA"})
+        if (cStrEqualN(type, other, static_cast<int>(std::strlen(other)))) return false;
+    return true;
+}
+
+std::string TextReaderRefusal(const std::vector<char>& bytes) {
+    // The data end at a 0x1A byte; NUL bytes only pad the end of a text file.
+    const auto end = std::find(bytes.begin(), bytes.end(), '\x1a');
+    const auto nul = std::find(bytes.begin(), end, '\0');
+    if (std::any_of(nul, end, [](char ch) { return ch != '\0'; })) return "it holds binary data, not text";
+    const std::string text = TextModeView(bytes);
+    // A text of nothing but blanks and separators holds no data, which the reader says itself.
+    if (text.find_first_not_of(" ,\t\r\n") == std::string::npos) return {};
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t lf = std::min(text.find('\n', pos), text.size());
+        if (LineHoldsNumbers(std::string_view(text).substr(pos, lf - pos))) return {};
+        pos = lf + 1;
+    }
+    return "not one line of it holds a number";
+}
+
+std::string TextTypeRefusalMessage(const std::string& path, const char* type) {
+    if (!IsTextReaderType(type)) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};  // the reader itself says that it cannot be opened
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string why = TextReaderRefusal(bytes);
+    if (why.empty()) return {};
+    return path + " cannot be read as a " + std::string(type) + " file: " + why + ".";
+}
+
 int PlaceHistogramCounts(const std::vector<int64_t>& counts) {
     for (int i = 1; i <= kChannels; ++i) RawHistogram(i) = 0.0f;
     const int64_t n = static_cast<int64_t>(counts.size());
@@ -358,6 +430,17 @@ void cPartec2D() {
     }
     std::vector<char> bytes;
     if (!ReadWholeFile(bytes, "Allocate pbuffstring in cPartec2D of ")) return;
+    // A file of another kind (an FCS file opened with this type chosen) is refused before
+    // anything of it is taken: its bytes would read as a few stray numbers.
+    if (const std::string why = TextReaderRefusal(bytes); !why.empty()) {
+        const std::string message = std::string(TextView(DataFileName)) + " cannot be read as a " +
+                                    std::string(TextView(cDataFileInfo.DataFileType)) + " file: " + why + ".";
+        TextCopy(MessageText, message);
+        SetReadStatus("Abort");
+        EngineMessage(message.c_str(), "", kMsgOk | kMsgIconStop);
+        TraceWithPath("Free pbuffstring in cPartec2D of ");
+        return;
+    }
     const std::string text = TextModeView(bytes);
     struct Free {
         ~Free() { TraceWithPath("Free pbuffstring in cPartec2D of "); }

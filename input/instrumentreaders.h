@@ -23,6 +23,17 @@ extern int TolvaChannels;
 // 0x1A byte ends the data, and the text ends at its first NUL byte.
 std::string TextModeView(const std::vector<char>& bytes);
 
+// The file types read by the text reader of histograms and number lists (cPartec2D): every
+// type but the FCS, Tolvane, Skatron, Provena and Ortho ones.
+bool IsTextReaderType(const char* type);
+// Why the bytes of a file are no text that reader can read, or empty when they are: a NUL byte
+// before the end of the data (a binary file), or text of which not one line holds only numbers
+// (an empty text is left to the reader's own "No data" message).
+std::string TextReaderRefusal(const std::vector<char>& bytes);
+// The message that refuses `path` as a file of `type` ("PARTEC", "ASCII", ...), or empty when
+// the type is no text type or the file (read whole) is such a text.
+std::string TextTypeRefusalMessage(const std::string& path, const char* type);
+
 // Places counts into RawHistogram (cleared first) and returns the channels: more than 512
 // counts are reduced by summing groups of ceil(n / 512) into ceil(n / group) channels, as the
 // FCS reader reduces its histograms. Negative counts become 0.

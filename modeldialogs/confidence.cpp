@@ -130,7 +130,7 @@ bool CConfidence::DoDataExchange(bool save) {
     for (const Field& f : kFields) {
         // The block keeps the whole numbers in shorts: a value beyond them is refused with the
         // range prompt rather than stored wrapped.
-        const bool ok = f.intMember ? DDX_Int(save, f.id, this->*f.intMember, INT16_MIN, INT16_MAX)
+        const bool ok = f.intMember ? DDX_Int(save, f.id, this->*f.intMember, 0, INT16_MAX)
                                     : DDX_Float(save, f.id, this->*f.floatMember, -FLT_MAX, FLT_MAX);
         if (!ok) return false;
     }

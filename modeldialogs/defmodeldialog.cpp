@@ -8,6 +8,7 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/modelslots.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -94,9 +95,11 @@ bool CDefModelDialog::OnInitDialog() {
 
 void CDefModelDialog::DoDataExchange(bool save) {
     if (save) {
-        m_strName = GetDlgItemText(IDC_NAME).left(kNameLength).toStdString();
+        // The name's field holds 15 bytes: a name of 15 characters is cut there at a whole
+        // character, never in the middle of one.
+        m_strName = platform::StoredText(GetDlgItemText(IDC_NAME).left(kNameLength), kNameLength);
     } else {
-        SetDlgItemText(IDC_NAME, QString::fromStdString(m_strName));
+        SetDlgItemText(IDC_NAME, platform::DisplayText(m_strName));
     }
     DDX_CBIndex(save, IDC_ORDER_OF_S, m_nOrderOfS);
     DDX_Check(save, IDC_AGGREGATES, m_bApplyAggregate);

@@ -63,7 +63,12 @@ public:
 
     std::optional<std::string> ChooseOpenFile(QWidget* owner, const OpenFileRequest& request) override {
         QString start = QString::fromStdString(request.folder);
-        if (!request.proposed.empty()) start = QString::fromStdString(request.proposed);
+        // A proposed name without a folder ("*.pro") is proposed in the request's folder, never
+        // in whatever folder the process happens to be in.
+        if (!request.proposed.empty()) {
+            const QString proposed = QString::fromStdString(request.proposed);
+            start = proposed.contains(QLatin1Char('/')) || start.isEmpty() ? proposed : start + QLatin1Char('/') + proposed;
+        }
         const QString path = QFileDialog::getOpenFileName(owner, QString(), start,
                                                           QString::fromStdString(request.filterName));
         if (path.isEmpty()) return std::nullopt;

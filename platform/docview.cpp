@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -264,6 +265,19 @@ void CChildFrame::CommandRoute(std::vector<CCmdTarget*>& route) {
         return;
     }
     CCmdTarget::CommandRoute(route);
+}
+
+std::function<void(CChildFrame*)>& CChildFrame::CaptionPressed() {
+    static std::function<void(CChildFrame*)> hook;
+    return hook;
+}
+
+void CChildFrame::mousePressEvent(QMouseEvent* event) {
+    // The title bar is the part of the frame above its view.
+    const QWidget* inner = widget();
+    const bool onCaption = inner != nullptr && !isMaximized() && event->position().y() < inner->geometry().top();
+    QMdiSubWindow::mousePressEvent(event);
+    if (onCaption && CaptionPressed()) CaptionPressed()(this);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

@@ -186,8 +186,13 @@ public:
 
     void CommandRoute(std::vector<CCmdTarget*>& route) override;
 
+    // What a press on a child window's caption (its title bar) tells the program; set at
+    // start-up, empty until then.
+    static std::function<void(CChildFrame*)>& CaptionPressed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     CView* view_ = nullptr;

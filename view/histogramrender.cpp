@@ -584,7 +584,11 @@ void CTarlonView::DrawEventCountLine(DeviceContext& dc, CTarlonDoc* doc, int wei
     const LogFont times = platform::MakeLogFont(h, "Times New Roman", weight);
 
     const LogFont old = dc.SelectFont(serif);
-    dc.SelectFont(times);
+    // The printer's method has its own sizes; elsewhere the lines take the size of the window's
+    // gate text, as the analysed window shows it: a size made from the window's share of the
+    // screen covered the peak of a small tiled window.
+    if (altPrint) dc.SelectFont(times);
+    else SelectElementFont(dc, doc, 6, weight);
     dc.SetTextColor(0);
     const QSize one = dc.GetTextExtent("1");
     const int x = Trunc(m_fOriginX) + one.width();

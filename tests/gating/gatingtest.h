@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -24,6 +27,7 @@
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "engine/enginestate.h"
 #include "gating/paramseldlg.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
@@ -85,6 +89,11 @@ protected:
         WriteFileBytes(common + "/Supervisor.ini", site);
         std::filesystem::create_directories(tmp.file("user"));
         WriteFileBytes(tmp.file("user") + "/Tarlon.ini", site);
+        StartProgram();
+    }
+
+    // The program's start: every global as a new process has it, the application started.
+    void StartProgram() {
         ResetGatingGlobals();
         ResetLoaderGlobals();
         ResetAppGlobals();
@@ -97,6 +106,16 @@ protected:
         trln = tmp.file("trln");
         std::filesystem::create_directories(trln);
         TextCopy(g_TrlnDir, trln);
+    }
+
+    // The program ends as a user ends it and starts again: only what it wrote to its folders is
+    // left (the settings, the protocols), as on the next day.
+    void RestartProgram() {
+        TarlonApp().ExitInstance();
+        Settle();
+        cFreeDynamic_Ydat();
+        ResetEngineGlobals();
+        StartProgram();
     }
 
     void TearDown() override {
@@ -143,6 +162,18 @@ protected:
         Settle();
     }
 
+    // A file dropped from the desktop onto the main window: opened without the open dialog.
+    static void DropOnMainWindow(const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &drop);
+        Settle();
+    }
     static CTarlonDoc* Active() { return TarlonApp().ActiveDocument(); }
     static std::size_t Windows() { return TarlonApp().m_pMainWnd->Children().size(); }
 

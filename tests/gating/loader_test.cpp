@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -129,12 +130,25 @@ TEST_F(FileOpen, AListModeFileOfAnotherParameterCountStartsFromEmptyGating) {
     cSoftParams_Saved.Defined[2] = 1;
 
     g_bCloseAllPrevAsked = 1;
+    boxes.clear();
     Open(kData + "dna/A01-A01");
     ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-    EXPECT_EQ(boxes.last(), "ListMode Type Mismatch!.  Protocol will be reset.");
+    // Chosen in the open dialog, where the reset can be asked for: reset without a word.
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     EXPECT_EQ(cSoftParams_Saved.Defined[2], 0);
     EXPECT_EQ(cSoftParams_Saved.Term1Param[2], -1);
     EXPECT_EQ(cGateCounters_Saved.DnaCount, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+
+    // Opened another way (dropped on the main window), the reset is said.
+    boxes.clear();
+    DropOnMainWindow(kData + "dna/188-15.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last(), "ListMode Type Mismatch!.  Protocol will be reset.");
+    EXPECT_TRUE(std::all_of(std::begin(g_DnaFrames), std::end(g_DnaFrames), [](const auto& f) { return f == nullptr; }));
 }
 
 TEST_F(FileOpen, ACorrelatedTwoParameterFileBecomesAMapDocumentWithItsAxes) {

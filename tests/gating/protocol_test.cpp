@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,21 @@ using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
 namespace {
+
+// The gate of two-parameter window 0 as drawing it leaves the set-up: a closed hexagon (seven
+// vertices, the last the first) in the gating block, rasterised into the region map.
+void DrawGateHexagon(const std::array<int16_t, 7>& xs, const std::array<int16_t, 7>& ys) {
+    VtxStr& hexagon = g_GatingBlock.twoP[0].polygon;
+    hexagon.K_Vtxs = 7;
+    for (int i = 1; i <= 7; ++i) {
+        hexagon.X(i) = xs[i - 1];
+        hexagon.Y(i) = ys[i - 1];
+    }
+    g_GatingBlock.twoP[0].everything = 0;
+    cRegionPolygons_Saved.cVTXSTR = hexagon;
+    RegionMask2D_Saved.RegionBit = 0;
+    TarlonApp().FillCurrentRegionMap();
+}
 
 class Protocols : public FileOpen {
 protected:
@@ -59,17 +75,7 @@ protected:
         ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + fl3));
         ASSERT_NE(g_DnaFrames[fl3], nullptr) << boxes.last();
         // The gate as the 2P window leaves it once drawn.
-        VtxStr& hexagon = g_GatingBlock.twoP[0].polygon;
-        const int16_t xs[] = {30, 70, 90, 70, 30, 20, 30}, ys[] = {20, 20, 50, 80, 80, 50, 20};
-        hexagon.K_Vtxs = 7;
-        for (int i = 1; i <= 7; ++i) {
-            hexagon.X(i) = xs[i - 1];
-            hexagon.Y(i) = ys[i - 1];
-        }
-        g_GatingBlock.twoP[0].everything = 0;
-        cRegionPolygons_Saved.cVTXSTR = hexagon;
-        RegionMask2D_Saved.RegionBit = 0;
-        TarlonApp().FillCurrentRegionMap();
+        DrawGateHexagon({30, 70, 90, 70, 30, 20, 30}, {20, 20, 50, 80, 80, 50, 20});
         // The 1P window's gate range object.
         CTarlonDoc* range = DocIn(g_Gate1PFrames[ss]);
         auto* marker = new CDrawRect(platform::CRect(100, 500, 300, 20));
@@ -206,9 +212,10 @@ TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"cut short", good.substr(0, 40000), "Fail to read"},
-        {"empty", "", "Fail to read"},
-        {"an FCS file", ReadFileBytes(kData + "dna/222.LMD"), "Fail to read"},
+        {"cut short", good.substr(0, 40000), "is not a protocol file: the file is shorter than a protocol (40000 of 40682"},
+        {"5 bytes", "PRO\r\n", "is not a protocol file: the file is shorter than a protocol (5 of 40682"},
+        {"empty", "", "is not a protocol file"},
+        {"an FCS file", ReadFileBytes(kData + "dna/222.LMD"), "is not a protocol file: the file is longer"},
         {"parameter number 77", with32(448, 77), "The parameters of this file are different"},
         {"400 vertices", vertices, "The parameters of this file are different"},
         {"DNA count 40", with32(40410, 40), "The parameters of this file are different"},
@@ -223,9 +230,10 @@ TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
         boxes.clear();
         Dlg().TypeInto(psel::kLoadName, QStringLiteral("bad.pro"));
         ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
-        // The question comes first (windows are open), then the refusal.
-        ASSERT_EQ(boxes.count(), 2u);
-        EXPECT_EQ(boxes.last().rfind(c.message, 0), 0u) << boxes.last();
+        // The file is checked before the question whether to replace the open windows: a file
+        // that cannot be used gets its one message, nothing is asked.
+        ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+        EXPECT_NE(boxes.last().find(c.message), std::string::npos) << boxes.last();
         EXPECT_NE(boxes.last().find("bad.pro"), std::string::npos) << boxes.last();
         EXPECT_EQ(std::memcmp(&g_GatingBlock, &gating, sizeof gating), 0);
         EXPECT_EQ(std::memcmp(&cSoftParams_Saved, &soft, sizeof soft), 0);
@@ -255,19 +263,200 @@ TEST_F(Protocols, ProtocolsAreSavedAndLoadedByNameAndDamagedOnesChangeNothing) {
     EXPECT_EQ(cSoftParams_Saved.Defined[4], 1);
     EXPECT_EQ(cSoftParams_Saved.Defined[3], 0);
 
-    // A protocol whose X parameter is the file's parameter count names no parameter of this file.
+    // A protocol whose X parameter is the file's parameter count names no parameter of this file:
+    // refused with its one message, and the windows just loaded stay.
     const int n = cInputFlags_Saved.NumParameters;
     WriteFileBytes(InFolder("other.pro"), with32(448, n));
+    platform::CChildFrame* const loaded = g_Gate2PFrames[0];
+    boxes.clear();
+    Dlg().TypeInto(psel::kLoadName, QStringLiteral("other.pro"));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last().rfind("The parameters of this file are different from the previous file. "
+                                 "Previous parameter setting can not be used.\n" + InFolder("other.pro"), 0),
+              0u)
+        << boxes.last();
+    EXPECT_EQ(g_Gate2PFrames[0], loaded);
+    EXPECT_EQ(g_GatingBlock.twoP[0].gateOn, 1);
+
+    // A protocol that is not there is said to be missing.
+    boxes.clear();
+    Dlg().TypeInto(psel::kLoadName, QStringLiteral("absent.pro"));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last().rfind("Fail to read", 0), 0u) << boxes.last();
+    EXPECT_EQ(g_Gate2PFrames[0], loaded);
+}
+
+namespace {
+
+// The yeast files of one instrument (dna/A01-A01, A01-A02: FSC-A, SSC-A, FITC-A, ...), gated
+// over several days: the set-up is saved on one day and loaded on the next.
+class ProtocolsOverDays : public FileOpen {
+protected:
+    void OpenYeast(const char* file) {
+        g_bCloseAllPrevAsked = 1;
+        Open(kData + "dna/" + file);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        fsc = Slot("FSC-A");
+        ssc = Slot("SSC-A");
+        fitc = Slot("FITC-A");
+        ASSERT_TRUE(fsc >= 0 && ssc >= 0 && fitc >= 0);
+    }
+    CMDIDialog& Dlg() { return *g_pParamSelDlg; }
+    static std::string InFolder(const std::string& name) {
+        return platform::JoinPath(std::string(TextView(g_ProtocolDir)), name);
+    }
+    static int64_t Events(platform::CChildFrame* frame) {
+        const auto* doc = frame ? dynamic_cast<const CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+        return doc ? doc->m_pHistData->HistTotal : -1;
+    }
+    // The windows of the set-up and what each counts: the 2P gate, the DNA windows of FITC-A and
+    // of software parameter 1, the gate window of software parameter 2.
+    std::vector<int64_t> Counts() const {
+        return {Events(g_Gate2PFrames[0]), Events(g_DnaFrames[fitc]), Events(g_DnaFrames[12]), Events(g_Gate1PFrames[13])};
+    }
+
+    // A 2P gate FSC-A x SSC-A with a hexagon drawn, To Dorvane on FITC-A, software parameter 1 =
+    // FITC-A alone (To Dorvane), software parameter 2 = FITC-A / FSC-A (Gate).
+    void BuildSetUp() {
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kXParam, fsc));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kYParam, ssc));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P));
+        ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+        DrawGateHexagon({15, 70, 110, 70, 15, 5, 15}, {10, 10, 50, 100, 100, 50, 10});
+        // The map window's gate region, as drawing it leaves it.
+        dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument())->m_pRegionStats->R2Count[0] = 0;
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + fitc));
+        ASSERT_NE(g_DnaFrames[fitc], nullptr) << boxes.last();
+
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param, fitc));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator, 4));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kDefine));
+        ASSERT_EQ(cSoftParams_Saved.Defined[0], 1) << boxes.last();
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + 12));
+        ASSERT_NE(g_DnaFrames[12], nullptr) << boxes.last();
+
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param + 1, fitc));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator + 1, 3));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm2Param + 1, fsc));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kDefine + 1));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + 13));
+        ASSERT_NE(g_Gate1PFrames[13], nullptr) << boxes.last();
+        ASSERT_EQ(cSoftParams_Saved.Defined[1], 1);
+    }
+
+    int fsc = -1, ssc = -1, fitc = -1;
+};
+
+}  // namespace
+
+// Saved on one day with its software parameters, the set-up is loaded after the program was
+// started again on the file it was made on: the same windows open and count the same events,
+// with one message, that it was loaded.
+TEST_F(ProtocolsOverDays, AProtocolWithSoftwareParametersReplaysAfterARestart) {
+    OpenYeast("A01-A01");
+    BuildSetUp();
+    const std::vector<int64_t> before = Counts();
+    // The gate takes part of the events; the ratio's window counts the events its gates pass.
+    ASSERT_GT(before[1], 1000);
+    ASSERT_LT(before[1], cInputDescriptor_Saved.EventCount);
+    ASSERT_GT(before[3], 0);
+    Dlg().TypeInto(psel::kSaveName, QStringLiteral("Study 1 é"));
+    Dlg().LeaveControl(psel::kSaveName);
+    boxes.clear();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
+    ASSERT_EQ(std::filesystem::file_size(InFolder("Study 1 é.pro")), kProtocolFileSize);
+    ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_pParamSelDlg, nullptr);
+
+    RestartProgram();
+    ASSERT_EQ(cSoftParams_Saved.Defined[0], 0);
+    OpenYeast("A01-A01");
+    boxes.clear();
+    Dlg().TypeInto(psel::kLoadName, QStringLiteral("Study 1 é.pro"));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last(), InFolder("Study 1 é.pro") + " is loaded from " + std::string(TextView(g_ProtocolDir)));
+    EXPECT_EQ(Counts(), before);
+    EXPECT_TRUE(Dlg().IsDlgButtonChecked(psel::kToDna + 12));
+    EXPECT_TRUE(Dlg().IsDlgButtonChecked(psel::kGate1P + 13));
+    EXPECT_TRUE(Dlg().GetDlgItem(psel::kGate1P + 12)->isEnabled());
+    EXPECT_EQ(cSoftParams_Saved.Defined[1], 1);
+    EXPECT_EQ(cSoftParams_Saved.Operator[1], 3);
+    EXPECT_EQ(combo(Dlg(), psel::kOperator + 1)->currentIndex(), 3);
+    EXPECT_EQ(combo(Dlg(), psel::kTerm2Param + 1)->currentIndex(), fsc);
+
+    // OK, and the next file of the day replays the same set-up from "Last.Pro" by itself.
+    ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+    Settle();
+    boxes.clear();
+    OpenYeast("A01-A02");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    for (platform::CChildFrame* frame : {g_Gate2PFrames[0].data(), g_DnaFrames[fitc].data(), g_DnaFrames[12].data(),
+                                         g_Gate1PFrames[13].data()})
+        EXPECT_GT(Events(frame), 0);
+}
+
+// A protocol that does not fit the file in hand is refused with one message naming it and why,
+// before anything is asked or changed: the windows, the gating and the software table stay.
+TEST_F(ProtocolsOverDays, AProtocolForOtherParametersIsRefusedAndChangesNothing) {
+    OpenYeast("A01-A01");
+    BuildSetUp();
+    Dlg().TypeInto(psel::kSaveName, QStringLiteral("yeast"));
+    Dlg().LeaveControl(psel::kSaveName);
+    ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
+    ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+    Settle();
+
+    // The protocol of another instrument: its 2P gate names parameter 7, which this file lacks.
+    std::string other = ReadFileBytes(InFolder("yeast.pro"));
+    const int32_t seven = 7;
+    std::memcpy(other.data() + 448, &seven, 4);
+    WriteFileBytes(InFolder("other.pro"), other);
+    OpenYeast("A01-A02");
+    const std::vector<int64_t> before = Counts();
+    ASSERT_GT(before[0], 0);
+    const GatingBlock gating = g_GatingBlock;
+    const SoftParams soft = cSoftParams_Saved;
+    const int windowsClosed = TarlonApp().m_bWindowsClosed;
+    const int refreshSuppressed = g_bGatingRefreshSuppressed;
     boxes.clear();
     boxes.Answer(kAnswerOk);
     Dlg().TypeInto(psel::kLoadName, QStringLiteral("other.pro"));
     ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
-    EXPECT_NE(std::find_if(boxes.messages().begin(), boxes.messages().end(),
-                           [](const auto& m) {
-                               return m.text == "The parameters of this file are different from the previous file. "
-                                                "Previous parameter setting can not be used.";
-                           }),
-              boxes.messages().end());
-    EXPECT_EQ(g_Gate2PFrames[0], nullptr);
-    EXPECT_EQ(g_GatingBlock.twoP[0].gateOn, 0);
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last().rfind("The parameters of this file are different from the previous file.", 0), 0u);
+    EXPECT_NE(boxes.last().find(InFolder("other.pro")), std::string::npos) << boxes.last();
+    EXPECT_EQ(Counts(), before);
+    EXPECT_EQ(std::memcmp(&g_GatingBlock, &gating, sizeof gating), 0);
+    EXPECT_EQ(std::memcmp(&cSoftParams_Saved, &soft, sizeof soft), 0);
+    EXPECT_TRUE(Dlg().IsDlgButtonChecked(psel::kGate2P));
+    EXPECT_EQ(TarlonApp().m_bWindowsClosed, windowsClosed);
+    EXPECT_EQ(g_bGatingRefreshSuppressed, refreshSuppressed);
+
+    // The good one still loads after it.
+    boxes.clear();
+    boxes.Answer(kAnswerOk);
+    Dlg().TypeInto(psel::kLoadName, QStringLiteral("yeast.pro"));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    EXPECT_EQ(boxes.last().find(" is loaded from "), InFolder("yeast.pro").size()) << boxes.last();
+}
+
+// Load without a typed name opens the file dialog in the protocol folder, whatever folder the
+// program was started in; Cancel there loads nothing and says nothing.
+TEST_F(ProtocolsOverDays, TheLoadDialogOpensInTheProtocolFolder) {
+    OpenYeast("A01-A01");
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    boxes.clear();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+    EXPECT_EQ(std::filesystem::path(shown.toStdString()), std::filesystem::canonical(std::string(TextView(g_ProtocolDir))));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }

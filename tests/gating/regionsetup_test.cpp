@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@
 using gatingtest::ParamSelOpen;
 
 namespace {
+
+// Counts the times a window is raised over the others.
+struct RaiseCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange) ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 class RegionSetup : public ParamSelOpen {
 protected:
@@ -133,6 +143,60 @@ TEST_F(RegionSetup, GateDrawnAndMovedRegatesTheDnaWindow) {
     EXPECT_GT(range.low, lowBefore);
     EXPECT_NE(dna->m_pHistData->HistTotal, inLeft);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Every gate edit re-gates the windows it gates at once: after a protocol was loaded, and after
+// one was refused, a range drawn in the FS gate window changes the FL3 DNA window there and then.
+TEST_F(RegionSetup, AGateDrawnAfterAProtocolLoadOrRefusalRegatesAtOnce) {
+    const int fl3 = Slot("FL3 INT LIN");
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + 0));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + fl3));
+    g_pParamSelDlg->TypeInto(psel::kSaveName, QStringLiteral("fs.pro"));
+    g_pParamSelDlg->LeaveControl(psel::kSaveName);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kSaveProtocol));
+    // The same protocol naming a parameter this file does not have.
+    const std::string folder(TextView(g_ProtocolDir));
+    std::string other = testsupport::ReadFileBytes(folder + "/fs.pro");
+    ASSERT_EQ(other.size(), 40682u);
+    const int32_t absent = 30;
+    std::memcpy(other.data() + 204, &absent, 4);
+    testsupport::WriteFileBytes(folder + "/other.pro", other);
+
+    const auto dnaTotal = [fl3] {
+        const auto* doc = dynamic_cast<const CTarlonDoc*>(g_DnaFrames[fl3]->GetActiveDocument());
+        return doc->m_pHistData->HistTotal;
+    };
+    struct Step {
+        const char* load;
+        double from, to;
+    };
+    int before = dnaTotal();
+    for (const Step& step : {Step{"fs.pro", 0.15, 0.3}, Step{"other.pro", 0.3, 0.5}}) {
+        SCOPED_TRACE(step.load);
+        boxes.clear();
+        boxes.Answer(kAnswerOk);
+        g_pParamSelDlg->TypeInto(psel::kLoadName, QString::fromLatin1(step.load));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kLoadProtocol));
+        ASSERT_NE(g_Gate1PFrames[0], nullptr) << boxes.last();
+        ASSERT_NE(g_DnaFrames[fl3], nullptr) << boxes.last();
+        g_ptLastClick = QPoint(-1, -1);
+        // The drawing happens in the main window, which comes over Parameter Selection; the edit
+        // brings Parameter Selection back up.
+        RaiseCounter raises;
+        g_pParamSelDlg->installEventFilter(&raises);
+        DrawRange(g_Gate1PFrames[0], cmd::ID_SET_1P_GATE, step.from, step.to);
+        g_pParamSelDlg->removeEventFilter(&raises);
+        EXPECT_GT(raises.count, 0);
+        const GatingBlock::OneP& gate = g_GatingBlock.oneP[0];
+        ASSERT_EQ(gate.everything, 0);
+        int passing = 0;
+        for (int e = 0; e < cInputDescriptor_Saved.EventCount; ++e)
+            passing += Dynamic_Ydat[gate.param][e] >= gate.low && Dynamic_Ydat[gate.param][e] <= gate.high ? 1 : 0;
+        EXPECT_NE(dnaTotal(), before);
+        EXPECT_LE(dnaTotal(), passing);
+        EXPECT_GT(dnaTotal(), 0);
+        before = dnaTotal();
+    }
 }
 
 // A polygon of 149 drawn vertices is stored closed (150); one more is refused with the message

@@ -299,7 +299,14 @@ TEST_F(TwoParam, SubtractionAlignsSubtractsAndCancelUndoesEverything) {
     app.m_pMainWnd->MdiArea()->setActiveSubWindow(FrameOf(neg));
     auto* view = dynamic_cast<CTarlonView*>(FrameOf(neg)->GetActiveView());
     ASSERT_NE(view, nullptr);
+    // The press in the map's window activates the main window.
+    app.m_pMainWnd->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dlg->isActiveWindow());
     view->OnLButtonDown(0, QPoint(17, 23));
+    QCoreApplication::processEvents();
+    // The press activated the map's window; the dialog comes back in front for its next step.
+    EXPECT_TRUE(dlg->isActiveWindow());
     EXPECT_EQ(g_bChooseNegative, 0);
     EXPECT_EQ(g_pNegative2PFrame, FrameOf(neg));
     EXPECT_EQ(dlg->m_pNegativeDoc, neg);

@@ -267,6 +267,10 @@ TEST_F(ClosingGateWindow, IsReportedClosedExceptDuringAProtocolReplay) {
         ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
         ASSERT_FALSE(Dlg().GetDlgItem(psel::kXParam)->isEnabled());
         if (duringReplay) {
+            // A protocol that can be loaded: the question comes once the file has been checked.
+            Dlg().TypeInto(psel::kSaveName, QStringLiteral("other.pro"));
+            Dlg().LeaveControl(psel::kSaveName);
+            ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
             CloseAtProtocolQuestion service;
             platform::MessageBoxService* previous = platform::SetMessageBoxService(&service);
             Dlg().SetDlgItemText(psel::kLoadName, QStringLiteral("other.pro"));

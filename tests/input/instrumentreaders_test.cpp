@@ -268,3 +268,34 @@ TEST_F(Readers, ListThroughTheInputEngineReachesTheModelChoice) {
 }
 
 }  // namespace
+
+// A file of another kind opened with a text type is refused before anything is taken from it:
+// binary bytes (a NUL before the end-of-data mark), or text of which no line holds only numbers.
+// Number lists and Partec files pass, also with bytes after their end-of-data mark.
+TEST(TextReaderRefusal, BinaryBytesAndProseAreNoNumberList) {
+    const auto bytes = [](const std::string& s) { return std::vector<char>(s.begin(), s.end()); };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* why;  // empty: readable
+    };
+    const Case cases[] = {
+        {"an FCS header and binary data", std::string("FCS2.0    58  1234\0\x02\x01\0", 22), "it holds binary data, not text"},
+        {"prose", "Sample A01, stained 12 May\nrun by J.\n", "not one line of it holds a number"},
+        {"numbers inside words only", "FCS2.0 58 1234 $P1N/FSC-A/", "not one line of it holds a number"},
+        {"a plain list", "10 20 30 40", ""},
+        {"CR-LF and decimals", "10.5,\t20\r\n-3 4e2\r\n", ""},
+        {"a Partec file", "1 2 3 4 5 6 7 8 1\nSample-Id 7\n0\n5 6 7\n", ""},
+        {"bytes after the end mark", std::string("5 6 7\r\n\x1a\0\x01\x02", 11), ""},
+        {"NUL padding at the end", std::string("5 6 7\n\0\0\0", 9), ""},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TextReaderRefusal(bytes(c.text)), c.why);
+    }
+    EXPECT_TRUE(IsTextReaderType("PARTEC"));
+    EXPECT_TRUE(IsTextReaderType("ASCII"));
+    EXPECT_FALSE(IsTextReaderType("FCS"));
+    EXPECT_FALSE(IsTextReaderType("TOLVA"));
+}

@@ -153,10 +153,38 @@ TEST_F(SettingsDialogTest, ModelCharacteristicsNameAndStoreTheSlot) {
     EXPECT_EQ(std::memcmp(&before, &g_ModelCharacteristics, sizeof before), 0);
 }
 
+// A model's name field holds 15 bytes: a name typed with accented letters is kept up to the last
+// whole character that fits, never with half a character (which would read as other letters).
+TEST_F(SettingsDialogTest, AModelNameIsCutAtAWholeCharacter) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Agrégats très lourds", "Agrégats très"},
+        {"Agrégats tréé", "Agrégats tré"},
+        {"Aggregates only", "Aggregates only"},
+        {"Débris", "Débris"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetSlot(4, "NNCNYYY", 0, "Stored name");
+        TarlonApp().m_nEditModel = 4;
+        CDefModelDialog dlg;
+        const int result = RunModal<CDefModelDialog>(dlg, [&](CDefModelDialog& d) {
+            d.TypeInto(CDefModelDialog::IDC_NAME, QString::fromUtf8(c.typed));
+            d.ClickButton(platform::IDOK);
+        });
+        EXPECT_EQ(result, platform::IDOK);
+        EXPECT_STREQ(g_ModelCharacteristics.Name[3], c.stored);
+    }
+}
+
 // OK puts the thresholds into the saved and the engine block at once (reals through single
 // precision); "Restore to default" shows the defaults and changes nothing until OK; a value too
 // large for the block's short is refused with the range prompt.
 TEST_F(SettingsDialogTest, ConfidenceLogicTakesEffectOnlyOnOk) {
+    cConfidenceLogic_Saved.THRESH1 = 1;
     cConfidenceLogic_Saved.THRESH3 = 6;
     cConfidenceLogic_Saved.ziter1a = 0.5;
     cConfidenceLogic = cConfidenceLogic_Saved;
@@ -164,6 +192,7 @@ TEST_F(SettingsDialogTest, ConfidenceLogicTakesEffectOnlyOnOk) {
         const char* name;
         std::function<void(CConfidence&)> drive;
         int result;
+        int16_t thresh1;
         int16_t thresh3;
         double inter1Slope;
         const char* message;  // empty: none
@@ -175,26 +204,40 @@ TEST_F(SettingsDialogTest, ConfidenceLogicTakesEffectOnlyOnOk) {
              EXPECT_EQ(d.GetDlgItemText(1202), "7");
              d.ClickButton(platform::IDCANCEL);
          },
-         platform::IDCANCEL, 6, 0.5, ""},
+         platform::IDCANCEL, 1, 6, 0.5, ""},
         {"b = 0.55, OK",
          [](CConfidence& d) {
              d.TypeInto(1218, "0.55");
              d.ClickButton(platform::IDOK);
          },
-         platform::IDOK, 6, static_cast<double>(0.55f), ""},
+         platform::IDOK, 1, 6, static_cast<double>(0.55f), ""},
         {"a short too large",
          [](CConfidence& d) {
              d.TypeInto(1202, "40000");
              d.ClickButton(platform::IDOK);
              EXPECT_TRUE(d.HasWindow());
          },
-         platform::IDCANCEL, 6, static_cast<double>(0.55f), "Please enter an integer between -32768 and 32767."},
+         platform::IDCANCEL, 1, 6, static_cast<double>(0.55f), "Please enter an integer between 0 and 32767."},
+        // Point totals and points add up from 0: a negative limit would make no result good.
+        {"Good < -5",
+         [](CConfidence& d) {
+             d.TypeInto(1200, "-5");
+             d.ClickButton(platform::IDOK);
+             EXPECT_TRUE(d.HasWindow());
+         },
+         platform::IDCANCEL, 1, 6, static_cast<double>(0.55f), "Please enter an integer between 0 and 32767."},
+        {"Good < 0, OK",
+         [](CConfidence& d) {
+             d.TypeInto(1200, "0");
+             d.ClickButton(platform::IDOK);
+         },
+         platform::IDOK, 0, 6, static_cast<double>(0.55f), ""},
         {"restore to default, then OK",
          [](CConfidence& d) {
              d.ClickButton(CConfidence::IDC_RESTORE_DEFAULT);
              d.ClickButton(platform::IDOK);
          },
-         platform::IDOK, 7, static_cast<double>(0.55f), ""},
+         platform::IDOK, 1, 7, static_cast<double>(0.55f), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +245,7 @@ TEST_F(SettingsDialogTest, ConfidenceLogicTakesEffectOnlyOnOk) {
         CConfidence dlg;
         EXPECT_EQ(RunModal<CConfidence>(dlg, c.drive), c.result);
         EXPECT_EQ(boxes.messages().empty() ? std::string() : boxes.last(), c.message);
+        EXPECT_EQ(cConfidenceLogic_Saved.THRESH1, c.thresh1);
         EXPECT_EQ(cConfidenceLogic_Saved.THRESH3, c.thresh3);
         EXPECT_EQ(cConfidenceLogic_Saved.ziter1a, c.inter1Slope);
         EXPECT_EQ(std::memcmp(&cConfidenceLogic, &cConfidenceLogic_Saved, sizeof cConfidenceLogic), 0);

@@ -1,0 +1,310 @@
+// The gating road as a user walks it over a day: files opened with the type the open dialog
+// kept, the linearization chosen once for the whole run, software parameters whose range holds
+// every event at its clip, Parameter Selection brought back from a window's caption, and its Help.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/g2g1ratiodialog.h"
+#include "gatingtest.h"
+#include "platform/commondialogs.h"
+#include "platform/devicecontext.h"
+#include "view/tarlonview.h"
+
+using gatingtest::combo;
+using gatingtest::FileOpen;
+using gatingtest::kData;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+// A Partec text histogram: nine header numbers (the ninth announcing the sample id line), the
+// sample id, a 0 (no sample number line), then 256 counts with one Gaussian peak at `peak`.
+std::string PartecText(double peak) {
+    std::string text = "1 2 3 4 5 6 7 8 1\r\nYeast G1\r\n0\r\n";
+    for (int c = 0; c < 256; ++c) {
+        const double z = (c - peak) / 3.0;
+        text += std::to_string(static_cast<int>(std::lround(10 + 2000.0 * std::exp(-z * z / 2))));
+        text += c % 16 == 15 ? "\r\n" : " ";
+    }
+    return text;
+}
+
+// The channel of the largest count of a window's raw histogram.
+int PeakChannel(const CTarlonDoc* doc) {
+    const int n = std::clamp<int>(doc->m_pHistData->NumChannels, 1, kChannels);
+    const float* raw = doc->m_pResultBlock->Curve[kRawHistogram].v;
+    return static_cast<int>(std::max_element(raw, raw + n) - raw);
+}
+
+class GatingRoad : public FileOpen {
+protected:
+    CMDIDialog& Dlg() { return *g_pParamSelDlg; }
+    static CTarlonDoc* DocIn(platform::CChildFrame* frame) {
+        return frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
+    }
+    // The DNA window of FITC-A, and OK.
+    void GateYeastAndFinish() {
+        const int fitc = Slot("FITC-A");
+        ASSERT_GE(fitc, 0);
+        if (!Dlg().IsDlgButtonChecked(psel::kToDna + fitc)) {
+            ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + fitc));
+        }
+        ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+        Settle();
+        ASSERT_EQ(g_pParamSelDlg, nullptr);
+    }
+};
+
+}  // namespace
+
+// The linearization file chosen once holds until the program ends: a Partec histogram opened
+// before and after a whole list-mode road (gating, OK, Close All Windows, the next file's
+// replayed protocol, OK) is stretched the same way both times.
+TEST_F(GatingRoad, TheChosenLinearizationLastsThroughTheListModeRoad) {
+    const std::string partec = tmp.file("yeast.txt");
+    WriteFileBytes(partec, PartecText(45.0));
+    // A stretching file: the true position is twice the observed channel.
+    const std::string stretch = tmp.file("stretch.txt");
+    WriteFileBytes(stretch, "-2\r\n0\r\n2\r\n");
+    platform::ScriptedCommonDialogs choosers;
+    choosers.AnswerFile(stretch);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_CHOOSE_LINEARIZATION_FILE));
+    ASSERT_EQ(boxes.last().rfind("The New Linearization will be active now till you exit the program", 0), 0u);
+
+    g_bCloseAllPrevAsked = 1;
+    boxes.clear();
+    Open(partec, "PARTEC (*)");
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    const int before = PeakChannel(Active());
+    EXPECT_NEAR(before, 90, 2);
+
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    GateYeastAndFinish();
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+    Settle();
+    Open(kData + "dna/A01-A02");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    GateYeastAndFinish();
+
+    Open(partec, "PARTEC (*)");
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_EQ(PeakChannel(Active()), before);
+    EXPECT_STREQ(cDataFileInfo_Saved.DataFileTitle, "yeast.txt");
+}
+
+// The open dialog keeps the last file type: a binary FCS file opened as PARTEC is refused with
+// one message naming it and the type, and the analyses open stay open although every previous
+// window was to be closed. Text the reader knows still opens.
+TEST_F(GatingRoad, ABinaryFileOpenedAsATextTypeIsRefusedAndTheAnalysesStay) {
+    const std::string partec = tmp.file("yeast.txt");
+    WriteFileBytes(partec, PartecText(45.0));
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    Open(partec, "PARTEC (*)");
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CTarlonDoc* held = Active();
+    const int peak = PeakChannel(held);
+
+    boxes.clear();
+    Open(kData + "dna/A01-A01", "PARTEC (*)");
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    const std::string refusal = "/dna/A01-A01 cannot be read as a PARTEC file: it holds binary data, not text.";
+    EXPECT_EQ(boxes.last().substr(boxes.last().size() - std::min(boxes.last().size(), refusal.size())), refusal);
+    EXPECT_EQ(Windows(), 1u);
+    EXPECT_EQ(Active(), held);
+    EXPECT_EQ(PeakChannel(held), peak);
+    EXPECT_EQ(g_pParamSelDlg, nullptr);
+
+    // Text without a single line of numbers is no histogram either.
+    const std::string prose = tmp.file("notes.txt");
+    WriteFileBytes(prose, "Sample A01, stained 12 May\r\nrun by J.\r\n");
+    boxes.clear();
+    Open(prose, "ASCII (*)");
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.last(), prose + " cannot be read as a ASCII file: not one line of it holds a number.");
+    EXPECT_EQ(Active(), held);
+
+    // The good ones: plain lists (LF, CR-LF, decimals, an end-of-file mark with bytes after it)
+    // and the Partec form open as histograms of their counts.
+    struct Good {
+        const char* name;
+        const char* filter;
+        std::string bytes;
+        int channels;
+    };
+    const std::vector<Good> good = {
+        {"list.txt", "ASCII (*)", "10 20 30 40\n", 3},
+        {"crlf.txt", "ASCII (*)", "10\r\n20\r\n30\r\n40\r\n50\r\n", 4},
+        {"decimals.txt", "2Vorn (*)", "10.5, 20.0, 30\t40\n", 3},
+        {"marked.txt", "ASCII (*)", std::string("5 6 7 8 9\r\n\x1a\0\0\x01\x02", 16), 4},
+        {"partec.txt", "PARTEC (*)", PartecText(60.0), 256},
+    };
+    g_bCloseAllPrevWindows = 0;
+    for (const Good& g : good) {
+        SCOPED_TRACE(g.name);
+        const std::string path = tmp.file(g.name);
+        WriteFileBytes(path, g.bytes);
+        boxes.clear();
+        Open(path, g.filter);
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        ASSERT_NE(Active(), nullptr);
+        EXPECT_NE(Active(), held);
+        EXPECT_EQ(Active()->m_pHistData->NumChannels, g.channels);
+        held = Active();
+    }
+}
+
+// Software parameter 2 = FITC-A / FSC-A takes the constant 150 and the range of the ratio of the
+// two ranges, 1: every event lies at 0 or 1. Defining it says so, naming the range and the
+// operator; its gate window counts and draws all the events.
+TEST_F(GatingRoad, ARatioWhoseRangeHoldsEveryEventAtTheClipSaysSo) {
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    const int fitc = Slot("FITC-A"), fsc = Slot("FSC-A");
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param + 1, fitc));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator + 1, 3));
+    EXPECT_EQ(Dlg().GetDlgItemText(psel::kTerm1Const + 1).toDouble(), 150.0);
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm2Param + 1, fsc));
+    boxes.clear();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kDefine + 1));
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find("Software parameter 2"), std::string::npos) << boxes.last();
+    EXPECT_NE(boxes.last().find("has the range 1,"), std::string::npos) << boxes.last();
+    EXPECT_NE(boxes.last().find("operator \"/\""), std::string::npos) << boxes.last();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + 13));
+    CTarlonDoc* ratio = DocIn(g_Gate1PFrames[13]);
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->m_pHistData->HistTotal, cInputDescriptor_Saved.EventCount);
+    // The window's histogram has the channels 0 and 1, and together they hold every event.
+    ASSERT_EQ(ratio->m_pHistData->NumChannels, 2);
+    const float* raw = ratio->m_pResultBlock->Curve[kRawHistogram].v;
+    EXPECT_EQ(static_cast<int64_t>(raw[0] + raw[1]), cInputDescriptor_Saved.EventCount);
+    EXPECT_GT(raw[1], raw[0]);
+
+    // A ratio with room for its values is defined without a word.
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param + 2, fitc));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator + 2, 4));
+    boxes.clear();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kDefine + 2));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(cSoftParams_Saved.Defined[2], 1);
+}
+
+// A press on a gate window's caption brings a minimised Parameter Selection back in front, as
+// the state it was in says; a press inside the window does not.
+TEST_F(GatingRoad, APressOnAWindowsCaptionBringsParameterSelectionBack) {
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FITC-A")));
+    platform::CChildFrame* frame = g_DnaFrames[Slot("FITC-A")];
+    ASSERT_NE(frame, nullptr);
+    frame->showNormal();
+    Dlg().showMinimized();
+    Settle();
+    g_bParamSelFocus = 0;
+    const auto press = [frame](QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), QPointF(frame->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &e);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), QPointF(frame->mapToGlobal(at)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &up);
+        Settle();
+    };
+    ASSERT_NE(frame->widget(), nullptr);
+    ASSERT_GT(frame->widget()->geometry().top(), 4);
+    // Inside the view: nothing for the gating window.
+    press(frame->widget()->geometry().center());
+    EXPECT_TRUE(Dlg().isMinimized());
+    press(QPoint(frame->width() / 3, frame->widget()->geometry().top() / 2));
+    EXPECT_FALSE(Dlg().isMinimized());
+    EXPECT_TRUE(Dlg().isVisible());
+    EXPECT_EQ(g_bParamSelFocus, 1);
+    EXPECT_EQ(TarlonApp().m_nGatingDialogState, 1);
+}
+
+// Parameter Selection's Help opens the help window at its page on gating; the page also tells of
+// protocols, software parameters and the two-parameter tools.
+TEST_F(GatingRoad, ParameterSelectionHelpOpensThePageOnGating) {
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(Dlg().GetDlgItem(psel::kHelp)->isEnabled());
+    ASSERT_TRUE(Dlg().ClickButton(psel::kHelp));
+    QTextBrowser* text = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Tarlon Help"))
+            text = w->findChild<QTextBrowser*>(QStringLiteral("helpText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("topic").toString(), QStringLiteral("gating"));
+    const QString page = text->toPlainText();
+    for (const char* topic : {"Parameter Selection", "Protocols", "Software parameters", "Two-parameter tools"})
+        EXPECT_TRUE(page.contains(QString::fromLatin1(topic))) << topic;
+    text->window()->close();
+    Settle();
+}
+
+// Help asked for from a modal dialog can be used while the dialog stays open: the help window
+// belongs to that dialog, and a modal dialog blocks every window but its own.
+TEST_F(GatingRoad, HelpFromAModalDialogCanBeUsedWhileTheDialogIsOpen) {
+    // The help window first opened from the menu belongs to the main window.
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_HELP_FINDER));
+    bool helpUsable = false;
+    QString topic;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<platform::CTableDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->ClickButton(CG2G1Ratio::ID_RATIO_HELP));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->windowTitle() != QStringLiteral("Tarlon Help")) continue;
+            // A window is kept from the user by a modal dialog unless the dialog is its owner.
+            helpUsable = w->windowHandle() != nullptr && w->windowHandle()->transientParent() == dialog->windowHandle();
+            if (auto* text = w->findChild<QTextBrowser*>(QStringLiteral("helpText"))) topic = text->property("topic").toString();
+        }
+        dialog->ClickButton(platform::IDCANCEL);
+    });
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_G2G1_RATIO));
+    EXPECT_TRUE(helpUsable);
+    EXPECT_EQ(topic, QStringLiteral("g2g1"));
+}
+
+// While gating, a DNA window writes its gate text and its event count under the plot in the
+// size of the window's other texts, not in letters that cover the peak.
+TEST_F(GatingRoad, TheGateTextOfADnaWindowWhileGatingIsOfTheWindowsTextSize) {
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + Slot("FSC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FITC-A")));
+    platform::CChildFrame* frame = g_DnaFrames[Slot("FITC-A")];
+    ASSERT_NE(frame, nullptr);
+    TarlonApp().m_pMainWnd->MDITileVertical();
+    Settle();
+    auto* view = dynamic_cast<CTarlonView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    CTarlonDoc* doc = view->GetDocument();
+    const std::string gate(TextView(doc->m_szGateString));
+    ASSERT_FALSE(gate.empty());
+    platform::RecordingBackend rec(QSize(view->width(), view->height()));
+    view->DrawOn(rec);
+    double gatePixels = 0, largestOther = 0;
+    for (const platform::Primitive* p : rec.OfKind(platform::Primitive::Text)) {
+        if (p->text == gate) gatePixels = p->deviceFontPixels;
+        else if (p->text.find("/10266=") == std::string::npos) largestOther = std::max(largestOther, p->deviceFontPixels);
+    }
+    ASSERT_GT(gatePixels, 0.0);
+    EXPECT_LE(gatePixels, largestOther);
+}
