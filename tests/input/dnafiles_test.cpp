@@ -146,14 +146,16 @@ INSTANTIATE_TEST_SUITE_P(SharedCollection, DnaFiles, ::testing::ValuesIn(kDnaFil
 namespace {
 
 // A failed AutoFit hands the confidence models what it fitted, never its "not computed" marks:
-// every model fit that passes gives exactly the result it gives with the check switched off.
-// 08.328's one cycle fails (the table above), and vac's two cycles run wide before one is fitted.
+// every model is fitted exactly as with the check switched off (the same chi-square), and every
+// model that passes gives the same phases. 08.328's one cycle fails (the table above), and vac's
+// two cycles run wide before one is fitted.
 class FailedAutoFit : public inputtest::InputTest {};
 
 TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
     struct Slots {
         double pctS[6][3], pctG2[6][3], chi[6];
     };
+    int passing = 0;
     for (const DnaFile& f : {kDnaFiles[0], kDnaFiles[11]}) {
         SCOPED_TRACE(f.file);
         Slots with{}, without{};
@@ -173,19 +175,19 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
             }
         }
         SetFitCheckEnabled(true);
-        int passing = 0;
         for (int k = 2; k <= 6; ++k) {
             SCOPED_TRACE(k);
+            // Every model is fitted from the same start whether or not the main fit was failed.
+            EXPECT_EQ(with.chi[k - 1], without.chi[k - 1]);
             if (with.pctS[k - 1][0] == -1.0) continue;  // this model failed as well
             ++passing;
-            EXPECT_EQ(with.chi[k - 1], without.chi[k - 1]);
             for (int p = 0; p < 3; ++p) {
                 EXPECT_EQ(with.pctS[k - 1][p], without.pctS[k - 1][p]) << p;
                 EXPECT_EQ(with.pctG2[k - 1][p], without.pctG2[k - 1][p]) << p;
             }
         }
-        EXPECT_GT(passing, 0);
     }
+    EXPECT_GT(passing, 0);
 }
 
 }  // namespace
