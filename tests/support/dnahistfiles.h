@@ -23,4 +23,9 @@ int FindParameterSlot(const char* name);
 // file or the parameter could not be read. Works on the engines' global blocks.
 bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out);
 
+// Writes the counts of `parameter`'s raw event values of the list-mode file `source` over
+// `channels` channels (values past the last channel are not counted) to `out`, as an instrument
+// writes a histogram of the whole range; false when the file or the parameter could not be read.
+bool WriteFullRangeHistogramFile(const std::string& source, const char* parameter, int channels, const std::string& out);
+
 }  // namespace testsupport
