@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <QPointer>
 #include <QCheckBox>
 #include <QPushButton>
@@ -1151,7 +1152,14 @@ TEST_F(Batch, EveryFileOfAHistogramBatchKeepsItsRowAndItsFittedWindow) {
         const std::string dir = tmp.file("brdu" + std::to_string(count));
         const std::vector<std::string> names = BrduHistogramCopies(dir, count);
         const std::string rowsFile = tmp.file("rows" + std::to_string(count) + ".xls");
-        OpenWithAutofitMode(dir, names, 'U', AutoFitRowsTo(rowsFile, false));
+        // Only the statistics are chosen; every other option as the dialog shows it.
+        OpenWithAutofitMode(dir, names, 'U', [rowsFile](CBATCHDLG& dlg) {
+            if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+            AnswerFileDialog(rowsFile);
+            dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+            dlg.ClickButton(platform::IDOK);
+        });
         ASSERT_TRUE(RunToEnd(600));
 
         const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
@@ -1160,6 +1168,14 @@ TEST_F(Batch, EveryFileOfAHistogramBatchKeepsItsRowAndItsFittedWindow) {
             EXPECT_EQ(rows[i].file, names[i]) << i;
             // The same histogram: the same fit in every row.
             EXPECT_NEAR(rows[i].g1, rows[0].g1, 1e-3) << names[i];
+        }
+        // The user looks at each window in turn: each gains the focus.
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        QApplication::setActiveWindow(&frame);
+        for (platform::CChildFrame* child : frame.Children()) {
+            frame.MdiArea()->setActiveSubWindow(child);
+            if (auto* view = dynamic_cast<QWidget*>(child->GetActiveView())) view->setFocus();
+            QCoreApplication::processEvents();
         }
         const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
         EXPECT_EQ(windows.size(), names.size());
