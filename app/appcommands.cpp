@@ -88,7 +88,9 @@ void CTarlonApp::MapAppCommands() {
 }
 
 void CTarlonApp::SetAutofitShowModel(int n) {
-    m_nAutofitShowModel = n;
+    // AutoFit shows one model slot whichever road runs it: F7 and the batch's AutoFit read
+    // their own members, and a choice made for one only would give the same data two answers.
+    m_nAutofitShowModel = m_nBatchShowModel = m_nAutoModel = n;
     cModelSelect_Saved.iAutoSlot = static_cast<int16_t>(n);
 }
 

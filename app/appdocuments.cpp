@@ -223,11 +223,15 @@ void CTarlonApp::SwitchDisplay() {
     // rebuilt from the statistics already held: running the fit engine again here would take a
     // step of the fit and change the results the host and the reports were given.
     if (states_Saved == 6004 || states_Saved == 8001) {
+        const auto ended = states_Saved;
         doc->RestoreCoreState();
         LoadWorkBlocks();
         cRegionStats.lgPanelValid = 1;
         CRESULT_PANEL();
         StoreWorkBlocks();
+        // The panel leaves the engine pointed at its next step; the document's fit stays ended,
+        // or a window that gains the focus would show its histogram without its fit.
+        states_Saved = ended;
         doc->StoreCoreState();
     }
 }

@@ -246,10 +246,9 @@ CBATCHDLG::CBATCHDLG(QWidget* parent) : CTableDialog(parent) {
 
 int CBATCHDLG::DoModal() {
     // Opening the dialog makes the drawn model automatic; a dialog left without OK leaves the
-    // fits manual, as its Cancel question says, so the selector goes back to what it was.
-    const int16_t level = cModelSelect_Saved.iDrawnSlot;
+    // fits manual, as its Cancel question says, whatever a run before left.
     const int result = DoModalFromTable(kOptions, "Batch Fitting Options", 418, 276);
-    if (result != platform::IDOK) cModelSelect_Saved.iDrawnSlot = level;
+    if (result != platform::IDOK) TarlonApp().EndAutomaticModes();
     return result;
 }
 

@@ -91,8 +91,9 @@ int GateRefitY(const MapPeak& peak) {
 }
 
 TimeLeft BatchTimeLeft(long long elapsedMs, int index, int last) {
+    // The time so far shared over the files done, in milliseconds: a batch runs many files a
+    // second, and a time per file cut to whole seconds would promise the end at once.
     const long long done = std::max(index + 1, 1);
-    const long long perFile = elapsedMs / done / 1000;
-    const long long left = std::max(last - index, 0) * perFile;
+    const long long left = std::max(elapsedMs, 0LL) * std::max(last - index, 0) / done / 1000;
     return {static_cast<int>(left / 60), static_cast<int>(left % 60)};
 }

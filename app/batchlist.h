@@ -45,8 +45,8 @@ using map2p::MapPeak;
 // truncated toward zero; -1 when the peak lies at x = 0 (no gate is moved then).
 int GateRefitY(const MapPeak& peak);
 
-// The time left of a running batch: seconds per file from the time since the start over the
-// files done so far (position + 1), both divisions whole, times the files left.
+// The time left of a running batch: the time since the start over the files done so far
+// (position + 1), times the files left, cut to whole seconds at the end.
 struct TimeLeft {
     int minutes = 0;
     int seconds = 0;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/appglobals.h"
@@ -35,6 +37,9 @@
 #include "res/commands.h"
 
 namespace {
+
+// The batch log, in the user's folder: the files the last batch (or watch) passed over.
+constexpr const char* kBatchLogName = "Batch.log";
 
 // The file-type text of each filter of the open dialog.
 constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", "PROVENA", "PARTEC", "Skatron", "Ortho"};
@@ -164,6 +169,11 @@ void CTarlonApp::ProcessBatch() {
     g_BatchIndex = -1;
     cBatchInfo = cBatchInfo_Saved;
     m_bBatchCancelRequested = 0;
+    // A new run: nothing passed over yet, and its log starts afresh at its first skip.
+    if (m_nBatchMode >= 1) {
+        m_BatchSkipped.clear();
+        m_strBatchLog.clear();
+    }
     // The host's data object tells that a batch run started.
     if (m_nBatchMode >= 1) SetDataObjectRecordField(kRecordBatchRunning, 1);
     if (m_nBatchMode >= 1) MoveListModeFileFirst();
@@ -193,6 +203,46 @@ void CTarlonApp::EndBatch() {
     DestroyBatchProgress();
     g_bAutoAnalysisRunning = 0;
     if (m_pMainWnd) m_pMainWnd->setVisible(true);
+    // Watch mode goes on after its first file with the batch's fitting; it ends by itself.
+    if (!g_bWatchMode) {
+        EndAutomaticModes();
+        ReportSkippedFiles();
+    }
+}
+
+void CTarlonApp::EndAutomaticModes() {
+    // The drawn-model selector back to manual, as start-up sets it outside batch mode: the
+    // automatic fit and the outputs after it ran for the batch's files only.
+    cModelSelect_Saved.iDrawnSlot = 0;
+    g_nAutoLevelCopy = 0;
+}
+
+void CTarlonApp::NoteSkippedFile(const std::string& file, const std::string& reason) {
+    m_BatchSkipped.push_back(file + ": " + reason);
+    // The log of this run is begun at its first skip, the one of the run before replaced.
+    const bool first = m_strBatchLog.empty();
+    if (first) m_strBatchLog = platform::JoinPath(g_UserFolder, kBatchLogName);
+    std::ofstream log(m_strBatchLog, first ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+    if (first) {
+        const std::time_t now = std::time(nullptr);
+        char when[64] = {};
+        std::strftime(when, sizeof when, "%c", std::localtime(&now));
+        log << "Batch of " << g_BatchFolder.str() << " started " << when << "\r\n";
+    }
+    log << m_BatchSkipped.back() << "\r\n";
+}
+
+void CTarlonApp::ReportSkippedFiles() {
+    if (m_BatchSkipped.empty()) return;
+    // One message for the whole run; a long list is cut here, never in the log.
+    constexpr std::size_t kNamed = 20;
+    std::string text = std::to_string(m_BatchSkipped.size()) + (m_BatchSkipped.size() == 1 ? " file was" : " files were") +
+                       " skipped:\n";
+    for (std::size_t i = 0; i < m_BatchSkipped.size() && i < kNamed; ++i) text += m_BatchSkipped[i] + "\n";
+    if (m_BatchSkipped.size() > kNamed) text += "and " + std::to_string(m_BatchSkipped.size() - kNamed) + " more.\n";
+    text += "The batch log " + m_strBatchLog + " lists them.";
+    m_BatchSkipped.clear();
+    platform::ShowMessage(text);
 }
 
 void CTarlonApp::OpenNextFile() {
@@ -251,6 +301,15 @@ void CTarlonApp::OnParameterSelectionDone() {
     if (m_bBatchFileHasEvents) {
         ProcessBatchFile();
         m_bBatchFileHasEvents = 0;
+    }
+    // The later file's gating was replayed by a hidden Parameter Selection window; its work is
+    // done. Left behind, it would hold the next run's File, Open off with nothing to show.
+    if (g_pParamSelDlg != nullptr && !g_pParamSelDlg->isVisible()) {
+        CMDIDialog* replay = g_pParamSelDlg;
+        g_pParamSelDlg = nullptr;
+        replay->DestroyWindow();
+        replay->deleteLater();
+        m_nGatingDialogState = -1;
     }
     // Waiting messages first; then the next file of a list-mode batch, or the batch's end.
     QCoreApplication::processEvents();
@@ -364,6 +423,8 @@ void CTarlonApp::OnFileNext() {
         // A kept analysis ends the watch: the folder is no longer followed and nothing closes.
         if (!AskAboutUnsavedAnalyses(*this)) {
             g_bWatchMode = 0;
+            EndAutomaticModes();
+            ReportSkippedFiles();
             return;
         }
         g_bSuppressSavePrompt = 1;
@@ -452,8 +513,12 @@ void CTarlonApp::OpenExistingDocuments(const std::vector<std::string>& paths) {
 }
 
 void CTarlonApp::OnBatch() {
-    if (m_nBatchMode < 1) m_nBatchMode = RunBatchOptions() ? 1 : 0;
-    else m_nBatchMode = 0;
+    if (m_nBatchMode < 1) {
+        m_nBatchMode = RunBatchOptions() ? 1 : 0;
+    } else {
+        m_nBatchMode = 0;
+        EndAutomaticModes();
+    }
     NoteBatchChoiceForHost();
     platform::WritePrivateProfileString("Batch", "Fitmode", std::to_string(static_cast<unsigned>(m_nBatchMode)).c_str(),
                                         g_SettingsFile);

@@ -139,13 +139,18 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     // A file opened is not linearized yet, whatever the analysis before it was: the chosen
     // linearization file applies to it as to every file of the run.
     cDataFileInfo_Saved.lgLinearized = 0;
+    // A file refused in an unattended run goes to the batch log, and the run goes on; otherwise
+    // the reader's status is said unless the reader said why itself.
+    const auto refused = [&] {
+        if (m_nBatchMode >= 1 || g_bWatchMode) NoteSkippedFile(name, std::string(TextView(cDataFileInfo_Saved.ReadStatus)));
+        else if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+    };
     RunInputCore(1, 1);
     g_bGatingReset = (cInputFlags_Saved.NumParameters != previousParameters || g_bResetProtocol) ? 1 : 0;
     if (states_Saved == 8001) {
         RunInputCore(7, 10);
     } else if (!ReadOk()) {
-        // A reader that refused the file without a word leaves the saying to the loader.
-        if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+        refused();
         return;
     } else {
         RunInputCore(1, 2);
@@ -157,11 +162,14 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     // List-mode data goes to the Parameter Selection window.
     if (cDataFileInfo_Saved.DataMode == 'L' || cGateCounters_Saved.MultiStarted != 0) {
         if (!ReadOk()) {
-            if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+            refused();
             return;
         }
         if (m_nBatchMode > 0 && g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) return;
         g_bListModeTypeChanged = g_bGatingReset;
+        // The gating of a run's first file is the user's to choose: its window shows, whatever
+        // an earlier batch's hidden replay left behind.
+        if (m_nBatchMode < 1 || g_bBatchGatingPending) g_bHideGatingInBatch = 0;
         g_strParamSelCaption = "Parameter Selection on " + name;
         delete g_pParamSelDlg;
         g_pParamSelDlg = new CMDIDialog;
@@ -171,7 +179,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
 
     // The histogram road.
     if (!ReadOk()) {
-        if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+        refused();
         return;
     }
     DataFileValid = 1;

@@ -128,7 +128,7 @@ void WriteSkippedRow(CTarlonApp& app, const std::string& reason) {
 // A later file of the batch: the DNA list becomes the first file's choice less the parameters
 // this file lacks: a parameter past its parameter count, or one of another name at that number.
 // A file lacking a parameter that a gate tests gets no DNA window at all. Each skipped histogram
-// is said once, naming the file, and gets its row in the statistics file.
+// goes to the batch log once, naming the file, and gets its row in the statistics file.
 void TakeChosenParameters(CTarlonApp& app) {
     const auto present = [](const CTarlonApp::ChosenParameter& p) {
         const std::optional<std::string> here = ParameterNameOf(p.slot);
@@ -157,8 +157,10 @@ void TakeChosenParameters(CTarlonApp& app) {
     }
     cGateCounters_Saved.DnaCount = count;
     if (skipped.empty()) return;
-    platform::ShowMessage(std::string(kNoChosenHistogram) + "\n" + std::string(TextView(DataFileName_Saved)) + " has no " + skipped +
-                          (count > 0 ? ": that histogram is skipped." : ": the file is skipped."));
+    // An unattended run goes on: the skip goes to the batch log, and the run's end names it.
+    app.NoteSkippedFile(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)),
+                        std::string(kNoChosenHistogram) + " No " + skipped +
+                            (count > 0 ? ": that histogram is skipped." : ": the file is skipped."));
 }
 
 }  // namespace
@@ -203,6 +205,8 @@ void CTarlonApp::OnFileOpen() {
         // Watch mode closed every previous window; the next open asks again.
         g_bCloseAllPrevWindows = 0;
         g_bCloseAllPrevAsked = 0;
+        EndAutomaticModes();
+        ReportSkippedFiles();
     }
     QStringList filters;
     for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);

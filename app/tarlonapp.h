@@ -189,8 +189,18 @@ public:
     // Refreshes the batch progress window while files remain: called between the steps of long
     // work (protocol replay, confidence fits) so the window moves while its timer cannot.
     void UpdateBatchProgress();
+    // A file (or a histogram of it) an unattended run passes over, and why: the batch log gets
+    // its line at once, and the run goes on without a word.
+    void NoteSkippedFile(const std::string& file, const std::string& reason);
+    // The end of a batch or of watch mode: one message naming the files it passed over.
+    void ReportSkippedFiles();
+    // The automatic fitting and outputs a batch (or watch mode) turned on end with it: files
+    // opened afterwards are fitted by hand, as before the batch.
+    void EndAutomaticModes();
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
+    std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over
+    std::string m_strBatchLog;                // the batch log of the run in hand
     float m_fPictureNx = 0.0f;
     int m_bBatchFileHasEvents = 0;
     // ---- Two-parameter documents (app/twoparamdocs.cpp) ---------------------------------------

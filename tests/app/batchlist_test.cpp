@@ -100,7 +100,7 @@ TEST(BatchList, TheGatePeakAndTheVertexItGives) {
     EXPECT_EQ(GateRefitY(peak), 291);
 }
 
-TEST(BatchList, TimeLeftFromTheSecondsPerFileSoFar) {
+TEST(BatchList, TimeLeftFromTheTimePerFileSoFar) {
     struct Case {
         long long ms;
         int index, last, minutes, seconds;
@@ -108,8 +108,10 @@ TEST(BatchList, TimeLeftFromTheSecondsPerFileSoFar) {
     const Case cases[] = {
         {50000, 4, 10, 1, 0},     // 10 s per file, 6 files left
         {0, -1, 10, 0, 0},        // before the first file
-        {125999, 0, 3, 6, 15},    // 125 s per file (whole seconds), 3 left
+        {125999, 0, 3, 6, 17},    // 125.999 s per file, 3 left: 377.997 s
         {9000, 10, 10, 0, 0},     // the last file
+        {1800, 126, 599, 0, 6},   // 21 % of 600 files at 70 a second: 14.2 ms a file, 473 left
+        {90000, 29, 599, 28, 30}, // 3 s a file, 570 left
     };
     for (const Case& c : cases) {
         const TimeLeft t = BatchTimeLeft(c.ms, c.index, c.last);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <cmath>
@@ -117,8 +118,42 @@ protected:
         return paths;
     }
 
+    // `count` copies of the brdu histogram as an instrument writes it (FL3-A over its 1024
+    // channels), named h001, h002, ... in `dir`; their names.
+    std::vector<std::string> BrduHistogramCopies(const std::string& dir, int count) {
+        std::filesystem::create_directories(dir);
+        const std::string first = dir + "/h001";
+        EXPECT_TRUE(testsupport::WriteFullRangeHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", 1024, first));
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "h%03d", i);
+            names.push_back(name);
+            if (i > 1) std::filesystem::copy_file(first, dir + "/" + name);
+        }
+        return names;
+    }
+
     std::string stats;
 };
+
+// The analysis windows open, by the data file each one shows.
+std::map<std::string, std::vector<CTarlonDoc*>> AnalysisWindowsByFile() {
+    std::map<std::string, std::vector<CTarlonDoc*>> out;
+    for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children()) {
+        auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+        if (doc != nullptr && doc->m_nMode == kModeDnaHistogram)
+            out[std::string(TextView(doc->m_pDataFileInfo->DataFileTitle))].push_back(doc);
+    }
+    return out;
+}
+
+// Whether a document shows a finished fit: the engine's end state and a fitted curve drawn.
+bool ShowsItsFit(const CTarlonDoc& doc) {
+    float fitted = 0.0f;
+    for (int i = 1; i <= kChannels; ++i) fitted += doc.m_pResultBlock->Curve[kFitCurve](i);
+    return doc.m_pStates->states == 8001 && fitted > 0.0f;
+}
 
 // G1 means of the shared DNA files' histograms under AutoFit, as checked on their histograms
 // (peak centroids, and an independent fitter where there is one; within one channel).
@@ -800,9 +835,9 @@ TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
 // File, Open of `names` in `folder` with an autofit mode clicked in the open dialog's panel ('U'
 // "User's batch Autofit", 'F' "Future mode Autofit"), then `options` on the batch options dialog.
 void OpenWithAutofitMode(const std::string& folder, const std::vector<std::string>& names, char mode,
-                         std::function<void(CBATCHDLG&)> options) {
+                         std::function<void(CBATCHDLG&)> options, bool resetProtocol = false) {
     OnOptions(std::move(options));
-    QTimer::singleShot(0, [folder, names, mode] {
+    QTimer::singleShot(0, [folder, names, mode, resetProtocol] {
         auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialog->setDirectory(QString::fromStdString(folder));
@@ -813,6 +848,7 @@ void OpenWithAutofitMode(const std::string& folder, const std::vector<std::strin
         // The panel remembers the last mode; a click on a chosen mode would turn it off.
         QPushButton* button = mode == 'U' ? dialog->Panel()->UserButton() : dialog->Panel()->FutureButton();
         if (!button->isChecked()) button->click();
+        if (resetProtocol) dialog->Panel()->ResetBox()->click();
         QMetaObject::invokeMethod(dialog, "accept");
     });
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
@@ -894,6 +930,14 @@ TEST_F(Batch, AMixedListModeBatchAnalysesOnlyTheChosenParameter) {
         }
         EXPECT_FALSE(SaidAbout(boxes, kNoChosenHistogram, "vac"));
         EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+        // The run went on without a box per file: one message at its end names the seven skipped
+        // files, and the batch log lists them.
+        EXPECT_EQ(boxes.count(), 1u) << boxes.last();
+        const std::string log = gatingtest::ReadFileBytes(tmp.file("user") + "/Batch.log");
+        for (const std::string& name : names) {
+            const bool skipped = name != "08.328" && name != "vac";
+            EXPECT_EQ(log.find(name + ": " + kNoChosenHistogram) != std::string::npos, skipped) << name << "\n" << log;
+        }
     }
 }
 
@@ -1260,6 +1304,210 @@ TEST_F(Batch, StampingAllDocumentsSuspendsDrawingShowsItsNoteAndAnswers) {
         // Afterwards the views draw again and the note is gone.
         EXPECT_FALSE(TheRenderHooks().modifyingAllDocs());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every file of a batch its row, its window and its fit
+// ---------------------------------------------------------------------------------------------
+
+// Copies of one histogram file opened with "User's batch Autofit" and a current-model row per
+// file: every file keeps its window, each showing its own fit, and gets its row, in order.
+TEST_F(Batch, EveryFileOfAHistogramBatchKeepsItsRowAndItsFittedWindow) {
+    for (const int count : {3, 100}) {
+        SCOPED_TRACE(std::to_string(count) + " files");
+        const std::string dir = tmp.file("brdu" + std::to_string(count));
+        const std::vector<std::string> names = BrduHistogramCopies(dir, count);
+        const std::string rowsFile = tmp.file("rows" + std::to_string(count) + ".xls");
+        // Only the statistics are chosen; every other option as the dialog shows it.
+        OpenWithAutofitMode(dir, names, 'U', [rowsFile](CBATCHDLG& dlg) {
+            if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+            AnswerFileDialog(rowsFile);
+            dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+            dlg.ClickButton(platform::IDOK);
+        });
+        ASSERT_TRUE(RunToEnd(600));
+
+        const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+        ASSERT_EQ(rows.size(), names.size()) << boxes.last();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].file, names[i]) << i;
+            // The same histogram: the same fit in every row.
+            EXPECT_NEAR(rows[i].g1, rows[0].g1, 1e-3) << names[i];
+        }
+        // The user looks at each window in turn: each gains the focus.
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        QApplication::setActiveWindow(&frame);
+        for (platform::CChildFrame* child : frame.Children()) {
+            frame.MdiArea()->setActiveSubWindow(child);
+            if (auto* view = dynamic_cast<QWidget*>(child->GetActiveView())) view->setFocus();
+            QCoreApplication::processEvents();
+        }
+        const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+        EXPECT_EQ(windows.size(), names.size());
+        for (const std::string& name : names) {
+            const auto it = windows.find(name);
+            ASSERT_NE(it, windows.end()) << name << " has no window";
+            ASSERT_EQ(it->second.size(), 1u) << name;
+            EXPECT_TRUE(ShowsItsFit(*it->second.front())) << name << " shows no fit";
+        }
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        TarlonApp().OnCloseAllWindows();
+        Settle();
+    }
+}
+
+// The first file of the instrument gated and AutoFitted by hand (F7), then a batch of two of its
+// files with "User's batch Autofit": the replayed gating's OK fits both files' windows.
+TEST_F(Batch, AfterAnInteractiveAutoFitAListModeBatchFitsEveryFile) {
+    Open(kData + "dna/A01-A02");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, Slot("FSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, Slot("SSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    ASSERT_EQ(Active()->m_nMode, kModeDnaHistogram);
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+    ASSERT_TRUE(ShowsItsFit(*Active()));
+
+    OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    for (const std::string name : {"A01-A01", "A01-A02"}) {
+        const auto it = windows.find(name);
+        ASSERT_NE(it, windows.end()) << name << " has no window";
+        for (const CTarlonDoc* doc : it->second) EXPECT_TRUE(ShowsItsFit(*doc)) << name << " shows no fit";
+    }
+    // The batch's A01-A02 beside the one fitted by hand.
+    EXPECT_EQ(windows.at("A01-A02").size(), 2u);
+}
+
+// Three batches of two list-mode files, Close All Windows, then a batch with "Reset Protocol":
+// its Parameter Selection window is there to choose the new gating, and once it is chosen the
+// batch runs to its end and File, Open is back. Run several times over, as a day repeats it.
+TEST_F(Batch, AResetProtocolBatchAfterEarlierBatchesShowsItsParameterSelection) {
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    const auto batch = [this](bool reset) {
+        OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U',
+                            [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); }, reset);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        EXPECT_TRUE(g_pParamSelDlg->isVisible()) << "the gating to choose is not shown";
+        const int fitc = psel::kToDna + Slot("FITC-A");
+        if (!g_pParamSelDlg->IsDlgButtonChecked(fitc)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(fitc));
+        }
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        ASSERT_TRUE(RunToEnd());
+    };
+    for (int day = 0; day < 3; ++day) {
+        SCOPED_TRACE(day);
+        for (int b = 0; b < 3; ++b) ASSERT_NO_FATAL_FAILURE(batch(false));
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(batch(true));
+        const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+        EXPECT_EQ(windows.count("A01-A01"), 1u);
+        EXPECT_EQ(windows.count("A01-A02"), 1u);
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.QueryCommandState(cmd::ID_FILE_OPEN_BATCH).enabled);
+        EXPECT_TRUE(frame.QueryCommandState(cmd::ID_OPEN_EXISTING_DOCUMENT).enabled);
+        EXPECT_EQ(g_pParamSelDlg, nullptr);
+    }
+}
+
+// A batch's modes end with it: a histogram file opened afterwards with no autofit mode is
+// neither fitted nor exported; and the batch options' Cancel ("Cancel will result in Manual
+// Fits.") leaves the file it opens unfitted.
+TEST_F(Batch, TheBatchsAutoFitAndExportEndWithTheBatchAndCancelMeansManualFits) {
+    const std::string dir = tmp.file("brdu");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 3);
+    OpenWithAutofitMode(dir, {names[0], names[1]}, 'U', AutoFitRowsTo(stats, false));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(ReadStatsRows(stats).size(), 2u);
+    TarlonApp().OnCloseAllWindows();
+    Settle();
+
+    // The mode button turned off in the open dialog (the close-previous-windows question was
+    // answered once this run).
+    g_bCloseAllPrevAsked = 1;
+    QTimer::singleShot(0, [dir, name = names[2]] {
+        auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(dir));
+        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+        dialog->selectFile(QString::fromStdString(name));
+        if (dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    boxes.clear();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_FALSE(ShowsItsFit(*Active()));
+    EXPECT_EQ(ReadStatsRows(stats).size(), 2u);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
+    TarlonApp().OnCloseAllWindows();
+    Settle();
+
+    // "User's batch Autofit", then Cancel on the batch options and OK on its question.
+    boxes.clear();
+    boxes.Answer(kAnswerOk);
+    OpenWithAutofitMode(dir, {names[2]}, 'U', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDCANCEL); });
+    Settle();
+    EXPECT_TRUE(SaidAbout(boxes, "Cancel will result in Manual Fits.", ""));
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_FALSE(ShowsItsFit(*Active()));
+    EXPECT_EQ(ReadStatsRows(stats).size(), 2u);
+    EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+}
+
+// The result panel of a document, line by line.
+std::vector<std::string> PanelOf(const CTarlonDoc& doc) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 66; ++i) lines.emplace_back(TextView(doc.m_pResultBlock->PanelLines(i)));
+    return lines;
+}
+
+// Analyze, Batch with its options' OK, then the AutoFit model chosen in the menu: a file the
+// batch AutoFits and a copy AutoFitted with F7 after it show the same model's same results.
+TEST_F(Batch, AutoFitOnTheBatchRoadAndF7GiveTheSameResult) {
+    const std::string dir = tmp.file("same");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 2);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    OnOptions(AutoFitRowsTo(stats, false));
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_BATCH));
+    ASSERT_EQ(TarlonApp().m_nBatchMode, 1);
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT_MODEL_1 + 1));
+    Open(dir + "/" + names[0]);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(ReadStatsRows(stats).size(), 1u) << boxes.last();
+    CTarlonDoc* batched = Active();
+    ASSERT_NE(batched, nullptr);
+    ASSERT_TRUE(ShowsItsFit(*batched));
+
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 0;
+    Open(dir + "/" + names[1]);
+    ASSERT_NE(Active(), batched);
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+    ASSERT_TRUE(ShowsItsFit(*Active()));
+    EXPECT_EQ(PanelOf(*Active()), PanelOf(*batched));
+    EXPECT_EQ(Active()->m_pModelSelect->iAutoSlot, 2);
+    EXPECT_EQ(batched->m_pModelSelect->iAutoSlot, 2);
 }
 
 }  // namespace

@@ -28,26 +28,59 @@ int FindParameterSlot(const char* name) {
     return -1;
 }
 
-bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out) {
+namespace {
+
+// Reads the list-mode file into the engine's blocks; the slot of the parameter, or -1.
+int ReadListModeParameter(const std::string& source, const char* parameter) {
     TextCopy(DataFileName, source);
     TextCopy(cDataFileInfo.DataFileType, "FCS");
     const auto slash = source.find_last_of('/');
     TextCopy(cDataFileInfo.DataFileTitle, slash == std::string::npos ? source : source.substr(slash + 1));
     InputPair(1, 1);
-    if (std::strncmp(cDataFileInfo.ReadStatus, "NoError", 7) != 0) return false;
+    if (std::strncmp(cDataFileInfo.ReadStatus, "NoError", 7) != 0) return -1;
     const int slot = FindParameterSlot(parameter);
-    if (slot < 0) return false;
-    RegateHistogram(slot);
+    if (slot >= 0) RegateHistogram(slot);
+    return slot;
+}
+
+void WriteHistogram(const char* parameter, const std::vector<uint32_t>& counts, const std::string& out) {
+    FcsLayout layout;
+    layout.mode = 'U';
+    layout.params = {{parameter, 32, static_cast<long>(counts.size())}};
+    layout.histograms = {counts};
+    WriteFcs(out, layout);
+}
+
+}  // namespace
+
+bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out) {
+    const int slot = ReadListModeParameter(source, parameter);
+    if (slot < 0) {
+        cFreeDynamic_Ydat();
+        return false;
+    }
     // The channels in use: the histogram the analysis of the list-mode file starts from.
     const int channels = std::clamp<int>(std::max(cHistData.NumChannels, cHistData.NumChannelsUsed), 1, 512);
     std::vector<uint32_t> counts(static_cast<std::size_t>(channels));
     for (int c = 0; c < channels; ++c) counts[static_cast<std::size_t>(c)] = static_cast<uint32_t>(std::lround(cHistData.InputHistogram(c + 1)));
     cFreeDynamic_Ydat();
-    FcsLayout layout;
-    layout.mode = 'U';
-    layout.params = {{parameter, 32, channels}};
-    layout.histograms = {counts};
-    WriteFcs(out, layout);
+    WriteHistogram(parameter, counts, out);
+    return true;
+}
+
+bool WriteFullRangeHistogramFile(const std::string& source, const char* parameter, int channels, const std::string& out) {
+    const int slot = ReadListModeParameter(source, parameter);
+    if (slot < 0 || channels < 1 || !EventSlotHolds(slot, std::max(cInputDescriptor.EventCount, 0))) {
+        cFreeDynamic_Ydat();
+        return false;
+    }
+    std::vector<uint32_t> counts(static_cast<std::size_t>(channels));
+    for (int32_t e = 0; e < cInputDescriptor.EventCount; ++e) {
+        const int32_t v = Dynamic_Ydat[slot][e];
+        if (v >= 0 && v < channels) ++counts[static_cast<std::size_t>(v)];
+    }
+    cFreeDynamic_Ydat();
+    WriteHistogram(parameter, counts, out);
     return true;
 }
 

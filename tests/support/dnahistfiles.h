@@ -44,4 +44,9 @@ std::vector<uint16_t> CorrelatedMapOfEvents(const std::string& source, const cha
 bool WriteCorrelatedMapFile(const std::string& source, const char* x, const char* y, const MapOfEvents& how,
                             const std::string& out);
 
+// Writes the counts of `parameter`'s raw event values of the list-mode file `source` over
+// `channels` channels (values past the last channel are not counted) to `out`, as an instrument
+// writes a histogram of the whole range; false when the file or the parameter could not be read.
+bool WriteFullRangeHistogramFile(const std::string& source, const char* parameter, int channels, const std::string& out);
+
 }  // namespace testsupport
