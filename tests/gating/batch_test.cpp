@@ -1099,6 +1099,22 @@ TEST_F(Batch, ListModeRowsCarryTheirWindowsGateAndFileTextsForEitherChoice) {
     }
 }
 
+// The Parameter Selection's map of `x` against `y` in gate slot 0, its window active, with a
+// quick gate drawn in it (Draw Gate, q, and the double-click that stores it); its document.
+CTarlonDoc* QuickGatedMap(int x, int y) {
+    if (!g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, x) || !g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, y) ||
+        !g_pParamSelDlg->ClickButton(psel::kGate2P + 0) || g_Gate2PFrames[0] == nullptr)
+        return nullptr;
+    auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
+    if (map == nullptr || view == nullptr) return nullptr;
+    TarlonApp().m_pMainWnd->MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+    view->OnActivateView(true, view, nullptr);
+    if (!view->OnCmdMsg(cmd::ID_DRAW_2P_GATE) || !view->OnCmdMsg(cmd::ID_QUICK_GATE)) return nullptr;
+    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
+    return map;
+}
+
 // The gate text of every DNA page of a list-mode batch gives its own gate: the day starts with the
 // brdu file gated by a quick gate in its FSC-H/SSC-H map and a region added there whose statistics
 // are exported (they stay in the exchange blocks, gate share and all); then a batch of A01-A01 and
@@ -1107,20 +1123,10 @@ TEST_F(Batch, ListModeRowsCarryTheirWindowsGateAndFileTextsForEitherChoice) {
 TEST_F(Batch, EveryDnaPageOfABatchGivesTheShareOfItsOwnGateNotAnEarlierFilesOne) {
     Open(kData + "dna/brdu-Data.001");
     ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
-    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, Slot("FSC-H")));
-    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, Slot("SSC-H")));
-    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
-    ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
-    auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    CTarlonDoc* map = QuickGatedMap(Slot("FSC-H"), Slot("SSC-H"));
+    ASSERT_NE(map, nullptr) << boxes.last();
     auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
-    ASSERT_TRUE(map != nullptr && view != nullptr);
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
-    frame.MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
-    view->OnActivateView(true, view, nullptr);
-    // Draw Gate, q for the quick gate, and the double-click that stores it.
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
-    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_QUICK_GATE));
-    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
     const float share = map->m_pRegionStats->R2PctTot[0];
     ASSERT_GT(share, 0.0f);
     ASSERT_LT(share, 100.0f);
@@ -1172,6 +1178,30 @@ TEST_F(Batch, EveryDnaPageOfABatchGivesTheShareOfItsOwnGateNotAnEarlierFilesOne)
     const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
     ASSERT_EQ(rows.size(), 2u) << boxes.last();
     for (const StatsRow& row : rows) EXPECT_EQ(row.gate, "/FSC-A&SSC-A") << row.file;
+}
+
+// A list-mode batch gated by a quick gate in its FSC-A/SSC-A map, its gate windows closed after
+// each file: the first file's page gives its map's share; the later file, gated with no window
+// that counted its gate, names the gate with no share (before, it printed the first file's).
+TEST_F(Batch, ALaterFileGatedWithoutItsWindowGivesNoShareOfTheFirstFilesGate) {
+    OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', AutoFitRowsTo(tmp.file("rows.xls"), true));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    const CTarlonDoc* map = QuickGatedMap(Slot("FSC-A"), Slot("SSC-A"));
+    ASSERT_NE(map, nullptr) << boxes.last();
+    const float share = map->m_pRegionStats->R2PctTot[0];
+    ASSERT_GT(share, 0.0f);
+    ASSERT_LT(share, 100.0f);
+    char shareText[32];
+    std::snprintf(shareText, sizeof shareText, "(%7.2f%%)", static_cast<double>(share));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    ASSERT_EQ(windows.count("A01-A01"), 1u) << boxes.last();
+    ASSERT_EQ(windows.count("A01-A02"), 1u) << boxes.last();
+    for (const CTarlonDoc* doc : windows.at("A01-A01"))
+        EXPECT_EQ(std::string(TextView(doc->m_szGateString)), std::string("/FSC-A&SSC-A") + shareText);
+    for (const CTarlonDoc* doc : windows.at("A01-A02")) EXPECT_EQ(std::string(TextView(doc->m_szGateString)), "/FSC-A&SSC-A");
 }
 
 // Paint events of a window and of every control in it.
