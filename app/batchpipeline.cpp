@@ -38,6 +38,22 @@
 
 namespace {
 
+// The gate text without its shares: each "(" + seven characters of a number + "%)" goes, so
+// the names of the gates stay (a name's own brackets do not have that shape).
+void DropGateShares(char (&text)[kGateTextSize]) {
+    std::string gate(TextView(text));
+    constexpr std::size_t kShareLength = 10;
+    for (std::size_t at = gate.find('('); at != std::string::npos; at = gate.find('(', at)) {
+        const bool share = at + kShareLength <= gate.size() && gate.compare(at + 8, 2, "%)") == 0 &&
+                           std::all_of(gate.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                       gate.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                                       [](char c) { return c == ' ' || c == '.' || c == '-' || (c >= '0' && c <= '9'); });
+        if (share) gate.erase(at, kShareLength);
+        else ++at;
+    }
+    TextCopy(text, gate);
+}
+
 // The batch log, in the user's folder: the files the last batch (or watch) passed over.
 constexpr const char* kBatchLogName = "Batch.log";
 
@@ -299,6 +315,11 @@ void CTarlonApp::OnParameterSelectionDone() {
     // Only a file whose events wait in memory is turned into DNA windows: a histogram file
     // made its document when it was read, and a file that could not be read has nothing.
     if (m_bBatchFileHasEvents) {
+        // The gate text is this file's: its replayed gate windows hold its own gate shares, and
+        // the text built at an earlier file's OK would carry that file's.
+        // Without the window no gate of this file was counted: the text names the gates only.
+        if (g_pParamSelDlg != nullptr) g_pParamSelDlg->BuildGateString();
+        else DropGateShares(g_szGateString);
         ProcessBatchFile();
         m_bBatchFileHasEvents = 0;
     }

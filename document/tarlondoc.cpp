@@ -157,13 +157,16 @@ CTarlonDoc::CTarlonDoc() {
 #undef TARLON_ALLOC
     m_pCurrentModel = static_cast<int16_t*>(::operator new(2 * sizeof(int16_t)));
     m_pCurrentModel[0] = m_pCurrentModel[1] = 0;
-    // Every region slot starts free, with no share of another document's regions.
+    // Every region slot starts free, with no share of another document's regions. The exchange
+    // block is cleared too: the first snapshot below copies it, and it still holds the regions of
+    // the last document restored or exported (a gate's share would otherwise ride along).
     for (int r = 0; r < kRegionSlots; ++r) {
         m_pRegionStats->R1Count[r] = -1;
         m_pRegionStats->R2Count[r] = -1;
         m_pRegionStats->R1PctTot[r] = m_pRegionStats->R2PctTot[r] = 0.0f;
         cRegionStats_Saved.R1Count[r] = -1;
         cRegionStats_Saved.R2Count[r] = -1;
+        cRegionStats_Saved.R1PctTot[r] = cRegionStats_Saved.R2PctTot[r] = 0.0f;
     }
 
     // Default model tables.

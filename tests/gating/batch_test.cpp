@@ -41,6 +41,8 @@
 #include "support/fcswriter.h"
 #include "support/pdfprint.h"
 #include "view/renderhooks.h"
+#include "view/drawtool.h"
+#include "view/tarlonview.h"
 
 using gatingtest::FileOpen;
 using gatingtest::kData;
@@ -1095,6 +1097,111 @@ TEST_F(Batch, ListModeRowsCarryTheirWindowsGateAndFileTextsForEitherChoice) {
         EXPECT_EQ(current[w].gate, six[w * 6].gate);
         EXPECT_EQ(current[w].file, six[w * 6].file);
     }
+}
+
+// The Parameter Selection's map of `x` against `y` in gate slot 0, its window active, with a
+// quick gate drawn in it (Draw Gate, q, and the double-click that stores it); its document.
+CTarlonDoc* QuickGatedMap(int x, int y) {
+    if (!g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, x) || !g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, y) ||
+        !g_pParamSelDlg->ClickButton(psel::kGate2P + 0) || g_Gate2PFrames[0] == nullptr)
+        return nullptr;
+    auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
+    if (map == nullptr || view == nullptr) return nullptr;
+    TarlonApp().m_pMainWnd->MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+    view->OnActivateView(true, view, nullptr);
+    if (!view->OnCmdMsg(cmd::ID_DRAW_2P_GATE) || !view->OnCmdMsg(cmd::ID_QUICK_GATE)) return nullptr;
+    view->OnLButtonDblClk(MK_LBUTTON, QPoint(view->width() / 2, view->height() / 2));
+    return map;
+}
+
+// The gate text of every DNA page of a list-mode batch gives its own gate: the day starts with the
+// brdu file gated by a quick gate in its FSC-H/SSC-H map and a region added there whose statistics
+// are exported (they stay in the exchange blocks, gate share and all); then a batch of A01-A01 and
+// A01-A02 gated by an FSC-A/SSC-A map with no gate drawn. Every DNA page and row of the batch
+// names the map's parameters and gives no share (before, they printed the brdu gate's share).
+TEST_F(Batch, EveryDnaPageOfABatchGivesTheShareOfItsOwnGateNotAnEarlierFilesOne) {
+    Open(kData + "dna/brdu-Data.001");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    CTarlonDoc* map = QuickGatedMap(Slot("FSC-H"), Slot("SSC-H"));
+    ASSERT_NE(map, nullptr) << boxes.last();
+    auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    const float share = map->m_pRegionStats->R2PctTot[0];
+    ASSERT_GT(share, 0.0f);
+    ASSERT_LT(share, 100.0f);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FL3-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    ASSERT_NE(std::string(TextView(Active()->m_szGateString)).find('%'), std::string::npos);
+
+    // Add 2P Region in the brdu map, and its statistics exported from the map's window.
+    ASSERT_NE(g_Gate2PFrames[0], nullptr);
+    frame.MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+    view->OnActivateView(true, view, nullptr);
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_ADD_2P_REGION));
+    const int w = view->width(), h = view->height();
+    gatingtest::ClickPolygon(*view, {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(3 * w / 4, 3 * h / 4)});
+    ASSERT_GE(map->m_pRegionStats->R2Count[1], 0) << boxes.last();
+    const std::string regionFile = tmp.file("r2p.xls");
+    const auto keptChooser = TheViewHooks().chooseStatsFile;
+    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return regionFile; };
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.QueryCommandState(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT).enabled);
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
+    TheViewHooks().chooseStatsFile = keptChooser;
+    ASSERT_TRUE(std::filesystem::exists(regionFile));
+
+    // The batch: the map of FSC-A against SSC-A, no gate drawn in it, FITC-A to DNA.
+    const std::string rowsFile = tmp.file("rows.xls");
+    OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', AutoFitRowsTo(rowsFile, false));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    if (g_pParamSelDlg->IsDlgButtonChecked(psel::kGate2P + 0)) {
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
+    }
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, Slot("FSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, Slot("SSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
+    ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+    if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + Slot("FITC-A"))) {
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    }
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    ASSERT_FALSE(windows.empty()) << boxes.last();
+    for (const auto& [file, docs] : windows) {
+        if (file.rfind("A01", 0) != 0) continue;
+        for (const CTarlonDoc* doc : docs) EXPECT_EQ(std::string(TextView(doc->m_szGateString)), "/FSC-A&SSC-A") << file;
+    }
+    const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+    ASSERT_EQ(rows.size(), 2u) << boxes.last();
+    for (const StatsRow& row : rows) EXPECT_EQ(row.gate, "/FSC-A&SSC-A") << row.file;
+}
+
+// A list-mode batch gated by a quick gate in its FSC-A/SSC-A map, its gate windows closed after
+// each file: the first file's page gives its map's share; the later file, gated with no window
+// that counted its gate, names the gate with no share (before, it printed the first file's).
+TEST_F(Batch, ALaterFileGatedWithoutItsWindowGivesNoShareOfTheFirstFilesGate) {
+    OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', AutoFitRowsTo(tmp.file("rows.xls"), true));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    const CTarlonDoc* map = QuickGatedMap(Slot("FSC-A"), Slot("SSC-A"));
+    ASSERT_NE(map, nullptr) << boxes.last();
+    const float share = map->m_pRegionStats->R2PctTot[0];
+    ASSERT_GT(share, 0.0f);
+    ASSERT_LT(share, 100.0f);
+    char shareText[32];
+    std::snprintf(shareText, sizeof shareText, "(%7.2f%%)", static_cast<double>(share));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    ASSERT_EQ(windows.count("A01-A01"), 1u) << boxes.last();
+    ASSERT_EQ(windows.count("A01-A02"), 1u) << boxes.last();
+    for (const CTarlonDoc* doc : windows.at("A01-A01"))
+        EXPECT_EQ(std::string(TextView(doc->m_szGateString)), std::string("/FSC-A&SSC-A") + shareText);
+    for (const CTarlonDoc* doc : windows.at("A01-A02")) EXPECT_EQ(std::string(TextView(doc->m_szGateString)), "/FSC-A&SSC-A");
 }
 
 // Paint events of a window and of every control in it.

@@ -512,9 +512,11 @@ TEST_F(Regions2P, AQuickGateReplayedForTheNextFileKeepsItsLevelAndCountsTheNewMa
 }
 
 // Each DNA page's gate text gives the share of its own file's gate. A quick gate in the FS/FL3 map
-// of one file gives its page that share; then a yeast file gated by an FSC-A/SSC-A map with no
-// gate drawn in it gives its page the map's parameters and no share at all (before, the map's
-// statistics copy still held the first file's share, and the page printed it).
+// of one file gives its page that share; a region added in the map and its statistics exported
+// leave that map's statistics in the exchange blocks; then a yeast file gated by an FSC-A/SSC-A
+// map with no gate drawn in it gives its page the map's parameters and no share at all, and its
+// map holds no share of the first file's gate (before, a new map took the exported share with
+// its first snapshot, and the page printed it).
 TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     CTarlonDoc* map = OpenMap();
     ASSERT_NE(map, nullptr) << boxes.last();
@@ -531,6 +533,23 @@ TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     CTarlonDoc* first = Active();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::string(TextView(first->m_szGateString)), std::string("/FS INT LIN&FL3 INT LIN") + shareText);
+
+    // Add 2P Region in the map, and its statistics exported from the map's window.
+    DrawRegion(g_Gate2PFrames[0], 0.2, 0.2, 0.6, 0.8);
+    ASSERT_GE(map->m_pRegionStats->R2Count[1], 0) << boxes.last();
+    TarlonApp().m_pMainWnd->MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+    CTarlonView* mapView = ViewOf(g_Gate2PFrames[0]);
+    ASSERT_NE(mapView, nullptr);
+    mapView->OnActivateView(true, mapView, nullptr);
+    const std::string regionFile = tmp.file("r2p.xls");
+    const auto keptChooser = TheViewHooks().chooseStatsFile;
+    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return regionFile; };
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.QueryCommandState(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT).enabled);
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
+    TheViewHooks().chooseStatsFile = keptChooser;
+    ASSERT_NE(testsupport::ReadFileBytes(regionFile).find("\t1\t"), std::string::npos);
 
     // The yeast file, gated by a map of its own in which no gate is drawn.
     g_bCloseAllPrevAsked = 1;
@@ -551,6 +570,8 @@ TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam, Slot("SSC-A")));
     ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P));
     ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+    const CTarlonDoc* yeastMap = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    ASSERT_NE(yeastMap, nullptr);
     const int fitc = Slot("FITC-A");
     ASSERT_GE(fitc, 0);
     if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + fitc)) {
@@ -562,4 +583,6 @@ TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     ASSERT_NE(yeast, nullptr);
     ASSERT_NE(yeast, first);
     EXPECT_EQ(std::string(TextView(yeast->m_szGateString)), "/FSC-A&SSC-A");
+    EXPECT_EQ(yeastMap->m_pRegionStats->R2Count[0], -1);
+    EXPECT_EQ(yeastMap->m_pRegionStats->R2PctTot[0], 0.0f);
 }
