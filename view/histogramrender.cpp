@@ -429,6 +429,12 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
     m_nPlotWidth = std::max(0, Trunc(box[3] * pw - m_fOriginX - lastXWidth / 2.0 - digitWidth));
     m_nPlotHeight =
         std::max(0, Trunc((1.0 - box[0]) * ph - m_nTitleHeight - m_nTitleHeight * 0.2 / lines - m_fOriginY));
+    // A result panel widened to keep its lines whole ends the plot further left.
+    LogFont panelFont;
+    double panelLeft = 0.0;
+    if (ResultPanelLayout(dc, doc, weight, panelFont, panelLeft) && panelLeft < box[3] * pw) {
+        m_nPlotWidth = std::min(m_nPlotWidth, std::max(0, Trunc(panelLeft - m_fOriginX - lastXWidth / 2.0 - digitWidth)));
+    }
     KeepPlotBelowInterpretation(dc, doc, weight);
     SelectElementFont(dc, doc, 2, weight);
 
@@ -623,20 +629,46 @@ LogFont CTarlonView::FitFont(DeviceContext& dc, LogFont font, double maxHeight,
     return font;
 }
 
-void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
-    const float* box = DataBox(doc);
-    const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
-    if (n <= 0) return;
+bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, LogFont& font, double& left) {
     const CTarlonApp& app = TarlonApp();
-    const double x = box[2] * g_fPageWidth;
-    const double top = (1.0 - box[0]) * g_fPageHeight;
+    const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
+    if (n <= 0 || !app.m_bShowData || doc->m_pStates->states != 8001) return false;
+    const float* box = DataBox(doc);
     const double step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
+    left = box[2] * g_fPageWidth;
     // The lines share the panel's height and width: a font whose lines would touch, or run out
     // of the panel, is made smaller.
     std::vector<std::pair<std::string, double>> lines;
     const double width = (box[3] - box[2]) * g_fPageWidth;
     for (int i = 0; i < n; ++i) lines.emplace_back(Field(doc->m_pResultBlock->PanelLines(i + 1)), width);
-    FitFont(dc, ScaledFont(app.m_pFont[4], doc, weight), step * 0.95, lines);
+    const LogFont scaled = ScaledFont(app.m_pFont[4], doc, weight);
+    font = FitFont(dc, scaled, step * 0.95, lines);
+    // A window a third of a screen wide leaves the panel too narrow for its lines in a font one
+    // can read: there the font keeps a readable size and the panel widens to the left, so no line
+    // is cut. Pictures and prints keep their own layout.
+    if (app.m_nRenderTarget != 0) return true;
+    const int least = std::min(scaled.lfHeight, static_cast<int>(std::ceil(kPanelMinPixels * dc.ScaleY())));
+    if (font.lfHeight >= least) return true;
+    font.lfHeight = least;
+    dc.SelectFont(font);
+    double widest = 0.0;
+    for (const auto& line : lines) {
+        std::string text = line.first;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (!text.empty()) widest = std::max(widest, static_cast<double>(dc.GetTextExtent(text).width()));
+    }
+    if (widest > width) left = std::max(0.0, box[3] * g_fPageWidth - widest);
+    return true;
+}
+
+void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    LogFont font;
+    double x = 0.0;
+    if (!ResultPanelLayout(dc, doc, weight, font, x)) return;
+    const float* box = DataBox(doc);
+    const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
+    const double top = (1.0 - box[0]) * g_fPageHeight;
+    const double step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
     for (int i = 0; i < n; ++i) {
         dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->PanelLineColour(i + 1)));
         dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->PanelLines(i + 1)));

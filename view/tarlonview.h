@@ -138,8 +138,9 @@ inline constexpr const char* kDraw2PGateHint =
 
 class CTarlonView : public platform::CView {
 public:
-    // The smallest client area a view allows, in pixels.
-    static constexpr int kMinPageWidth = 480;
+    // The smallest client area a view allows, in pixels: narrow enough for three windows side by
+    // side in a 1280-pixel screen, so a tiled window is never cut at its right edge.
+    static constexpr int kMinPageWidth = 400;
     static constexpr int kMinPageHeight = 400;
     // A two-parameter map is drawn whole in less: three maps side by side (the two sides and the
     // result of a subtraction) fit a 1024-pixel window.
@@ -206,6 +207,12 @@ public:
     // The interpretation's font and line step, fitted into its box; false when none is drawn.
     bool InterpretationLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, platform::LogFont& font,
                               double& step);
+    // The result panel's font and left edge (logical units); false when no panel is drawn. On
+    // the screen the font goes no smaller than kPanelMinPixels: lines that would need a smaller
+    // one to fit the panel's box take room from the graph to the left of it instead.
+    bool ResultPanelLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, platform::LogFont& font,
+                           double& left);
+    static constexpr int kPanelMinPixels = 8;
     // Lowers the plot's top below the interpretation when the data would reach into its lines.
     void KeepPlotBelowInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
 

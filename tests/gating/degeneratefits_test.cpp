@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@
 #include "modeldialogs/3cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "res/commands.h"
+#include "platform/devicecontext.h"
 #include "support/dnahistfiles.h"
+#include "view/tarlonview.h"
 #include "gatingtest.h"
 #include "support/fcswriter.h"
 #include "support/synthhist.h"
@@ -280,6 +283,73 @@ TEST_F(DegenerateFits, AReopenedFailedFitKeepsItsTitleAndItsRedLines) {
     EXPECT_EQ(Lines(*reopened, false), interp);
     for (int i = 1; i <= reopened->m_pResultBlock->InterpLineCount; ++i)
         EXPECT_EQ(reopened->m_pPanelColors->InterpLineColour(i), colours[static_cast<std::size_t>(i - 1)]) << i;
+}
+
+// Three failed fits tiled side by side in a 1280 x 1024 screen, as Window, Tile Vertical leaves
+// them: each window shows its whole result panel, every line of it inside the window and in a
+// font of at least 8 pixels, clear of the plot.
+TEST_F(DegenerateFits, ResultPanelsOfThreeTiledWindowsShowWholeAndReadable) {
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    // A 1280 x 1024 screen of 96 dots an inch: its page in twips.
+    CTarlonView::SetScreenPage(1280 * 1440.0f / 96, 1024 * 1440.0f / 96);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.showNormal();
+    frame.resize(1280, 1024);
+    QApplication::processEvents();
+    std::vector<CTarlonDoc*> docs;
+    for (const char* file : {"A01-A01", "A01-A02"}) {
+        CTarlonDoc* doc = OpenDna(file, "FITC-A");
+        ASSERT_TRUE(AutoFit(doc)) << file;
+        ASSERT_NE(Lines(*doc, true).find("FIT FAILED"), std::string::npos);
+        docs.push_back(doc);
+    }
+    // And a fitted one: the brdu sample's DNA histogram file.
+    const std::string brdu = tmp.file("brdu.fcs");
+    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", brdu));
+    Open(brdu);
+    docs.push_back(Active());
+    ASSERT_TRUE(AutoFit(docs.back())) << boxes.last();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_WINDOW_TILE_VERT));
+    QApplication::processEvents();
+    for (CTarlonDoc* doc : docs) {
+        auto* view = dynamic_cast<CTarlonView*>(doc->m_pChildFrame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        QWidget* window = doc->m_pChildFrame;
+        EXPECT_LE(window->width(), 1280 / 3 + 1);
+        // The part of the view the window shows, in the view's pixels.
+        const QRect shown = window->rect().translated(-view->mapTo(window, QPoint(0, 0))).intersected(view->rect());
+        platform::RecordingBackend rec(view->size());
+        view->DrawOn(rec);
+        std::set<std::string> panel;
+        for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) {
+            std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (!line.empty()) panel.insert(line);
+        }
+        ASSERT_FALSE(panel.empty());
+        const platform::Primitive* frameRect = nullptr;
+        for (const platform::Primitive& p : rec.primitives)
+            if (p.kind == platform::Primitive::Rectangle && frameRect == nullptr) frameRect = &p;
+        ASSERT_NE(frameRect, nullptr);
+        const double plotRight = std::max(frameRect->device[0].x(), frameRect->device[1].x());
+        std::set<std::string> drawn;
+        for (const platform::Primitive& p : rec.primitives) {
+            if (p.kind != platform::Primitive::Text) continue;
+            std::string text = p.text;
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            if (panel.count(text) == 0) continue;
+            drawn.insert(text);
+            const QRectF box(p.device[0], rec.TextSize(p.font, p.deviceFontPixels, text));
+            EXPECT_GE(p.deviceFontPixels, 8.0) << text;
+            EXPECT_TRUE(QRectF(shown).contains(box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                << '"' << text << "\" at " << box.left() << ".." << box.right() << ", shown " << shown.left() << ".."
+                << shown.right();
+            EXPECT_GE(box.left(), plotRight) << text;
+        }
+        EXPECT_EQ(drawn, panel);
+    }
+    CTarlonView::SetScreenPage(0, 0);
 }
 
 }  // namespace

@@ -807,6 +807,60 @@ TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
     }
 }
 
+// A failed fit's reason is the panel's longest line. In a window a third of a 1280-pixel screen
+// wide, and in the smallest a view allows, the panel's lines keep a font of at least 8 pixels and
+// stay whole on the page: the panel takes the room it needs from the plot, clear of its texts.
+TEST_F(RenderTest, ALongPanelLineKeepsAReadableFontInANarrowWindow) {
+    auto doc = FittedDocument();
+    TarlonApp().m_bShowData = 1;
+    TextCopy(doc->m_pResultBlock->PanelLines(2), "peak narrower than a channel");
+    std::set<std::string> panel;
+    for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) {
+        std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) panel.insert(line);
+    }
+    ASSERT_EQ(panel.count("peak narrower than a channel"), 1u);
+    for (const QSize size : {QSize(421, 900), QSize(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        view->resize(size);
+        platform::RecordingBackend rec(size);
+        view->DrawOn(rec);
+        const std::vector<TextBox> texts = TextBoxes(rec);
+        std::size_t drawn = 0;
+        for (const Primitive& p : rec.primitives) {
+            std::string text = p.text;
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            if (p.kind == Primitive::Text && panel.count(text) != 0) {
+                EXPECT_GE(p.deviceFontPixels, 8.0) << text;
+            }
+        }
+        for (const TextBox& t : texts) {
+            if (panel.count(t.text) == 0) continue;
+            ++drawn;
+            const QRectF a = t.box.adjusted(0.5, 0.5, -0.5, -0.5);
+            EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(a)) << t.text;
+            for (const TextBox& other : texts) {
+                if (panel.count(other.text) != 0) continue;
+                EXPECT_FALSE(a.intersects(other.box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                    << '"' << t.text << "\" and \"" << other.text << '"';
+            }
+        }
+        EXPECT_GE(drawn, panel.size());
+        // The plot's frame ends before the panel.
+        const Primitive* frame = nullptr;
+        for (const Primitive& p : rec.primitives)
+            if (p.kind == Primitive::Rectangle && frame == nullptr) frame = &p;
+        ASSERT_NE(frame, nullptr);
+        const double plotRight = std::max(frame->device[0].x(), frame->device[1].x());
+        for (const TextBox& t : texts) {
+            if (panel.count(t.text) != 0) {
+                EXPECT_GE(t.box.left(), plotRight) << t.text;
+            }
+        }
+    }
+}
+
 // A text's box on the device, turned as it is drawn (a text's top-left corner is its point).
 static QRectF TurnedTextBox(const platform::RecordingBackend& rec, const Primitive& p) {
     const QSizeF s = rec.TextSize(p.font, p.deviceFontPixels, p.text);
