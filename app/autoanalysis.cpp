@@ -196,6 +196,29 @@ void CTarlonApp::WriteBatchStatisticsRow() {
     view->OnExportCellCycleStatOfCurrentFile();
 }
 
+void CTarlonApp::WriteSkippedStatisticsRow(const std::string& reason, const RefusedFile* refused) {
+    if (!m_bAutoExport[kAutoExportData]) return;
+    if (m_strExportExcelPath.empty()) m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+    // A path that does not fit the block's field is refused by name, as the analysed rows are:
+    // cut, it would name another file.
+    if (!platform::PathFitsOrSay(m_strExportExcelPath, sizeof cStatFileNames_Saved.CycleStatFile)) return;
+    TextClear(cStatFileNames_Saved.GateText);
+    TextCopy(cStatFileNames_Saved.CycleStatFile, m_strExportExcelPath);
+    LoadWorkBlocks();
+    if (refused == nullptr) {
+        CSTORE_SKIPPED_CYCLE_ROW(reason.c_str());
+        StoreWorkBlocks();
+        return;
+    }
+    // Nothing of a refused file was read: the row names it and carries no text of the file
+    // before it. Only the work blocks, the row's scratch, are changed for it.
+    TextCopy(cDataFileInfo.DataFileTitle, refused->name);
+    TextCopy(cDataFileInfo.DataFileShortName, refused->shortName.substr(0, 13));
+    TextClear(cSampleTexts.SampleDescription);
+    TextClear(cResultBlock.SampleTitle);
+    CSTORE_SKIPPED_CYCLE_ROW(reason.c_str());
+}
+
 void CTarlonApp::FitAllConfidenceModels(int autoModel) {
     // Only an analysis document is fitted.
     CTarlonDoc* doc = ActiveDocument();

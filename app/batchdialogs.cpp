@@ -154,8 +154,13 @@ QString PrinterText() {
     return name.isEmpty() ? QStringLiteral("(no printer)") : name;
 }
 
+// The statistics file the batch writes its rows to: the one chosen in this run, else the one the
+// settings keep. Paths here are written with '/', as the file system names them.
 QString ExcelOutputText() {
-    return QString::asprintf("Excel Output=%s\\%s", g_ExportDataDir.c_str(), TarlonApp().m_szExportFileName);
+    const CTarlonApp& app = TarlonApp();
+    const std::string path = !app.m_strExportExcelPath.empty() ? app.m_strExportExcelPath
+                                                               : platform::JoinPath(g_ExportDataDir, app.m_szExportFileName);
+    return QStringLiteral("Excel Output=") + QString::fromLocal8Bit(path.c_str());
 }
 
 // A save-file dialog of the batch options; the chosen path, empty when cancelled.
@@ -173,6 +178,25 @@ std::string AskSaveFile(QWidget* parent, const char* folder, const char* name, c
 
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The name of a chosen statistics file into the settings' field `field` of `size` characters,
+// where it is kept for the next run. The run writes to the whole path it was given; a name the
+// field cannot hold whole is not kept (cut, it would name another file) and the field keeps the
+// name it had, which is said once a run.
+void RememberFileName(const std::string& path, char* field, std::size_t size) {
+    const std::string name = NameOf(path);
+    if (name.size() < size) {
+        TextCopyN(field, size, name);
+        return;
+    }
+    CTarlonApp& app = TarlonApp();
+    if (app.m_bLongExportNameSaid) return;
+    app.m_bLongExportNameSaid = 1;
+    platform::ShowMessage("The name " + name + " is longer than " + std::to_string(size - 1) +
+                              " characters: Tarlon writes to it in this run, but does not keep the name for the next "
+                              "run.\n" + path,
+                          "Tarlon", kMsgOk | kMsgIconInformation);
+}
 
 constexpr const char* kPictureFilter =
     "BMP Uncompressed (*.bmp);;CLP (*.clp);;Progressive JPEG (*.jpg);;PCT (*.pct);;PCX (*.pcx);;PNG (*.png);;"
@@ -370,9 +394,7 @@ void CBATCHDLG::OnStatisticsChoice(int id) {
     app.m_bAutoExport[kAutoExportData] = 1;
     g_nExportDataChoice = id == IDC_ALL_6_MODELS ? 2 : 1;
     const std::string path = AskSaveFile(this, g_ExportDataDir, app.m_szExportFileName, "Excel File (*.xls)");
-    // The name is kept for the next run in a field of its own size: a longer one is refused by
-    // name, as the statistics name dialog refuses it, never kept cut (it would name another file).
-    if (path.empty() || !platform::PathFitsOrSay(NameOf(path), sizeof app.m_szExportFileName)) {
+    if (path.empty()) {
         CheckDlgButton(IDC_CURRENT_MODEL, false);
         CheckDlgButton(IDC_ALL_6_MODELS, false);
         app.m_bAutoExport[kAutoExportData] = 0;
@@ -382,7 +404,7 @@ void CBATCHDLG::OnStatisticsChoice(int id) {
     g_nCurrentExportType = g_nExportDataChoice == 2 ? 14 : 13;
     app.m_strExportExcelPath = path;
     TextCopy(g_szLastStatsExportPath, path);
-    TextCopy(app.m_szExportFileName, NameOf(path));
+    RememberFileName(path, app.m_szExportFileName, sizeof app.m_szExportFileName);
     TextCopy(g_ExportDataDir, FolderOf(path));
     // The file chosen is the one shown.
     SetDlgItemText(IDC_EXCEL_TEXT, ExcelOutputText());
@@ -407,7 +429,7 @@ void CBATCHDLG::OnRegionStatistics(int id) {
     flag = 1;
     folder = FolderOf(path);
     (oneP ? app.m_strExport1PPath : app.m_strExport2PPath) = path;
-    TextCopyN(name, 20, NameOf(path).substr(0, 19));
+    RememberFileName(path, name, sizeof app.m_szExport1PFileName);
 }
 
 void CBATCHDLG::OnPictureChoice(int id) {

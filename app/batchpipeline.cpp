@@ -60,6 +60,21 @@ constexpr const char* kBatchLogName = "Batch.log";
 // The file-type text of each filter of the open dialog.
 constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", "PROVENA", "PARTEC", "Skatron", "Ortho"};
 
+// A line of the batch log `log` (empty: the run has none yet). The log of a run is begun at its
+// first line, the one of the run before replaced.
+void AppendToBatchLog(std::string& log, const std::string& line) {
+    const bool first = log.empty();
+    if (first) log = platform::JoinPath(g_UserFolder, kBatchLogName);
+    std::ofstream out(log, first ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+    if (first) {
+        const std::time_t now = std::time(nullptr);
+        char when[64] = {};
+        std::strftime(when, sizeof when, "%c", std::localtime(&now));
+        out << "Batch of " << g_BatchFolder.str() << " started " << when << "\r\n";
+    }
+    out << line << "\r\n";
+}
+
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // Whether a chosen file is there to be opened; a missing one is said and passed over.
@@ -188,6 +203,7 @@ void CTarlonApp::ProcessBatch() {
     // A new run: nothing passed over yet, and its log starts afresh at its first skip.
     if (m_nBatchMode >= 1) {
         m_BatchSkipped.clear();
+        m_nBatchWarnings = 0;
         m_strBatchLog.clear();
     }
     // The host's data object tells that a batch run started.
@@ -231,33 +247,45 @@ void CTarlonApp::EndAutomaticModes() {
     // automatic fit and the outputs after it ran for the batch's files only.
     cModelSelect_Saved.iDrawnSlot = 0;
     g_nAutoLevelCopy = 0;
+    // The autofit mode pressed in the open dialog chose this run; the next File, Open shows none.
+    g_nAutofitMode = 0;
+    g_bRTQuickFitEnable = 0;
+    // The outputs the batch options chose for the run's files: a file opened by hand afterwards
+    // writes no row, picture or document and prints nothing by itself. The next batch options
+    // choose them again.
+    for (int flag = 0; flag < kAutoExportCount; ++flag)
+        if (flag != kAutoExportDReportPcx) m_bAutoExport[flag] = 0;
+    m_bAutoPrint = 0;
+    g_bPrintGateWindows = 0;
 }
 
 void CTarlonApp::NoteSkippedFile(const std::string& file, const std::string& reason) {
     m_BatchSkipped.push_back(file + ": " + reason);
-    // The log of this run is begun at its first skip, the one of the run before replaced.
-    const bool first = m_strBatchLog.empty();
-    if (first) m_strBatchLog = platform::JoinPath(g_UserFolder, kBatchLogName);
-    std::ofstream log(m_strBatchLog, first ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
-    if (first) {
-        const std::time_t now = std::time(nullptr);
-        char when[64] = {};
-        std::strftime(when, sizeof when, "%c", std::localtime(&now));
-        log << "Batch of " << g_BatchFolder.str() << " started " << when << "\r\n";
-    }
-    log << m_BatchSkipped.back() << "\r\n";
+    AppendToBatchLog(m_strBatchLog, m_BatchSkipped.back());
+}
+
+void CTarlonApp::NoteBatchWarning(const std::string& file, const std::string& text) {
+    ++m_nBatchWarnings;
+    AppendToBatchLog(m_strBatchLog, file + ": " + text);
 }
 
 void CTarlonApp::ReportSkippedFiles() {
-    if (m_BatchSkipped.empty()) return;
+    if (m_BatchSkipped.empty() && m_nBatchWarnings == 0) return;
     // One message for the whole run; a long list is cut here, never in the log.
     constexpr std::size_t kNamed = 20;
-    std::string text = std::to_string(m_BatchSkipped.size()) + (m_BatchSkipped.size() == 1 ? " file was" : " files were") +
-                       " skipped:\n";
-    for (std::size_t i = 0; i < m_BatchSkipped.size() && i < kNamed; ++i) text += m_BatchSkipped[i] + "\n";
-    if (m_BatchSkipped.size() > kNamed) text += "and " + std::to_string(m_BatchSkipped.size() - kNamed) + " more.\n";
+    std::string text;
+    if (!m_BatchSkipped.empty()) {
+        text = std::to_string(m_BatchSkipped.size()) + (m_BatchSkipped.size() == 1 ? " file was" : " files were") +
+               " skipped:\n";
+        for (std::size_t i = 0; i < m_BatchSkipped.size() && i < kNamed; ++i) text += m_BatchSkipped[i] + "\n";
+        if (m_BatchSkipped.size() > kNamed) text += "and " + std::to_string(m_BatchSkipped.size() - kNamed) + " more.\n";
+    }
+    if (m_nBatchWarnings > 0)
+        text += std::to_string(m_nBatchWarnings) + (m_nBatchWarnings == 1 ? " file was" : " files were") +
+                " read with a warning.\n";
     text += "The batch log " + m_strBatchLog + " lists them.";
     m_BatchSkipped.clear();
+    m_nBatchWarnings = 0;
     platform::ShowMessage(text);
 }
 
@@ -290,12 +318,14 @@ void CTarlonApp::OpenNextFile() {
     TextCopy(cDataFileInfo_Saved.DataFileShortName, shortName.substr(0, 13));
     // What this file was is known only once it has been read.
     g_cLoadedDataMode = 0;
+    const int documentsBefore = m_nDocSerial;
     LoadDataFile(folder.c_str(), name.c_str(), shortName.c_str());
     m_bBatchFileHasEvents = g_cLoadedDataMode == 'L' ? 1 : 0;
     // The file joins the recent-file list.
     if (DocumentShell().addRecentFile) DocumentShell().addRecentFile(platform::JoinPath(folder, name));
-    // A document made from the file (not a gate window) keeps the short name.
-    if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && cGateCounters_Saved.Regate == 0)
+    // A document made from the file (not a gate window) keeps the short name; a file refused
+    // made none, and the window of the file before keeps its own.
+    if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && m_nDocSerial != documentsBefore && cGateCounters_Saved.Regate == 0)
         TextCopy(doc->m_szShortName, shortName.substr(0, 13));
     // Outside a batch run and watch mode the windows are tiled.
     if (m_nBatchMode < 1 && !g_bWatchMode && m_pMainWnd) m_pMainWnd->MDITileVertical();
@@ -511,9 +541,14 @@ void CTarlonApp::OnOpenExistingDocument() {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(QStringLiteral("Tarlon documents (*.trln *.Trln)"));
     dialog.setDefaultSuffix(QStringLiteral("trln"));
-    if (dialog.exec() != QDialog::Accepted) return;
+    // The files are taken as the dialog accepts them, a double-click's as an OK's: read after the
+    // dialog has ended, the list's selection may no longer be the one accepted.
     std::vector<std::string> paths;
-    for (const QString& f : dialog.selectedFiles()) paths.push_back(f.toLocal8Bit().toStdString());
+    QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog, [&paths](const QStringList& files) {
+        paths.clear();
+        for (const QString& f : files) paths.push_back(f.toLocal8Bit().toStdString());
+    });
+    if (dialog.exec() != QDialog::Accepted) return;
     OpenExistingDocuments(paths);
 }
 

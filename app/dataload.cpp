@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/appglobals.h"
@@ -124,7 +126,49 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
         g_bRelistPending = 0;
     }
     const std::string path = platform::JoinPath(folder ? folder : "", name);
-    if (!platform::PathFitsOrSay(path, sizeof DataFileName_Saved)) return;
+    // An unattended run (a batch, watch mode) has nobody to click a message away: what the
+    // reader says about this file is kept, and goes to the batch log and the file's row.
+    const bool unattended = m_nBatchMode >= 1 || g_bWatchMode;
+    std::optional<platform::MessageCollector> said;
+    if (unattended) said.emplace();
+    // A file refused: outside such a run the reader's status is said unless the reader said why
+    // itself; in it the file is passed over with the reader's own words, and the run goes on.
+    const std::size_t messagesBefore = platform::MessagesShown();
+    // The reader starts by clearing the description of the file before (its parameter count and
+    // names), which the gating of the next file is checked against; a refused file changes
+    // nothing, so it is put back.
+    const auto keptFlags = std::make_unique<InputFlags>(cInputFlags_Saved);
+    const auto keptDescriptor = std::make_unique<InputDescriptor>(cInputDescriptor_Saved);
+    const auto keptShortNames = std::make_unique<char[]>(sizeof ParameterShortName);
+    std::memcpy(keptShortNames.get(), ParameterShortName, sizeof ParameterShortName);
+    const auto refused = [&] {
+        cInputFlags_Saved = *keptFlags;
+        cInputDescriptor_Saved = *keptDescriptor;
+        std::memcpy(ParameterShortName, keptShortNames.get(), sizeof ParameterShortName);
+        // Nothing of this file waits to be gated.
+        g_cLoadedDataMode = 0;
+        if (!unattended) {
+            if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
+            return;
+        }
+        std::string reason = said->Text();
+        if (reason.empty()) reason = std::string(TextView(cDataFileInfo_Saved.ReadStatus)) + " " + path;
+        said.reset();
+        NoteSkippedFile(name, reason);
+        const RefusedFile file{name, shortText};
+        WriteSkippedStatisticsRow("Skipped: " + reason, &file);
+    };
+    // A file read: what the reader said about it (a warning) goes to the batch log, and what
+    // follows (its analysis, its outputs) speaks as usual.
+    const auto accepted = [&] {
+        if (!said) return;
+        if (!said->empty()) NoteBatchWarning(name, said->Text());
+        said.reset();
+    };
+    if (!platform::PathFitsOrSay(path, sizeof DataFileName_Saved)) {
+        refused();
+        return;
+    }
     const char autoDetect = cFlagChars_Saved.AutoDetectCycle;
     std::memset(&cHistData_Saved, 0, sizeof cHistData_Saved);
     TextCopy(cDataFileInfo_Saved.DataFileShortName, shortText.substr(0, 13));
@@ -135,16 +179,9 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     // The read.
     ReadDataVars();
     const int16_t previousParameters = cInputFlags_Saved.NumParameters;
-    const std::size_t messagesBefore = platform::MessagesShown();
     // A file opened is not linearized yet, whatever the analysis before it was: the chosen
     // linearization file applies to it as to every file of the run.
     cDataFileInfo_Saved.lgLinearized = 0;
-    // A file refused in an unattended run goes to the batch log, and the run goes on; otherwise
-    // the reader's status is said unless the reader said why itself.
-    const auto refused = [&] {
-        if (m_nBatchMode >= 1 || g_bWatchMode) NoteSkippedFile(name, std::string(TextView(cDataFileInfo_Saved.ReadStatus)));
-        else if (platform::MessagesShown() == messagesBefore) ShowReadFailure();
-    };
     RunInputCore(1, 1);
     g_bGatingReset = (cInputFlags_Saved.NumParameters != previousParameters || g_bResetProtocol) ? 1 : 0;
     if (states_Saved == 8001) {
@@ -165,6 +202,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
             refused();
             return;
         }
+        accepted();
         if (m_nBatchMode > 0 && g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) return;
         g_bListModeTypeChanged = g_bGatingReset;
         // The gating of a run's first file is the user's to choose: its window shows, whatever
@@ -182,6 +220,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
         refused();
         return;
     }
+    accepted();
     DataFileValid = 1;
     OpenAnalysisWindow();
     CTarlonDoc* doc = ActiveDocument();

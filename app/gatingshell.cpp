@@ -110,21 +110,6 @@ void KeepChosenParameters(std::vector<CTarlonApp::ChosenParameter>& chosen) {
     }
 }
 
-// The row of the statistics file for a histogram of this file that is not analysed.
-void WriteSkippedRow(CTarlonApp& app, const std::string& reason) {
-    if (!app.m_bAutoExport[kAutoExportData]) return;
-    if (app.m_strExportExcelPath.empty())
-        app.m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, app.m_szExportFileName);
-    // A path that does not fit the block's field is refused by name, as the analysed rows are:
-    // cut, it would name another file.
-    if (!platform::PathFitsOrSay(app.m_strExportExcelPath, sizeof cStatFileNames_Saved.CycleStatFile)) return;
-    TextClear(cStatFileNames_Saved.GateText);
-    TextCopy(cStatFileNames_Saved.CycleStatFile, app.m_strExportExcelPath);
-    CTarlonApp::LoadWorkBlocks();
-    CSTORE_SKIPPED_CYCLE_ROW(reason.c_str());
-    CTarlonApp::StoreWorkBlocks();
-}
-
 // A later file of the batch: the DNA list becomes the first file's choice less the parameters
 // this file lacks: a parameter past its parameter count, or one of another name at that number.
 // A file lacking a parameter that a gate tests gets no DNA window at all. Each skipped histogram
@@ -153,7 +138,7 @@ void TakeChosenParameters(CTarlonApp& app) {
         }
         const std::string lacking = missingGate.empty() ? describe(p) : missingGate;
         if (skipped.find(lacking) == std::string::npos) skipped += (skipped.empty() ? "" : ", ") + lacking;
-        WriteSkippedRow(app, "Skipped: no " + lacking.substr(0, lacking.find(" (parameter")));
+        app.WriteSkippedStatisticsRow("Skipped: no " + lacking.substr(0, lacking.find(" (parameter")));
     }
     cGateCounters_Saved.DnaCount = count;
     if (skipped.empty()) return;

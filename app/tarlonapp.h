@@ -181,6 +181,14 @@ public:
     void FitAllConfidenceModels(int autoModel);
     // The statistics row of the active document (autoexportdata): appended to the chosen file.
     void WriteBatchStatisticsRow();
+    // A file the reader refused: its name as listed, and its short name.
+    struct RefusedFile {
+        std::string name;
+        std::string shortName;
+    };
+    // The row (autoexportdata) of a file, or a histogram of it, that the run passes over: the
+    // file and why, and no value. A refused file is named by `refused`; nothing of it was read.
+    void WriteSkippedStatisticsRow(const std::string& reason, const RefusedFile* refused = nullptr);
     // The batch progress window (made on first use) and the user's wish to stop the batch.
     class CBatchProgressDialog* BatchProgress();
     void DestroyBatchProgress();
@@ -192,7 +200,11 @@ public:
     // A file (or a histogram of it) an unattended run passes over, and why: the batch log gets
     // its line at once, and the run goes on without a word.
     void NoteSkippedFile(const std::string& file, const std::string& reason);
-    // The end of a batch or of watch mode: one message naming the files it passed over.
+    // What the reader said about a file it read in an unattended run (a warning): the batch log
+    // gets it at once, and the run goes on.
+    void NoteBatchWarning(const std::string& file, const std::string& text);
+    // The end of a batch or of watch mode: one message naming the files it passed over (and how
+    // many were read with a warning).
     void ReportSkippedFiles();
     // The automatic fitting and outputs a batch (or watch mode) turned on end with it: files
     // opened afterwards are fitted by hand, as before the batch.
@@ -201,6 +213,7 @@ public:
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over
     std::string m_strBatchLog;                // the batch log of the run in hand
+    int m_nBatchWarnings = 0;                 // files of the run read with a warning
     float m_fPictureNx = 0.0f;
     int m_bBatchFileHasEvents = 0;
     // ---- Two-parameter documents (app/twoparamdocs.cpp) ---------------------------------------
@@ -519,6 +532,7 @@ public:
 
     // ---- Export ----------------------------------------------------------------------------
     char m_szExportFileName[20] = "Tarlon.xls";
+    int m_bLongExportNameSaid = 0;  // a statistics name too long to keep was said this run
     char m_szExport1PFileName[20] = "1PData.xls";
     char m_szExport2PFileName[20] = "2PData.xls";
     int m_nPictureType = 3;

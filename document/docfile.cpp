@@ -344,6 +344,14 @@ void ResultBlockSection(Io& io, ResultBlock& r) {
         io.Text(r.PanelLines(i + 1));
     }
     for (int i = 1; i <= 10; ++i) io.Text(r.InterpLines(i));
+    // The file keeps the interpretation lines but not their count: a document read back shows the
+    // lines it holds (the fit clears every line before it writes its own), not as many as the
+    // analysis last in memory had, none after a new start.
+    if (io.Loading()) {
+        r.InterpLineCount = 0;
+        for (int i = 1; i <= 10; ++i)
+            if (r.InterpLines(i)[0] != '\0') r.InterpLineCount = i;
+    }
     io.Text(r.BadSummaryLine);
     for (int row = 0; row < 7; ++row) {
         for (int col = 0; col < 8; ++col) io.Text(r.SummaryCellsV[col][row]);

@@ -293,9 +293,14 @@ void CTarlonDoc::StoreCoreState() {
 }
 
 void CTarlonDoc::RestoreCoreState() {
+    // The drawn-model selector says whether the program chooses the model of the next file (a
+    // batch, watch mode) or the user does: it belongs to the run, not to a window. A batch's
+    // window that gains the focus would otherwise carry the batch's AutoFit into later files.
+    const int16_t drawnModel = cModelSelect_Saved.iDrawnSlot;
 #define TARLON_RESTORE(member, global) std::memcpy(&(global), member, sizeof(global));
     TARLON_DOC_COPIES(TARLON_RESTORE)
 #undef TARLON_RESTORE
+    cModelSelect_Saved.iDrawnSlot = drawnModel;
     // The input engine builds a 128 x 128 map only for a two-parameter document.
     CallSetHistogramKind(m_nDataKind);
 }

@@ -99,6 +99,31 @@ int QtMessageBoxService::Show(const std::string& text, const std::string& captio
     }
 }
 
+MessageCollector::MessageCollector() : previous_(SetMessageBoxService(this)) {}
+
+MessageCollector::~MessageCollector() {
+    if (CurrentMessageBoxService() == this) SetMessageBoxService(previous_);
+}
+
+int MessageCollector::Show(const std::string& text, const std::string&, unsigned flags) {
+    std::string line;
+    for (char c : text) {
+        // One message a line: a line break inside it (or a tab) becomes a blank.
+        const bool space = c == '\n' || c == '\r' || c == '\t';
+        if (space && (line.empty() || line.back() == ' ')) continue;
+        line += space ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) texts_.push_back(line);
+    return DefaultAnswer(flags);
+}
+
+std::string MessageCollector::Text() const {
+    std::string all;
+    for (const std::string& t : texts_) all += (all.empty() ? "" : " ") + t;
+    return all;
+}
+
 ScriptedMessageBoxes::ScriptedMessageBoxes() : previous_(SetMessageBoxService(this)) {}
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes() {

@@ -51,6 +51,27 @@ public:
     int Show(const std::string& text, const std::string& caption, unsigned flags) override;
 };
 
+// While it lives, the messages shown are kept instead of shown, each taking its default answer:
+// an unattended run (a batch, watch mode) has nobody to click them away, and says them in its log.
+// It puts the previous service back when it goes.
+class MessageCollector : public MessageBoxService {
+public:
+    MessageCollector();
+    ~MessageCollector() override;
+    MessageCollector(const MessageCollector&) = delete;
+    MessageCollector& operator=(const MessageCollector&) = delete;
+
+    int Show(const std::string& text, const std::string& caption, unsigned flags) override;
+
+    // The messages kept so far, each on one line (line breaks become blanks), joined by blanks.
+    std::string Text() const;
+    bool empty() const { return texts_.empty(); }
+
+private:
+    std::vector<std::string> texts_;
+    MessageBoxService* previous_ = nullptr;
+};
+
 // The test service: records each message and answers from the script, then the default answer.
 // It installs itself while it lives and puts the previous service back when it goes.
 class ScriptedMessageBoxes : public MessageBoxService {

@@ -36,6 +36,7 @@
 #include "app/printoptionsdialog.h"
 #include "c-common/printjob.h"
 #include "gatingtest.h"
+#include "platform/folders.h"
 #include "support/batchchoice.h"
 #include "support/dnahistfiles.h"
 #include "support/fcswriter.h"
@@ -87,6 +88,36 @@ std::vector<StatsRow> ReadStatsRows(const std::string& path) {
         rows.push_back({cells[cells.size() - 2], std::atof(cells[g1].c_str()), cells[3], cells[cells.size() - 3], cells[0]});
     }
     return rows;
+}
+
+// An FCS histogram file whose $MODE the reader does not know: refused, in the reader's words,
+// "Error finding Mode Type in cReadText of " and the file's path.
+std::string WriteUnknownModeFile(const std::string& path) {
+    testsupport::FcsLayout shape;
+    shape.mode = 'U';
+    shape.params = {{"FL2-A", 32, 256}};
+    shape.histograms = {std::vector<uint32_t>(256, 7)};
+    shape.omit = {"$MODE"};
+    shape.keywords = {{"$MODE", "X"}};
+    return testsupport::WriteFcs(path, shape);
+}
+
+// The readers' own messages shown as the program shows them (its start connects them to the
+// message boxes), for as long as it lives.
+struct EngineMessagesShown {
+    EngineMessagesShown() { platform::ConnectEngineMessages(); }
+    ~EngineMessagesShown() { SetEngineMessageSink({}); }
+};
+
+// The lines of the batch log, the header line included.
+std::vector<std::string> BatchLogLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::ReadFileBytes(platform::JoinPath(g_UserFolder, "Batch.log")));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 class Batch : public FileOpen {
@@ -342,11 +373,14 @@ TEST_F(Batch, MissingAndDamagedFilesAreSaidAndTheListModeFileGoesFirst) {
     ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
     ASSERT_TRUE(RunToEnd());
 
+    // The damaged file has its row in its place, saying it was skipped.
     const std::vector<StatsRow> rows = ReadStatsRows(stats);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].file, "3_A01-A01");
-    EXPECT_EQ(rows[1].file, "1_hist222.fcs");
-    EXPECT_NEAR(rows[1].g1, 120.8, 1.0);
+    EXPECT_EQ(rows[1].file, "2_damaged.fcs");
+    EXPECT_EQ(rows[1].model.rfind("Skipped: ", 0), 0u) << rows[1].model;
+    EXPECT_EQ(rows[2].file, "1_hist222.fcs");
+    EXPECT_NEAR(rows[2].g1, 120.8, 1.0);
     // The damaged file was named in what was said about it, and passed over.
     bool damagedSaid = false;
     for (const auto& m : boxes.messages()) damagedSaid = damagedSaid || m.text.find("2_damaged.fcs") != std::string::npos;
@@ -596,39 +630,6 @@ TEST_F(Batch, OptionsOkStoresTheChoicesAndStopsAtAPictureScaleOfZero) {
     EXPECT_EQ(cModelSelect_Saved.iDrawnSlot, 0);
 }
 
-// The statistics file's name is kept for the next run in the settings' 20-character field: a name
-// it cannot hold is refused by name (never kept cut, naming another file), and a shorter one is
-// then taken.
-TEST_F(Batch, AStatisticsFileNameTheSettingsCannotHoldIsRefusedByName) {
-    CTarlonApp& app = TarlonApp();
-    const std::string tooLong = tmp.file("statistics-of-the-day.xls");
-    const std::string fits = tmp.file("day.xls");
-    const std::string before = app.m_szExportFileName;
-    std::string keptAfterRefusal;
-    bool checkedAfterRefusal = true;
-    OnOptions([&](CBATCHDLG& dlg) {
-        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
-        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
-        if (app.m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
-        AnswerFileDialog(tooLong);
-        dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
-        checkedAfterRefusal = dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CURRENT_MODEL);
-        keptAfterRefusal = app.m_szExportFileName;
-        AnswerFileDialog(fits);
-        dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
-        dlg.ClickButton(platform::IDOK);
-    });
-    ASSERT_TRUE(app.RunBatchOptions());
-    EXPECT_FALSE(checkedAfterRefusal);
-    EXPECT_EQ(keptAfterRefusal, before);
-    bool named = false;
-    for (const auto& m : boxes.messages()) named = named || m.text.find("statistics-of-the-day.xls") != std::string::npos;
-    EXPECT_TRUE(named) << boxes.last();
-    EXPECT_EQ(std::string(app.m_szExportFileName), "day.xls");
-    EXPECT_EQ(app.m_strExportExcelPath, fits);
-    EXPECT_EQ(app.m_bAutoExport[kAutoExportData], 1);
-}
-
 TEST_F(Batch, OptionsOkStoresThePrintChoicesAndStopsAtAPrintScaleOfZero) {
     CTarlonApp& app = TarlonApp();
     app.m_nGraphPerPage = 1;
@@ -770,12 +771,14 @@ TEST_F(Batch, TheStatisticsFileChosenInTheOptionsIsTheOneShown) {
     CTarlonApp& app = TarlonApp();
     const std::string chosen = tmp.file("chosen/Results.xls");
     std::filesystem::create_directories(tmp.file("chosen"));
-    OnOptions([chosen](CBATCHDLG& dlg) {
+    // The dialog opens on the file the settings name; paths are shown with '/', as written.
+    const std::string settingsFile = platform::JoinPath(g_ExportDataDir.str(), app.m_szExportFileName);
+    OnOptions([chosen, settingsFile](CBATCHDLG& dlg) {
+        EXPECT_EQ(dlg.GetDlgItemText(CBATCHDLG::IDC_EXCEL_TEXT).toStdString(), "Excel Output=" + settingsFile);
         dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
         AnswerFileDialog(chosen);
         dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
-        EXPECT_EQ(dlg.GetDlgItemText(CBATCHDLG::IDC_EXCEL_TEXT).toStdString(),
-                  "Excel Output=" + std::filesystem::path(chosen).parent_path().string() + "\\Results.xls");
+        EXPECT_EQ(dlg.GetDlgItemText(CBATCHDLG::IDC_EXCEL_TEXT).toStdString(), "Excel Output=" + chosen);
         dlg.ClickButton(platform::IDOK);
     });
     ASSERT_TRUE(app.RunBatchOptions());
@@ -1335,6 +1338,68 @@ TEST_F(Watching, TheIdleTimerTakesTheNextListModeFile) {
     EXPECT_STREQ(g_BatchFileNames[g_BatchIndex], "yeastW_02");
 }
 
+// Watch mode with a current-model row per file: the instrument writes a file the reader refuses,
+// then a good one. The refused file is passed over without a click, with the reader's words in
+// the batch log and its "Skipped:" row, and the watch goes on to the next file; leaving watch mode
+// names the refused file once.
+TEST_F(Watching, ARefusedFileIsLoggedAndTheWatchGoesOn) {
+    const std::string dir = tmp.file("watched");
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
+    const auto writtenAgo = [&dir](const std::string& name, long seconds) {
+        utimbuf t{};
+        t.actime = t.modtime = std::time(nullptr) - seconds;
+        ASSERT_EQ(::utime((dir + "/" + name).c_str(), &t), 0);
+    };
+    writtenAgo("yeastW_01", 60);
+    EngineMessagesShown shown;
+    OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', AutoFitRowsTo(stats, false));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_bWatchMode, 1);
+    boxes.clear();
+
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    WriteUnknownModeFile(dir + "/yeastW_02");
+    writtenAgo("yeastW_02", 30);
+    ASSERT_TRUE(waitFor([] { return g_BatchIndex >= 1 && std::strcmp(g_BatchFileNames[g_BatchIndex], "yeastW_02") == 0; }));
+    Settle();
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_03");
+    ASSERT_TRUE(waitFor([] {
+        const CTarlonDoc* doc = TarlonApp().ActiveDocument();
+        return doc != nullptr && TextView(doc->m_pDataFileInfo->DataFileTitle) == "yeastW_03" && doc->m_pStates->states == 8001;
+    })) << boxes.last();
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    const std::string words = "Error finding Mode Type in cReadText of " + dir + "/yeastW_02";
+    const std::vector<std::string> log = BatchLogLines();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "yeastW_02: " + words);
+    const std::vector<StatsRow> rows = ReadStatsRows(stats);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].file, "yeastW_01");
+    EXPECT_EQ(rows[1].file, "yeastW_02");
+    EXPECT_EQ(rows[1].model, "Skipped: " + words);
+    EXPECT_EQ(rows[2].file, "yeastW_03");
+    EXPECT_FALSE(rows[0].model.empty());
+    EXPECT_EQ(rows[0].model.rfind("Skipped", 0), std::string::npos);
+    EXPECT_EQ(rows[2].model, rows[0].model);  // analysed as the first file was
+
+    // File, Open ends the watch and names the refused file.
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    EXPECT_EQ(g_bWatchMode, 0);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("yeastW_02: " + words), std::string::npos) << boxes.last();
+}
+
 // An analysis with unsaved work open before the watch: when the watch is about to close every
 // window for its next file, the analysis is asked about first; kept (Cancel), it stays with its
 // work and the watch ends.
@@ -1577,6 +1642,202 @@ TEST_F(Batch, TheBatchsAutoFitAndExportEndWithTheBatchAndCancelMeansManualFits) 
     EXPECT_FALSE(ShowsItsFit(*Active()));
     EXPECT_EQ(ReadStatsRows(stats).size(), 2u);
     EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+}
+
+// Cancels every save-file dialog (the statistics file's name asked for a single file) and every
+// batch options dialog that shows while it lives, counting them.
+class CancelSaveDialogs {
+public:
+    CancelSaveDialogs() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* options = dynamic_cast<CBATCHDLG*>(modal)) {
+                ++shown;
+                options->ClickButton(platform::IDCANCEL);
+                return;
+            }
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (files == nullptr || dynamic_cast<CSpecialFileDialog*>(files) != nullptr) return;
+            ++shown;
+            QMetaObject::invokeMethod(files, "reject");
+        });
+        timer_.start(20);
+    }
+    int shown = 0;
+
+private:
+    QTimer timer_;
+};
+
+// A batch's AutoFit and outputs end with it on the road a user takes: the batch's windows stay
+// and the user looks at them, then File, Open again. The open dialog shows no autofit mode
+// pressed (a mode still shown pressed is clicked once to release it, as a user would), and the
+// histogram file opened is neither fitted nor given a row in the batch's statistics file; the
+// settings written at exit keep the fits manual and no output on. After a histogram batch and
+// after a list-mode batch.
+TEST_F(Batch, AfterABatchWithItsWindowsKeptTheNextFileIsFittedByHandAndWritesNoRow) {
+    const std::string dir = tmp.file("brdu");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 4);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    const auto histogramBatch = [&] {
+        OpenWithAutofitMode(dir, {names[0], names[1], names[2]}, 'U', AutoFitRowsTo(stats, false));
+        ASSERT_TRUE(RunToEnd());
+    };
+    const auto listModeBatch = [&] {
+        OpenWithAutofitMode(kData + "dna", {"A01-A01", "A01-A02"}, 'U', AutoFitRowsTo(stats, false));
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        const int fitc = psel::kToDna + Slot("FITC-A");
+        if (!g_pParamSelDlg->IsDlgButtonChecked(fitc)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(fitc));
+        }
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        ASSERT_TRUE(RunToEnd());
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> roads = {{"histogram batch", histogramBatch},
+                                                                             {"list-mode batch", listModeBatch}};
+    for (const auto& [road, batch] : roads) {
+        SCOPED_TRACE(road);
+        std::filesystem::remove(stats);
+        ASSERT_NO_FATAL_FAILURE(batch());
+        const std::size_t rows = ReadStatsRows(stats).size();
+        ASSERT_GE(rows, 2u) << boxes.last();
+        // The user looks at the batch's windows: each gains the focus in turn.
+        QApplication::setActiveWindow(&frame);
+        for (platform::CChildFrame* child : frame.Children()) {
+            frame.MdiArea()->setActiveSubWindow(child);
+            if (auto* view = dynamic_cast<QWidget*>(child->GetActiveView())) view->setFocus();
+            QCoreApplication::processEvents();
+        }
+
+        // File, Open of one histogram file, the previous windows kept.
+        g_bCloseAllPrevAsked = 1;
+        g_bCloseAllPrevWindows = 0;
+        bool shownPressed = false;
+        QTimer::singleShot(0, [&dir, name = names[3], &shownPressed] {
+            auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownPressed = dialog->Panel()->UserButton()->isChecked() || dialog->Panel()->FutureButton()->isChecked();
+            if (dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
+            dialog->setDirectory(QString::fromStdString(dir));
+            dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+            dialog->selectFile(QString::fromStdString(name));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        boxes.clear();
+        CancelSaveDialogs asked;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+        Settle();
+        EXPECT_FALSE(shownPressed) << "an autofit mode is shown pressed after the batch";
+        ASSERT_NE(Active(), nullptr) << boxes.last();
+        EXPECT_EQ(TextView(Active()->m_pDataFileInfo->DataFileTitle), names[3]);
+        EXPECT_FALSE(ShowsItsFit(*Active())) << "the file opened after the batch was fitted";
+        EXPECT_EQ(asked.shown, 0) << "a statistics file or the batch options were asked for";
+        EXPECT_EQ(ReadStatsRows(stats).size(), rows);
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+        Settle();
+    }
+
+    // The settings written at exit start the next day with manual fits and no output on.
+    RestartProgram();
+    const std::string ini = testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini");
+    EXPECT_NE(ini.find("Autolevel=0"), std::string::npos);
+    EXPECT_NE(ini.find("autoexportdata=N"), std::string::npos);
+}
+
+// A batch of files the reader refuses, a good one among them, chosen with "User's batch Autofit"
+// and a current-model row per file: nothing stops for a click on the way. Each refused file is
+// passed over with the reader's own words, in the batch log and in a "Skipped:" row in its place;
+// the good file gets its fitted row; one message at the end names the refused files.
+TEST_F(Batch, ABatchOfRefusedFilesNeverStopsAndLogsTheReadersOwnWords) {
+    const std::string dir = tmp.file("refused");
+    const std::vector<std::string> good = BrduHistogramCopies(dir, 1);
+    std::vector<std::string> names = {"h000.fcs", good[0], "h002.fcs", "h003.fcs"};
+    for (const std::string& n : names)
+        if (n != good[0]) WriteUnknownModeFile(dir + "/" + n);
+    const auto readersWords = [&dir](const std::string& name) {
+        return "Error finding Mode Type in cReadText of " + dir + "/" + name;
+    };
+    EngineMessagesShown shown;
+    OpenWithAutofitMode(dir, names, 'U', AutoFitRowsTo(stats, false));
+    ASSERT_TRUE(RunToEnd());
+
+    // One message, at the end, naming every refused file with the reader's words.
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    for (const std::string& n : {names[0], names[2], names[3]}) {
+        EXPECT_NE(boxes.last().find(n + ": " + readersWords(n)), std::string::npos) << boxes.last();
+    }
+    const std::vector<std::string> log = BatchLogLines();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1], names[0] + ": " + readersWords(names[0]));
+    EXPECT_EQ(log[2], names[2] + ": " + readersWords(names[2]));
+    EXPECT_EQ(log[3], names[3] + ": " + readersWords(names[3]));
+    // Every file its row, in order: the refused ones say why, with their own file names.
+    const std::vector<StatsRow> rows = ReadStatsRows(stats);
+    ASSERT_EQ(rows.size(), names.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].file, names[i]);
+        EXPECT_EQ(rows[i].shortName, names[i].substr(0, 11));
+        if (names[i] == good[0]) {
+            EXPECT_EQ(rows[i].model.rfind("Skipped", 0), std::string::npos);
+            EXPECT_GT(rows[i].g1, 50.0);
+        } else {
+            EXPECT_EQ(rows[i].model, "Skipped: " + readersWords(names[i]));
+        }
+    }
+    // The good file's window keeps its own name: the refused file after it made no window.
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_STREQ(windows.begin()->second.front()->m_szShortName, good[0].c_str());
+}
+
+// An ordinary statistics file name of 20 characters or more, chosen in the batch options: the
+// batch writes its rows there, whole. The settings' 20-character field cannot keep such a name, so
+// it keeps the name it had, and that is said once in the run; a second such name is not said again.
+TEST_F(Batch, ALongStatisticsFileNameIsWrittenWholeAndOnlyNotRemembered) {
+    CTarlonApp& app = TarlonApp();
+    const std::string dir = tmp.file("brdu");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 2);
+    const std::string before = app.m_szExportFileName;
+    const auto batchWithRowsIn = [&](const std::string& file, std::string* shown) {
+        OpenWithAutofitMode(dir, names, 'U', [file, shown](CBATCHDLG& dlg) {
+            dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+            if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            AnswerFileDialog(file);
+            dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+            EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CURRENT_MODEL));
+            *shown = dlg.GetDlgItemText(CBATCHDLG::IDC_EXCEL_TEXT).toStdString();
+            dlg.ClickButton(platform::IDOK);
+        });
+        ASSERT_TRUE(RunToEnd());
+    };
+    const std::string first = tmp.file("2026-05-12 DNA batch.xls");
+    std::string shown;
+    ASSERT_NO_FATAL_FAILURE(batchWithRowsIn(first, &shown));
+    EXPECT_EQ(shown, "Excel Output=" + first);
+    const std::vector<StatsRow> rows = ReadStatsRows(first);
+    ASSERT_EQ(rows.size(), names.size()) << boxes.last();
+    EXPECT_EQ(rows[0].file, names[0]);
+    EXPECT_GT(rows[0].g1, 50.0);
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find("2026-05-12 DNA batch.xls"), std::string::npos) << boxes.last();
+    EXPECT_EQ(std::string(app.m_szExportFileName), before);
+
+    // Another long name in the same run: written whole, nothing said again.
+    const std::string second = tmp.file("2026-05-13 DNA batch, rack 2.xls");
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(batchWithRowsIn(second, &shown));
+    EXPECT_EQ(ReadStatsRows(second).size(), names.size());
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // A name the field holds is kept for the next run.
+    const std::string fits = tmp.file("day.xls");
+    ASSERT_NO_FATAL_FAILURE(batchWithRowsIn(fits, &shown));
+    EXPECT_EQ(ReadStatsRows(fits).size(), names.size());
+    RestartProgram();
+    EXPECT_STREQ(TarlonApp().m_szExportFileName, "day.xls");
 }
 
 // The result panel of a document, line by line.

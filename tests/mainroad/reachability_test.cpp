@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -38,6 +41,7 @@
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
+#include "engine/enginestate.h"
 #include "engine/statfiles.h"
 #include "mainroad/startedprogram.h"
 #include "modeldialogs/addpeakdialog.h"
@@ -45,6 +49,7 @@
 #include "modeldialogs/bkgdialog.h"
 #include "modeldialogs/defmodeldialog.h"
 #include "modeldialogs/exclude9.h"
+#include "platform/devicecontext.h"
 #include "platform/dialogtable.h"
 #include "res/commands.h"
 #include "support/pdfprint.h"
@@ -591,6 +596,81 @@ TEST_F(Reachability, ReportPictureIsConvertedByTheProgramsOwnConverter) {
         if (!converted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(converted);
+}
+
+// The interpretation lines a view draws, with their colours.
+std::vector<std::pair<std::string, platform::ColorRef>> DrawnInterpretation(CMainFrame& frame) {
+    std::vector<std::pair<std::string, platform::ColorRef>> lines;
+    platform::CChildFrame* child = frame.MDIGetActive();
+    auto* view = child ? dynamic_cast<CTarlonView*>(child->GetActiveView()) : nullptr;
+    if (view == nullptr) return lines;
+    platform::RecordingBackend rec(QSize(view->width(), view->height()));
+    view->DrawOn(rec);
+    const CTarlonDoc& doc = *view->GetDocument();
+    for (const platform::Primitive* p : rec.OfKind(platform::Primitive::Text))
+        for (int i = 1; i <= 10; ++i)
+            if (!p->text.empty() && p->text == TextView(doc.m_pResultBlock->InterpLines(i))) lines.emplace_back(p->text, p->textColor);
+    return lines;
+}
+
+// Double-clicks `name` in the file list of the next file dialog once the dialog lists `folder`,
+// with the events the window system delivers for a double-click: press, release, press, double
+// click, release.
+void DoubleClickInNextFileDialog(const std::string& folder, const std::string& name) {
+    QTimer::singleShot(20, [folder, name] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+        if (list == nullptr) {
+            DoubleClickInNextFileDialog(folder, name);
+            return;
+        }
+        if (dialog->directory().absolutePath() != QString::fromStdString(folder))
+            dialog->setDirectory(QString::fromStdString(folder));
+        // The folder is listed as it is read, a moment after it is shown.
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, list->rootIndex());
+            if (index.data().toString() != QString::fromStdString(name)) continue;
+            QWidget* viewport = list->viewport();
+            const QPointF at(list->visualRect(index).center());
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                const bool up = type == QEvent::MouseButtonRelease;
+                QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, up ? Qt::NoButton : Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(viewport, &event);
+            }
+            return;
+        }
+        DoubleClickInNextFileDialog(folder, name);
+    });
+}
+
+// A fitted analysis saved, and the next day (the program started again) reopened with File, Open
+// Existing by a double-click on its file: it opens, and shows its interpretation as it was saved,
+// the green "The S Phase confidence is good" line with it.
+TEST_F(Reachability, AnAnalysisReopenedTheNextDayShowsItsInterpretation) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = FittedHistogram(frame, "Kept");
+    ASSERT_NE(doc, nullptr);
+    const auto fitted = DrawnInterpretation(frame);
+    const std::pair<std::string, platform::ColorRef> good{"The S Phase confidence is good", platform::RGB(0, 128, 86)};
+    ASSERT_NE(std::find(fitted.begin(), fitted.end(), good), fitted.end());
+    fs::create_directories(tmp.file("kept"));
+    ASSERT_TRUE(doc->SaveToFile(tmp.file("kept") + "/Kept.trln"));
+
+    TarlonApp().ExitInstance();
+    ResetEngineGlobals();
+    RecreateTarlonApp();
+    Shell() = ShellHooks{};
+    CMainFrame& again = Start();
+    DoubleClickInNextFileDialog(tmp.file("kept"), "Kept.trln");
+    again.UpdateCommandUI();
+    ASSERT_TRUE(again.RunCommand(cmd::ID_OPEN_EXISTING_DOCUMENT));
+    QApplication::processEvents();
+    ASSERT_EQ(again.Children().size(), 1u) << boxes.last();
+    EXPECT_EQ(DrawnInterpretation(again), fitted);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
 }  // namespace
