@@ -1644,22 +1644,17 @@ TEST_F(Batch, TheBatchsAutoFitAndExportEndWithTheBatchAndCancelMeansManualFits) 
     EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
 }
 
-// Cancels every save-file dialog (the statistics file's name asked for a single file) and every
-// batch options dialog that shows while it lives, counting them.
+// Cancels every modal dialog but the open dialog that shows while it lives (a statistics file's
+// name asked for a single file, the batch options), counting them.
 class CancelSaveDialogs {
 public:
     CancelSaveDialogs() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* options = dynamic_cast<CBATCHDLG*>(modal)) {
-                ++shown;
-                options->ClickButton(platform::IDCANCEL);
-                return;
-            }
-            auto* files = qobject_cast<QFileDialog*>(modal);
-            if (files == nullptr || dynamic_cast<CSpecialFileDialog*>(files) != nullptr) return;
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (modal == nullptr || dynamic_cast<CSpecialFileDialog*>(modal) != nullptr) return;
             ++shown;
-            QMetaObject::invokeMethod(files, "reject");
+            if (auto* table = dynamic_cast<platform::CTableDialog*>(modal)) table->ClickButton(platform::IDCANCEL);
+            else modal->reject();
         });
         timer_.start(20);
     }
