@@ -112,12 +112,15 @@ TEST_F(LongPaths, ABatchAnalysesTheFilesThatFitAndNamesTheOneThatDoesNot) {
     TarlonApp().OpenSelectedFiles({first, second}, 4);
     ASSERT_TRUE(RunToEnd());
 
-    // One row, of the first file; the second is named in a message and has no row.
+    // The first file's row; the second is named in a message, and its row says it was skipped
+    // and why (the file its cut path names is never read).
     std::ifstream in(stats);
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);) rows.push_back(line);
-    ASSERT_EQ(rows.size(), 3u) << boxes.last();
+    ASSERT_EQ(rows.size(), 4u) << boxes.last();
     EXPECT_NE(rows[2].find("first.fcs"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find("\tSkipped: The path is longer than"), std::string::npos) << rows[3];
+    EXPECT_NE(rows[3].find(second), std::string::npos) << rows[3];
     bool named = false;
     for (const auto& m : boxes.messages()) named = named || m.text.find(second) != std::string::npos;
     EXPECT_TRUE(named) << boxes.last();
