@@ -794,7 +794,9 @@ int FindOutWhichPolyRegion(const QPoint* points, int count, CTarlonDoc* doc, int
 
 int FindFreeP1RegionSlot(const CTarlonDoc* doc) {
     if (!doc) return -1;
-    for (int r = 0; r < kRegionSlots; ++r) {
+    // Slot 0 is the window's gate, taken only by the gate drawn there: a range pasted or copied
+    // into the window is a region of it, and gates nothing.
+    for (int r = 1; r < kRegionSlots; ++r) {
         if (doc->m_pRegionStats->R1Count[r] == -1) return r;
     }
     return -1;

@@ -563,7 +563,7 @@ int FindOutWhichRectRegion(int left, int top, int right, int bottom, CTarlonDoc*
 // The first two-parameter slot whose vertex copy starts at the first point, else -1 (with a
 // message); usedRegions gets the number of two-parameter slots in use.
 int FindOutWhichPolyRegion(const QPoint* points, int count, CTarlonDoc* doc, int& usedRegions);
-// The first free one-parameter slot (count -1), else -1.
+// The first free one-parameter region slot 1..15 (count -1), else -1.
 int FindFreeP1RegionSlot(const CTarlonDoc* doc);
 // Slot 0 while a gate is drawn, else the first free two-parameter slot 1..15, else -1; the slot
 // found is recorded in CTarlonApp::m_nFree2PRegionSlot.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <numeric>
@@ -442,6 +443,39 @@ TEST_F(CorrelatedMaps, RegionsAreDrawnInAMapAndTheirStatisticsGoToTheChosenFile)
     TheViewHooks().chooseStatsFile = [](const std::string&, const std::string&) { return std::string(); };
     ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
     EXPECT_EQ(testsupport::ReadFileBytes(file), text);
+}
+
+// A region's share in a correlated map is of the events the map holds, the total its window shows
+// ("Total Cells = 10000"), as in a list-mode map: a region drawn over the whole plot and one over
+// part of it each give their count of that total (before, a share of the map's inner cells only:
+// the whole plot read 99.8 % of its 10000 events); the exported row carries the same share.
+TEST_F(CorrelatedMaps, RegionSharesAreOfTheTotalTheMapShows) {
+    CTarlonDoc* map = OpenMap("all.fcs", {});
+    ASSERT_NE(map, nullptr);
+    const int total = map->m_nTotalEvents;
+    ASSERT_EQ(total, 10000);
+    ASSERT_EQ(std::string(TextView(map->m_szGateString)), "");  // the window reads "Total Cells = 10000"
+
+    DrawRegion(map, 0, 0, 127, 127);
+    DrawRegion(map, 20, 3, 70, 60);
+    const RegionStats& st = *map->m_pRegionStats;
+    const int whole = st.R2Count[1];
+    ASSERT_GT(whole, total / 2) << boxes.last();
+    ASSERT_LE(whole, total);
+    EXPECT_NEAR(st.R2PctTot[1], 100.0 * whole / total, 1e-3);
+    const int part = st.R2Count[2];
+    ASSERT_GT(part, 100);
+    ASSERT_LT(part, total);
+    EXPECT_NEAR(st.R2PctTot[2], 100.0 * part / total, 1e-3);
+
+    const std::string file = tmp.file("shares.xls");
+    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return file; };
+    Activate(map);
+    ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
+    char row[64];
+    std::snprintf(row, sizeof row, "\t2\t%d\t%7.3f\t", part, static_cast<double>(static_cast<float>(100.0 * part / total)));
+    const std::string text = testsupport::ReadFileBytes(file);
+    EXPECT_NE(text.find(row), std::string::npos) << text << " wants " << row;
 }
 
 // Shifting 2P's eight arrows are drawn, each inside the band a click on it is taken in, and no
