@@ -191,3 +191,49 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The yeast sample's histogram as an instrument of 256 channels writes it (its first 256 raw
+// channels): AutoFit finds three populations, whose fit holds a cycle without cells, and starts
+// again with two from the peaks that fit left. The refit models two cycles, no third one whose
+// parameters now hold other values, and starts as a detection would hand it on: G1 means inside
+// the analysis range, CVs of 2 to 15 %, each G2 at its G1 times the G2/G1 ratio. (It kept the
+// third cycle and the three-cycle fit's aneuploid CV of 23 %, and ran away.)
+TEST_F(FailedAutoFit, ARefitWithFewerCyclesStartsFromPeaksADetectionGives) {
+    testsupport::StartEngineWithDefaultSettings();
+    const std::string file = dir.file("yeast256");
+    ASSERT_TRUE(testsupport::WriteFullRangeHistogramFile(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/A01-A01",
+                                                         "FITC-A", 256, file));
+    testsupport::StartEngineWithDefaultSettings();
+    Load(file);
+    ASSERT_STREQ(ReadStatus, "NoError");
+    ASSERT_EQ(states, 639);
+
+    // AutoFit's first fit, stepped as the command steps it.
+    cModelSelect.lgAutomatic = 1;
+    testsupport::SendPair(7, 1);
+    for (int k = 0; k < 100 && states == 1583; ++k) testsupport::SendPair(7, 1);
+    ASSERT_STREQ(cPeakParams.PeakMode, "Thr");
+    ASSERT_EQ(CheckFittedCycles(), FitFault::EmptyCycle);
+    testsupport::SendPair(7, 1);
+    ASSERT_EQ(states, 1583);
+    ASSERT_STREQ(cPeakParams.PeakMode, "Two");
+    EXPECT_EQ(cFitArrays.lgThirdCycle, 0);
+
+    const PeakParams& p = cPeakParams;
+    const AnalysisVars& a = cAnalysisVars;
+    const double ratio = cDataVars.dblG2G1Ratio;
+    for (const double cv : {a.dblDipCV, a.dblAn1CV}) {
+        EXPECT_GE(cv, 2.0);
+        EXPECT_LE(cv, 15.0);
+    }
+    for (const double g1 : {p.dblDipG1Mean, p.dblAn1G1Mean}) {
+        EXPECT_GE(g1, p.iFirstChannel);
+        EXPECT_LE(g1, p.iLastChannel);
+    }
+    EXPECT_DOUBLE_EQ(p.dblDipG2Mean, p.dblDipG1Mean * ratio);
+    EXPECT_DOUBLE_EQ(p.dblAn1G2Mean, p.dblAn1G1Mean * ratio);
+}
+
+}  // namespace
