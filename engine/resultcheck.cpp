@@ -287,8 +287,13 @@ void CCHECK_ANEUPLOID() {
         // caller steps it as it stepped this one. After the confidence models they are fitted
         // again as well.
         ++gRefits;
-        if (v.afterModels)
+        if (v.afterModels) {
+            // The confidence models left the options of the model shown: the fit starts again
+            // with those of the first fit (model 1), as a refit does, and its models follow it.
             for (int k = 1; k <= 6; ++k) FitPassFlags(k) = 0;
+            CLOAD_SLOT_OPTIONS(1);
+            cDataVars.dblG2G1Ratio = cModelSets.dblDefaultG21;
+        }
         auto& pp = cPeakParams;
         auto& av = cAnalysisVars;
         if (v.next == Next::AddPopulation) {

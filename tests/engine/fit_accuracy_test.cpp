@@ -393,6 +393,8 @@ TEST(AutoFitShownModel, APopulationItTakesForTheDiploidG2IsFittedFolded) {
     EXPECT_EQ(cModelSets.iStatsSlot, 4);
     EXPECT_EQ(cFitArrays.cModelLetter, 'N');
     EXPECT_STREQ(cPeakParams.PeakMode, "Reg");
+    // Fitted again as the first fit was, with model 1's options (not those of the model shown).
+    EXPECT_STREQ(cModelSets.SlotCodeText(1), "SL S0");
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(FitPassFlags(k), 1) << k;
     std::string panel;
     for (int i = 1; i <= cRegionStats.PanelLineCount; ++i) panel += std::string(TextView(cResultBlock.PanelLines(i))) + "|";

@@ -220,6 +220,7 @@ TEST_F(DegenerateFits, AutoFitRefitsWhatTheShownModelTakesForTheDiploidG2) {
     CTarlonDoc* doc = OpenGenerated(DiploidBesidePopulation(2.05, 5.0, 2), "di205.fcs");
     ASSERT_TRUE(AutoFit(doc)) << boxes.last();
     EXPECT_EQ(doc->m_pModelSets->iStatsSlot, 4);
+    EXPECT_STREQ(doc->m_pModelSets->SlotCodeText(1), "SL S0");
     for (int k = 1; k <= 6; ++k) EXPECT_EQ((*doc->m_pFitPassFlags)(k), 1) << k;
     ExpectFoldedPage(*doc, "The D.I. 2.05 peak (", Lines(*doc, true), Lines(*doc, false));
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
