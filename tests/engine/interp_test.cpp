@@ -341,9 +341,10 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
 namespace {
 
 // A second population whose G1 lies on the diploid G2 is that G2 when the diploid cycle holds no
-// G2 cells, or when the population has no S phase or G2 of its own: it is named no aneuploid, and
-// the interpretation says what the peak was taken for. A population off the diploid G2, or one
-// with its own cycle beside a diploid G2 that holds cells, is reported.
+// G2 cells, or, less than two diploid G1 SDs from it, when the population has no S phase or G2 of
+// its own: it is named no aneuploid, and the interpretation says what the peak was taken for. A
+// population off the diploid G2, one with its own cycle beside a diploid G2 that holds cells, or a
+// population of low proliferation further from a diploid G2 that holds cells, is reported.
 TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
     struct Case {
         const char* what;
@@ -356,6 +357,8 @@ TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
         {"a G1 peak alone on a cycling diploid's G2", 99.0, 15.0, 99.9, 1, true},
         {"a tetraploid with its own S and G2", 100.0, 15.0, 60.0, 4, false},
         {"at D.I. 1.5 beside a diploid without G2 cells", 75.0, 0.0, 76.0, 2, false},
+        {"low proliferation at D.I. 1.90, more than 2 SDs from a diploid G2 with cells", 95.0, 12.0, 90.0, 2, false},
+        {"low proliferation at D.I. 1.97, within 2 SDs of that diploid G2", 98.5, 12.0, 90.0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
