@@ -559,6 +559,10 @@ void CDETECT_CYCLES(const char* modeText) {
     const int16_t request = cHistStats.iCycleRequest;
     const bool third = ((request != 3 && !ModeIs("Two")) || request == 4) && cHistStats.lgNoThirdCycle == 0;
     if (!third) {
+        // Two cycles model no third population: a third one of an earlier fit (three cycles
+        // reduced to two, or F10 after F11) would leave the model a cycle whose parameters now
+        // hold other values.
+        cFitArrays.lgThirdCycle = 0;
         SetMode("Two");
         return;
     }
