@@ -31,7 +31,7 @@ constexpr int kMaxTextCounts = 4096;     // counts a Partec file or plain list m
 constexpr int kMaxSampleNValues = 4200;  // values stored from a "SAMPLE N" file
 constexpr int32_t kMaxSkatronRange = 1 << 20;
 // What separates the numbers of a number list or a Partec file on one line: blanks, commas and
-// tabs, and the ';' with which spreadsheets separate their cells where ',' is the decimal mark.
+// tabs, and the ';' with which spreadsheets in several languages separate their cells.
 constexpr char kListSeparators[] = " ,;\t\r";
 // The same, with the line ends, for the stream of counts.
 constexpr char kCountSeparators[] = " ,;\t\n\r";
