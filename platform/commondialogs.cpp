@@ -35,7 +35,7 @@ public:
 
     bool ChooseFont(QWidget* owner, LogFont& font, ColorRef& color) override {
         bool ok = false;
-        const QFont start = FontFromLogFont(font, std::max(1, std::abs(font.lfHeight)));
+        const QFont start = FontFromLogFont(font, std::max(1.0, std::fabs(static_cast<double>(font.lfHeight))));
         const QFont chosen = QFontDialog::getFont(&ok, start, owner, QString(), QFontDialog::ScalableFonts);
         if (!ok) return false;
         // The face is held as UTF-8 (as the font is made from it) in a field of fixed size.

@@ -16,6 +16,7 @@
 #include "gatingtest.h"
 #include "platform/commondialogs.h"
 #include "platform/devicecontext.h"
+#include "support/fcswriter.h"
 #include "view/tarlonview.h"
 
 using gatingtest::combo;
@@ -200,6 +201,71 @@ TEST_F(GatingRoad, ARatioWhoseRangeHoldsEveryEventAtTheClipSaysSo) {
     ASSERT_TRUE(Dlg().ClickButton(psel::kDefine + 2));
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     EXPECT_EQ(cSoftParams_Saved.Defined[2], 1);
+}
+
+// Software parameter 1 = 100000 x P1 alone is clipped to P1's range: every event of a file whose P1
+// values are all above 0 stands at that bound. Chosen as the DNA parameter, its window and the
+// engine hold every event in channels of the engine's histogram (at range 256 the bound has a
+// channel of its own, the 257th; at 1024, two values a channel, it joins the last of 512), and
+// AutoFit runs over that histogram without reading or writing past it (the sanitizers and the
+// arrays' index checks watch the whole road).
+TEST_F(GatingRoad, ASoftwareDnaParameterWithEveryEventAtItsBoundKeepsEveryEvent) {
+    struct Case {
+        long range;
+        int parameters;  // another count for each file, so that no file replays the last one's set-up
+        int channels;    // of the DNA window as the selection made it
+        int boundChannel;
+    };
+    constexpr int kEvents = 3000;
+    for (const Case& c : {Case{256, 2, 257, 256}, Case{1024, 3, 512, 511}}) {
+        SCOPED_TRACE(c.range);
+        std::vector<std::vector<double>> events;
+        for (int e = 0; e < kEvents; ++e)
+            events.push_back({double(1 + e % (c.range - 1)), double(e % 97), double(e % 13)});
+        const std::string path = testsupport::WriteFcs(tmp.file("bound" + std::to_string(c.range) + ".fcs"),
+                                                       testsupport::ListModeSpec(c.parameters, 16, c.range, events));
+        g_bCloseAllPrevAsked = 1;
+        g_bCloseAllPrevWindows = 1;
+        Open(path);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param, 0));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator, 4));
+        Dlg().SetDlgItemText(psel::kTerm1Const, QStringLiteral("100000"));
+        boxes.clear();
+        ASSERT_TRUE(Dlg().ClickButton(psel::kDefine));
+        ASSERT_EQ(cSoftParams_Saved.Defined[0], 1) << boxes.last();
+        ASSERT_EQ(cInputDescriptor_Saved.ParameterRange[kSoftSlotBase], c.range);
+        EXPECT_NE(boxes.last().find("every event lies at 0 or at that bound"), std::string::npos) << boxes.last();
+
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + 12));
+        CTarlonDoc* window = DocIn(g_DnaFrames[12]);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->m_pHistData->HistTotal, kEvents);
+        ASSERT_EQ(window->m_pHistData->NumChannelsUsed, c.channels);
+        const auto& read = window->m_pHistData->InputHistogram;
+        EXPECT_EQ(read(c.boundChannel + 1), kEvents);
+        ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+        Settle();
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_nMode, kModeDnaHistogram);
+        // The histogram the engine analyses holds every event within its channels.
+        const auto count = [](const CTarlonDoc* d) {
+            double sum = 0;
+            const int n = std::clamp<int>(d->m_pHistData->NumChannels, 0, kChannels);
+            for (int i = 1; i <= n; ++i) sum += d->m_pResultBlock->Curve[kRawHistogram](i);
+            return sum;
+        };
+        EXPECT_EQ(count(doc), kEvents);
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+        Settle();
+        EXPECT_EQ(count(doc), kEvents);
+        auto* view = dynamic_cast<CTarlonView*>(doc->m_pChildFrame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        view->grab();
+    }
 }
 
 // A press on a gate window's caption brings a minimised Parameter Selection back in front, as

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -140,6 +141,50 @@ TEST_F(SettingsCommands, PlacementAndPageBoxesAreHeldToAScreenAndAPage) {
         QApplication::processEvents();
         // A page drawn with those boxes, on the screen and as a picture.
         CTarlonDoc* doc = PasteHistogram(frame, "Placed");
+        ASSERT_NE(doc, nullptr);
+        auto* view = dynamic_cast<CTarlonView*>(frame.MDIGetActive()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        frame.MDIGetActive()->repaint();
+        EXPECT_FALSE(view->RenderToBitmap().isNull());
+    }
+}
+
+// Font heights from the settings file: a height no page or screen can show takes its key's default
+// height when read (the rest of the font stays as written), so that the first page drawn with it
+// (on the screen, as a picture and fitted) needs no size beyond what a device draws; heights a
+// page can show are kept, whatever their sign.
+TEST_F(SettingsCommands, FontHeightsAreHeldToWhatAPageCanShow) {
+    struct Case {
+        const char* height;  // of the Title Font (default -20) and the Data Font (default -17)
+        int title, data;     // as read
+    };
+    const Case cases[] = {
+        {"-100000", -20, -17}, {"2147483647", -20, -17}, {"-2147483648", -20, -17}, {"-1639", -20, -17},
+        {"1639", -20, -17},    {"-1638", -1638, -1638},  {"1638", 1638, 1638},     {"0", 0, 0},
+        {"-13", -13, -13},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.height);
+        if (i > 0) {
+            TarlonApp().ExitInstance();
+            RecreateTarlonApp();
+            Shell() = ShellHooks{};
+        }
+        std::filesystem::create_directories(tmp.file("user"));
+        const std::string h = c.height;
+        testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini",
+                                    SettingsWith({{"Title Font", h + ",0,0,0,700,0,0,0,0,3,2,1,34,Liberation Serif,255"},
+                                                  {"Data Font", h + ",0,0,0,400,0,0,0,0,3,2,1,34,Arial,0"}}));
+        CMainFrame& frame = Start();
+        const CTarlonApp& app = TarlonApp();
+        EXPECT_EQ(app.m_pFont[3].lfHeight, c.title);
+        EXPECT_EQ(app.m_pFont[4].lfHeight, c.data);
+        EXPECT_STREQ(app.m_pFont[3].lfFaceName, "Liberation Serif");
+        EXPECT_EQ(app.m_pFontColor[3], 255u);
+        EXPECT_EQ(app.m_pDisplayFont[3 * kDisplaySets].lfHeight, c.title);
+        // The page drawn with them: on the screen, as a picture, and with its fit's texts.
+        CTarlonDoc* doc = FittedHistogram(frame, "Fonts");
         ASSERT_NE(doc, nullptr);
         auto* view = dynamic_cast<CTarlonView*>(frame.MDIGetActive()->GetActiveView());
         ASSERT_NE(view, nullptr);
