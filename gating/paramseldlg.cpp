@@ -358,6 +358,35 @@ void CMDIDialog::StartEmptyGatingSetUp() {
     app.CloseGateWindows(1);
     app.CloseAnalysisWindows(1);
     g_bReplayingProtocol = 0;
+    ShowEmptySoftwareRows();
+}
+
+void CMDIDialog::ShowEmptySoftwareRows() {
+    // The lists were filled from the table as it was: they offer no software parameter now, and
+    // a choice of one is undone.
+    const int n = std::clamp<int>(cInputFlags_Saved.NumParameters, 0, kMaxFileSlots);
+    std::vector<int> lists;
+    for (int r = 0; r < kSoftRows; ++r)
+        for (int id : {kXParam + r, kYParam + r, kTerm1Param + r, kTerm2Param + r}) lists.push_back(id);
+    if (n >= 12)
+        for (int i = 0; i < 12; ++i) lists.push_back(kSlotParam + i);
+    for (int id : lists) {
+        FillParameterList(id);
+        if (GetCurSel(id) >= n) SetCurSel(id, -1);
+    }
+    // The rows hold no definition, nor the constants an old one put there.
+    for (int k = 0; k < kSoftRows; ++k) {
+        m_fTerm1Const[k] = m_fTerm2Const[k] = 1.0f;
+        DDX_Float(false, kTerm1Const + k, m_fTerm1Const[k], -3.4e38f, 3.4e38f);
+        DDX_Float(false, kTerm2Const + k, m_fTerm2Const[k], -3.4e38f, 3.4e38f);
+        for (int id : {kTerm1Func, kTerm1Param, kOperator, kTerm2Func, kTerm2Param}) SetCurSel(id + k, -1);
+        for (int id : {kTerm1Const, kTerm1Func, kTerm1Param, kOperator, kTerm2Const, kTerm2Func, kTerm2Param})
+            EnableControl(id + k, true);
+        for (int id : {kGate1P + 12 + k, kToDna + 12 + k}) {
+            CheckDlgButton(id, false);
+            EnableControl(id, false);
+        }
+    }
 }
 
 void CMDIDialog::OnCommand(int id, int code) {

@@ -247,7 +247,9 @@ private:
     static void LinksToTables(const int (&links)[kGateLinks]);
     // An empty gating block and an undefined software table, and the windows of the old set-up
     // forgotten (they stay open): a set-up that does not fit this file is not kept.
-    static void StartEmptyGatingSetUp();
+    void StartEmptyGatingSetUp();
+    // The software rows and the parameter lists as an empty software table shows them.
+    void ShowEmptySoftwareRows();
     // Links of a window opened from a protocol: its record and the gating block.
     static void LinksFromProtocol(const GateLinkRecord& record, int (&links)[kGateLinks]);
     // The combo choice that names a parameter (software parameters after the file's own).

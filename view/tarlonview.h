@@ -118,6 +118,10 @@ struct ViewHooks {
     // The Parameter Selection window wants to be shown again (restored) after a drawing.
     std::function<bool()> gatingWindowWantsShow;
     std::function<void()> restoreGatingWindow;
+    // A region or gate edited in a view: Parameter Selection, when it is shown, comes back in
+    // front of the main window the click brought up (a maximised window leaves no caption to
+    // press), without taking the keys from the view.
+    std::function<void()> raiseGatingWindow;
 
 };
 
