@@ -237,6 +237,8 @@ protected:
 
 private:
     void EnableControl(int id, bool on);
+    // Places the window under the main window's menu and toolbars, whole on the screen.
+    void PlaceUnderToolbars();
     // Fills a parameter combo with the parameter list (names, then the software parameters).
     void FillParameterList(int id);
     // Whether the gate region (region 0) of a gate window's document is drawn.

@@ -53,10 +53,6 @@ void RefreshBatchProgress() {
     if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
 }
 
-// Why a protocol's set-up cannot be replayed on the file in memory, or nothing when it can: every
-// window it opens needs a parameter of this file or a software parameter the protocol (or this
-// file's FlowRate) defines, and every software definition must name parameters that exist here.
-// Checked before anything changes, so that a refused protocol leaves the set-up as it was.
 // Where a protocol keeps the names of its parameters: the parameters it uses that the file in
 // memory names otherwise (or lacks), in number order, each with both names; nothing when every one
 // is the same. A term of a software definition names a list position (the file's parameters, then
@@ -115,6 +111,10 @@ std::string ParametersNamedOtherwise(const ProtocolImage& m) {
     return said;
 }
 
+// Why a protocol's set-up cannot be replayed on the file in memory, or nothing when it can: every
+// window it opens needs a parameter of this file or a software parameter the protocol (or this
+// file's FlowRate) defines, and every software definition must name parameters that exist here.
+// Checked before anything changes, so that a refused protocol leaves the set-up as it was.
 std::string ProtocolMisfit(const ProtocolImage& m) {
     const int n = cInputFlags_Saved.NumParameters;
     const bool listMode = cDataFileInfo_Saved.DataMode == 'L';
