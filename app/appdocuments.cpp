@@ -352,7 +352,7 @@ std::vector<std::string> MissingStartupHooks() {
     const ViewHooks& view = TheViewHooks();
     need(view.set1PGateFromRect && view.set1PRegionFromRect && view.set2PGateFromVertices &&
              view.set2PRegionFromVertices && view.updateGatingDialog && view.gatingWindowExists &&
-             view.gatingWindowWantsShow && view.restoreGatingWindow && view.clearGateEverything1P &&
+             view.gatingWindowWantsShow && view.restoreGatingWindow && view.raiseGatingWindow && view.clearGateEverything1P &&
              view.clearGateEverything2P && view.onGate1PRegionDeleted && view.onGate2PRegionDeleted,
          "ViewHooks: the region set-up");
     need(static_cast<bool>(TheViewHooks().chooseStatsFile), "ViewHooks.chooseStatsFile");

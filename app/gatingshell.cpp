@@ -82,13 +82,9 @@ constexpr const char* kNoChosenHistogram = "The preselected histogram in the bat
 // parameter, or a software parameter's name; none when the file has no such parameter. The long
 // name a parameter's full name also carries is free text typed per tube: it never decides.
 std::optional<std::string> ParameterNameOf(int slot) {
-    const int acquired = std::min<int>(cInputFlags_Saved.NumParameters, kSoftSlotBase);
     const bool soft = slot >= kSoftSlotBase && slot < kSoftSlotBase + 5 && cSoftParams_Saved.Defined[slot - kSoftSlotBase] != 0;
-    if ((slot < 0 || slot >= acquired) && !soft) return std::nullopt;
-    const std::string name(TextView(cInputDescriptor_Saved.ParameterName[slot]));
-    if (soft) return name;
-    const std::string shortName(TextView(ParameterShortName[slot]));
-    return !shortName.empty() && name.rfind(shortName, 0) == 0 ? shortName : name;
+    if (soft) return std::string(TextView(cInputDescriptor_Saved.ParameterName[slot]));
+    return AcquiredParameterKey(slot);
 }
 
 // The DNA parameters (an entry below 1 reads parameter 1, as the input engine reads it) and the

@@ -583,6 +583,10 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         if (!loaded) return false;
         // The document file's folder again, over the one the read brought.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
+        // A correlated map or a subtraction result holds every cell it counts (no list of events
+        // stands behind it, and the document file keeps no event count): its total is its map's.
+        const char mode = m_pDataFileInfo->DataMode;
+        if ((mode == 'C' || mode == 'S') && m_nTotalEvents <= 0) m_nTotalEvents = m_pHistData->TotalEvents;
         // A two-parameter document gets a gate slot; any other is maximized outside watch mode.
         if (shell.hasActiveChild && shell.hasActiveChild()) {
             if (cDataFileInfo_Saved.DataMode == 'S') {

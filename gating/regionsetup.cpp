@@ -283,10 +283,13 @@ void InstallRegionSetup() {
     // reset left suppressed before.
     // The edit was a click in a view, which put the main window over Parameter Selection: it comes
     // back in front, without taking the keys from the view (arrow keys go on moving the gate).
+    hooks.raiseGatingWindow = [] {
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow() && g_pParamSelDlg->isVisible()) g_pParamSelDlg->raise();
+    };
     hooks.updateGatingDialog = [](CTarlonDoc* doc) {
         g_bGatingRefreshSuppressed = 0;
         TarlonApp().UpdateGatingDialog(doc);
-        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow() && g_pParamSelDlg->isVisible()) g_pParamSelDlg->raise();
+        TheViewHooks().raiseGatingWindow();
     };
     hooks.gatingWindowExists = [] { return g_pParamSelDlg != nullptr; };
     // The window wants to come back when the drawing command minimised it.

@@ -119,6 +119,16 @@ protected:
     static std::vector<uint16_t> MapOf(const CTarlonDoc* doc) {
         return {doc->m_pHistData->Histogram2D, doc->m_pHistData->Histogram2D + map2p::kMapCells};
     }
+    // The line of the cell count a map's window draws ("Total Cells = N " or the gated share).
+    static std::string CountLine(CTarlonDoc* doc) {
+        CTarlonView* view = ViewOf(doc);
+        if (view == nullptr) return "no view";
+        platform::RecordingBackend rec(view->size());
+        view->DrawOn(rec);
+        for (const platform::Primitive* p : rec.OfKind(platform::Primitive::Text))
+            if (p->text.rfind("Total Cells", 0) == 0 || p->text.find('=') != std::string::npos) return p->text;
+        return "no count line";
+    }
     static QString Text(platform::CTableDialog& dlg, int id) {
         auto* label = qobject_cast<QLabel*>(dlg.GetDlgItem(id));
         return label ? label->text() : dlg.GetDlgItemText(id);
@@ -257,6 +267,10 @@ TEST_F(CorrelatedMaps, SubtractYSavesTheResultAndOpensTheSavedFile) {
     ASSERT_NE(result, nullptr);
     ASSERT_NE(result, pos);
     EXPECT_EQ(MapOf(result), want);
+    // The result shows its cells as the source maps show theirs.
+    const int64_t cells = std::accumulate(want.begin(), want.end(), int64_t{0});
+    EXPECT_EQ(CountLine(pos).rfind("Total Cells = ", 0), 0u) << CountLine(pos);
+    EXPECT_EQ(CountLine(result), "Total Cells = " + std::to_string(cells) + " ");
     EXPECT_TRUE(IsTwoParameterData(result));
     EXPECT_STREQ(result->m_pDataFileInfo->DataFileTitle, "all.fcs-low.fcs");
     // The positive is still itself, and nothing else would be written with the result's map.
@@ -273,7 +287,8 @@ TEST_F(CorrelatedMaps, SubtractYSavesTheResultAndOpensTheSavedFile) {
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again, result);
     EXPECT_EQ(MapOf(again), want);
-    EXPECT_EQ(again->m_pHistData->HistTotal, std::accumulate(want.begin(), want.end(), int64_t{0}));
+    EXPECT_EQ(again->m_pHistData->HistTotal, cells);
+    EXPECT_EQ(CountLine(again), "Total Cells = " + std::to_string(cells) + " ");
 }
 
 // Cancel closes the results the subtraction opened (their files stay).

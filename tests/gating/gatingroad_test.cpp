@@ -3,6 +3,7 @@
 // every event at its clip, Parameter Selection brought back from a window's caption, and its Help.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QWindow>
@@ -17,6 +18,7 @@
 #include "platform/commondialogs.h"
 #include "platform/devicecontext.h"
 #include "support/fcswriter.h"
+#include "view/drawobj.h"
 #include "view/tarlonview.h"
 
 using gatingtest::combo;
@@ -373,4 +375,70 @@ TEST_F(GatingRoad, TheGateTextOfADnaWindowWhileGatingIsOfTheWindowsTextSize) {
     }
     ASSERT_GT(gatePixels, 0.0);
     EXPECT_LE(gatePixels, largestOther);
+}
+
+// On a 1024 x 768 screen: Parameter Selection fits the screen's work area whole (its Define
+// buttons and Help included) under the toolbars, and after four windows are opened from it (a map, a one-parameter
+// gate with a region, two DNA windows) and tiled with its button, every plot shows whole in its
+// window: the X axis and the region table are not cut off at the window's bottom edge.
+TEST_F(GatingRoad, At1024By768ParameterSelectionFitsAndTiledPlotsKeepTheirAxes) {
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.showNormal();
+    frame.resize(1024, 768 - 26);  // the work area under the window's title bar
+    QApplication::processEvents();
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    // The window frame and title bar take a few pixels more than the dialog. It opens under the
+    // main window's toolbars, whose region tools are used while it is open.
+    EXPECT_LE(Dlg().width(), 1024 - 16);
+    EXPECT_LE(Dlg().height(), 768 - 48);
+    EXPECT_GE(Dlg().frameGeometry().top(), frame.MdiArea()->mapToGlobal(QPoint(0, 0)).y());
+    for (int id : {int(psel::kDefine + 4), int(psel::kHelp), int(platform::IDOK)}) {
+        const QWidget* w = Dlg().GetDlgItem(id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(Dlg().rect().contains(w->geometry())) << id;
+    }
+
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kXParam, Slot("FSC-A")));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kYParam, Slot("SSC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + Slot("SSC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FSC-A")));
+    // A region in the one-parameter window, so that it shows its region table.
+    CTarlonDoc* ssc = DocIn(g_Gate1PFrames[Slot("SSC-A")]);
+    ASSERT_NE(ssc, nullptr);
+    auto* marker = new CDrawRect(platform::CRect(2000, 6000, 6000, 3000));
+    marker->m_pOwnerDoc = ssc;
+    ssc->m_pP1Regions[1] = marker;
+    ssc->m_rcP1Regions[1] = marker->m_rcPosition;
+    ssc->m_pRegionStats->R1LowChan[1] = 40;
+    ssc->m_pRegionStats->R1HighChan[1] = 90;
+    ssc->m_objects.push_back(marker);
+    ssc->Get_P1Region_Stats(1);
+    ASSERT_TRUE(Dlg().ClickButton(psel::kTileWindows));
+    QApplication::processEvents();
+
+    const std::vector<platform::CChildFrame*> windows = frame.Children();
+    ASSERT_EQ(windows.size(), 4u);
+    for (platform::CChildFrame* window : windows) {
+        auto* view = dynamic_cast<CTarlonView*>(window->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        // Tiled two by two in the main window, and the plot whole in each.
+        EXPECT_LE(window->height(), frame.MdiArea()->height() / 2 + 1);
+        const QRect shown(view->mapTo(window, QPoint(0, 0)), view->size());
+        EXPECT_TRUE(window->rect().contains(shown)) << shown.height() << " in " << window->height();
+        // The X axis's title is drawn on the page.
+        platform::RecordingBackend rec(view->size());
+        view->DrawOn(rec);
+        const std::string xTitle = view->GetDocument()->m_nMode == kModeReset || view->GetDocument()->m_nMode == 1
+                                       ? "DNA Content"
+                                       : std::string(TextView(view->GetDocument()->m_szXAxisTitle));
+        bool drawn = false;
+        for (const platform::Primitive* p : rec.OfKind(platform::Primitive::Text))
+            drawn |= p->text == xTitle && p->device[0].y() > view->height() / 2.0 && p->device[0].y() < view->height();
+        EXPECT_TRUE(drawn) << xTitle;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }

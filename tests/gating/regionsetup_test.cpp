@@ -3,6 +3,7 @@
 // data; a map window reopened from its file keeps counting its regions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
@@ -410,6 +411,51 @@ protected:
 };
 
 }  // namespace
+
+// Every region edit brings Parameter Selection back in front of the main window the click brought
+// up, as a gate edit does: a region added to the FS/FL3 map while its window is maximised (no
+// caption left to press), a range set in the SS window, and the map's region moved.
+TEST_F(Regions2P, ParameterSelectionComesBackInFrontAfterEveryRegionEdit) {
+    const int ss = Slot("SS INT LIN");
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + ss));
+    CTarlonDoc* map = OpenMap();
+    ASSERT_NE(map, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->isVisible());
+    RaiseCounter raises;
+    g_pParamSelDlg->installEventFilter(&raises);
+
+    g_Gate2PFrames[0]->showMaximized();
+    QApplication::processEvents();
+    raises.count = 0;
+    DrawRegion(g_Gate2PFrames[0], 0.2, 0.2, 0.6, 0.6);
+    ASSERT_NE(map->m_pP2Regions[1], nullptr) << boxes.last();
+    EXPECT_GT(raises.count, 0) << "region added in a maximised map";
+    g_Gate2PFrames[0]->showNormal();
+
+    raises.count = 0;
+    DrawRange(g_Gate1PFrames[ss], cmd::ID_SET_1P_REGION, 0.2, 0.4);
+    ASSERT_NE(dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[ss]->GetActiveDocument())->m_pP1Regions[1], nullptr) << boxes.last();
+    EXPECT_GT(raises.count, 0) << "range set";
+
+    CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
+    ASSERT_NE(view, nullptr);
+    g_Gate2PFrames[0]->activateWindow();
+    view->OnActivateView(true, view, nullptr);
+    const int before = map->m_pRegionStats->R2Count[1];
+    const QPoint inside(view->width() * 2 / 5, view->height() * 2 / 5);
+    // The click that brings the map's window forward, then the drag of the region.
+    g_ptLastClick = QPoint(-1, -1);
+    Send(*view, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    Send(*view, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+    g_ptLastClick = QPoint(-1, -1);
+    raises.count = 0;
+    Drag(*view, inside, inside + QPoint(view->width() / 10, 0));
+    EXPECT_NE(map->m_pRegionStats->R2Count[1], before);
+    EXPECT_GT(raises.count, 0) << "region moved";
+    g_pParamSelDlg->removeEventFilter(&raises);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 
 // A region drawn in the FS/FL3 map counts the events of its cells; drawing an SS range that gates
 // the map re-gates it, and the region counts the cells of the new map.
