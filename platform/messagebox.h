@@ -71,8 +71,8 @@ public:
 
     // Queues the answers of the next messages, in order.
     void Answer(int answer) { script_.push_back(answer); }
-    // test seam: the next message stays open for `ms` before it is answered, the program's events
-    // running meanwhile, as a box does that nobody at the screen answers
+    // The next message stays open for `ms` before it is answered, the program's events running
+    // meanwhile, as a box does that nobody at the screen answers (test seam: for the link tests)
     void HoldNextOpen(int ms) { holdMs_ = ms; }
     // test seam: whether a message is open now (read from the tests' host threads too)
     bool showing() const { return showing_; }

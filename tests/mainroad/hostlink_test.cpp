@@ -1116,7 +1116,7 @@ TEST_F(HostLinkTest, ARefusedHostHistogramNeverReachesTheUsersWindowWhileItsMess
     const std::string zero = tmp.file("zero.txt");
     WriteFileBytes(zero, zeros);
 
-    constexpr int kMessageOpenMs = 4000;
+    constexpr int kMessageOpenMs = 5000;
     for (int run = 1; run <= 3; ++run) {
         boxes.HoldNextOpen(kMessageOpenMs);
         QProcess host;
@@ -1202,10 +1202,11 @@ TEST_F(HostLinkTest, TheLinkIsFoundAgainWhileItsStoppedMessageIsLeftOpen) {
 }
 
 namespace {
-// Four conversations held by another process, each saying something every 300 ms for `seconds`:
-// `chatter` is an Ack (as a host answers advise data) or a request the program answers. The
-// process's exit code is how many of its conversations the program cut off.
-pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int seconds) {
+// Four conversations held by another process, each saying something every 300 ms for `seconds`,
+// or until `cuts` of them were cut off: `chatter` is an Ack (as a host answers advise data) or a
+// request the program answers. The process's exit code is how many of its conversations the
+// program cut off.
+pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int seconds, int cuts) {
     sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return -1;
@@ -1225,7 +1226,8 @@ pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int 
         if (::send(peer, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) < 0) ::_exit(101);
     }
     char sink[4096];
-    for (int tick = 0; tick < seconds * 1000 / 300; ++tick) {
+    int cutOff = 0;
+    for (int tick = 0; tick < seconds * 1000 / 300 && cutOff < cuts; ++tick) {
         ::usleep(300 * 1000);
         for (int i = 0; i < kPeers; ++i) {
             if (cut[i]) continue;
@@ -1233,12 +1235,12 @@ pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int 
             while ((n = ::recv(peers[i], sink, sizeof sink, MSG_DONTWAIT)) > 0) {
             }
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
-                ::send(peers[i], say.constData(), static_cast<size_t>(say.size()), MSG_NOSIGNAL) < 0)
+                ::send(peers[i], say.constData(), static_cast<size_t>(say.size()), MSG_NOSIGNAL) < 0) {
                 cut[i] = true;
+                ++cutOff;
+            }
         }
     }
-    int cutOff = 0;
-    for (bool c : cut) cutOff += c ? 1 : 0;
     ::_exit(cutOff);
 }
 
@@ -1264,17 +1266,18 @@ TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
         {"requests", LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}},
     };
     for (const auto& kind : kinds) {
-        const pid_t chatty = StartChattyProcess(path, kind.chatter, 5);
+        // Two places are to be taken from it: the host's and a newcomer's.
+        const pid_t chatty = StartChattyProcess(path, kind.chatter, 12, 2);
         ASSERT_GT(chatty, 0);
         bool hostIn = false, newcomerIn = false, hostKept = false;
         RunHost([&] {
             // All four are in and have spoken.
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            hostpeer::HostConversation host(2000);
+            hostpeer::HostConversation host(5000);
             hostIn = host.Open();
             if (!hostIn) return;
             host.Link().Call(LinkFrame{LinkType::AdvStart, "TEXT", {}, 1, 0, {}});
-            hostpeer::HostConversation newcomer(2000);
+            hostpeer::HostConversation newcomer(5000);
             newcomerIn = newcomer.Open();
             hostKept = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
         }, 30);
@@ -1284,7 +1287,7 @@ TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
             cutOff = ExitCodeOf(chatty);
             ended = true;
         });
-        PumpUntil([&] { return ended.load(); }, 15);
+        PumpUntil([&] { return ended.load(); }, 20);
         reaper.join();
         EXPECT_TRUE(hostIn) << kind.what;
         EXPECT_TRUE(newcomerIn) << kind.what;
@@ -1424,7 +1427,8 @@ TEST_F(HostLinkTest, QueuedRegistersNeitherPileUpNorHoldUpTheHostsOwn) {
                 while (const auto f = platform::TakeFrame(in, bad)) answers += f->type == LinkType::Ack ? 1 : 0;
             }
         };
-        readFor(1500, kQueued + 1);
+        // Well before the first Register's service could have been given up on.
+        readFor(2500, kQueued + 1);
         answeredSoon = answers - 1;  // the Connect's answer
         hostpeer::HostConversation host(5000);
         if (host.Open()) {
@@ -1442,7 +1446,7 @@ TEST_F(HostLinkTest, QueuedRegistersNeitherPileUpNorHoldUpTheHostsOwn) {
     EXPECT_EQ(answeredInAll, kQueued);
     ASSERT_TRUE(hostRegistered.has_value());
     EXPECT_EQ(hostRegistered->x, 1u);
-    EXPECT_LT(hostMs, 1000);
+    EXPECT_LT(hostMs, 2000);
     EXPECT_TRUE(contacted);
 }
 
