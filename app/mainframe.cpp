@@ -695,8 +695,22 @@ bool CMainFrame::HostHistogramHasCounts(const std::string& source) {
 }
 
 void CMainFrame::SayImportRefused(const std::string& text, unsigned flags) {
-    if (hostImportInHand_ && link_) link_->NoteHostImport(false);
-    platform::ShowMessage(text, "Tarlon", flags);
+    if (!hostImportInHand_) {
+        platform::ShowMessage(text, "Tarlon", flags);
+        return;
+    }
+    // One of the host's imports: the link learns of the refusal first, and the message shows from
+    // a call of its own once the import's caller (the host data file's timer, the link's request,
+    // the host's message) has returned. Shown within it, the box would hold that caller, and with
+    // it the host's next histogram, for as long as it stays open, which with nobody at the screen
+    // is for ever. A refusal whose message still shows is not shown a second time.
+    if (link_) link_->NoteHostImport(false);
+    QTimer::singleShot(0, this, [this, text, flags] {
+        if (!openRefusals_.insert(text).second) return;
+        const QPointer<CMainFrame> alive(this);
+        platform::ShowMessage(text, "Tarlon", flags);
+        if (alive) openRefusals_.erase(text);
+    });
 }
 
 bool CMainFrame::ImportForHost(const std::function<bool()>& import) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,8 +186,10 @@ private:
     bool captionHandlerInstalled_ = false;
     std::unique_ptr<HostLink> link_;
     // Shows why an import was refused. In one of the host's imports the link learns of the
-    // refusal before the message shows: the message's event loop serves the host's requests,
-    // and none of them may reach the user's window.
+    // refusal before the message shows (the message's event loop serves the host's requests, and
+    // none of them may reach the user's window), and the message shows once the import's caller
+    // has returned.
     void SayImportRefused(const std::string& text, unsigned flags);
     bool hostImportInHand_ = false;
+    std::set<std::string> openRefusals_;  // the host's refusals whose messages show now
 };

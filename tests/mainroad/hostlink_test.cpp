@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1091,18 +1092,50 @@ void OpenWithDialog(CMainFrame& frame, const std::string& path) {
     QApplication::processEvents();
 }
 
+namespace {
+// Runs the command-line host with `args` to its end; its exit code (-1 when it could not run) and
+// what it wrote.
+struct HostRun {
+    int exitCode = -1;
+    std::string said;
+    long long ms = -1;
+};
+HostRun RunHostTool(const std::vector<std::string>& args, const std::string& outputFile) {
+    std::vector<char*> argv;
+    std::string program = TARLON_HOST_TOOL;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    HostRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    }
+    run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    run.said = ReadFileBytes(outputFile);
+    return run;
+}
+}  // namespace
+
 // The user's own histogram file is open and not fitted yet. The host sends a histogram without a
-// single count and asks for an AutoFit and the results, as `tarlonhost` does, three times over;
-// each time the refusal's message stays open a while, as with nobody at the screen. The user's
-// window is never fitted, no window is made, and the host learns at once, while the message still
-// shows, that no results will come.
+// single count and asks for an AutoFit and the results, as `tarlonhost` does, three times over,
+// while the message of the first refusal is left open (nobody at the screen). Each time the host
+// learns at once that no results will come; the user's window is never fitted and no window is
+// made; the same refusal is shown once while its message is open.
 TEST_F(HostLinkTest, ARefusedHostHistogramNeverReachesTheUsersWindowWhileItsMessageShows) {
     const std::string a01 = tmp.file("A01-A01.fcs");
     ASSERT_TRUE(testsupport::WriteDnaHistogramFile(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/A01-A01",
                                                    "FITC-A", a01));
     CTarlonApp& app = Start();
     CMainFrame& frame = *app.m_pMainWnd;
-    app.m_fnFindHostProcess = [] { return true; };
     OpenWithDialog(frame, a01);
     CTarlonDoc* mine = ActiveDoc(frame);
     ASSERT_NE(mine, nullptr) << AllTexts(boxes);
@@ -1116,32 +1149,42 @@ TEST_F(HostLinkTest, ARefusedHostHistogramNeverReachesTheUsersWindowWhileItsMess
     const std::string zero = tmp.file("zero.txt");
     WriteFileBytes(zero, zeros);
 
-    constexpr int kMessageOpenMs = 5000;
-    for (int run = 1; run <= 3; ++run) {
-        boxes.HoldNextOpen(kMessageOpenMs);
-        QProcess host;
-        QElapsedTimer clock;
-        qint64 answeredMs = -1;
-        QObject::connect(&host, &QProcess::finished, [&] { answeredMs = clock.elapsed(); });
-        clock.start();
-        host.start(QStringLiteral(TARLON_HOST_TOOL),
-                   {"--protocol-dir", QString::fromStdString(tmp.file("protocol")), "--send",
-                    QString::fromStdString(zero), "--autofit", "--result", "--wait", "20"});
-        ASSERT_TRUE(host.waitForStarted(5000));
-        PumpUntil([&] { return host.state() == QProcess::NotRunning && !boxes.showing(); }, 40);
-        const std::string said = host.readAllStandardError().toStdString();
-        EXPECT_EQ(host.exitCode(), 1) << run << host.readAllStandardOutput().toStdString();
-        EXPECT_NE(said.find("refused the histogram:"), std::string::npos) << run << said;
-        EXPECT_GE(answeredMs, 0) << run;
-        EXPECT_LT(answeredMs, kMessageOpenMs) << run;
-        ASSERT_EQ(boxes.count(), static_cast<std::size_t>(run)) << AllTexts(boxes);
-        EXPECT_NE(boxes.last().find("holds no counts"), std::string::npos) << boxes.last();
-        EXPECT_EQ(frame.Children().size(), 1u) << run;
-        EXPECT_EQ(ActiveDoc(frame), mine) << run;
-        EXPECT_EQ(mine->m_bAutoFitDone, fitDone) << run;
-        EXPECT_EQ(mine->m_pStates->states, state) << run;
-        EXPECT_EQ(mine->GetTitle(), title) << run;
+    boxes.HoldNextOpen(20000);
+    std::vector<HostRun> runs;
+    std::vector<bool> messageOpen;
+    RunHost([&] {
+        for (int run = 1; run <= 3; ++run) {
+            runs.push_back(RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", zero, "--autofit", "--result",
+                                        "--wait", "15"},
+                                       tmp.file("host" + std::to_string(run) + ".txt")));
+            messageOpen.push_back(boxes.showing());
+        }
+    }, 90);
+    PumpUntil([&] { return !boxes.showing(); }, 30);
+    ASSERT_EQ(runs.size(), 3u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << i << runs[i].said;
+        EXPECT_NE(runs[i].said.find("refused the histogram:"), std::string::npos) << i << runs[i].said;
+        EXPECT_LT(runs[i].ms, 4000) << i;
+        EXPECT_TRUE(messageOpen[i]) << i;
     }
+    ASSERT_EQ(boxes.count(), 1u) << AllTexts(boxes);
+    EXPECT_NE(boxes.last().find(HostFile() + "\" holds no counts"), std::string::npos) << boxes.last();
+    EXPECT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(ActiveDoc(frame), mine);
+    EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
+    EXPECT_EQ(mine->m_pStates->states, state);
+    EXPECT_EQ(mine->GetTitle(), title);
+
+    // Once the message is answered, the next refusal shows again.
+    RunHost([&] {
+        runs.push_back(RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", zero, "--autofit", "--wait", "15"},
+                                   tmp.file("host4.txt")));
+    }, 30);
+    PumpUntil([&] { return boxes.count() == 2; }, 5);
+    EXPECT_EQ(runs.back().exitCode, 1) << runs.back().said;
+    EXPECT_EQ(boxes.count(), 2u) << AllTexts(boxes);
+    EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
 }
 
 // ---------------------------------------------------------------------------------------------
