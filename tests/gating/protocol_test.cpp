@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/filenamedialogs.h"
@@ -294,6 +295,13 @@ namespace {
 // over several days: the set-up is saved on one day and loaded on the next.
 class ProtocolsOverDays : public FileOpen {
 protected:
+    // Every test here works on the yeast files: without them it stops at once, naming the file.
+    void SetUp() override {
+        FileOpen::SetUp();
+        for (const char* file : {"A01-A01", "A01-A02"})
+            if (std::error_code ec; !std::filesystem::exists(kData + "dna/" + file, ec))
+                FAIL() << "missing test data: " << kData + "dna/" + file;
+    }
     void OpenYeast(const char* file) {
         g_bCloseAllPrevAsked = 1;
         Open(kData + "dna/" + file);
