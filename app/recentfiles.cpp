@@ -16,8 +16,8 @@
 
 namespace {
 
-// The group and keys desktop programs of this kind keep their list under.
-const QString kGroup = QStringLiteral("Recent File List");
+// File1 is the newest; a group name without blanks stays readable in the file.
+const QString kGroup = QStringLiteral("RecentFiles");
 QString PathKey(std::size_t n) { return QStringLiteral("File%1").arg(n + 1); }
 QString TypeKey(std::size_t n) { return QStringLiteral("Type%1").arg(n + 1); }
 

@@ -151,7 +151,7 @@ TEST_F(SettingsCommands, PlacementAndPageBoxesAreHeldToAScreenAndAPage) {
     }
 }
 
-// "Revise Confidence Logic" as the supervisor runs it on points a settings file holds negative
+// "Revise Confidence Logic" as the supervisor reaches it, on points a settings file holds negative
 // (an earlier version could store them): changing another field and OK keeps them and the change.
 // A field that its short cannot hold is refused with the range prompt, and the dialog stays.
 TEST_F(SettingsCommands, ConfidenceLogicOkKeepsNegativePointsFromTheSettingsFile) {
@@ -174,23 +174,31 @@ TEST_F(SettingsCommands, ConfidenceLogicOkKeepsNegativePointsFromTheSettingsFile
         SCOPED_TRACE(c.typed);
         boxes.clear();
         bool closedByOk = false;
-        // The password, then the dialog: "b =" of the worst intermodel category, the points, OK.
+        // System Defaults, Supervisory settings: the password, then "Revise Confidence Logic" in
+        // the supervisor's dialog, and there "b =" of the worst intermodel category, the points, OK.
         QTimer::singleShot(0, [&] {
             auto* password = dynamic_cast<PasswordDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(password, nullptr);
             password->TypeInto(PasswordDlg::IDC_PASSWORD, QStringLiteral("Lab-Chief 7"));
             password->ClickButton(platform::IDOK);
             QTimer::singleShot(0, [&] {
-                auto* dlg = dynamic_cast<CConfidence*>(QApplication::activeModalWidget());
-                ASSERT_NE(dlg, nullptr);
-                dlg->TypeInto(1218, "0.6");
-                dlg->TypeInto(1204, c.typed);
-                dlg->ClickButton(platform::IDOK);
-                closedByOk = !dlg->HasWindow();
-                if (!closedByOk) dlg->ClickButton(platform::IDCANCEL);
+                auto* supervisor = dynamic_cast<CSupervisorysetting*>(QApplication::activeModalWidget());
+                ASSERT_NE(supervisor, nullptr);
+                QTimer::singleShot(0, [&] {
+                    auto* dlg = dynamic_cast<CConfidence*>(QApplication::activeModalWidget());
+                    ASSERT_NE(dlg, nullptr);
+                    dlg->TypeInto(1218, "0.6");
+                    dlg->TypeInto(1204, c.typed);
+                    dlg->ClickButton(platform::IDOK);
+                    closedByOk = !dlg->HasWindow();
+                    if (!closedByOk) dlg->ClickButton(platform::IDCANCEL);
+                });
+                supervisor->ClickButton(CSupervisorysetting::IDC_REVISE_CONFIDENCE_LOGIC);
+                supervisor->ClickButton(platform::IDOK);
             });
         });
-        ASSERT_TRUE(frame.RunCommand(cmd::ID_CONFIDENCE_LOGIC));
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_SUPERVISORY_SETTINGS));
         EXPECT_EQ(closedByOk, c.accepted);
         EXPECT_EQ(boxes.messages().empty() ? std::string() : boxes.last(),
                   c.accepted ? "" : "Please enter an integer between -32768 and 32767.");
