@@ -21,7 +21,7 @@ const QString kGroup = QStringLiteral("RecentFiles");
 QString PathKey(std::size_t n) { return QStringLiteral("File%1").arg(n + 1); }
 QString TypeKey(std::size_t n) { return QStringLiteral("Type%1").arg(n + 1); }
 
-// A menu line stays readable: longer paths lose folders from their middle.
+// A menu line stays readable: a longer path shows only its file's folder and name.
 constexpr std::size_t kMenuPathChars = 60;
 
 }  // namespace
