@@ -444,6 +444,8 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
         // The screen-size items carry the screen's size in their text (when it is not a listed one).
         if (id == cmd::ID_PICTURE_SIZE_SCREEN1) UpdatePictureSizeMenu1();
         if (id == cmd::ID_PICTURE_SIZE_SCREEN2) UpdatePictureSizeMenu2();
+        if (id >= cmd::ID_FILE_MRU_FILE1 && id <= cmd::ID_FILE_MRU_FILE4)
+            UpdateRecentFileItem(*a, static_cast<std::size_t>(id - cmd::ID_FILE_MRU_FILE1));
         const CCmdUI ui = QueryCommandState(id);
         a->setEnabled(ui.enabled);
         ShowDisabledHint(*a, ui.enabled ? nullptr : ui.disabledHint);
@@ -576,6 +578,21 @@ void CMainFrame::UpdatePictureSizeMenu1() {
     std::snprintf(text, sizeof text, "%.4s*%.4s", std::to_string(static_cast<unsigned>(g_rcScreen[2])).c_str(),
                   std::to_string(static_cast<unsigned>(g_rcScreen[3])).c_str());
     SetMenuText(cmd::ID_PICTURE_SIZE_SCREEN1, QString::fromLatin1(text));
+}
+
+void CMainFrame::UpdateRecentFileItem(QAction& action, std::size_t index) {
+    const std::vector<RecentFileList::Entry>& list = app_.m_RecentFiles.Entries();
+    if (index < list.size()) {
+        const QString path = QString::fromLocal8Bit(list[index].path.c_str());
+        action.setText(QString::fromLocal8Bit(RecentFileMenuText(index, list[index].path).c_str()));
+        action.setStatusTip(path);
+        action.setToolTip(path);
+        action.setVisible(true);
+    } else {
+        action.setText(QStringLiteral("Recent File"));
+        action.setStatusTip(QString());
+        action.setVisible(index == 0);
+    }
 }
 
 void CMainFrame::UpdatePictureSizeMenu2() {

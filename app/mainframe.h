@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +89,9 @@ public:
     void SyncDisplayFlags();
     void UpdatePictureSizeMenu1();
     void UpdatePictureSizeMenu2();
+    // A recent-file entry of the File menu: the path it opens, or, with an empty list, the first
+    // shows "Recent File" (greyed) and the others are hidden.
+    void UpdateRecentFileItem(QAction& action, std::size_t index);
 
     // ---- Clipboard histograms --------------------------------------------------------------
     int GetClipboardKeyword();

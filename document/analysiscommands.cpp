@@ -420,7 +420,6 @@ void CTarlonDoc::FitConfidenceModels() {
     cModelSets_Saved.SlotSOrder = m_pModelSets->SlotSOrder;
     cModelSets_Saved.SlotCodeText = m_pModelSets->SlotCodeText;
 
-    // Model 1.
     m_pScaleFlags->lgAutoConfidence = 1;
     m_pModelSets->iStatsSlot = 0;
     SetFitOptionsFromSlot(1);

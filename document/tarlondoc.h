@@ -510,11 +510,10 @@ private:
     bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);
 };
 
-// What the document asks of the windows above it (the main frame, its file dialogs and the
-// Parameter Selection window). Start-up sets the ones the program needs (MissingStartupHooks
-// lists them and a test checks it); the rest belong to parts not built yet (the gating window,
-// the batch progress window, the recent-file list), and while empty their step is skipped. No
-// menu command depends on an empty entry.
+// What the document asks of the windows above it (the main frame, its file dialogs, the
+// Parameter Selection window and the recent-file list). Start-up sets every entry but
+// runScaleDialog, a stand-in for tests (MissingStartupHooks lists them and a test checks it); a
+// document made without the application (a test's) skips the step of an empty entry.
 struct DocumentShellHooks {
     // The close-previous-windows question (modal); its answer goes to g_bCloseAllPrevWindows.
     std::function<void()> askCloseAllPrevWindows;

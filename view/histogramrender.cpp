@@ -130,10 +130,9 @@ void CTarlonView::OnPrepareDC(DeviceContext& dc) {
 
 void CTarlonView::OnDraw(DeviceContext& dc) {
     // The blocks the renderers read may belong to another analysis while the application walks
-    // all documents, during batches and while a list-mode file opened by name waits for gating.
+    // all documents and while a list-mode file opened by name waits for gating.
     const RenderHooks& hooks = TheRenderHooks();
     if (hooks.modifyingAllDocs && hooks.modifyingAllDocs()) return;
-    if (hooks.batchRunning && hooks.batchRunning()) return;
     if (g_bOpenedByName && cDataFileInfo_Saved.DataMode == 'L') return;
 
     // The paint already goes to an off-screen image of the window (CView's paint), which is
@@ -163,8 +162,7 @@ void CTarlonView::OnDraw(DeviceContext& dc) {
 }
 
 void CTarlonView::DrawGraph(DeviceContext& dc, CTarlonDoc* doc) {
-    const RenderHooks& hooks = TheRenderHooks();
-    if (!doc || (hooks.batchRunning && hooks.batchRunning())) return;
+    if (!doc) return;
     if (IsTwoParameterData(doc)) {
         Draw2PPlot(dc, doc);
     } else if (doc->m_n1PGateIndex < 0) {

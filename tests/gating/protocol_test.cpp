@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/filenamedialogs.h"
@@ -295,6 +296,14 @@ namespace {
 // over several days: the set-up is saved on one day and loaded on the next.
 class ProtocolsOverDays : public FileOpen {
 protected:
+    // Every test here works on the yeast files (and the brdu file for other panels): without
+    // them it stops at once, naming the file.
+    void SetUp() override {
+        FileOpen::SetUp();
+        for (const char* file : {"A01-A01", "A01-A02", "brdu-Data.001"})
+            if (std::error_code ec; !std::filesystem::exists(kData + "dna/" + file, ec))
+                FAIL() << "missing test data: " << kData + "dna/" + file;
+    }
     // A list-mode file of the shared data, up to its Parameter Selection.
     void OpenListMode(const std::string& path) {
         g_bCloseAllPrevAsked = 1;

@@ -14,6 +14,7 @@
 #include "inputtest.h"
 #include "support/dnahistfiles.h"
 #include "support/engineroad.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class DnaFiles : public inputtest::InputTest, public ::testing::WithParamInterfa
 TEST_P(DnaFiles, OutcomeIsTheCheckedOne) {
     const DnaFile& f = GetParam();
     testsupport::StartEngineWithDefaultSettings();
-    Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
+    Load(testsupport::SharedDataFile(std::string("fcs/dna/") + f.file));
     ASSERT_STREQ(ReadStatus, "NoError");
     ASSERT_EQ(states, 11);
     const int slot = testsupport::FindParameterSlot(f.parameter);
@@ -169,7 +170,7 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
         for (const bool check : {true, false}) {
             testsupport::StartEngineWithDefaultSettings();
             SetFitCheckEnabled(check);
-            Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
+            Load(testsupport::SharedDataFile(std::string("fcs/dna/") + f.file));
             Histogram(testsupport::FindParameterSlot(f.parameter));
             ASSERT_TRUE(testsupport::AutoFit().converged);
             Slots& s = check ? with : without;

@@ -4,6 +4,7 @@
 #include "input/eventstore.h"
 #include "input/fcsreader.h"
 #include "inputtest.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(FcsReader, KeywordsThatDisagreeWithTheDataAreSaidOnce) {
         SCOPED_TRACE(file);
         cFreeDynamic_Ydat();
         messages.clear();
-        Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/" + file);
+        Load(testsupport::SharedDataFile(std::string("fcs/") + file));
         EXPECT_STREQ(ReadStatus, "NoError");
         EXPECT_FALSE(AnyMessageContains("do not describe its data")) << messages.front();
     }

@@ -287,11 +287,13 @@ TEST_F(Reachability, HelpButtonsShowTheHelpPageAtTheirTopic) {
 // tooltip and prompt say how to get it back; with the gating open the button is itself again.
 TEST_F(Reachability, GreyedDrawGateSaysHowToGetItBack) {
     CMainFrame& frame = Start();
-    TarlonApp().NewDocument("gate window", kMode2PGate);
-    QApplication::processEvents();
     QAction* draw = frame.Action(cmd::ID_DRAW_2P_GATE);
     ASSERT_NE(draw, nullptr);
+    // The button's own tip, taken before a two-parameter window exists: once one does, the idle
+    // pass may show the hint at any moment.
     const QString own = draw->toolTip();
+    TarlonApp().NewDocument("gate window", kMode2PGate);
+    QApplication::processEvents();
 
     TarlonApp().m_nGatingDialogState = -1;
     frame.UpdateCommandUI();

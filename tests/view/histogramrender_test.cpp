@@ -633,12 +633,12 @@ TEST_F(RenderTest, ConversionsBetweenClientLogicalAndChannels) {
     EXPECT_EQ(view->LogicalYToScaleFraction(100, doc.get()), 0.0f);
 }
 
-TEST_F(RenderTest, PaintIsSuppressedDuringBatchesAndPassesOverAllDocuments) {
+TEST_F(RenderTest, PaintIsSuppressedDuringThePassOverAllDocuments) {
     auto doc = FittedDocument();
-    bool batch = true;
-    TheRenderHooks().batchRunning = [&] { return batch; };
+    bool passing = true;
+    TheRenderHooks().modifyingAllDocs = [&] { return passing; };
     EXPECT_TRUE(Render().primitives.empty());
-    batch = false;
+    passing = false;
     int advised = 0;
     TheRenderHooks().postDdeAdvise = [&] { ++advised; };
     EXPECT_FALSE(Render().primitives.empty());
