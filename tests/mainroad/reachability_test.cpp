@@ -245,7 +245,8 @@ TEST_F(Reachability, DeleteKeyRemovesTheSelectedExclusionRectangle) {
     ASSERT_TRUE(exclude->HasWindow());
     CTarlonView* view = ShownView(frame);
     ASSERT_NE(view, nullptr);
-    const int y = view->height() / 2;
+    // (Off the spots other tests press: a press where the last one was is taken as a repeat.)
+    const int y = view->height() / 2 + 7;
     for (const auto& [from, to] : {std::pair{20.0f, 30.0f}, std::pair{120.0f, 140.0f}}) {
         ASSERT_TRUE(exclude->ClickButton(CEXCLUDE9::IDC_ADD_REGION));
         ActivateFrame(frame);
@@ -659,9 +660,10 @@ TEST_F(Reachability, ReportPictureIsConvertedByTheProgramsOwnConverter) {
 
 // Added Peak > Apoptotic on a clean histogram (G0/G1 at 60 with a 3 % CV, G2/M at 118, nothing
 // below the G0/G1, so the first data lie in the G0/G1's foot): the background fit the start
-// values ask for takes its noise limits without a word and hands back to the peak dialog, whose
-// OK fits the cycle as generated with next to nothing in the added peak. Limits the user puts out
-// of order are still refused, and put right are taken.
+// values ask for takes its noise limits without a word and hands back to the peak dialog, which
+// proposes the apoptotic peak below the G0/G1 (not on the G2/M, whose cells the fit would then
+// split); its OK fits the cycle as generated with next to nothing in the added peak. Limits the
+// user puts out of order are still refused, and put right are taken.
 TEST_F(Reachability, ApoptoticPeakOnACleanHistogramStartsFromValidLimits) {
     CMainFrame& frame = Start();
     HistogramSpec shape;
@@ -684,6 +686,7 @@ TEST_F(Reachability, ApoptoticPeakOnACleanHistogramStartsFromValidLimits) {
     EXPECT_GT(doc->m_pFitOptions->iFirstDataChannel, NoiseLeftHigh(h));
     CAddPeakDialog* dlg = doc->m_pDlgApopAdd;
     ASSERT_TRUE(dlg->isVisible());
+    EXPECT_LT(dlg->GetDlgItemText(753).toDouble(), 60 * (1.0 - 0.03 * 3.0));
 
     // The user's own limits out of order: the background dialog says so and stays.
     ASSERT_TRUE(dlg->ClickButton(505));
