@@ -239,8 +239,8 @@ void CDISPLAY_RANGE() {
     int lowFirst = std::max<int>(j + 1, cAnalysisRange.FirstChan);
     lowFirst = std::min(lowFirst, lowLast - 2);
     // An apoptotic peak lies in the debris, so its lower window starts at the first channel
-    // holding data; like every lower window it still ends two channels above its start (on a
-    // clean histogram the first data lie in the G0/G1's own foot, above the window's end).
+    // holding data; like every lower window it still ends at least two channels above its start
+    // (on a clean histogram the first data lie in the G0/G1's own foot, above the window's end).
     if (cFitOptions.iAddPeakType == 2) {
         lowFirst = std::min(static_cast<int>(cFitOptions.iFirstDataChannel), lowLast - 2);
     }

@@ -144,7 +144,8 @@ long CEXCLUDE9::WindowProc(unsigned message, platform::WPARAM, platform::LPARAM)
 }
 
 void CEXCLUDE9::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_pDoc) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Delete && plain && m_pDoc) {
         // The view that holds the selected rectangle deletes it, as the key does there.
         for (platform::CView* view : m_pDoc->Views()) {
             if (view->QueryCommand(cmd::ID_EDIT_CLEAR).enabled) {

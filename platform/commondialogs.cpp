@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 QColor ToQColor(ColorRef c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
 std::string FaceName(const LogFont& font) {
     return std::string(font.lfFaceName, ::strnlen(font.lfFaceName, sizeof font.lfFaceName));
 }
