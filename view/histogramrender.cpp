@@ -716,8 +716,12 @@ void CTarlonView::KeepPlotBelowInterpretation(DeviceContext& dc, CTarlonDoc* doc
     }
     const double reach = m_fOriginY + std::min(highest / yFull, 1.0) * m_nPlotHeight;
     if (reach <= bottom) return;
-    // The plot ends below the interpretation: the peaks stay under its lines.
-    m_nPlotHeight = std::max(0, Trunc(bottom - m_fOriginY - step * 0.25));
+    // The plot ends below the interpretation, so the peaks stay under its lines, as long as it
+    // keeps at least half the height its box gives it. An interpretation placed further down,
+    // over the data, is drawn over the data: a squashed plot would show neither peaks nor axis.
+    const int lowered = Trunc(bottom - m_fOriginY - step * 0.25);
+    if (2 * lowered < m_nPlotHeight) return;
+    m_nPlotHeight = lowered;
 }
 
 void CTarlonView::DrawInterpretationBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {

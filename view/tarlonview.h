@@ -220,7 +220,8 @@ public:
     bool ResultPanelLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, platform::LogFont& font,
                            double& left);
     static constexpr int kPanelMinPixels = 8;
-    // Lowers the plot's top below the interpretation when the data would reach into its lines.
+    // Lowers the plot's top below the interpretation when the data would reach into its lines,
+    // but never below half the plot's height: a lower interpretation is drawn over the data.
     void KeepPlotBelowInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
 
     // A plot font: the stored LOGFONT with its height x -20 / display scale x draw scale, at
