@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,12 +45,8 @@ using gatingtest::combo;
 using gatingtest::kData;
 
 TEST_F(FileOpen, AHistogramFileBecomesAnAnalysisDocumentNamedAfterIt) {
-    testsupport::FcsLayout layout;
-    layout.mode = 'U';
-    layout.params = {{"FL2-A", 32, 256}};
-    std::vector<uint32_t> counts(256, 0);
-    for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(1000.0 * std::exp(-0.5 * std::pow((c - 60) / 3.0, 2)) + 5);
-    layout.histograms = {counts};
+    const testsupport::FcsLayout layout = testsupport::OnePeakHistogramSpec(60, 1000, 5);
+    const std::vector<uint32_t>& counts = layout.histograms[0];
     const std::string path = testsupport::WriteFcs(tmp.file("dna hist.fcs"), layout);
 
     Open(path);

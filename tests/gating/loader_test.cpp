@@ -6,12 +6,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "gatingtest.h"
 #include "support/fcswriter.h"
@@ -23,13 +20,7 @@ namespace {
 
 // A one-parameter histogram file of a single peak.
 std::string WriteHistogramFile(const std::string& path) {
-    testsupport::FcsLayout layout;
-    layout.mode = 'U';
-    layout.params = {{"FL2-A", 32, 256}};
-    std::vector<uint32_t> counts(256, 0);
-    for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(800.0 * std::exp(-0.5 * std::pow((c - 50) / 3.0, 2)) + 3);
-    layout.histograms = {counts};
-    return testsupport::WriteFcs(path, layout);
+    return testsupport::WriteFcs(path, testsupport::OnePeakHistogramSpec(50, 800, 3));
 }
 
 // Answers the close-previous-windows question once it is shown (after the open dialog): ticks

@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,13 +29,7 @@ using gatingtest::FileOpen;
 
 // An FCS 2.0 histogram file: one peak at channel 60.
 std::string WriteHistogramFile(const std::string& path) {
-    testsupport::FcsLayout layout;
-    layout.mode = 'U';
-    layout.params = {{"FL2-A", 32, 256}};
-    std::vector<uint32_t> counts(256, 0);
-    for (int c = 0; c < 256; ++c) counts[c] = static_cast<uint32_t>(1000.0 * std::exp(-0.5 * std::pow((c - 60) / 3.0, 2)) + 5);
-    layout.histograms = {counts};
-    return testsupport::WriteFcs(path, layout);
+    return testsupport::WriteFcs(path, testsupport::OnePeakHistogramSpec(60, 1000, 5));
 }
 
 QMenu* FileMenu() {

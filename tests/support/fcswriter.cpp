@@ -1,6 +1,7 @@
 #include "support/fcswriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,17 @@ FcsLayout CorrelatedMapSpec(const std::string& xName, const std::string& yName, 
     long total = 0;
     for (uint16_t c : map) total += c;
     s.tot = total;
+    return s;
+}
+
+FcsLayout OnePeakHistogramSpec(double mean, double height, double floor) {
+    FcsLayout s;
+    s.mode = 'U';
+    s.params = {{"FL2-A", 32, 256}};
+    std::vector<uint32_t> counts(256, 0);
+    for (int c = 0; c < 256; ++c)
+        counts[c] = static_cast<uint32_t>(height * std::exp(-0.5 * std::pow((c - mean) / 3.0, 2)) + floor);
+    s.histograms = {counts};
     return s;
 }
 

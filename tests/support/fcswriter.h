@@ -49,4 +49,8 @@ FcsLayout ListModeSpec(int parameters, int bits, long range, const std::vector<s
 FcsLayout CorrelatedMapSpec(const std::string& xName, const std::string& yName, const std::vector<uint16_t>& map,
                             int size = 128);
 
+// A one-parameter histogram ($MODE U) of 256 32-bit counts named FL2-A: one Gaussian peak of
+// `height` counts at channel `mean` (SD 3 channels) over a flat floor of `floor` counts.
+FcsLayout OnePeakHistogramSpec(double mean, double height, double floor);
+
 }  // namespace testsupport
