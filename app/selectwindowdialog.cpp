@@ -7,7 +7,7 @@ namespace {
 using platform::Ctl;
 
 const platform::ControlSpec kTemplate[] = {
-    {platform::IDC_STATIC, Ctl::Static, "Select &window:", 7, 7, 120, 9},
+    {platform::IDC_STATIC, Ctl::Static, "Select window:", 7, 7, 120, 9},
     {CSelectWindowDialog::IDC_WINDOW_LIST, Ctl::List, "", 7, 18, 180, 150},
     {platform::IDOK, Ctl::Button, "OK", 194, 18, 50, 14},
     {platform::IDCANCEL, Ctl::Button, "Cancel", 194, 36, 50, 14},

@@ -730,6 +730,13 @@ bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weig
     }
     out.font = readable;
     out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
+    // So many lines that the readable size would run them off the page (a long panel in a low
+    // window): the lines stay whole in the largest font their box's height holds.
+    const double height = (box[1] - box[0]) * g_fPageHeight;
+    if (out.step * n > height) {
+        out.step = height / n - 1.0;
+        out.font = FitFont(dc, readable, out.step * 0.95, {});
+    }
     const double widest = WidestLine(dc, out.lines);
     if (widest > width) out.left = std::max(0.0, box[3] * g_fPageWidth - widest);
     return true;

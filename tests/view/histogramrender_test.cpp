@@ -861,6 +861,34 @@ TEST_F(RenderTest, ALongPanelLineKeepsAReadableFontInANarrowWindow) {
     }
 }
 
+// A panel of more lines than the smallest window holds at a readable size keeps them whole: each
+// on the page, none over another.
+TEST_F(RenderTest, APanelTooLongForAReadableSizeStaysWholeInTheSmallestWindow) {
+    auto doc = FittedDocument();
+    TarlonApp().m_bShowData = 1;
+    constexpr int kLines = 48;
+    std::set<std::string> panel;
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string line = "Line " + std::to_string(i) + " = 12.345";
+        TextCopy(doc->m_pResultBlock->PanelLines(i), line);
+        panel.insert(line);
+    }
+    doc->m_pRegionStats->PanelLineCount = kLines;
+    const QSize size(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight);
+    view->resize(size);
+    platform::RecordingBackend rec(size);
+    view->DrawOn(rec);
+    std::vector<QRectF> boxes;
+    for (const TextBox& t : TextBoxes(rec)) {
+        if (panel.count(t.text) == 0) continue;
+        const QRectF a = t.box.adjusted(0.5, 0.5, -0.5, -0.5);
+        EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(a)) << t.text;
+        for (const QRectF& b : boxes) EXPECT_FALSE(a.intersects(b)) << t.text;
+        boxes.push_back(a);
+    }
+    EXPECT_EQ(boxes.size(), panel.size());
+}
+
 // A text's box on the device, turned as it is drawn (a text's top-left corner is its point).
 static QRectF TurnedTextBox(const platform::RecordingBackend& rec, const Primitive& p) {
     const QSizeF s = rec.TextSize(p.font, p.deviceFontPixels, p.text);
