@@ -254,6 +254,8 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
     // Lines and fills combine with what lies under them by AND: on white they show their own
     // colour, where components overlap their colours mix.
     dc.SetROP2(platform::R2_MASKPEN);
+    m_bDrawingHistogram = true;
+    m_bPanelLaidOut = false;
 
     ComputeHistogramTextMetrics(dc, doc, weight);
     DrawXAxisLabel(dc, doc, weight);
@@ -277,6 +279,7 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
         doc->m_nDisplayNumber = app.m_nCurrentDisplay;
         if (doc->m_pStates->states == 11) DrawEventCountLine(dc, doc, weight);
     }
+    m_bDrawingHistogram = false;
     app.m_nRenderTarget = 0;
 }
 
@@ -702,6 +705,23 @@ std::vector<std::string> BreakBetweenWords(DeviceContext& dc, const std::string&
 }  // namespace
 
 bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
+    // The graph, the interpretation, the summary and the panel itself each ask for it while a
+    // histogram is drawn: it is laid out once per drawing.
+    if (m_bDrawingHistogram && m_bPanelLaidOut) {
+        out = m_panelOfDrawing;
+        if (m_bPanelShown) dc.SelectFont(out.font);
+        return m_bPanelShown;
+    }
+    const bool shown = LayOutResultPanel(dc, doc, weight, out);
+    if (m_bDrawingHistogram) {
+        m_bPanelLaidOut = true;
+        m_bPanelShown = shown;
+        m_panelOfDrawing = out;
+    }
+    return shown;
+}
+
+bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
     const CTarlonApp& app = TarlonApp();
     const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
     if (n <= 0 || !app.m_bShowData || doc->m_pStates->states != 8001) return false;

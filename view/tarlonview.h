@@ -223,6 +223,12 @@ public:
     // smaller than ReadableFont: lines that would need a smaller one to fit the panel's box take
     // room from the graph to the left of it instead.
     bool ResultPanelLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
+    bool LayOutResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
+    // The panel's layout of the histogram being drawn (DrawHistogram lays it out once).
+    bool m_bDrawingHistogram = false;
+    bool m_bPanelLaidOut = false;
+    bool m_bPanelShown = false;
+    TextLines m_panelOfDrawing;
     // Where the result panel's lines begin on the page (logical units), the page's right edge
     // when no panel is drawn: the boxes beside it end before it.
     double ResultPanelLeft(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
