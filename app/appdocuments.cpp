@@ -278,6 +278,7 @@ void CTarlonApp::ConnectShell() {
     InstallDocumentFile();
     ConnectPictureServices();
     ConnectBatch();
+    ConnectRecentFiles();
     // The dialogs' Help buttons show the program's help page at their topic.
     platform::DialogHelp() = [this](int context) { ShowHelpWindow(m_pMainWnd, HelpTopicOfContext(context)); };
 
@@ -352,7 +353,7 @@ std::vector<std::string> MissingStartupHooks() {
     const ViewHooks& view = TheViewHooks();
     need(view.set1PGateFromRect && view.set1PRegionFromRect && view.set2PGateFromVertices &&
              view.set2PRegionFromVertices && view.updateGatingDialog && view.gatingWindowExists &&
-             view.gatingWindowWantsShow && view.restoreGatingWindow && view.clearGateEverything1P &&
+             view.gatingWindowWantsShow && view.restoreGatingWindow && view.raiseGatingWindow && view.clearGateEverything1P &&
              view.clearGateEverything2P && view.onGate1PRegionDeleted && view.onGate2PRegionDeleted,
          "ViewHooks: the region set-up");
     need(static_cast<bool>(TheViewHooks().chooseStatsFile), "ViewHooks.chooseStatsFile");
@@ -363,6 +364,7 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.updateBatchProgress), "DocumentShell.updateBatchProgress");
     need(static_cast<bool>(TheRenderHooks().modifyingAllDocs), "RenderHooks.modifyingAllDocs");
     need(static_cast<bool>(doc.restoreGatingWindow), "DocumentShell.restoreGatingWindow");
+    need(static_cast<bool>(doc.addRecentFile), "DocumentShell.addRecentFile");
     need(static_cast<bool>(platform::CChildFrame::CaptionPressed()), "CChildFrame::CaptionPressed");
     need(Shell().paramSelExists && Shell().paramSelCallOnOK && Shell().showGatingDialog && Shell().freeEventArrays,
          "Shell: the Parameter Selection window");

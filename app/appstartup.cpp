@@ -102,6 +102,8 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     TextCopy(g_UserFolder, platform::EnsureKnownFolder(platform::KnownFolder::User));
     TextCopy(g_SettingsFile, platform::JoinPath(g_UserFolder, "Tarlon.ini"));
     TextCopy(g_ProgramFolder, platform::KnownFolderPath(platform::KnownFolder::Program));
+    // The recent-file list, kept beside the settings file but never in it.
+    m_RecentFiles.Load(platform::JoinPath(g_UserFolder, "Tarlon.conf"));
 
     // The main window's placement; a corner beyond the window's own size starts at 0.
     const char* section = "DWindows_WinDrvn_coordinate";

@@ -529,7 +529,9 @@ void CTarlonApp::OpenExistingDocuments(const std::vector<std::string>& paths) {
             // The document said why; its empty window goes.
             doc->SetModifiedFlag(false);
             if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->close();
+            continue;
         }
+        m_RecentFiles.Add(path, std::string());
     }
 }
 

@@ -132,7 +132,6 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     TextCopy(cDataFileInfo_Saved.DataFolder, std::string(folder ? folder : ""));
     TextCopy(DataFileName_Saved, path);
 
-    // The read.
     ReadDataVars();
     const int16_t previousParameters = cInputFlags_Saved.NumParameters;
     const std::size_t messagesBefore = platform::MessagesShown();

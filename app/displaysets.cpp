@@ -53,6 +53,10 @@ const CurveKey kCurveKeys[kCurves] = {
     {"Noise Peak", "Diamonds,15780004"},
 };
 
+// The tallest font height a settings file may give (either sign): the page draws a height h as
+// 20 h twips, and 1638 is 32760 twips, 22 3/4 inches, taller than any page the program prints.
+constexpr int32_t kMaxSettingsFontHeight = 1638;
+
 struct FontKey {
     const char* key;
     int element;
@@ -295,6 +299,15 @@ void CTarlonApp::ReadFontsSection(SettingsLines& in, int set) {
         ReadSettingString(text, sizeof text, in.Next(), key.c_str(), k.def);
         const int slot = k.element * kDisplaySets + set;
         ParseFontText(text, m_pDisplayFont[slot], m_pDisplayFontColor[slot]);
+        // A height no page or screen can show (a file edited by hand, or damaged) takes the
+        // key's default height, as placements and page boxes are held when they are read.
+        int32_t& height = m_pDisplayFont[slot].lfHeight;
+        if (height < -kMaxSettingsFontHeight || height > kMaxSettingsFontHeight) {
+            platform::LogFont standard;
+            platform::ColorRef unused = 0;
+            ParseFontText(k.def, standard, unused);
+            height = standard.lfHeight;
+        }
         if (current) {
             m_pFont[k.element] = m_pDisplayFont[slot];
             m_pFontColor[k.element] = m_pDisplayFontColor[slot];

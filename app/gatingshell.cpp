@@ -82,13 +82,9 @@ constexpr const char* kNoChosenHistogram = "The preselected histogram in the bat
 // parameter, or a software parameter's name; none when the file has no such parameter. The long
 // name a parameter's full name also carries is free text typed per tube: it never decides.
 std::optional<std::string> ParameterNameOf(int slot) {
-    const int acquired = std::min<int>(cInputFlags_Saved.NumParameters, kSoftSlotBase);
     const bool soft = slot >= kSoftSlotBase && slot < kSoftSlotBase + 5 && cSoftParams_Saved.Defined[slot - kSoftSlotBase] != 0;
-    if ((slot < 0 || slot >= acquired) && !soft) return std::nullopt;
-    const std::string name(TextView(cInputDescriptor_Saved.ParameterName[slot]));
-    if (soft) return name;
-    const std::string shortName(TextView(ParameterShortName[slot]));
-    return !shortName.empty() && name.rfind(shortName, 0) == 0 ? shortName : name;
+    if (soft) return std::string(TextView(cInputDescriptor_Saved.ParameterName[slot]));
+    return AcquiredParameterKey(slot);
 }
 
 // The DNA parameters (an entry below 1 reads parameter 1, as the input engine reads it) and the
@@ -195,9 +191,21 @@ void CTarlonApp::SetSaveFlagsAllDocs(int suppress) {
     g_bDrawingSuspended = 0;
 }
 
+int CTarlonApp::FilterOfFileType(const char* type) { return FilterOfType(type); }
+
 void CTarlonApp::OnFileOpen() {
-    // File, Open leaves watch mode: the folder is no longer followed, and the open dialog starts
-    // without an autofit mode, so the next files are opened as the user now chooses.
+    LeaveWatchModeToOpen();
+    QStringList filters;
+    for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
+    const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
+                                                  FilterOfType(cDataFileInfo_Saved.DataFileType), true);
+    if (choice.files.empty()) return;
+    OpenChosenDataFiles(choice.files, choice.filter);
+}
+
+void CTarlonApp::LeaveWatchModeToOpen() {
+    // Opening a file by hand leaves watch mode: the folder is no longer followed, and the open
+    // dialog starts without an autofit mode, so the next files are opened as the user now chooses.
     if (g_bWatchMode) {
         g_bWatchMode = 0;
         g_nAutofitMode = 0;
@@ -208,16 +216,14 @@ void CTarlonApp::OnFileOpen() {
         EndAutomaticModes();
         ReportSkippedFiles();
     }
-    QStringList filters;
-    for (const FileTypeFilter& f : kFileTypes) filters << QString::fromLatin1(f.filter);
-    const OpenFileChoice choice = ChooseDataFiles(m_pMainWnd, QString::fromLocal8Bit(g_DataDir.c_str()), filters,
-                                                  FilterOfType(cDataFileInfo_Saved.DataFileType), true);
-    if (choice.files.empty()) return;
+}
+
+void CTarlonApp::OpenChosenDataFiles(const std::vector<std::string>& files, int chosenFilter) {
     // One file that is no text of the chosen text type is refused before any window is closed or
     // minimised for it.
-    const int filter = choice.filter >= 0 && choice.filter < static_cast<int>(kFileTypes.size()) ? choice.filter : 4;
-    if (choice.files.size() == 1) {
-        const std::string refused = TextTypeRefusalMessage(choice.files.front(), kFileTypes[filter].type);
+    const int filter = chosenFilter >= 0 && chosenFilter < static_cast<int>(kFileTypes.size()) ? chosenFilter : 4;
+    if (files.size() == 1) {
+        const std::string refused = TextTypeRefusalMessage(files.front(), kFileTypes[filter].type);
         if (!refused.empty()) {
             platform::ShowMessage(refused);
             return;
@@ -235,7 +241,7 @@ void CTarlonApp::OnFileOpen() {
         if (!child->isMinimized()) shown.push_back({child, child->isMaximized()});
     MinimizeAllWindows();
     g_bChosenInOpenDialog = 1;
-    OpenSelectedFiles(choice.files, choice.filter >= 0 ? choice.filter : 4);
+    OpenSelectedFiles(files, filter);
     g_bChosenInOpenDialog = 0;
     const bool opened = m_nBatchMode >= 1 || (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow()) ||
                         (m_pMainWnd && m_pMainWnd->Children().size() > before.size());

@@ -135,10 +135,9 @@ void CTarlonApp::ProcessHostData() {
     // A histogram that could not be made into a document changes no window: the active one is
     // the user's, not the host's.
     if (code == kNewHostDocument) {
-        const bool made =
-            m_pMainWnd->ImportHistogram("The host data file \"" + HostFilePath(kHostDataFileName) + "\"");
-        if (HostLink* link = m_pMainWnd->Link()) link->NoteHostImport(made);
-        if (!made) return;
+        const std::string source = "The host data file \"" + HostFilePath(kHostDataFileName) + "\"";
+        CMainFrame* frame = m_pMainWnd;
+        if (!frame->ImportForHost([frame, &source] { return frame->ImportHistogram(source); })) return;
     } else if (HostLink* link = m_pMainWnd->Link()) {
         link->NoteHostImport(true);
     }

@@ -63,7 +63,12 @@ HostLink::~HostLink() {
     }
     peers_.clear();
     ForgetHost();
-    delete hostPending_;
+    for (auto& [socket, attempt] : hostAttempts_) {
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        delete socket;  // its time limit with it
+    }
+    hostAttempts_.clear();
     // The name goes with the server, unless another program has taken it meanwhile.
     if (server_ != nullptr) platform::StopService(*server_, "TARLON");
     delete server_;
@@ -80,8 +85,8 @@ bool HostLink::InitServer() {
         listenWatch_->start(kRelistenMs);
     }
     if (server_->isListening()) return true;
-    const bool ready = platform::ListenOnService(*server_, "TARLON");
-    // The caller tells the user about a server that cannot start at all.
+    const bool ready = platform::ListenOnService(*server_, "TARLON", &listenProblem_);
+    // The caller tells the user about a server that cannot start at all, and why.
     linkGoneTold_ = !ready;
     return ready;
 }
@@ -94,16 +99,32 @@ void HostLink::KeepListening() {
         // this server, so it listens again where it can be found, or says that it cannot.
         server_->close();
     }
-    if (platform::ListenOnService(*server_, "TARLON")) {
+    if (platform::ListenOnService(*server_, "TARLON", &listenProblem_)) {
+        // Back: whatever was said stands; nothing more is said.
         linkGoneTold_ = false;
         return;
     }
     if (linkGoneTold_) return;
     linkGoneTold_ = true;
-    platform::ShowMessage(
+    // Said from a call of its own: a message box shown within this timer's slot would hold the
+    // timer, and every retry with it, for as long as the box stays open, which, with nobody at
+    // the screen, is for ever.
+    QTimer::singleShot(0, server_, [this] { ShowLinkStopped(); });
+}
+
+void HostLink::ShowLinkStopped() {
+    // Back before it could be said, or lost again while the first message still shows (which
+    // says it already): nothing to say.
+    if (!linkGoneTold_ || *linkMessageOpen_) return;
+    std::string text =
         "The host link has stopped: Tarlon cannot listen for the host any more.\n"
-        "The host cannot reach Tarlon until the link can be started again; Tarlon keeps trying.",
-        "TARLON", kMsgOk | kMsgIconExclamation);
+        "The host cannot reach Tarlon until the link can be started again; Tarlon keeps trying.";
+    if (!listenProblem_.empty()) text += "\n\n" + listenProblem_;
+    // The program may end while the box shows; the mark is shared, not reached through the link.
+    const std::shared_ptr<bool> open = linkMessageOpen_;
+    *open = true;
+    platform::ShowMessage(text, "TARLON", kMsgOk | kMsgIconExclamation);
+    *open = false;
 }
 
 // test seam: whether the server listens, for the link tests
@@ -135,12 +156,13 @@ void HostLink::NoteHostPid(int socketDescriptor) {
 void HostLink::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
-        if (!peer || !platform::PeerAllowed(*peer) || (peers_.size() >= kMaxPeers && !MakeRoom())) {
+        if (!peer || !platform::PeerAllowed(*peer) || (peers_.size() >= kMaxPeers && !MakeRoom(peer->pid))) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         peers_[socket].lastFrameMs = NowMs();
+        peers_[socket].pid = peer->pid;
         // What the socket reads ahead of the frames is bounded too.
         socket->setReadBufferSize(kMaxPeerRequest + 4);
         QObject::connect(socket, &QLocalSocket::readyRead, server_, [this, socket] { OnPeerData(socket); });
@@ -153,25 +175,70 @@ void HostLink::OnNewConnection() {
     }
 }
 
-bool HostLink::MakeRoom() {
-    // The peer quiet for longest goes, those without an advise loop or data objects first (the
-    // host keeps these); a peer that spoke within the quiet time is never taken.
-    const qint64 now = NowMs();
-    QLocalSocket* quietest = nullptr;
-    bool quietestHolds = true;
-    qint64 quietestSince = 0;
-    for (auto& [socket, peer] : peers_) {
-        if (now - peer.lastFrameMs < kQuietMs || peer.registerPending) continue;
+bool HostLink::MakeRoom(pid_t newcomer) {
+    // Of the peers a rule lets go, those without an advise loop or data objects go first (the
+    // host keeps these), then the one quiet for longest.
+    QLocalSocket* chosen = nullptr;
+    bool chosenHolds = true;
+    qint64 chosenSince = 0;
+    const auto consider = [&chosen, &chosenHolds, &chosenSince](QLocalSocket* socket, const Peer& peer) {
         const bool holds = !peer.advises.empty() || !peer.objects.empty() || peer.locks > 0;
-        if (quietest == nullptr || (quietestHolds && !holds) ||
-            (holds == quietestHolds && peer.lastFrameMs < quietestSince)) {
-            quietest = socket;
-            quietestHolds = holds;
-            quietestSince = peer.lastFrameMs;
+        if (chosen == nullptr || (chosenHolds && !holds) || (holds == chosenHolds && peer.lastFrameMs < chosenSince)) {
+            chosen = socket;
+            chosenHolds = holds;
+            chosenSince = peer.lastFrameMs;
+        }
+    };
+    // A peer quiet for a while, whoever it is: peers that say nothing cannot hold the link.
+    const qint64 now = NowMs();
+    for (auto& [socket, peer] : peers_) {
+        if (now - peer.lastFrameMs >= kQuietMs && !peer.registerPending) consider(socket, peer);
+    }
+    // Else a place of the process that holds the most, when that is more than one and more than
+    // the newcomer's own process holds: peers that keep talking cannot lock others out by their
+    // number, and a process never takes a place from one that holds no more than it does.
+    if (chosen == nullptr) {
+        std::map<pid_t, std::size_t> held;
+        for (const auto& [socket, peer] : peers_) ++held[peer.pid];
+        pid_t most = 0;
+        std::size_t mostHeld = 0;
+        for (const auto& [pid, count] : held) {
+            if (pid != newcomer && count > mostHeld) {
+                most = pid;
+                mostHeld = count;
+            }
+        }
+        const std::size_t own = held.count(newcomer) != 0 ? held[newcomer] : 0;
+        if (mostHeld >= 2 && mostHeld > own) {
+            for (auto& [socket, peer] : peers_) {
+                if (peer.pid == most && !peer.registerPending) consider(socket, peer);
+            }
         }
     }
-    if (quietest == nullptr) return false;
-    DropPeer(quietest);
+    if (chosen == nullptr) return false;
+    DropPeer(chosen);
+    return true;
+}
+
+bool HostLink::ReclaimObjects(QLocalSocket* asking) {
+    // The quiet peer holding the most objects gives them back (by going, as its process would at
+    // its end, so that none of its handles points at nothing); the host makes one, so what peers
+    // that hoard and then say nothing hold is what goes.
+    const qint64 now = NowMs();
+    QLocalSocket* chosen = nullptr;
+    std::size_t chosenHeld = 0;
+    qint64 chosenSince = 0;
+    for (auto& [socket, peer] : peers_) {
+        if (socket == asking || peer.objects.empty() || peer.registerPending || now - peer.lastFrameMs < kQuietMs)
+            continue;
+        if (peer.objects.size() > chosenHeld || (peer.objects.size() == chosenHeld && peer.lastFrameMs < chosenSince)) {
+            chosen = socket;
+            chosenHeld = peer.objects.size();
+            chosenSince = peer.lastFrameMs;
+        }
+    }
+    if (chosen == nullptr) return false;
+    DropPeer(chosen);
     return true;
 }
 
@@ -200,28 +267,42 @@ void HostLink::OnPeerData(QLocalSocket* socket) {
         const auto it = peers_.find(socket);
         if (it == peers_.end()) return;
         Peer& peer = it->second;
-        // The peer's next frames wait for the answer to its Register, so answers keep their order.
-        if (peer.registerPending) return;
         // At most one request and its length are held: a longer one is refused below.
         const qsizetype room = static_cast<qsizetype>(kMaxPeerRequest) + 4 - peer.buffer.size();
         if (room > 0 && socket->bytesAvailable() > 0) peer.buffer.append(socket->read(room));
         if (frames == kFramesPerTurn) {
             // The rest waits for no new data from the peer: a queued call goes on with it.
-            if ((!peer.buffer.isEmpty() || socket->bytesAvailable() > 0) && !peer.turnQueued) {
+            if ((!peer.buffer.isEmpty() || socket->bytesAvailable() > 0 || !peer.waiting.empty()) && !peer.turnQueued) {
                 peer.turnQueued = true;
                 QMetaObject::invokeMethod(socket, [this, socket] { OnPeerData(socket); }, Qt::QueuedConnection);
             }
             return;
         }
-        bool bad = false;
-        std::optional<LinkFrame> in = platform::TakeFrame(peer.buffer, bad, kMaxPeerRequest);
-        if (bad) {
-            DropPeer(socket);
-            return;
+        std::optional<LinkFrame> in;
+        if (!peer.registerPending && !peer.waiting.empty()) {
+            // What came while its Register waited, in order.
+            in = std::move(peer.waiting.front());
+            peer.waiting.pop_front();
+        } else {
+            bool bad = false;
+            in = platform::TakeFrame(peer.buffer, bad, kMaxPeerRequest);
+            if (bad) {
+                DropPeer(socket);
+                return;
+            }
+            if (!in) return;
+            // The host's answer to advise data asks nothing: a peer that only answers is quiet.
+            if (in->type == LinkType::Ack) continue;
+            peer.lastFrameMs = NowMs();
+            if (peer.registerPending) {
+                // The answers keep their order behind the Register's, a few frames deep; a peer
+                // that sends more meanwhile has them refused at once, so that nothing piles up
+                // behind a service that never answers.
+                if (peer.waiting.size() < kMaxPeerWaiting) peer.waiting.push_back(std::move(*in));
+                else Answer(socket, in->type >= LinkType::CreateInstance ? Result(E_FAIL) : Ack(0));
+                continue;
+            }
         }
-        if (!in) return;
-        peer.lastFrameMs = NowMs();
-        if (in->type == LinkType::Ack) continue;  // the host's answer to advise data
         const std::optional<LinkFrame> out = Handle(socket, peer, *in);
         if (out && peers_.find(socket) != peers_.end()) Answer(socket, *out);
     }
@@ -252,13 +333,13 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
         const int code = GetDdeItemCode(in.x, in.a);
         if (code == 3) {
             // The histogram is imported; the answer carries no data, also when it worked.
-            NoteHostImport(frame_.PasteHistogramText("Drop"));
-            return Ack(0);
+            frame_.ImportForHost([this] { return frame_.PasteHistogramText("Drop"); });
+            return NoData();
         }
-        if (code == 1 && states_Saved == 8001 && !hostImportRefused_) {
+        if (code == 1 && states_Saved == 8001 && ServesHost()) {
             if (std::optional<QByteArray> data = TextAnswer()) return LinkFrame{LinkType::Data, in.a, {}, 0, 0, *data};
         }
-        return Ack(0);
+        return NoData();
     }
     case LinkType::AdvStart: {
         if (!peer.conversation) return Ack(0);
@@ -270,8 +351,8 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
         }
         if (code == 4) {
             // After a refused import the active window is the user's, not the host's.
-            if (!hostImportRefused_) platform::PostMessage(&frame_, WM_HOST_AUTOFIT);
-            return Ack(0);
+            if (ServesHost()) platform::PostMessage(&frame_, WM_HOST_AUTOFIT);
+            return NoData();
         }
         if (code > 0) {
             peer.advises.insert(in.a);
@@ -288,7 +369,7 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
     case LinkType::Execute:
         return Ack(0);  // the program takes neither
     case LinkType::Register:
-        if (hostConv_ == nullptr && hostPending_ == nullptr && in.a == "SrvrDDE") {
+        if (hostConv_ == nullptr && in.a == "SrvrDDE") {
             const std::string instance = in.b.empty() ? in.a : in.b;
             // The answer waits for the host's, while the program goes on with its work.
             peer.registerPending = true;
@@ -309,11 +390,11 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
         }
         return Ack(0);
     default:
-        return HandleObject(peer, in);
+        return HandleObject(socket, peer, in);
     }
 }
 
-LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
+LinkFrame HostLink::HandleObject(QLocalSocket* asking, Peer& peer, const LinkFrame& in) {
     auto object = [&peer, &in]() -> CDataObject* {
         const auto it = peer.objects.find(in.y);
         return it == peer.objects.end() ? nullptr : it->second;
@@ -322,6 +403,8 @@ LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
     switch (in.type) {
     case LinkType::CreateInstance: {
         if (peer.objects.size() >= kMaxPeerObjects) return Result(E_OUTOFMEMORY);
+        // Every object the program makes is held: peers that took them and went quiet give way.
+        if (g_nServerObjects >= kMaxServerObjects) ReclaimObjects(asking);
         const platform::ClassFactory factory = platform::FindClassObject(in.a);
         if (!factory) return Result(REGDB_E_CLASSNOTREG);
         const std::shared_ptr<void> made = factory();
@@ -388,6 +471,12 @@ LinkFrame HostLink::HandleObject(Peer& peer, const LinkFrame& in) {
     }
 }
 
+LinkFrame HostLink::NoData() const {
+    // After a refusal no results will come until the host sends a histogram that is taken: the
+    // host learns so, and need not wait for them.
+    return LinkFrame{LinkType::Ack, {}, {}, 0, hostImport_ == HostImport::Refused ? platform::kNoDataRefused : 0u, {}};
+}
+
 std::optional<QByteArray> HostLink::TextAnswer() {
     CTarlonDoc* doc = app_.ActiveDocument();
     if (doc == nullptr) return std::nullopt;
@@ -408,7 +497,7 @@ void HostLink::PostAdvise() {
     for (auto& [socket, peer] : peers_) {
         if (peer.conversation && peer.advises.count("TEXT") != 0) loops.push_back(socket);
     }
-    if (loops.empty() || states_Saved != 8001 || hostImportRefused_) return;
+    if (loops.empty() || states_Saved != 8001 || !ServesHost()) return;
     const std::optional<QByteArray> answer = TextAnswer();
     if (!answer) return;
     // Answering may drop a peer that reads nothing: each is looked up again.
@@ -437,26 +526,26 @@ void HostLink::ConnectHost(const std::string& instance, std::function<void(bool)
     const auto tell = [&done](bool outcome) {
         if (done) QTimer::singleShot(0, [done, outcome] { done(outcome); });
     };
-    if (hostConv_ != nullptr || hostPending_ != nullptr) {
-        tell(hostConv_ != nullptr);
+    if (hostConv_ != nullptr) {
+        tell(true);
         return;
     }
     const QString path = platform::LinkSocketPath(instance);
-    if (path.isEmpty()) {
+    // One attempt per peer whose Register waits, and the start-up's: never more.
+    if (path.isEmpty() || hostAttempts_.size() > kMaxPeers) {
         tell(false);
         return;
     }
     auto* socket = new QLocalSocket;
-    hostPending_ = socket;
-    hostPendingDone_ = std::move(done);
-    hostBuffer_.clear();
+    HostAttempt& attempt = hostAttempts_[socket];
+    attempt.done = std::move(done);
     socket->setReadBufferSize(static_cast<qint64>(platform::kMaxLinkFrame) + 4);
     // A service that takes the connection and never answers holds nothing up: the outcome comes
     // from the host's answer, or from this limit.
-    hostPendingLimit_ = new QTimer(socket);
-    hostPendingLimit_->setSingleShot(true);
-    QObject::connect(hostPendingLimit_, &QTimer::timeout, socket, [this, socket] { FinishConnect(socket, false); });
-    hostPendingLimit_->start(kConnectTimeoutMs + kPokeTimeoutMs);
+    attempt.limit = new QTimer(socket);
+    attempt.limit->setSingleShot(true);
+    QObject::connect(attempt.limit, &QTimer::timeout, socket, [this, socket] { FinishConnect(socket, false); });
+    attempt.limit->start(kConnectTimeoutMs + kPokeTimeoutMs);
     QObject::connect(socket, &QLocalSocket::connected, socket, [this, socket] {
         const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
         if (!peer || !platform::PeerAllowed(*peer)) {
@@ -466,7 +555,7 @@ void HostLink::ConnectHost(const std::string& instance, std::function<void(bool)
         socket->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "SrvrDDE", "SrvrData", 0, 0, {}}));
         socket->flush();
     });
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { OnHostConnectAnswer(); });
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { OnHostConnectAnswer(socket); });
     QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [this, socket] { FinishConnect(socket, false); },
                      Qt::QueuedConnection);
     QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] { FinishConnect(socket, false); },
@@ -477,34 +566,34 @@ void HostLink::ConnectHost(const std::string& instance, std::function<void(bool)
         QMetaObject::invokeMethod(socket, [this, socket] { FinishConnect(socket, false); }, Qt::QueuedConnection);
 }
 
-void HostLink::OnHostConnectAnswer() {
-    if (hostPending_ == nullptr) return;
-    ReadFromHost(hostPending_);
+void HostLink::OnHostConnectAnswer(QLocalSocket* socket) {
+    const auto it = hostAttempts_.find(socket);
+    if (it == hostAttempts_.end()) return;
+    ReadFromHost(socket, it->second.buffer);
     bool bad = false;
-    if (std::optional<LinkFrame> f = platform::TakeFrame(hostBuffer_, bad))
-        FinishConnect(hostPending_, f->type == LinkType::Ack && f->x == 1);
+    if (std::optional<LinkFrame> f = platform::TakeFrame(it->second.buffer, bad))
+        FinishConnect(socket, f->type == LinkType::Ack && f->x == 1);
     else if (bad)
-        FinishConnect(hostPending_, false);
+        FinishConnect(socket, false);
 }
 
 void HostLink::FinishConnect(QLocalSocket* socket, bool accepted) {
     // Late signals of an attempt already decided change nothing.
-    if (socket == nullptr || socket != hostPending_) return;
-    hostPending_ = nullptr;
-    hostPendingLimit_->stop();
-    hostPendingLimit_->deleteLater();
-    hostPendingLimit_ = nullptr;
-    std::function<void(bool)> done = std::move(hostPendingDone_);
-    hostPendingDone_ = nullptr;
+    const auto it = hostAttempts_.find(socket);
+    if (it == hostAttempts_.end()) return;
+    HostAttempt attempt = std::move(it->second);
+    hostAttempts_.erase(it);
+    attempt.limit->stop();
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    if (!accepted) {
-        hostBuffer_.clear();
+    // Another attempt may have won meanwhile: there is one conversation with the host.
+    if (!accepted || hostConv_ != nullptr) {
         socket->abort();
-        socket->deleteLater();
-        if (done) done(false);
+        socket->deleteLater();  // its time limit with it
+        if (attempt.done) attempt.done(false);
         return;
     }
     hostConv_ = socket;
+    hostBuffer_ = std::move(attempt.buffer);
     NoteHostPid(static_cast<int>(socket->socketDescriptor()));
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { OnHostData(); });
     QObject::connect(
@@ -516,7 +605,7 @@ void HostLink::FinishConnect(QLocalSocket* socket, bool accepted) {
     // The advise loop on the host's data; its answer arrives with the next data.
     socket->write(platform::EncodeFrame(LinkFrame{LinkType::AdvStart, "YDat", {}, platform::CF_TEXT, 0, {}}));
     socket->flush();
-    if (done) done(true);
+    if (attempt.done) attempt.done(true);
     // Host data that came with the answer.
     if (!hostBuffer_.isEmpty()) QMetaObject::invokeMethod(socket, [this] { OnHostData(); }, Qt::QueuedConnection);
 }
@@ -532,10 +621,10 @@ void HostLink::ForgetHost() {
     socket->deleteLater();
 }
 
-void HostLink::ReadFromHost(QLocalSocket* socket) {
+void HostLink::ReadFromHost(QLocalSocket* socket, QByteArray& buffer) {
     // At most one whole frame is held; a longer one is refused by its length.
-    const qsizetype room = static_cast<qsizetype>(platform::kMaxLinkFrame) + 4 - hostBuffer_.size();
-    if (room > 0 && socket->bytesAvailable() > 0) hostBuffer_.append(socket->read(room));
+    const qsizetype room = static_cast<qsizetype>(platform::kMaxLinkFrame) + 4 - buffer.size();
+    if (room > 0 && socket->bytesAvailable() > 0) buffer.append(socket->read(room));
 }
 
 void HostLink::OnHostData() {
@@ -543,7 +632,7 @@ void HostLink::OnHostData() {
     hostTurnQueued_ = false;
     for (int frames = 0; hostConv_ != nullptr; ++frames) {
         QLocalSocket* socket = hostConv_;
-        ReadFromHost(socket);
+        ReadFromHost(socket, hostBuffer_);
         if (frames == kFramesPerTurn) {
             if ((!hostBuffer_.isEmpty() || socket->bytesAvailable() > 0) && !hostTurnQueued_) {
                 hostTurnQueued_ = true;
@@ -573,7 +662,7 @@ bool HostLink::Poke(const char* item) {
     inPoke_ = true;
     socket->write(platform::EncodeFrame(LinkFrame{LinkType::Poke, item, {}, platform::CF_TEXT, 0, {}}));
     socket->flush();
-    ReadFromHost(socket);
+    ReadFromHost(socket, hostBuffer_);
     bool taken = false, answered = false;
     const QDeadlineTimer deadline(kPokeTimeoutMs);
     while (!answered && !deadline.hasExpired() && socket->state() == QLocalSocket::ConnectedState) {
@@ -591,7 +680,7 @@ bool HostLink::Poke(const char* item) {
         }
         if (bad) break;
         if (socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-            ReadFromHost(socket);
+            ReadFromHost(socket, hostBuffer_);
     }
     inPoke_ = false;
     if (!hostBuffer_.isEmpty()) QMetaObject::invokeMethod(socket, [this] { OnHostData(); }, Qt::QueuedConnection);

@@ -12,9 +12,13 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,13 +42,16 @@ public:
     HostLink(const HostLink&) = delete;
     HostLink& operator=(const HostLink&) = delete;
 
-    // Listens as "TARLON"; false when the socket cannot be made.
+    // Listens as "TARLON"; false when the socket cannot be made (ListenProblem says why).
     bool InitServer();
+    // Why the server could not listen the last time it tried, for the user; empty when it could.
+    const std::string& ListenProblem() const { return listenProblem_; }
     // test seam: whether the server listens, for the link tests
     bool ServerReady() const;
     // Starts connecting to the host's service without waiting: once the host has accepted the
     // conversation (or failed to within the time-outs), the advise loop on "YDat" starts and
-    // `done` learns the outcome; it never runs within this call.
+    // `done` learns the outcome; it never runs within this call. Attempts run side by side, so a
+    // service that never answers holds up no other; the first accepted is the conversation.
     void ConnectHost(const std::string& instance = "SrvrDDE", std::function<void(bool)> done = {});
     // test seam: whether the host conversation is up, for the link tests
     bool HostConnected() const { return hostConv_ != nullptr; }
@@ -52,9 +59,14 @@ public:
     bool Poke(const char* item);
     // Sends the current results to every peer that keeps an advise loop on "TEXT".
     void PostAdvise();
-    // The outcome of the host's last histogram import: after a refused one the host's requests
-    // get no results, so that it never takes the user's analysis for its own histogram's.
-    void NoteHostImport(bool made) { hostImportRefused_ = !made; }
+    // The host's histogram imports. While one runs, and after one was refused, the host's
+    // requests get no results and start no AutoFit: the active window is then the user's, and the
+    // host must never take the user's analysis for its own histogram's. The refusal is noted
+    // before its message shows, since the message's event loop serves the host meanwhile.
+    void BeginHostImport() { hostImport_ = HostImport::InHand; }
+    void NoteHostImport(bool made) { hostImport_ = made ? HostImport::Made : HostImport::Refused; }
+    // Whether the host's requests act on the active window now.
+    bool ServesHost() const { return hostImport_ == HostImport::None || hostImport_ == HostImport::Made; }
 
     // The item code of a name in a clipboard format; -1 for anything not known.
     static int GetDdeItemCode(std::uint32_t format, const std::string& item);
@@ -71,8 +83,13 @@ public:
     // has been quiet this long: a peer that talks (the host within its conversation) keeps its
     // place, and peers that say nothing cannot hold the link for good.
     static constexpr int kQuietMs = 3000;
-    // Data objects (and server locks) one peer may hold (the host makes one).
+    // Data objects (and server locks) one peer may hold (the host makes one). When all peers
+    // together hold as many as the program makes, the quiet peer holding the most is dropped to
+    // make room for a new one.
     static constexpr std::size_t kMaxPeerObjects = 16;
+    // Frames of one peer held while its Register waits for the host's answer; the peer's further
+    // frames are answered at once as refused.
+    static constexpr std::size_t kMaxPeerWaiting = 4;
     // What a peer may have waiting in either direction: the largest request it may send, and
     // its answers not yet read (two full result records and some room).
     static constexpr std::uint32_t kMaxPeerRequest = 64u * 1024u;
@@ -85,6 +102,7 @@ public:
 private:
     struct Peer {
         QByteArray buffer;
+        pid_t pid = 0;                 // the peer's process, as the kernel gave it at connect
         bool introduced = false;       // connected or made a data object in time
         bool turnQueued = false;       // a queued call handles its frames left over
         bool conversation = false;     // connected to "TARLON"/"Data"
@@ -92,25 +110,36 @@ private:
         std::map<std::uint32_t, CDataObject*> objects;
         std::uint32_t nextHandle = 1;
         int locks = 0;
-        qint64 lastFrameMs = 0;        // when it was accepted, or its last frame was handled
+        qint64 lastFrameMs = 0;        // when it was accepted, or last asked something (not an Ack)
         bool registerPending = false;  // its Register waits for the host's answer
+        std::deque<platform::LinkFrame> waiting;  // its frames that came meanwhile
     };
+    // A connection to a host's service being set up, and who waits for its outcome.
+    struct HostAttempt {
+        QTimer* limit = nullptr;
+        std::function<void(bool)> done;
+        QByteArray buffer;
+    };
+    enum class HostImport { None, InHand, Refused, Made };
 
     void OnNewConnection();
     void OnPeerData(QLocalSocket* socket);
     void OnPeerGone(QLocalSocket* socket);
     void DropPeer(QLocalSocket* socket);
-    bool MakeRoom();
+    bool MakeRoom(pid_t newcomer);
+    bool ReclaimObjects(QLocalSocket* asking);
+    void ShowLinkStopped();
+    platform::LinkFrame NoData() const;
     void FinishRegister(QLocalSocket* socket, const std::string& instance, bool connected);
-    void OnHostConnectAnswer();
+    void OnHostConnectAnswer(QLocalSocket* socket);
     void FinishConnect(QLocalSocket* socket, bool accepted);
     void KeepListening();
     void Answer(QLocalSocket* socket, const platform::LinkFrame& frame);
     // nullopt: the answer goes out later (a Register waits for the host).
     std::optional<platform::LinkFrame> Handle(QLocalSocket* socket, Peer& peer, const platform::LinkFrame& in);
-    platform::LinkFrame HandleObject(Peer& peer, const platform::LinkFrame& in);
+    platform::LinkFrame HandleObject(QLocalSocket* asking, Peer& peer, const platform::LinkFrame& in);
     void OnHostData();
-    void ReadFromHost(QLocalSocket* socket);
+    void ReadFromHost(QLocalSocket* socket, QByteArray& buffer);
     void ForgetHost();
     void NoteHostPid(int socketDescriptor);
 
@@ -119,13 +148,13 @@ private:
     QLocalServer* server_ = nullptr;
     QTimer* listenWatch_ = nullptr;
     bool linkGoneTold_ = false;
+    std::string listenProblem_;
+    // Set while the "link has stopped" message shows (it outlives nothing it points to).
+    std::shared_ptr<bool> linkMessageOpen_ = std::make_shared<bool>(false);
     std::map<QLocalSocket*, Peer> peers_;
     QLocalSocket* hostConv_ = nullptr;
-    // A conversation with the host being set up, and who waits for its outcome.
-    QLocalSocket* hostPending_ = nullptr;
-    QTimer* hostPendingLimit_ = nullptr;
-    std::function<void(bool)> hostPendingDone_;
-    bool hostImportRefused_ = false;
+    std::map<QLocalSocket*, HostAttempt> hostAttempts_;
+    HostImport hostImport_ = HostImport::None;
     QByteArray hostBuffer_;
     std::string hostInstance_;
     bool inPoke_ = false;

@@ -558,6 +558,8 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
         // The screen-size items carry the screen's size in their text (when it is not a listed one).
         if (id == cmd::ID_PICTURE_SIZE_SCREEN1) UpdatePictureSizeMenu1();
         if (id == cmd::ID_PICTURE_SIZE_SCREEN2) UpdatePictureSizeMenu2();
+        if (id >= cmd::ID_FILE_MRU_FILE1 && id <= cmd::ID_FILE_MRU_FILE4)
+            UpdateRecentFileItem(*a, static_cast<std::size_t>(id - cmd::ID_FILE_MRU_FILE1));
         const CCmdUI ui = QueryCommandState(id);
         a->setEnabled(ui.enabled);
         ShowDisabledHint(*a, ui.enabled ? nullptr : ui.disabledHint);
@@ -692,6 +694,21 @@ void CMainFrame::UpdatePictureSizeMenu1() {
     SetMenuText(cmd::ID_PICTURE_SIZE_SCREEN1, QString::fromLatin1(text));
 }
 
+void CMainFrame::UpdateRecentFileItem(QAction& action, std::size_t index) {
+    const std::vector<RecentFileList::Entry>& list = app_.m_RecentFiles.Entries();
+    if (index < list.size()) {
+        const QString path = QString::fromLocal8Bit(list[index].path.c_str());
+        action.setText(QString::fromLocal8Bit(RecentFileMenuText(index, list[index].path).c_str()));
+        action.setStatusTip(path);
+        action.setToolTip(path);
+        action.setVisible(true);
+    } else {
+        action.setText(QStringLiteral("Recent File"));
+        action.setStatusTip(QString());
+        action.setVisible(index == 0);
+    }
+}
+
 void CMainFrame::UpdatePictureSizeMenu2() {
     if (!g_bNonStandardScreen) return;
     char text[16];
@@ -781,10 +798,10 @@ bool CMainFrame::ReadHistogramText(const std::string& text, const char* keyword,
         // A count that is not a whole non-negative number would end up in the analysis as
         // garbage: nothing is imported.
         std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
-        platform::ShowMessage("The histogram \"" + std::string(g_szHostDataName) +
-                                  "\" on the clipboard holds a count that is not a whole number: \"" + bad +
-                                  "\". Nothing was imported.",
-                              "Tarlon", kMsgOk | kMsgIconExclamation);
+        SayImportRefused("The histogram \"" + std::string(g_szHostDataName) +
+                             "\" on the clipboard holds a count that is not a whole number: \"" + bad +
+                             "\". Nothing was imported.",
+                         kMsgOk | kMsgIconExclamation);
         return false;
     }
     if (count < 32) return false;
@@ -804,8 +821,39 @@ bool CMainFrame::HostHistogramHasCounts(const std::string& source) {
     }
     const std::string what =
         source.empty() ? "The histogram \"" + std::string(TextView(g_szHostDataName)) + "\"" : source;
-    platform::ShowMessage(what + " holds no counts. Nothing was imported.", "Tarlon", kMsgOk | kMsgIconExclamation);
+    SayImportRefused(what + " holds no counts. Nothing was imported.", kMsgOk | kMsgIconExclamation);
     return false;
+}
+
+void CMainFrame::SayImportRefused(const std::string& text, unsigned flags) {
+    if (!hostImportInHand_) {
+        platform::ShowMessage(text, "Tarlon", flags);
+        return;
+    }
+    // One of the host's imports: the link learns of the refusal first, and the message shows from
+    // a call of its own once the import's caller (the host data file's timer, the link's request,
+    // the host's message) has returned. Shown within it, the box would hold that caller, and with
+    // it the host's next histogram, for as long as it stays open, which with nobody at the screen
+    // is for ever. A refusal whose message still shows is not shown a second time.
+    if (link_) link_->NoteHostImport(false);
+    QTimer::singleShot(0, this, [this, text, flags] {
+        if (!openRefusals_.insert(text).second) return;
+        const QPointer<CMainFrame> alive(this);
+        platform::ShowMessage(text, "Tarlon", flags);
+        if (alive) openRefusals_.erase(text);
+    });
+}
+
+bool CMainFrame::ImportForHost(const std::function<bool()>& import) {
+    // An import may run within another's message (a posted host message handled while a refusal
+    // shows): each keeps its own mark.
+    const bool outer = hostImportInHand_;
+    hostImportInHand_ = true;
+    if (link_) link_->BeginHostImport();
+    const bool made = import();
+    hostImportInHand_ = outer;
+    if (link_) link_->NoteHostImport(made);
+    return made;
 }
 
 namespace {
@@ -866,8 +914,8 @@ bool CMainFrame::ImportHistogram(const std::string& source) {
     TextCopy(cDataFileInfo_Saved.ReadStatus, "NoError");
     app_.RunInputCore(1, 7);
     if (std::strncmp(cDataFileInfo_Saved.ReadStatus, "NoError", 7) != 0) {
-        platform::ShowMessage("Data reading error");
         TextCopy(cDataFileInfo_Saved.ReadStatus, "NoError");
+        SayImportRefused("Data reading error", kMsgOk);
         return false;
     }
 
@@ -885,13 +933,15 @@ bool CMainFrame::ImportHistogram(const std::string& source) {
 }
 
 void CMainFrame::OnImportHostRecord() {
-    const bool hasCounts = HostHistogramHasCounts();
-    if (link_) link_->NoteHostImport(hasCounts);
-    if (!hasCounts) return;
+    ImportForHost([this] { return ImportHostRecord(); });
+}
+
+bool CMainFrame::ImportHostRecord() {
+    if (!HostHistogramHasCounts()) return false;
     DataFileValid = 1;
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
-    if (doc == nullptr) return;
+    if (doc == nullptr) return false;
     const int r = PlaceHostHistogram();
     cDataVars_Saved.DataRange = static_cast<int16_t>(r);
     TextCopy(cDataFileInfo_Saved.DataFileShortName, TextView(g_szHostShortName));
@@ -904,6 +954,7 @@ void CMainFrame::OnImportHostRecord() {
     doc->m_pRegionStats->PanelLineCount = 0;
     TextCopy(doc->m_pSampleTexts->SampleDescription, TextView(g_szHostDataName));
     doc->UpdateScales(true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -988,6 +1039,9 @@ void CMainFrame::OnTileWindows() {
 }
 
 void CMainFrame::OnHostAutoFit() {
+    // Asked before the host's histogram was refused, or while it was being imported, the AutoFit
+    // would now fall on the user's window.
+    if (link_ && !link_->ServesHost()) return;
     CTarlonDoc* doc = DocOf(MDIGetActive());
     if (doc == nullptr) return;
     doc->AutoFit();
@@ -1031,7 +1085,13 @@ void CMainFrame::SendMessage(unsigned message) { HandlePostedMessage(message); }
 bool CMainFrame::InitDdeServer() {
     if (!link_) link_ = std::make_unique<HostLink>(*this, app_);
     const bool ready = link_->InitServer();
-    if (!ready) platform::ShowMessage("Could not initialize Tarlon as DDE server!", "TARLON", kMsgOk | kMsgIconExclamation);
+    if (!ready) {
+        // What keeps the link from starting, where it can be told: another copy answering, a
+        // folder at the name, a link folder open to others.
+        std::string text = "Could not initialize Tarlon as DDE server!";
+        if (!link_->ListenProblem().empty()) text += "\n\n" + link_->ListenProblem();
+        platform::ShowMessage(text, "TARLON", kMsgOk | kMsgIconExclamation);
+    }
     SendMessage(WM_DDE_CONNECT_HOST);
     return ready;
 }
@@ -1046,8 +1106,7 @@ void CMainFrame::OnDdeConnectHost() {
 void CMainFrame::OnHostDataReady() {
     if (states_Saved == 0 || states_Saved == 8001) {
         if (link_) link_->Poke("RECEIVED");
-        const bool made = ImportHistogram();
-        if (link_) link_->NoteHostImport(made);
+        ImportForHost([this] { return ImportHistogram(); });
     } else if (link_) {
         link_->Poke("BUSY");
     }

@@ -6,8 +6,11 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,9 @@ public:
     void SyncDisplayFlags();
     void UpdatePictureSizeMenu1();
     void UpdatePictureSizeMenu2();
+    // A recent-file entry of the File menu: the path it opens, or, with an empty list, the first
+    // shows "Recent File" (greyed) and the others are hidden.
+    void UpdateRecentFileItem(QAction& action, std::size_t index);
 
     // ---- Clipboard histograms --------------------------------------------------------------
     int GetClipboardKeyword();
@@ -106,7 +112,11 @@ public:
     bool ImportHistogram(const std::string& source = {});
     // False (after a message naming `source`, or the histogram) when the host buffer holds no
     // count.
-    static bool HostHistogramHasCounts(const std::string& source = {});
+    bool HostHistogramHasCounts(const std::string& source = {});
+    // Runs one of the host's own histogram imports (its data file, its messages 0x402 and 0x404,
+    // its "RAWTEXT" request) and tells the link how it ended: while it runs, and after it was
+    // refused, nothing the host asks reaches a window.
+    bool ImportForHost(const std::function<bool()>& import);
 
     // ---- Handlers -------------------------------------------------------------------------------
     void OnEditPaste();
@@ -115,6 +125,8 @@ public:
     void OnViewStatusBar();
     void OnViewToolBar();
     void OnImportHostRecord();
+    // The import of message 0x404; false when nothing was made.
+    bool ImportHostRecord();
     void OnGatingDone();
     void OnTileWindows();
     void OnHostAutoFit();
@@ -196,4 +208,11 @@ private:
     QRect normalRect_;  // the last rectangle seen in the normal state
     bool captionHandlerInstalled_ = false;
     std::unique_ptr<HostLink> link_;
+    // Shows why an import was refused. In one of the host's imports the link learns of the
+    // refusal before the message shows (the message's event loop serves the host's requests, and
+    // none of them may reach the user's window), and the message shows once the import's caller
+    // has returned.
+    void SayImportRefused(const std::string& text, unsigned flags);
+    bool hostImportInHand_ = false;
+    std::set<std::string> openRefusals_;  // the host's refusals whose messages show now
 };

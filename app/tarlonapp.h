@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recentfiles.h"
 #include "engine/blocks.h"
 #include "engine/pathtext.h"
 #include "input/inputblocks.h"
@@ -116,6 +117,16 @@ public:
     CTarlonDoc* ActiveDocument() const;
     // File, Open: one data file of a chosen file type.
     void OnFileOpen();
+    // File, Open after its dialog: the chosen files (full paths) of the filter's type (0..8).
+    void OpenChosenDataFiles(const std::vector<std::string>& files, int filter);
+    // The open dialog's filter (0..8) of a file type text ("FCS" when none matches).
+    static int FilterOfFileType(const char* type);
+    void LeaveWatchModeToOpen();
+    // ---- The recent-file list ----------------------------------------------------------------
+    // The File menu's entries (newest first), their commands and the documents' hook (start-up).
+    void ConnectRecentFiles();
+    void OnOpenRecentFile(std::size_t index);
+    RecentFileList m_RecentFiles;
     // The close-previous-windows question (modal); its answers go to g_bCloseAllPrevWindows and
     // g_bSuppressSavePrompt.
     void AskCloseAllPrevWindows();

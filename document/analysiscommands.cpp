@@ -20,6 +20,7 @@
 #include "document/scaledialog.h"
 #include "document/tarlondoc.h"
 #include "engine/hooks.h"
+#include "engine/resultcheck.h"
 #include "engine/statfiles.h"
 #include "platform/messagebox.h"
 #include "platform/waitcursor.h"
@@ -347,6 +348,16 @@ void CTarlonDoc::OnAutoFit() {
     // G2/G1 ratios, then the confidence models.
     app.SetDocG2G1Ratios();
     FitConfidenceModels();
+    // The model they show may take a population for the diploid G2: the engine has then started
+    // the analysis again without it, and its confidence models are fitted again after it.
+    for (int again = 0; again < kMaxAutomaticRefits && states_Saved == 1583; ++again) {
+        {
+            WaitCursor wait;
+            StepFitToEnd("fit");
+        }
+        app.SetDocG2G1Ratios();
+        FitConfidenceModels();
+    }
 
     // The host's result blocks.
     const int16_t shown = m_pModelSets->iStatsSlot;
@@ -369,8 +380,9 @@ void CTarlonDoc::OnAutoFit() {
 }
 
 void CTarlonDoc::StepFitToEnd(const char* what) {
-    // Two cycles fewer at most: three become two, two become one, and one is always plausible.
-    for (int pass = 0; pass < 3; ++pass) {
+    // An automatic fit may start again on the call that completes it (other cycles), a bounded
+    // number of times.
+    for (int pass = 0; pass <= kMaxAutomaticRefits; ++pass) {
         int steps = 0;
         while (states_Saved == 1583 && steps < kMaxFitSteps) {
             RunFitCore(7, 1);
@@ -408,7 +420,6 @@ void CTarlonDoc::FitConfidenceModels() {
     cModelSets_Saved.SlotSOrder = m_pModelSets->SlotSOrder;
     cModelSets_Saved.SlotCodeText = m_pModelSets->SlotCodeText;
 
-    // Model 1.
     m_pScaleFlags->lgAutoConfidence = 1;
     m_pModelSets->iStatsSlot = 0;
     SetFitOptionsFromSlot(1);

@@ -587,10 +587,10 @@ void DialogSection(Io& io, Image& m, CTarlonDoc& doc) {
 
 void StatsAndColorsSection(Io& io, Image& m) {
     HistStats& h = m.histStats;
-    static_assert(offsetof(HistStats, unusedF) == 6 * sizeof(double));
+    static_assert(offsetof(HistStats, FoldedPeakDI) == 6 * sizeof(double));
     TARLON_RUN(io, double, HistStats, h, dblDipG2CV, 6);
-    static_assert(offsetof(HistStats, lgDipAsPeak) - offsetof(HistStats, unusedF) == 5 * sizeof(float));
-    TARLON_RUN(io, float, HistStats, h, unusedF, 5);
+    static_assert(offsetof(HistStats, lgDipAsPeak) - offsetof(HistStats, FoldedPeakDI) == 5 * sizeof(float));
+    TARLON_RUN(io, float, HistStats, h, FoldedPeakDI, 5);
     static_assert(offsetof(HistStats, SeriesOption) - offsetof(HistStats, lgDipAsPeak) == 21 * sizeof(int16_t));
     TARLON_RUN(io, int16_t, HistStats, h, lgDipAsPeak, 21);
     io.U8(h.SeriesOption);

@@ -164,9 +164,9 @@ void CTarlonDoc::Get_P2Region_Stats(int r) {
         st.R2SDX[r] = st.R2SDY[r] = st.R2Corr[r] = 0.0f;
         return;
     }
-    // The events of the map: those inside the plot, or all of them when only that is known.
-    int events = m_pHistData->Interior2DTotal;
-    if (events <= 0) events = m_pHistData->HistTotal;
+    // A share is of every event the map holds, the total its window shows (of a map file as of a
+    // list-mode map), border cells included: a region never holds more than all of them.
+    const int events = m_pHistData->HistTotal;
 
     struct Axis {
         int peak;

@@ -583,6 +583,10 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         if (!loaded) return false;
         // The document file's folder again, over the one the read brought.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
+        // A correlated map or a subtraction result holds every cell it counts (no list of events
+        // stands behind it, and the document file keeps no event count): its total is its map's.
+        const char mode = m_pDataFileInfo->DataMode;
+        if ((mode == 'C' || mode == 'S') && m_nTotalEvents <= 0) m_nTotalEvents = m_pHistData->TotalEvents;
         // A two-parameter document gets a gate slot; any other is maximized outside watch mode.
         if (shell.hasActiveChild && shell.hasActiveChild()) {
             if (cDataFileInfo_Saved.DataMode == 'S') {
@@ -794,7 +798,9 @@ int FindOutWhichPolyRegion(const QPoint* points, int count, CTarlonDoc* doc, int
 
 int FindFreeP1RegionSlot(const CTarlonDoc* doc) {
     if (!doc) return -1;
-    for (int r = 0; r < kRegionSlots; ++r) {
+    // Slot 0 is the window's gate, taken only by the gate drawn there: a range pasted or copied
+    // into the window is a region of it, and gates nothing.
+    for (int r = 1; r < kRegionSlots; ++r) {
         if (doc->m_pRegionStats->R1Count[r] == -1) return r;
     }
     return -1;

@@ -510,11 +510,10 @@ private:
     bool ExchangeTest(double& mP1, double& mP2, double& cvP, double& mQ1, double& mQ2, double& cvQ, double v);
 };
 
-// What the document asks of the windows above it (the main frame, its file dialogs and the
-// Parameter Selection window). Start-up sets the ones the program needs (MissingStartupHooks
-// lists them and a test checks it); the rest belong to parts not built yet (the gating window,
-// the batch progress window, the recent-file list), and while empty their step is skipped. No
-// menu command depends on an empty entry.
+// What the document asks of the windows above it (the main frame, its file dialogs, the
+// Parameter Selection window and the recent-file list). Start-up sets every entry but
+// runScaleDialog, a stand-in for tests (MissingStartupHooks lists them and a test checks it); a
+// document made without the application (a test's) skips the step of an empty entry.
 struct DocumentShellHooks {
     // The close-previous-windows question (modal); its answer goes to g_bCloseAllPrevWindows.
     std::function<void()> askCloseAllPrevWindows;
@@ -563,7 +562,7 @@ int FindOutWhichRectRegion(int left, int top, int right, int bottom, CTarlonDoc*
 // The first two-parameter slot whose vertex copy starts at the first point, else -1 (with a
 // message); usedRegions gets the number of two-parameter slots in use.
 int FindOutWhichPolyRegion(const QPoint* points, int count, CTarlonDoc* doc, int& usedRegions);
-// The first free one-parameter slot (count -1), else -1.
+// The first free one-parameter region slot 1..15 (count -1), else -1.
 int FindFreeP1RegionSlot(const CTarlonDoc* doc);
 // Slot 0 while a gate is drawn, else the first free two-parameter slot 1..15, else -1; the slot
 // found is recorded in CTarlonApp::m_nFree2PRegionSlot.

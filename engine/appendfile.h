@@ -16,9 +16,9 @@ struct AppendFile {
     explicit operator bool() const { return fd >= 0; }
 };
 
-// Opens path for appending. With CreateWithHeader a missing file is created (exclusively, so a
-// file another program created meanwhile is appended to, never truncated) and header is written
-// to it first. Returns a closed handle when the file cannot be opened.
+// Opens path for appending. With CreateWithHeader a missing file is created with header already
+// in it (a file another program created meanwhile is appended to, never truncated, and no other
+// program's row can come before the header). Returns a closed handle when the file cannot be opened.
 AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_view header = {});
 
 // Writes text with every "\n" as CR-LF, in one append. False on a short write.

@@ -497,7 +497,11 @@ struct HistStats {
     double dblPctDebris;
     double dblTotalArea;
     double dblPctAggregates;
-    float unusedF[4];
+    // A population an automatic fit folded into the diploid G2 (it could not be told from it):
+    // its D.I. and its share of all cells in percent; 0 when none was folded.
+    float FoldedPeakDI;
+    float FoldedPeakPct;
+    float unusedF[2];
     float NoisePeakLastCh;
     int16_t lgDipAsPeak;
     int16_t lgNoisePeak;

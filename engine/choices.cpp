@@ -13,6 +13,7 @@
 #include "engine/enginestate.h"
 #include "engine/peakanalysis.h"
 #include "engine/peakdetect.h"
+#include "engine/resultcheck.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ void CNEXT_IN_SERIES() {
 // 639: the model choice.
 void CSELECT_MODEL() {
     gBkgRoadTried = 0;
+    StartAutomaticVerdicts();
     int16_t next = 0;
     switch (iChoice) {
     case 1: next = 700; break;  // one cycle

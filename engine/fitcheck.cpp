@@ -64,6 +64,42 @@ constexpr double kEmptyG2Share = 0.1;
 // debris plateau or a broad sub-G1 hump does not.
 constexpr double kPeakFlank = 0.5;
 
+// The level of the histogram at element e, averaged with its neighbours within `half` elements
+// (inside lo..hi).
+double Level(int e, int half, int lo, int hi) {
+    double sum = 0.0;
+    int n = 0;
+    for (int k = std::max(lo, e - half); k <= std::min(hi, e + half); ++k, ++n) sum += RawHistogram(k);
+    return n > 0 ? sum / n : 0.0;
+}
+
+// The element of the tallest level of the histogram in lo..hi; 0 when every level is 0.
+int TallestElement(int half, int lo, int hi, double* best) {
+    int top = 0;
+    *best = 0.0;
+    for (int e = lo; e <= hi; ++e) {
+        const double v = Level(e, half, lo, hi);
+        if (v > *best) {
+            *best = v;
+            top = e;
+        }
+    }
+    return top;
+}
+
+// Whether a channel value lies under a fitted peak that holds cells (within three of its SDs).
+bool UnderAFittedPeak(double x, const Peak* peaks, int count) {
+    for (int k = 0; k < count; ++k) {
+        const Peak& p = peaks[k];
+        if (p.Cells() >= kMinPeakCells && std::fabs(x - p.mean) <= 3.0 * std::fabs(p.sd)) return true;
+    }
+    return false;
+}
+
+// The analysis range as elements, within the arrays.
+int RangeLo() { return std::max<int>(1, cAnalysisRange.FirstChan); }
+int RangeHi() { return std::min<int>(kChannels, cAnalysisRange.LastChan); }
+
 // AutoFit's G1 placed on the G2 peak with the true G1 left unfitted: the fitted cycle's G2 holds
 // next to no cells, and the histogram's tallest point in the analysis range, under no other
 // fitted peak, is a peak about as narrow as this cycle's G1 would be if its G1 were the G2, where
@@ -77,7 +113,7 @@ bool G1OnG2(const Peak* peaks, int count) {
     const double below = g1.mean / ratio;
     const double belowSD = std::fabs(g1.sd) / ratio;
     // The true G1 may lie below the channels fitted: the whole analysis range is looked at.
-    const int lo = std::max<int>(1, cAnalysisRange.FirstChan), hi = std::min<int>(kChannels, cAnalysisRange.LastChan);
+    const int lo = RangeLo(), hi = RangeHi();
     if (below < lo - 1.0 || below > hi - 1.0) return false;
 
     const auto& fa = cFitArrays;
@@ -91,21 +127,8 @@ bool G1OnG2(const Peak* peaks, int count) {
     // The tallest point of the histogram, each channel averaged with its neighbours within half
     // the SD of the peak looked for.
     const int half = static_cast<int>(0.5 * belowSD);
-    auto level = [&](int e) {
-        double sum = 0.0;
-        int n = 0;
-        for (int k = std::max(lo, e - half); k <= std::min(hi, e + half); ++k, ++n) sum += RawHistogram(k);
-        return n > 0 ? sum / n : 0.0;
-    };
-    int top = 0;
     double best = 0.0;
-    for (int e = lo; e <= hi; ++e) {
-        const double v = level(e);
-        if (v > best) {
-            best = v;
-            top = e;
-        }
-    }
+    const int top = TallestElement(half, lo, hi, &best);
     if (top == 0) return false;
     const double x = top - 1.0;
     // A channel value is known to half a channel.
@@ -113,12 +136,67 @@ bool G1OnG2(const Peak* peaks, int count) {
     if (std::fabs(x - below) > 2.0 * sd) return false;
     const int flank = static_cast<int>(3.0 * sd + 0.5);
     if (top - flank < lo || top + flank > hi) return false;
-    if (!(0.5 * (level(top - flank) + level(top + flank)) < kPeakFlank * best)) return false;
-    for (int k = 1; k < count; ++k) {
-        const Peak& p = peaks[k];
-        if (p.Cells() >= kMinPeakCells && std::fabs(x - p.mean) <= 3.0 * std::fabs(p.sd)) return false;
+    if (!(0.5 * (Level(top - flank, half, lo, hi) + Level(top + flank, half, lo, hi)) < kPeakFlank * best)) return false;
+    return !UnderAFittedPeak(x, peaks + 1, count - 1);
+}
+
+// A peak inside the fitted cycles that no fitted peak accounts for: the histogram's tallest point
+// lies between the lowest fitted G1 and the highest fitted G2, is a peak of its own (three SDs to
+// either side the histogram is below half its top, on each side), and lies under no fitted peak
+// that holds cells. A standard or a second population counted as S phase is such a peak; the S
+// phase itself, a plateau or a broad hump is not. Its SD is that of a peak of the fitted G1's CV
+// at its place, so the same data give the same verdict at any number of channels. Leaves the
+// peak's channel value in *at. The first 2 x `cycles` peaks are the cycles' G1 and G2 peaks.
+bool PeakInsideCycles(const Peak* peaks, int count, int cycles, double* at) {
+    const Peak& g1 = peaks[0];
+    double first = g1.mean, last = peaks[1].mean;
+    for (int c = 1; c < cycles; ++c) {
+        if (peaks[2 * c].Cells() < kMinPeakCells) continue;
+        first = std::fmin(first, peaks[2 * c].mean);
+        last = std::fmax(last, peaks[2 * c + 1].mean);
     }
+    const double cv = std::fabs(g1.sd) / g1.mean;
+    const int lo = RangeLo(), hi = RangeHi();
+    const int half = static_cast<int>(0.5 * std::fabs(g1.sd));
+    double best = 0.0;
+    const int top = TallestElement(half, lo, hi, &best);
+    if (top == 0) return false;
+    const double x = top - 1.0;
+    if (!(x > first && x < last)) return false;
+    const double sd = std::fmax(cv * x, 0.5);
+    const int flank = static_cast<int>(3.0 * sd + 0.5);
+    if (top - flank < lo || top + flank > hi) return false;
+    if (!(Level(top - flank, half, lo, hi) < kPeakFlank * best) || !(Level(top + flank, half, lo, hi) < kPeakFlank * best))
+        return false;
+    if (UnderAFittedPeak(x, peaks, count)) return false;
+    *at = x;
     return true;
+}
+
+// The number of cycles of the current model.
+int FittedCycles() {
+    const auto& fa = cFitArrays;
+    return fa.cModelLetter == 'T' ? (fa.lgThirdCycle ? 3 : 2) : 1;
+}
+
+// The fitted peaks of the current fit: the cycles' G1 and G2 peaks (diploid first), then an added
+// or synchronous peak and the peak in the noise. Returns their number.
+int FittedPeaks(Peak (&peaks)[8]) {
+    const auto& fa = cFitArrays;
+    int count = 0;
+    peaks[count++] = {P(1), P(2), P(3)};
+    peaks[count++] = {P(4), P(fa.ixG2Mean), P(fa.ixG2SD)};
+    if (fa.cModelLetter == 'T') {
+        peaks[count++] = {P(fa.ixA1Height), P(fa.ixA1Mean), P(fa.ixA1SD)};
+        peaks[count++] = {P(fa.ixA2Height), P(fa.ixA2Mean), fa.dblA2SD};
+        if (fa.lgThirdCycle) {
+            peaks[count++] = {P(fa.ixB1Height), P(fa.ixB1Mean), fa.dblB1SD};
+            peaks[count++] = {P(fa.ixB2Height), P(fa.ixB2Mean), fa.dblB2SD};
+        }
+    }
+    if (fa.cModelLetter == 'O' || fa.cModelLetter == 'S') peaks[count++] = {P(fa.ixOvlHeight), P(fa.ixOvlMean), P(fa.ixOvlSD)};
+    if (cHistStats.lgNoisePeak) peaks[count++] = {cFitParams.NoisePkHeight, cFitParams.NoisePkMean, cFitParams.NoisePkSD};
+    return count;
 }
 
 }  // namespace
@@ -142,28 +220,24 @@ FitFault CheckFittedCycles() {
 
     const Channels fitted = FittedChannels();
     Peak peaks[8];
-    int count = 0;
-    peaks[count++] = {P(1), P(2), P(3)};
-    peaks[count++] = {P(4), P(fa.ixG2Mean), P(fa.ixG2SD)};
-    FitFault f = CheckCycle(peaks[0], peaks[1], fitted);
-    if (f == FitFault::None && fa.cModelLetter == 'T') {
-        peaks[count++] = {P(fa.ixA1Height), P(fa.ixA1Mean), P(fa.ixA1SD)};
-        peaks[count++] = {P(fa.ixA2Height), P(fa.ixA2Mean), fa.dblA2SD};
-        f = CheckCycle(peaks[2], peaks[3], fitted);
-        if (f == FitFault::None && fa.lgThirdCycle) {
-            peaks[count++] = {P(fa.ixB1Height), P(fa.ixB1Mean), fa.dblB1SD};
-            peaks[count++] = {P(fa.ixB2Height), P(fa.ixB2Mean), fa.dblB2SD};
-            f = CheckCycle(peaks[4], peaks[5], fitted);
-        }
+    const int count = FittedPeaks(peaks);
+    const int cycles = FittedCycles();
+    for (int c = 0; c < cycles; ++c) {
+        const FitFault f = CheckCycle(peaks[2 * c], peaks[2 * c + 1], fitted);
+        if (f != FitFault::None) return f;
     }
-    if (f != FitFault::None) return f;
 
-    // Peaks that are not cycles may account for the peak below the G1.
-    if (fa.cModelLetter == 'O' || fa.cModelLetter == 'S') peaks[count++] = {P(fa.ixOvlHeight), P(fa.ixOvlMean), P(fa.ixOvlSD)};
-    if (cHistStats.lgNoisePeak)
-        peaks[count++] = {cFitParams.NoisePkHeight, cFitParams.NoisePkMean, cFitParams.NoisePkSD};
-    if (G1OnG2(peaks, count)) return FitFault::TallestUnfitted;
+    // Peaks that are not cycles may account for the peak below the G1 or inside the cycles.
+    double at = 0.0;
+    if (G1OnG2(peaks, count) || PeakInsideCycles(peaks, count, cycles, &at)) return FitFault::TallestUnfitted;
     return FitFault::None;
+}
+
+bool UnfittedPeakInsideCycles(double* channel) {
+    if (!gFitCheckOn || !std::isfinite(P(2)) || !std::isfinite(P(3)) || !(P(2) > 0.0)) return false;
+    Peak peaks[8];
+    const int count = FittedPeaks(peaks);
+    return PeakInsideCycles(peaks, count, FittedCycles(), channel);
 }
 
 const char* FitFaultText(FitFault fault) {

@@ -1,8 +1,9 @@
 // The check that tells a degenerate fit from a result: a cycle whose G1 mean left the analysis
 // range, whose G1 or G2 peak is wider than any real peak or narrower than any a cytometer
 // measures, whose G2 lies below its G1, a peak that holds cells but is centred outside the
-// channels fitted, a cycle whose G1 holds no cells, a G1 fitted on the G2 peak with the true G1
-// left unfitted below it, or any fitted value that is not a number. Such a fit is reported as failed everywhere
+// channels fitted, a cycle whose G1 holds no cells, a histogram whose tallest peak no fitted
+// peak accounts for (the true G1 below a G1 fitted on the G2 peak, or a peak counted as S phase),
+// or any fitted value that is not a number. Such a fit is reported as failed everywhere
 // (panel, interpretation, statistics row, host record); no phase percentages or findings are
 // stated.
 #pragma once
@@ -31,14 +32,18 @@ enum class FitFault : int16_t {
     PeakTooNarrow,    // a G1 or G2 SD below kMinPeakSD
     PeakOutsideFit,   // a peak holding cells centred outside the channels fitted
     EmptyCycle,       // a cycle whose G1 peak holds no cells
-    TallestUnfitted,  // a G1 fitted on the G2 peak: the histogram's tallest peak is the true G1
-                      // below it, fitted by no peak
+    TallestUnfitted,  // the histogram's tallest peak is fitted by no peak: the true G1 below a G1
+                      // fitted on the G2 peak, or a peak the fitted cycles count as S phase
 };
 
 // Checks the cycles of the current fit (work blocks: `FitParam` with the indexes of
 // `cFitArrays`, the analysis and statistics ranges, the histogram). Background-only fits (model
 // types 2 and 4) have no cycle and pass.
 FitFault CheckFittedCycles();
+
+// Whether the histogram's tallest peak lies inside the fitted cycles, under no fitted peak (a
+// population or standard counted as S phase); its channel value in *channel.
+bool UnfittedPeakInsideCycles(double* channel);
 
 // Switches the check off (every fit passes) or on again; an engine reset turns it on.
 void SetFitCheckEnabled(bool on);

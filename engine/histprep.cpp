@@ -19,6 +19,7 @@
 #include "engine/enginestate.h"
 #include "engine/hooks.h"
 #include "engine/peakanalysis.h"
+#include "engine/resultcheck.h"
 #include "engine/startest.h"
 
 namespace {
@@ -511,6 +512,7 @@ void CFIND_FIRST_PEAK() {
 // 200: reload the fit arrays from the histogram (start of a new analysis of the same data).
 void CLOAD_WORK_ARRAYS() {
     for (int k = 1; k <= 6; ++k) FitPassFlags(k) = 0;
+    ForgetFoldedPeak();
     cCycleStats.TotalCells = 0;
     const int lastChan = std::clamp<int>(cAnalysisRange.LastChan, 0, kChannels);
     for (int i = 1; i <= lastChan; ++i) {

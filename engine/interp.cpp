@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
@@ -115,6 +116,16 @@ void TetraNearDipTexts(const std::string& label) {
         const int16_t flags[4] = {1, 0, 1, 0};
         AverageText("The ave. Dip.+Near-Dip.", flags, WeightedS(flags), -1.0);
     }
+}
+
+// The share of the cells above which a 4C peak is more than a diploid G2 holds (DNA-cytometry
+// guidelines commonly ask about this share before reporting a DNA-tetraploid population).
+constexpr double kTetraploidPct = 15.0;
+constexpr const char* kTetraploidText = "A DNA-tetraploid population cannot be excluded.";
+
+// A peak taken as the diploid G2: its D.I. and its percent of all cells.
+std::string FoldedPeakText(double di, double pct) {
+    return "The D.I. " + SigDigitsText(di, 3) + " peak (" + SigDigitsText(pct, 3) + "% of cells) is taken as diploid G2.";
 }
 
 }  // namespace
@@ -288,9 +299,8 @@ void CINTERPRETATION() {
         return;
     }
 
-    // A population whose G1 lies on the G2 of a diploid cycle that holds no G2 cells is that
-    // diploid G2, which the fit gave to a G1 overlapping it: it is named no aneuploid. When the
-    // first aneuploid is such a peak, the second is the one reported.
+    // A population of the fit shown that is the diploid G2 is named no aneuploid. When the first
+    // aneuploid is such a peak, the second is the one reported.
     const bool onDipG2[3] = {false, DiploidG2WithoutItsCells(1), DiploidG2WithoutItsCells(2)};
     double d1 = onDipG2[1] ? -1.0 : PopValue(1, kPopDI);
     double d2 = onDipG2[2] ? -1.0 : PopValue(2, kPopDI);
@@ -320,13 +330,30 @@ void CINTERPRETATION() {
     default: sentence = 1; break;
     }
 
+    // The peaks taken as the diploid G2 (in the fit shown, or folded into it when an automatic fit
+    // was fitted again without them) are named with their share of the cells; the 4C peak they
+    // form with it holds the diploid G2's cells and theirs.
+    std::vector<std::string> folded;
+    double fourC = PopValue(0, kPopPctG2) * PopValue(0, kPopPctTotal) / 100.0;
+    if (cHistStats.FoldedPeakDI > 0.0f) folded.push_back(FoldedPeakText(cHistStats.FoldedPeakDI, cHistStats.FoldedPeakPct));
+    for (int r = 1; r <= 2; ++r) {
+        if (!onDipG2[r]) continue;
+        const double cells = PopValue(r, kPopPctG1) * PopValue(r, kPopPctTotal) / 100.0;
+        folded.push_back(FoldedPeakText(PopValue(r, kPopDI), cells));
+        fourC += cells;
+    }
+    // A 4C peak of more than this share of the cells is more than a diploid G2 holds: a
+    // DNA-tetraploid population may be in it.
+    const bool tetraploid = !folded.empty() && fourC > kTetraploidPct;
+
     cResultBlock.InterpLineCount = 0;
     const bool row3 = PopValue(3, kPopPctTotal) > 0.0;
     if (!row3) AddInterpLine(TextView(SuggestionText[0]), 0);
-    AddInterpLine(TextView(SuggestionText[sentence]), 0);
-    for (int r = 1; r <= 2; ++r)
-        if (onDipG2[r])
-            AddInterpLine("The D.I. " + SigDigitsText(PopValue(r, kPopDI), 3) + " peak is taken as the diploid G2.", 0);
+    // A page that cannot exclude a tetraploid population does not read as a clean diploid; beside
+    // an aneuploid finding the note follows it.
+    if (!(tetraploid && cls == 'D')) AddInterpLine(TextView(SuggestionText[sentence]), 0);
+    if (tetraploid) AddInterpLine(kTetraploidText, 3);
+    for (const std::string& line : folded) AddInterpLine(line, 0);
 
     const AnalysisVars& av = cAnalysisVars;
     switch (cls) {

@@ -238,7 +238,12 @@ void CDISPLAY_RANGE() {
 
     int lowFirst = std::max<int>(j + 1, cAnalysisRange.FirstChan);
     lowFirst = std::min(lowFirst, lowLast - 2);
-    if (cFitOptions.iAddPeakType == 2) lowFirst = cFitOptions.iFirstDataChannel;
+    // An apoptotic peak lies in the debris, so its lower window starts at the first channel
+    // holding data; like every lower window it still ends at least two channels above its start
+    // (on a clean histogram the first data lie in the G0/G1's own foot, above the window's end).
+    if (cFitOptions.iAddPeakType == 2) {
+        lowFirst = std::min(static_cast<int>(cFitOptions.iFirstDataChannel), lowLast - 2);
+    }
     cHistStats.iBkgLowFirst = ToShort(lowFirst);
 
     cHistStats.iBkgHighFirst =
@@ -284,10 +289,14 @@ void CDETECT_ADDED_PEAK(bool search) {
         P1() = dblPeakPos;
         NoteMainPeak(CV1(), S(cPeakParams.iMainPeak));
 
-        // The highest smoothed channel outside P1 +- 3 SD.
+        // The highest smoothed channel outside P1 +- 3 SD. Apoptotic cells hold less DNA than
+        // G0/G1 cells, so their peak is looked for below the G0/G1 only: on a histogram without
+        // one, a start on the G2/M would have the fit split the G2/M cells between the two.
         int k = iSearchStart;
         k = MaxSearch(S, iSearchStart, El((1.0 - 0.03 * CV1()) * P1()), k);
-        k = MaxSearch(S, std::max(1, El((1.0 + 0.03 * CV1()) * P1())), LAST() - 5, k);
+        if (cFitOptions.iAddPeakType != 2) {
+            k = MaxSearch(S, std::max(1, El((1.0 + 0.03 * CV1()) * P1())), LAST() - 5, k);
+        }
         cPeakParams.dblAddedPeakMean = Ch(k);
     }
     SetMode("Add");
@@ -559,6 +568,10 @@ void CDETECT_CYCLES(const char* modeText) {
     const int16_t request = cHistStats.iCycleRequest;
     const bool third = ((request != 3 && !ModeIs("Two")) || request == 4) && cHistStats.lgNoThirdCycle == 0;
     if (!third) {
+        // Two cycles model no third population: a third one of an earlier fit (three cycles
+        // reduced to two, or F10 after F11) would leave the model a cycle whose parameters now
+        // hold other values.
+        cFitArrays.lgThirdCycle = 0;
         SetMode("Two");
         return;
     }

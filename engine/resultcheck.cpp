@@ -1,5 +1,6 @@
 #include "engine/resultcheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,10 +35,17 @@ bool OverlapShareTooSmall(double pctOther, double pctTotalOther, double w) {
     return (pctOther * pctTotalOther + w) / denom < 0.15;
 }
 
-// The cells of an aneuploid G1 peak that overlaps the diploid G2 peak (the two cannot be told
-// apart there) and of that diploid G2: when the diploid G2 keeps less than this share of them,
-// the diploid cycle holds no G2 cells of its own.
+// Two DNA contents whose positions differ by less than twice the SD of the diploid G1 peak (D.I.s
+// less than two CVs apart) cannot be told apart in one histogram: no fit decides from the data
+// which of the two peaks there holds which cells.
+constexpr double kApartSDs = 2.0;
+// The cells of an aneuploid G1 peak that overlaps the diploid G2 peak and of that diploid G2: when
+// the diploid G2 keeps less than this share of them, the diploid cycle holds no G2 cells of its
+// own where the two cannot be told apart.
 constexpr double kEmptyG2Share = 0.1;
+// Where they can, the diploid G2 holds no cells of its own only below this share: a low
+// proliferating population beside a cycling diploid leaves the diploid G2 a few percent of the two.
+constexpr double kVacantG2Share = 0.05;
 // An aneuploid cycle with at least this share of its cells in G1 has no S phase or G2 of its own.
 constexpr double kOnlyG1Pct = 90.0;
 
@@ -81,24 +89,109 @@ bool AneuploidImplausible(bool positions) {
     return false;
 }
 
-// The verdict on the aneuploid cycles of the automatic fit just computed, for label 7900.
-bool gFewerCycles = false;
-void ResetVerdict() { gFewerCycles = false; }
-EngineResetRegistration gResetVerdict(&ResetVerdict);
-
 // Fewer cycles: "Reg" from "Two", "Two" from "Thr", as the series runs reduce.
 void ReduceCycles() { TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two"); }
 
+// What an automatic run does at label 7900 with the fit whose figures were just computed.
+enum class Next { Keep, FewerCycles, AddPopulation };
+struct Verdict {
+    Next next = Next::Keep;
+    bool afterModels = false;  // judged on the model shown after the confidence models
+    int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
+    double foldedDI = 0.0, foldedPct = 0.0;
+    double addAt = 0.0;        // channel value of the peak to fit as a population
+};
+Verdict gVerdict;
+
+// An automatic run refits at most kMaxAutomaticRefits times (three cycles to one, a population
+// tried once, a model shown that folds one), and tries a peak as a population once: it ends.
+int gRefits = 0;
+bool gPopulationTried = false;
+
+void ResetVerdict() {
+    gVerdict = Verdict{};
+    gRefits = 0;
+    gPopulationTried = false;
+}
+EngineResetRegistration gResetVerdict(&ResetVerdict);
+
+// The population of the fit that is the diploid G2, with its D.I. and its share of all cells.
+void NoteFold(Verdict& v) {
+    const auto& av = cAnalysisVars;
+    const auto& pp = cPeakParams;
+    for (int p = 1; p <= 2; ++p) {
+        if (!DiploidG2WithoutItsCells(p)) continue;
+        const double g1 = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+        const double pct = p == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
+        v.folded = p;
+        v.foldedDI = pp.dblDipG1Mean > 0.0 ? g1 / pp.dblDipG1Mean : 0.0;
+        v.foldedPct = pct / 100.0;
+        return;
+    }
+}
+
+// A refit starts from the peaks the fit left, held to what a detection hands on: G1 means inside
+// the analysis range, CVs of 2 to 15 %, each G2 at its G1 times the G2/G1 ratio. A fit that ran
+// away leaves means and widths no fit can start from.
+void RestartPeaks() {
+    auto& pp = cPeakParams;
+    auto& av = cAnalysisVars;
+    const double ratio = cDataVars.dblG2G1Ratio > 0.0 ? cDataVars.dblG2G1Ratio : 2.0;
+    const double lo = std::fmax(1.0, static_cast<double>(pp.iFirstChannel));
+    const double hi = std::fmax(lo, static_cast<double>(pp.iLastChannel));
+    const auto mean = [&](double m) { return std::isfinite(m) ? std::clamp(m, lo, hi) : lo; };
+    const auto cv = [](double c) { return std::isfinite(c) ? std::clamp(c, 2.0, 15.0) : 15.0; };
+    pp.dblDipG1Mean = mean(pp.dblDipG1Mean);
+    pp.dblDipG2Mean = pp.dblDipG1Mean * ratio;
+    av.dblDipCV = cv(av.dblDipCV);
+    pp.dblAn1G1Mean = mean(pp.dblAn1G1Mean);
+    pp.dblAn1G2Mean = pp.dblAn1G1Mean * ratio;
+    av.dblAn1CV = cv(av.dblAn1CV);
+    pp.dblAn2G1Mean = mean(pp.dblAn2G1Mean);
+    pp.dblAn2G2Mean = pp.dblAn2G1Mean * ratio;
+    av.dblAn2CV = cv(av.dblAn2CV);
+}
+
 }  // namespace
 
+void StartAutomaticVerdicts() {
+    ResetVerdict();
+    ForgetFoldedPeak();
+}
+
+void ForgetFoldedPeak() {
+    cHistStats.FoldedPeakDI = 0.0f;
+    cHistStats.FoldedPeakPct = 0.0f;
+}
+
 void NoteAutomaticPlausibility() {
-    // An automatic fit outside a series run, before its confidence models: the same tests but
-    // those of the G1 positions alone (a standard or a population in the upper half of the range
-    // stays found). They judge the figures the fit left, also when it ran away: what follows
-    // does not depend on whether the fit is reported as failed.
-    gFewerCycles = cModelSelect.lgAutomatic && !lgSeriesActive && cModelSets.lgConfidenceDue &&
-                   !cAnalysisVars.lgSlotPass && cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg") &&
-                   AneuploidImplausible(false);
+    // An automatic fit outside a series run. They judge the figures the fit left, also when it
+    // ran away: what follows does not depend on whether the fit is reported as failed.
+    gVerdict = Verdict{};
+    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
+    const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
+    Verdict v;
+    if (cModelSets.lgConfidenceDue) {
+        // The fit before its confidence models: the plausibility tests of the series runs but
+        // those of the G1 positions alone (a standard or a population in the upper half of the
+        // range stays found). Implausible cycles are fitted again with one cycle fewer.
+        if (cycles && AneuploidImplausible(false)) {
+            v.next = Next::FewerCycles;
+            NoteFold(v);
+        } else if (cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && !gPopulationTried &&
+                   CheckFittedCycles() == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
+            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
+            // a population of its own before the fit is called failed.
+            v.next = Next::AddPopulation;
+        }
+    } else if (cycles && (DiploidG2WithoutItsCells(1) || DiploidG2WithoutItsCells(2))) {
+        // The model shown after the confidence models takes a population for the diploid G2: the
+        // page describes the model it shows, so the analysis is fitted again without it.
+        v.next = Next::FewerCycles;
+        v.afterModels = true;
+        NoteFold(v);
+    }
+    gVerdict = v;
 }
 
 bool DiploidG2WithoutItsCells(int population) {
@@ -110,17 +203,27 @@ bool DiploidG2WithoutItsCells(int population) {
     const double g1 = population == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
     const double anG1 = population == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
     const double dipG2 = av.dblDipPctG2 * av.dblDipPctTotal;
-    // A G2 peak holding no cells has no place or width the data tell: it lies where its G1 and
-    // the default G2/G1 ratio put it as well, and is at least as wide as its G1.
-    const double cv = std::fabs(P(3)) / std::fmax(P(2), 1.0);
+    if (!(dipG2 >= 0.0) || !(anG1 > 0.0)) return false;
+    // The diploid G2 lies where its G1 and the default G2/G1 ratio put it, or where the fit put it.
+    const double sd1 = std::fabs(P(3));
+    const double cv = sd1 / std::fmax(P(2), 1.0);
     const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
     const double expected = pp.dblDipG1Mean * ratio;
-    const double sd = std::fmax(std::fabs(P(fa.ixG2SD)), pp.dblDipG2Mean * cv);
-    if (!(std::fabs(g1 - pp.dblDipG2Mean) < 1.5 * sd) && !(std::fabs(g1 - expected) < 1.5 * expected * cv)) return false;
-    if (!(dipG2 >= 0.0) || !(anG1 > 0.0)) return false;
-    // A G1 peak with no cycle of its own, on a diploid G2, is that G2 split in two.
     const double pctG1 = population == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
-    return dipG2 < kEmptyG2Share * (dipG2 + anG1) || pctG1 >= kOnlyG1Pct;
+    const double dipShare = dipG2 / (dipG2 + anG1);
+
+    // Too close to the diploid G2 to be told from it: the population is that G2 when the diploid
+    // cycle keeps (next to) no G2 cells, or when it has no S phase or G2 of its own.
+    const bool near = std::fabs(g1 - expected) < kApartSDs * sd1 || std::fabs(g1 - pp.dblDipG2Mean) < kApartSDs * sd1;
+    if (near && (dipShare < kEmptyG2Share || pctG1 >= kOnlyG1Pct)) return true;
+
+    // Further away, on the diploid G2 peak (within 1.5 of its SDs; a G2 peak holding no cells has
+    // no place or width the data tell, and is at least as wide as its G1): a diploid cycle whose
+    // G2 holds no cells gave them to it, as a diploid whose G2/G1 ratio is not the default one
+    // does. Where the diploid G2 holds cells of its own, the two peaks are two populations.
+    const double sd = std::fmax(std::fabs(P(fa.ixG2SD)), pp.dblDipG2Mean * cv);
+    const bool onG2 = std::fabs(g1 - pp.dblDipG2Mean) < 1.5 * sd || std::fabs(g1 - expected) < 1.5 * expected * cv;
+    return onG2 && dipShare < kVacantG2Share;
 }
 
 void CSTEP_8151() {
@@ -170,8 +273,8 @@ void CANEUPLOID_PLAUSIBLE(int16_t* implausible) {
 
 void CCHECK_ANEUPLOID() {
     bool reduced = false;
-    const bool fewer = gFewerCycles;
-    gFewerCycles = false;
+    const Verdict v = gVerdict;
+    gVerdict = Verdict{};
     if (lgSeriesActive && (cFlagChars.AutoDetectCycle == 'Y' || cModelSelect.lgAutomatic)) {
         int16_t implausible = 0;
         CANEUPLOID_PLAUSIBLE(&implausible);
@@ -179,14 +282,39 @@ void CCHECK_ANEUPLOID() {
             cHistStats.iCycleRequest = 0;
             reduced = true;
         }
-    } else if (cModelSelect.lgAutomatic && fewer) {
-        // No one chose these cycles: the fit starts again with fewer, from the peaks it found,
-        // and the caller steps it as it stepped this one. One cycle starts its G2 where its G1
-        // and the G2/G1 ratio put it: where the diploid G2 held no cells, the fit let it wander.
-        ReduceCycles();
-        const bool one = PeakModeIs("Reg");
-        if (one) cPeakParams.dblDipG2Mean = cPeakParams.dblDipG1Mean * cDataVars.dblG2G1Ratio;
-        states = one ? 700 : 951;
+    } else if (cModelSelect.lgAutomatic && v.next != Next::Keep) {
+        // No one chose these cycles: the fit starts again, from the peaks it found, and the
+        // caller steps it as it stepped this one. After the confidence models they are fitted
+        // again as well.
+        ++gRefits;
+        if (v.afterModels) {
+            // The confidence models left the options of the model shown: the fit starts again
+            // with those of the first fit (model 1), as a refit does, and its models follow it.
+            for (int k = 1; k <= 6; ++k) FitPassFlags(k) = 0;
+            CLOAD_SLOT_OPTIONS(1);
+            cDataVars.dblG2G1Ratio = cModelSets.dblDefaultG21;
+        }
+        auto& pp = cPeakParams;
+        auto& av = cAnalysisVars;
+        if (v.next == Next::AddPopulation) {
+            gPopulationTried = true;
+            pp.dblAn1G1Mean = v.addAt;
+            av.dblAn1CV = av.dblDipCV;
+            TextCopy(pp.PeakMode, "Two");
+        } else {
+            if (v.folded != 0) {
+                cHistStats.FoldedPeakDI = static_cast<float>(v.foldedDI);
+                cHistStats.FoldedPeakPct = static_cast<float>(v.foldedPct);
+                // The first aneuploid is the diploid G2: the second one stays.
+                if (v.folded == 1 && PeakModeIs("Thr")) {
+                    pp.dblAn1G1Mean = pp.dblAn2G1Mean;
+                    av.dblAn1CV = av.dblAn2CV;
+                }
+            }
+            ReduceCycles();
+        }
+        RestartPeaks();
+        states = PeakModeIs("Reg") ? 700 : 951;
         lgContinue = 1;
         return;
     }

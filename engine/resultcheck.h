@@ -14,14 +14,27 @@ void CSTEP_9999_RESET();    // 9999
 // Plausibility of the aneuploid cycles of a series fit: *implausible = 1 reduces `PeakMode`.
 void CANEUPLOID_PLAUSIBLE(int16_t* implausible);
 
-// Judges the aneuploid cycles of the fit whose figures were just computed, when an automatic run
-// outside a series fitted them (before a failed fit's figures are marked as not computed): label
-// 7900 then fits one cycle fewer.
+// Judges the fit whose figures were just computed, when an automatic run outside a series fitted
+// it (before a failed fit's figures are marked as not computed): label 7900 then fits again, with
+// one cycle fewer when its aneuploid cycles are implausible (or, after the confidence models,
+// when the model shown takes a population for the diploid G2), or with the histogram's tallest
+// peak as a population when one cycle counted it as S phase.
 void NoteAutomaticPlausibility();
 
-// Whether aneuploid population 1 or 2 of the current fit has its G1 on the G2 peak of a diploid
-// cycle that holds (next to) no G2 cells, or is a G1 peak without S phase or G2 on that diploid
-// G2: that peak is the diploid G2, which the fit gave (in part) to the G1 overlapping it.
+// An automatic run fits again at most this often after its first fit: its callers step that
+// many refits at most.
+constexpr int kMaxAutomaticRefits = 4;
+
+// A new model choice: the automatic run's refits start again and no population is folded.
+void StartAutomaticVerdicts();
+
+// No population is folded into the diploid G2 (a new analysis of the histogram).
+void ForgetFoldedPeak();
+
+// Whether aneuploid population 1 or 2 of the current fit is the diploid G2: a G1 peak less than
+// two diploid G1 SDs from the diploid G2 of a cycle that keeps (next to) no G2 cells, or without
+// S phase or G2 of its own there (the two cannot be told apart), or a G1 peak on the diploid G2
+// of a cycle whose G2 holds no cells (which the fit gave to the G1 overlapping it).
 bool DiploidG2WithoutItsCells(int population);
 
 // Chooses the model slot to show and restores its parameters and options.

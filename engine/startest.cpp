@@ -279,7 +279,7 @@ void SplitShared(double& first, double& second, double sLevel) {
 }
 
 // Start values of the two- and three-cycle model 'T'; leaves the fit window in lo..hi.
-void MultiCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
+void TwoAndThreeCycleStart(bool slotPass, bool sLevels, int& lo, int& hi) {
     auto& fa = cFitArrays;
     auto& pk = cPeakParams;
     auto& av = cAnalysisVars;
@@ -436,7 +436,7 @@ void CSTART_ESTIMATES() {
 
     int lo = 0, hi = 0;
     if (fa.cModelLetter == 'T')
-        MultiCycleStart(slotPass, sLevels, lo, hi);
+        TwoAndThreeCycleStart(slotPass, sLevels, lo, hi);
     else
         OneCycleStart(slotPass, sLevels, lo, hi);
 

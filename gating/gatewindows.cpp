@@ -275,7 +275,7 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     if (slot < 0 || slot >= kGate1PSlots) return;
     CTarlonApp& app = TarlonApp();
     g_bDirectOpen = 0;
-    // The parameter.
+    // A choice that names none of the file's parameters opens no window and leaves the box unticked.
     const int parameter = SlotParameter(slot, choice, slot < 12);
     if (parameter < 0) {
         CheckDlgButton(checkId, false);

@@ -4,7 +4,10 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,7 +84,10 @@ constexpr const char* kFunctions[] = {"log", "ln", "antilog", "antiln", " "};
 
 // Template 133, in dialog units: the one-parameter rows (12 file parameters and 5 software
 // parameters) down the left, the two-parameter rows and the software-parameter definitions on
-// the right, protocol and buttons below.
+// the right, protocol and buttons below. The window is used beside the gate windows all day, on
+// screens down to 1024 x 768: laid out in this system's font it fits such a screen's work area.
+constexpr int kTemplateWidth = 644;
+constexpr int kTemplateHeight = 274;
 const std::vector<ControlSpec>& Template() {
     static const std::vector<ControlSpec> table = [] {
         static const char* const kSoftLabels[kSoftRows] = {"Soft 1", "Soft 2", "Soft 3", "Soft 4", "Soft 5"};
@@ -113,50 +119,53 @@ const std::vector<ControlSpec>& Template() {
             t.push_back({kYParam + n, Ctl::DropList, "", 278, y, 92, 60});
             t.push_back({kGate2P + n, Ctl::Check, "", 380, y, 12, 10});
         }
-        t.push_back({platform::IDC_STATIC, Ctl::Group, "Software Parameters", 176, 98, 530, 100});
+        // The software parameters' definitions: the function lists only hold short names, the
+        // parameter lists as much of a name as a 1024-pixel screen leaves them.
+        t.push_back({platform::IDC_STATIC, Ctl::Group, "Software Parameters", 176, 98, 462, 100});
         // The two rulers over the columns: as many rule characters as span their boxes in the
         // dialog's font (the dialog layer widens a label to its text, and rulers drawn for a
         // narrower font would stretch the window past the screen).
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "|====================Definition====================|", 182, 106,
-                     440, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "|==Action==|", 628, 106, 74, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Group, "TERM1", 180, 116, 200, 80});
-        t.push_back({platform::IDC_STATIC, Ctl::Group, "TERM2", 414, 116, 200, 80});
-        t.push_back({platform::IDC_STATIC, Ctl::Group, "Define", 620, 116, 80, 80});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "|=========================Definition=========================|", 182, 106,
+                     384, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "|=Action=|", 574, 106, 60, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Group, "TERM1", 180, 116, 178, 80});
+        t.push_back({platform::IDC_STATIC, Ctl::Group, "TERM2", 392, 116, 178, 80});
+        t.push_back({platform::IDC_STATIC, Ctl::Group, "Define", 574, 116, 60, 80});
         t.push_back({platform::IDC_STATIC, Ctl::Static, "Constant", 184, 124, 40, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "Parameter", 290, 124, 60, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "Ops.", 384, 124, 24, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "Constant", 418, 124, 40, 9});
-        t.push_back({platform::IDC_STATIC, Ctl::Static, "Parameter", 524, 124, 60, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "Parameter", 278, 124, 60, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "Ops.", 362, 124, 24, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "Constant", 396, 124, 40, 9});
+        t.push_back({platform::IDC_STATIC, Ctl::Static, "Parameter", 490, 124, 60, 9});
         for (int k = 0; k < kSoftRows; ++k) {
             const int y = 134 + k * 12;
             t.push_back({kTerm1Const + k, Ctl::Edit, "", 184, y, 36, 11});
             t.push_back({platform::IDC_STATIC, Ctl::Static, "*", 222, y + 1, 6, 9});
-            t.push_back({kTerm1Func + k, Ctl::DropList, "", 230, y, 56, 60});
-            t.push_back({kTerm1Param + k, Ctl::DropList, "", 290, y, 86, 60});
-            t.push_back({kOperator + k, Ctl::DropList, "", 384, y, 26, 60});
-            t.push_back({kTerm2Const + k, Ctl::Edit, "", 418, y, 36, 11});
-            t.push_back({platform::IDC_STATIC, Ctl::Static, "*", 456, y + 1, 6, 9});
-            t.push_back({kTerm2Func + k, Ctl::DropList, "", 464, y, 56, 60});
-            t.push_back({kTerm2Param + k, Ctl::DropList, "", 524, y, 86, 60});
-            t.push_back({kDefine + k, Ctl::Button, "", 640, y, 40, 11});
+            t.push_back({kTerm1Func + k, Ctl::DropList, "", 230, y, 44, 60});
+            t.push_back({kTerm1Param + k, Ctl::DropList, "", 278, y, 76, 60});
+            t.push_back({kOperator + k, Ctl::DropList, "", 362, y, 26, 60});
+            t.push_back({kTerm2Const + k, Ctl::Edit, "", 396, y, 36, 11});
+            t.push_back({platform::IDC_STATIC, Ctl::Static, "*", 434, y + 1, 6, 9});
+            t.push_back({kTerm2Func + k, Ctl::DropList, "", 442, y, 44, 60});
+            t.push_back({kTerm2Param + k, Ctl::DropList, "", 490, y, 76, 60});
+            t.push_back({kDefine + k, Ctl::Button, "", 584, y, 40, 11});
         }
         t.push_back({platform::IDC_STATIC, Ctl::Group, "Protocol", 176, 202, 230, 44});
         t.push_back({kSaveName, Ctl::Edit, "", 182, 212, 150, 12});
         t.push_back({kSaveProtocol, Ctl::Button, "Save", 340, 212, 56, 12});
         t.push_back({kLoadName, Ctl::Edit, "", 182, 228, 150, 12});
         t.push_back({kLoadProtocol, Ctl::Button, "Load", 340, 228, 56, 12});
-        t.push_back({platform::IDOK, Ctl::Button, "OK", 420, 212, 60, 14});
-        t.push_back({platform::IDCANCEL, Ctl::Button, "Cancel", 490, 212, 60, 14});
-        t.push_back({kTileWindows, Ctl::Button, "Tile Windows", 560, 212, 66, 14});
-        t.push_back({kHelp, Ctl::Button, "Help", 636, 212, 60, 14});
+        // The dialog's buttons two by two beside the protocol.
+        t.push_back({platform::IDOK, Ctl::Button, "OK", 420, 210, 66, 14});
+        t.push_back({platform::IDCANCEL, Ctl::Button, "Cancel", 494, 210, 66, 14});
+        t.push_back({kTileWindows, Ctl::Button, "Tile Windows", 420, 230, 66, 14});
+        t.push_back({kHelp, Ctl::Button, "Help", 494, 230, 66, 14});
         return t;
     }();
     return table;
 }
 
 
-const platform::RegisterDialogTemplate kRegisteredTemplate{{"TS", [] { return std::span<const platform::ControlSpec>(Template()); }, 712, 274}};
+const platform::RegisterDialogTemplate kRegisteredTemplate{{"TS", [] { return std::span<const platform::ControlSpec>(Template()); }, kTemplateWidth, kTemplateHeight}};
 
 }  // namespace
 
@@ -179,13 +188,36 @@ CMDIDialog::~CMDIDialog() {
 
 void CMDIDialog::ShowModeless() {
     m_bModeless = 1;
-    CreateWindowFromTable(Template(), "TS", 712, 274);
+    CreateWindowFromTable(Template(), "TS", kTemplateWidth, kTemplateHeight);
     m_bMinimized = 1;
     if (g_bHideGatingInBatch || g_bWatchMode) hide();
     else {
+        PlaceUnderToolbars();
         raise();
         activateWindow();
     }
+}
+
+void CMDIDialog::PlaceUnderToolbars() {
+    // The region and gate tools of the main window's second toolbar row are used while this
+    // window is open: it opens over the windows' area, under the menu and the toolbars, centred
+    // over the main window, and as far up as the screen's work area needs to show it whole.
+    const CMainFrame* main = TarlonApp().m_pMainWnd;
+    if (main == nullptr || !main->isVisible() || main->MdiArea() == nullptr) return;
+    const QRect work = main->screen() ? main->screen()->availableGeometry() : QRect();
+    const QPoint areaTop = main->MdiArea()->mapToGlobal(QPoint(0, 0));
+    // Before the window manager has framed the window, its title bar is not counted in its frame
+    // yet, and a move places the window's client area: the title bar goes above that.
+    const QRect frame = frameGeometry();
+    const int titleBar = frame.height() > height() ? 0 : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int frameHeight = frame.height() + titleBar;
+    int top = areaTop.y();
+    int left = main->frameGeometry().center().x() - frame.width() / 2;
+    if (work.isValid()) {
+        top = std::max(work.top(), std::min(top, work.bottom() + 1 - frameHeight));
+        left = std::max(work.left(), std::min(left, work.right() + 1 - frame.width()));
+    }
+    move(left, top + titleBar);
 }
 
 bool CMDIDialog::UpdateData(bool save) {
@@ -358,6 +390,35 @@ void CMDIDialog::StartEmptyGatingSetUp() {
     app.CloseGateWindows(1);
     app.CloseAnalysisWindows(1);
     g_bReplayingProtocol = 0;
+    ShowEmptySoftwareRows();
+}
+
+void CMDIDialog::ShowEmptySoftwareRows() {
+    // The lists were filled from the table as it was: they offer no software parameter now, and
+    // a choice of one is undone.
+    const int n = std::clamp<int>(cInputFlags_Saved.NumParameters, 0, kMaxFileSlots);
+    std::vector<int> lists;
+    for (int r = 0; r < kSoftRows; ++r)
+        for (int id : {kXParam + r, kYParam + r, kTerm1Param + r, kTerm2Param + r}) lists.push_back(id);
+    if (n >= 12)
+        for (int i = 0; i < 12; ++i) lists.push_back(kSlotParam + i);
+    for (int id : lists) {
+        FillParameterList(id);
+        if (GetCurSel(id) >= n) SetCurSel(id, -1);
+    }
+    // The rows hold no definition, nor the constants an old one put there.
+    for (int k = 0; k < kSoftRows; ++k) {
+        m_fTerm1Const[k] = m_fTerm2Const[k] = 1.0f;
+        DDX_Float(false, kTerm1Const + k, m_fTerm1Const[k], -3.4e38f, 3.4e38f);
+        DDX_Float(false, kTerm2Const + k, m_fTerm2Const[k], -3.4e38f, 3.4e38f);
+        for (int id : {kTerm1Func, kTerm1Param, kOperator, kTerm2Func, kTerm2Param}) SetCurSel(id + k, -1);
+        for (int id : {kTerm1Const, kTerm1Func, kTerm1Param, kOperator, kTerm2Const, kTerm2Func, kTerm2Param})
+            EnableControl(id + k, true);
+        for (int id : {kGate1P + 12 + k, kToDna + 12 + k}) {
+            CheckDlgButton(id, false);
+            EnableControl(id, false);
+        }
+    }
 }
 
 void CMDIDialog::OnCommand(int id, int code) {

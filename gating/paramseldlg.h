@@ -237,6 +237,8 @@ protected:
 
 private:
     void EnableControl(int id, bool on);
+    // Places the window under the main window's menu and toolbars, whole on the screen.
+    void PlaceUnderToolbars();
     // Fills a parameter combo with the parameter list (names, then the software parameters).
     void FillParameterList(int id);
     // Whether the gate region (region 0) of a gate window's document is drawn.
@@ -247,7 +249,9 @@ private:
     static void LinksToTables(const int (&links)[kGateLinks]);
     // An empty gating block and an undefined software table, and the windows of the old set-up
     // forgotten (they stay open): a set-up that does not fit this file is not kept.
-    static void StartEmptyGatingSetUp();
+    void StartEmptyGatingSetUp();
+    // The software rows and the parameter lists as an empty software table shows them.
+    void ShowEmptySoftwareRows();
     // Links of a window opened from a protocol: its record and the gating block.
     static void LinksFromProtocol(const GateLinkRecord& record, int (&links)[kGateLinks]);
     // The combo choice that names a parameter (software parameters after the file's own).

@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/filenamedialogs.h"
@@ -50,6 +53,64 @@ void RefreshBatchProgress() {
     if (DocumentShell().updateBatchProgress) DocumentShell().updateBatchProgress();
 }
 
+// Where a protocol keeps the names of its parameters: the parameters it uses that the file in
+// memory names otherwise (or lacks), in number order, each with both names; nothing when every one
+// is the same. A term of a software definition names a list position (the file's parameters, then
+// the software ones), so that one position can be a file's parameter in one file and a software
+// parameter in another: such a term is told as well.
+std::string ParametersNamedOtherwise(const ProtocolImage& m) {
+    const ProtocolParameterNames& names = m.names;
+    if (names.count < 0) return {};
+    const int n = cInputFlags_Saved.NumParameters;
+    std::map<int, std::string> told;  // by parameter number
+    std::vector<std::string> terms;
+    const auto compare = [&](int p) {
+        if (p < 0 || p >= kMaxFileSlots || told.count(p) != 0) return;
+        const std::optional<std::string> here = AcquiredParameterKey(p);
+        const std::string number = "parameter " + std::to_string(p + 1);
+        if (p < names.count) {
+            const std::string made(TextView(names.name[p]));
+            if (here && ProtocolNameOf(*here) == made) return;
+            told[p] = number + " is " + made + " in the protocol and " + (here ? *here + " in this file" : "this file has no " + number);
+        } else {
+            told[p] = number + " is not in the protocol's file and " + (here ? "is " + *here + " in this file" : "not in this file");
+        }
+    };
+    const auto softName = [](int row) { return "software parameter " + std::to_string(row + 1); };
+    const SoftParams& sp = m.soft;
+    for (int k = 0; k < kSoftRows; ++k) {
+        if (!sp.Defined[k] || sp.Term1Func[k] == kSoftFlowRate) continue;
+        const bool two = sp.Operator[k] >= 0 && sp.Operator[k] < kSoftAlone;
+        for (const int p : {sp.Term1Param[k], two ? sp.Term2Param[k] : -1}) {
+            if (p < 0) continue;
+            if (p < names.count) {
+                compare(p);
+            } else if (p < n || n != names.count) {
+                // The protocol's term is one of its software parameters; here that position is
+                // a parameter of the file, or another software parameter.
+                const std::optional<std::string> here = AcquiredParameterKey(p);
+                terms.push_back(softName(k) + " is made of " + softName(p - names.count) + " in the protocol and of " +
+                                (here ? *here : softName(p - n)) + " in this file");
+            }
+        }
+    }
+    for (int g = 0; g < kGate2PSlots; ++g) {
+        const GatingBlock::TwoP& two = m.gating.twoP[g];
+        if (!two.gateOn) continue;
+        compare(two.x);
+        compare(two.y);
+    }
+    for (int s = 0; s < 12; ++s) {
+        const GatingBlock::OneP& one = m.gating.oneP[s];
+        if (one.gateOn || one.dnaWindow > 0) compare(one.param);
+    }
+    std::string said;
+    const auto add = [&said](const std::string& text) { said += (said.empty() ? "" : "; ") + text; };
+    for (const auto& [p, text] : told) add(text);
+    for (const std::string& text : terms) add(text);
+    return said;
+}
+
 // Why a protocol's set-up cannot be replayed on the file in memory, or nothing when it can: every
 // window it opens needs a parameter of this file or a software parameter the protocol (or this
 // file's FlowRate) defines, and every software definition must name parameters that exist here.
@@ -79,14 +140,16 @@ std::string ProtocolMisfit(const ProtocolImage& m) {
         if (!listMode || !usable(two.x) || !usable(two.y))
             return number("two-parameter gate", g + 1) + " needs parameters this file does not have";
     }
+    // A window on a parameter beyond this file's own would be left out of the replay without a
+    // word: such a protocol is refused as well.
     for (int s = 0; s < kGate1PSlots; ++s) {
         const GatingBlock::OneP& one = m.gating.oneP[s];
         const bool soft = s >= 12;
-        if (one.gateOn && (soft || s < std::min(n, 12))) {
+        if (one.gateOn) {
             if (!listMode || (soft ? !softDefined(s - 12) : !usable(one.param)))
                 return number("one-parameter gate", s + 1) + " needs a parameter this file does not have";
         }
-        if (one.dnaWindow > 0 && (soft ? !softDefined(s - 12) : (s < n && !usable(one.param))))
+        if (one.dnaWindow > 0 && (soft ? !softDefined(s - 12) : !usable(one.param)))
             return number("DNA window", s + 1) + " needs a parameter this file does not have";
     }
     return {};
@@ -175,7 +238,14 @@ int CMDIDialog::LoadProtocol(const std::string& path, int bSetLoadName) {
         decoded.image.soft.Term1Param[k] = cSoftParams_Saved.Term1Param[k];
         decoded.image.soft.Defined[k] = cSoftParams_Saved.Defined[k];
     }
-    if (decoded.fault == ProtocolFault::None) decoded.why = ProtocolMisfit(decoded.image);
+    // The parameters are compared by name, except where a batch or watch mode replays the set-up
+    // of its first file: the batch itself passes over a file that lacks them, to its log.
+    const bool unattended = (app.m_nBatchMode >= 1 && !g_bBatchGatingPending) || g_bWatchMode;
+    if (decoded.fault == ProtocolFault::None && !unattended) {
+        const std::string otherwise = ParametersNamedOtherwise(decoded.image);
+        if (!otherwise.empty()) decoded.why = "it was made for other parameters: " + otherwise;
+    }
+    if (decoded.fault == ProtocolFault::None && decoded.why.empty()) decoded.why = ProtocolMisfit(decoded.image);
     if (decoded.fault == ProtocolFault::Mismatch || !decoded.why.empty()) {
         platform::ShowMessage(std::string(kMismatchText) + "\n" + full + ": " + decoded.why);
         return 0;

@@ -1,11 +1,14 @@
 #include "gating/protocolfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "app/batchlist.h"
 #include "app/tarlonapp.h"
+#include "input/inputblocks.h"
 #include "input/softparams.h"
 
 namespace {
@@ -35,6 +38,13 @@ constexpr std::size_t kLinks1PAt = kSoftAt + kSoftRecordSize;
 constexpr std::size_t kLinks2PAt = kLinks1PAt + kLinks1PRecordSize;
 constexpr std::size_t kSlotsAt = kLinks2PAt + kLinks2PRecordSize;
 static_assert(kMaskAt == 3520 && kSoftAt == 36290 && kLinks1PAt == 36450 && kLinks2PAt == 39970 && kSlotsAt == 40410);
+
+// The parameter names: a mark, the count and the names, from record 17 of the link table on.
+constexpr std::size_t kNamesAt = kLinks1PAt + kGate1PSlots * sizeof(GateLinkRecord);
+constexpr char kNamesMark[4] = {'P', 'n', 'N', '1'};
+constexpr std::size_t kNamesSize = sizeof kNamesMark + 4 + kMaxFileSlots * kProtocolNameBytes;
+static_assert(kNamesAt == 37946);
+static_assert(kNamesAt + kNamesSize <= kLinks2PAt, "the names fit the unused link records");
 
 // Little-endian values of 2 or 4 bytes, so the file is the same on any host.
 template <typename T>
@@ -113,6 +123,17 @@ std::vector<uint8_t> EncodeProtocol(const ProtocolImage& m) {
     PutBlock<int32_t>(g + kLinks1PAt, m.links1P);
     PutBlock<int32_t>(g + kLinks2PAt, m.links2P);
     PutBlock<int16_t>(g + kSlotsAt, m.slotRecords);
+    if (m.names.count >= 0) {
+        uint8_t* n = g + kNamesAt;
+        std::memset(n, 0, kNamesSize);
+        std::memcpy(n, kNamesMark, sizeof kNamesMark);
+        Put32(n + sizeof kNamesMark, m.names.count);
+        for (int i = 0; i < m.names.count && i < kMaxFileSlots; ++i) {
+            const char* text = m.names.name[i];
+            const std::string_view name(text, static_cast<std::size_t>(std::find(text, text + kProtocolNameBytes - 1, '\0') - text));
+            std::memcpy(n + sizeof kNamesMark + 4 + i * kProtocolNameBytes, name.data(), name.size());
+        }
+    }
     return out;
 }
 
@@ -182,8 +203,26 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
         if (!InRange(c.DnaCount, 0, kDnaSlots) || !InRange(c.DnaIndex, 0, kDnaSlots))
             return refuse("slot record " + std::to_string(s) + " has counts outside the DNA list");
     }
+    // The names, where the protocol keeps them: without the mark the records are taken as they
+    // stand (a protocol written before names were kept).
+    const uint8_t* n = g + kNamesAt;
+    if (std::memcmp(n, kNamesMark, sizeof kNamesMark) == 0) {
+        const int32_t count = Get32(n + sizeof kNamesMark);
+        if (!InRange(count, 0, kMaxFileSlots)) return refuse("the parameter names count " + std::to_string(count) + " parameters");
+        m.names.count = count;
+        for (int i = 0; i < kMaxFileSlots; ++i) {
+            const uint8_t* at = n + sizeof kNamesMark + 4 + i * kProtocolNameBytes;
+            if (at[kProtocolNameBytes - 1] != 0) return refuse("the name of parameter " + std::to_string(i + 1) + " has no end");
+            std::memcpy(m.names.name[i], at, kProtocolNameBytes);
+        }
+        // The records hold names, not links: the link table in memory gets them empty.
+        auto* linkBytes = reinterpret_cast<uint8_t*>(&m.links1P[kGate1PSlots]);
+        std::memset(linkBytes, 0, kNamesSize);
+    }
     return r;
 }
+
+std::string ProtocolNameOf(const std::string& name) { return name.substr(0, kProtocolNameBytes - 1); }
 
 bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
     // From channel 10 on, x is 0 only when no cell counts.
@@ -206,6 +245,10 @@ ProtocolImage CaptureProtocol() {
     std::memcpy(m.links1P, g_Gate1PLinks, sizeof m.links1P);
     std::memcpy(m.links2P, g_Gate2PLinks, sizeof m.links2P);
     for (int s = 0; s < kGate1PSlots; ++s) m.slotRecords[s] = TarlonApp().m_pSlotRecord[s];
+    // The names of the parameters of the file the set-up was made on.
+    m.names.count = std::clamp<int32_t>(cInputFlags_Saved.NumParameters, 0, kMaxFileSlots);
+    for (int i = 0; i < m.names.count; ++i)
+        TextCopy(m.names.name[i], ProtocolNameOf(AcquiredParameterKey(i).value_or(std::string())));
     return m;
 }
 

@@ -35,6 +35,17 @@ static_assert(sizeof(g_Gate1PLinks) == kLinks1PRecordSize);
 static_assert(sizeof(g_Gate2PLinks) == kLinks2PRecordSize);
 static_assert(sizeof(GateCounters) * kGate1PSlots == kSlotRecordsSize);
 
+// The names of the parameters of the file a protocol was made on, each as batches and protocols
+// compare parameters (its short name, $PnN, where the file gives one), so that a protocol is
+// replayed only on files that have the same parameters at the numbers it uses. They live in the
+// first unused records of the one-parameter link table (records 17..39), which protocols written
+// before kept as zeros: such a protocol has no names, and its parameters are taken by number.
+constexpr int kProtocolNameBytes = 56;  // a name of up to 55 bytes and its ending NUL
+struct ProtocolParameterNames {
+    int32_t count = -1;  // the file's parameter count; -1 when the protocol keeps no names
+    char name[kMaxFileSlots][kProtocolNameBytes] = {};
+};
+
 // Everything a protocol holds.
 struct ProtocolImage {
     GatingBlock gating{};
@@ -44,6 +55,7 @@ struct ProtocolImage {
     GateLinkRecord links1P[40] = {};
     GateLinkRecord links2P[kGate2PSlots] = {};
     GateCounters slotRecords[kGate1PSlots] = {};
+    ProtocolParameterNames names;
 };
 
 enum class ProtocolFault {
@@ -67,6 +79,11 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size);
 // has no count there or the polygon fewer than two vertices.
 bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map);
 
-// The set-up held by the program now, and putting a decoded one in its place.
+// A parameter's name as a protocol keeps it: cut to the bytes a name has in the record (a name
+// longer than that is told from another by those bytes alone).
+std::string ProtocolNameOf(const std::string& name);
+
+// The set-up held by the program now (with the names of the file in memory), and putting a
+// decoded one in its place.
 ProtocolImage CaptureProtocol();
 void ApplyProtocol(const ProtocolImage& image);

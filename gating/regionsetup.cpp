@@ -42,6 +42,16 @@ void FillDocumentRegionBit(CTarlonDoc* doc, int slot) {
     doc->m_nRegionMaskBit = static_cast<int16_t>(slot);
 }
 
+// The polygon of the gate that region 0 of `doc` shows: the gating tables' polygon of its gate,
+// when `doc` is the window Parameter Selection holds for that gate; null otherwise (a map without a
+// gate, or a gate window reopened on its own, whose gate belongs to another run).
+const VtxStr* GateOfWindow(const CTarlonDoc* doc) {
+    const int g = doc->m_n2PGateIndex;
+    if (g < 0 || g >= kGate2PSlots || g_GatingBlock.twoP[g].polygon.K_Vtxs <= 0) return nullptr;
+    if (TarlonApp().OpenFrameDocument(g_Gate2PFrames[g]) != doc) return nullptr;
+    return &g_GatingBlock.twoP[g].polygon;
+}
+
 // A drawn polygon into a vertex record, each vertex converted to channels, closed by its first.
 template <class Convert>
 void StoreClosedPolygon(VtxStr& polygon, int count, const QPoint* vertices, Convert convert) {
@@ -145,14 +155,24 @@ int Set2PRegionFromVertices(int count, const QPoint* vertices, CTarlonDoc* doc, 
     CTarlonView* view = ViewOf(doc);
     if (r < 0 || r >= kRegionSlots || !view) return 0;
     VtxStr& engine = cRegionPolygons_Saved.cVTXSTR;
+    // Region 0 of a gate window is its gate: its cells are those of the gate's own polygon, so its
+    // row counts exactly the events the gate passes. (The drawn points converted once more, as a
+    // region's are, can land a channel away at an edge and take other cells.)
+    const VtxStr* gate = r == 0 ? GateOfWindow(doc) : nullptr;
     if (!flag) {
         if (count < 1) return 0;
         const int g = std::max(doc->m_n2PGateIndex, 0);
         if (g < kGate2PSlots) cInputDescriptor_Saved.RegionGateOn[g] = 0;
-        const int n = MapSize(doc);
-        StoreClosedPolygon(engine, count, vertices,
-                           [&](QPoint p) { return LogicalTo2PRegionChannels(*view, p.x(), p.y(), n); });
-        doc->m_vtxP2Regions[static_cast<std::size_t>(r)] = engine;
+        if (gate == nullptr) {
+            const int n = MapSize(doc);
+            StoreClosedPolygon(engine, count, vertices,
+                               [&](QPoint p) { return LogicalTo2PRegionChannels(*view, p.x(), p.y(), n); });
+            doc->m_vtxP2Regions[static_cast<std::size_t>(r)] = engine;
+        }
+    }
+    if (gate != nullptr) {
+        engine = *gate;
+        doc->m_vtxP2Regions[0] = *gate;
     }
     FillDocumentRegionBit(doc, r);
     doc->Get_P2Region_Stats(r);
@@ -242,6 +262,10 @@ int Set1PRegionFromRect(const platform::CRect& rect, CTarlonDoc* doc) {
     st.R1LowChan[c] = std::max(0, Trunc(view->ClientXToChannel(client.left, client.top, doc)));
     const int high = Trunc(view->ClientXToChannel(client.right, client.top, doc));
     st.R1HighChan[c] = high > n - 1 ? n : high;
+    // The box's height as fractions of the Y full scale, on the layout it was drawn on: the marker
+    // is placed again from them whenever the window is laid out anew (a new table row, a rescale).
+    doc->m_fP1BracketLow[c] = view->LogicalYToScaleFraction(std::min(rect.top, rect.bottom), doc);
+    doc->m_fP1BracketHigh[c] = view->LogicalYToScaleFraction(std::max(rect.top, rect.bottom), doc);
     doc->Get_P1Region_Stats(c);
     doc->m_bRegionChanged = 0;
     doc->m_nRegionTool = 2;
@@ -259,10 +283,13 @@ void InstallRegionSetup() {
     // reset left suppressed before.
     // The edit was a click in a view, which put the main window over Parameter Selection: it comes
     // back in front, without taking the keys from the view (arrow keys go on moving the gate).
+    hooks.raiseGatingWindow = [] {
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow() && g_pParamSelDlg->isVisible()) g_pParamSelDlg->raise();
+    };
     hooks.updateGatingDialog = [](CTarlonDoc* doc) {
         g_bGatingRefreshSuppressed = 0;
         TarlonApp().UpdateGatingDialog(doc);
-        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow() && g_pParamSelDlg->isVisible()) g_pParamSelDlg->raise();
+        TheViewHooks().raiseGatingWindow();
     };
     hooks.gatingWindowExists = [] { return g_pParamSelDlg != nullptr; };
     // The window wants to come back when the drawing command minimised it.

@@ -353,6 +353,21 @@ void cReadText() {
             }
         }
 
+        // List-mode float data are decoded as 32-bit values: a parameter of another width would
+        // be read as zeros (narrower) or from the wrong bytes (wider).
+        if (mode == 'L' && DataType == 'F')
+            for (int i = 0; i < n; ++i) {
+                if (d.N_Bits[i] == 32) continue;
+                // The width as the file gives it (9 to 15 bits were widened to 16 above).
+                TextFormat(key, "$P%dB", i + 1);
+                const int32_t given = tv.Int(key);
+                char text[160];
+                TextFormat(text, "Float data ($DATATYPE F) need 32 bits per value, but parameter %d (%.40s) has %s %d in ",
+                           i + 1, d.ParameterName[i], key, static_cast<int>(KeywordPos ? given : d.N_Bits[i]));
+                Fail(text, "NotSupp");
+                return;
+            }
+
         DataSetCount = 0;
         if (mode != 'C' && mode != '2') {
             for (int i = 0; i < kMaxParameters; ++i) {

@@ -238,6 +238,12 @@ void cGateRead(int reportOnly) {
                 ++total;
             }
         }
+        // The histogram holds at most 512 channels. Only a software parameter's value at its
+        // range bound reaches channel 512 (a bound of 512 times a power of two): those events join
+        // the last channel, as the data reduction joins the channels beyond its range, so that the
+        // histogram still holds every event it counts.
+        counts[kChannels - 2] += counts[kChannels - 1];
+        counts[kChannels - 1] = 0;
         for (int c = 0; c < kChannels; ++c) {
             RawHistogram(c + 1) = static_cast<float>(counts[c]);
             if (counts[c] > 0) topChannel = c;

@@ -1,5 +1,6 @@
 #include "input/inputblocks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -22,6 +23,14 @@ bool ReadStatusIs(const char* text) {
 void SetReadStatus(const char* text) {
     TextClear(ReadStatus);
     TextCopy(ReadStatus, text);
+}
+
+std::optional<std::string> AcquiredParameterKey(int slot) {
+    const int acquired = std::min<int>(cInputFlags_Saved.NumParameters, kMaxFileSlots);
+    if (slot < 0 || slot >= acquired) return std::nullopt;
+    const std::string name(TextView(cInputDescriptor_Saved.ParameterName[slot]));
+    const std::string shortName(TextView(ParameterShortName[slot]));
+    return !shortName.empty() && name.rfind(shortName, 0) == 0 ? shortName : name;
 }
 
 // Layouts: the saved copies are exchanged byte for byte, the software table goes to protocol files.

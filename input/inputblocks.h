@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "engine/blocks.h"
 
@@ -112,6 +114,11 @@ extern char HistogramParameterName[260];     // parameter the last histogram was
 // The short name ($PnN) of each parameter of the file last read, where the file gives one: the
 // parameter's name in `ParameterName` also carries its long name, free text typed per tube.
 extern char ParameterShortName[kMaxParameters][260];
+// The name that tells a parameter of the file in memory from another one at the same number: its
+// short name ($PnN) where the file gives one (and its whole name begins with it), else its whole
+// name; nothing for a slot beyond the file's own parameters. Batches and protocols compare
+// parameters by it.
+std::optional<std::string> AcquiredParameterKey(int slot);
 
 // True when ReadStatus begins with the given text over its length.
 bool ReadStatusIs(const char* text);

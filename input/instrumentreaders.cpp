@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,6 +30,11 @@ EngineResetRegistration reg(&ResetReaders);
 constexpr int kMaxTextCounts = 4096;     // counts a Partec file or plain list may hold
 constexpr int kMaxSampleNValues = 4200;  // values stored from a "SAMPLE N" file
 constexpr int32_t kMaxSkatronRange = 1 << 20;
+// What separates the numbers of a number list or a Partec file on one line: blanks, commas and
+// tabs, and the ';' with which spreadsheets in several languages separate their cells.
+constexpr char kListSeparators[] = " ,;\t\r";
+// The same, with the line ends, for the stream of counts.
+constexpr char kCountSeparators[] = " ,;\t\n\r";
 
 void TraceWithPath(const char* text) {
     TextCopy(MessageText, text);
@@ -78,17 +85,50 @@ int64_t TokenNumber(std::string_view token) {
     return negative ? -v : v;
 }
 
-// Numbers of a text, separated by any of a set of characters.
+// A token of digits with a sign, a decimal part and an exponent as a number list may write them.
+bool IsNumberToken(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == t.size();
+}
+
+// The value of a number written with a decimal part or an exponent ("4e2", "1.25E+03"), truncated
+// toward zero as a count and held within the int range.
+int64_t DecimalTokenNumber(std::string_view token) {
+    const std::string text(token);
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!(v == v)) return 0;
+    return static_cast<int64_t>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
+}
+
+// Numbers of a text, separated by any of a set of characters. Tokens are read as the C
+// run-time's atoi reads them, or, with `decimals`, a token that is a whole number in decimal
+// notation by its value (so that "4e2" counts 400, not 4).
 class NumberStream {
 public:
-    NumberStream(std::string_view text, std::size_t start, const char* separators)
-        : t_(text), pos_(std::min(start, text.size())), seps_(separators) {}
+    NumberStream(std::string_view text, std::size_t start, const char* separators, bool decimals = false)
+        : t_(text), pos_(std::min(start, text.size())), seps_(separators), decimals_(decimals) {}
     bool Next(int64_t& value) {
         while (pos_ < t_.size() && IsIn(t_[pos_], seps_)) ++pos_;
         if (pos_ >= t_.size()) return false;
         const std::size_t begin = pos_;
         while (pos_ < t_.size() && !IsIn(t_[pos_], seps_)) ++pos_;
-        value = TokenNumber(t_.substr(begin, pos_ - begin));
+        const std::string_view token = t_.substr(begin, pos_ - begin);
+        value = decimals_ && IsNumberToken(token) ? DecimalTokenNumber(token) : TokenNumber(token);
         return true;
     }
     // Moves past the end of the current line; false at the end of the text.
@@ -110,6 +150,7 @@ private:
     std::string_view t_;
     std::size_t pos_;
     const char* seps_;
+    bool decimals_;
 };
 
 // Copies a text into a sample field (cut to the field, never past a line end).
@@ -174,50 +215,90 @@ bool TolvaBinaryHeader(const std::vector<char>& b, int& channels, int64_t& befor
     return false;
 }
 
-}  // namespace
+// The bytes of a text file as one text: a UTF-8 byte-order mark goes, and a UTF-16 text (known
+// by its mark, in either byte order) becomes UTF-8.
+std::vector<char> TextFileBytes(const std::vector<char>& bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const std::size_t n = bytes.size();
+    if (n >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return {bytes.begin() + 3, bytes.end()};
+    const bool little = n >= 2 && byte(0) == 0xFF && byte(1) == 0xFE;
+    const bool big = n >= 2 && byte(0) == 0xFE && byte(1) == 0xFF;
+    if (!little && !big) return bytes;
+    // UTF-16 (as spreadsheets save "Unicode text"): every character becomes its UTF-8 bytes, so
+    // the numbers, separators and line ends read as in any other text. A lone surrogate, which
+    // names no character, reads as '?'; an odd last byte is no character either.
+    std::vector<char> out;
+    out.reserve(n / 2);
+    const auto unit = [&](std::size_t i) -> uint32_t {
+        return little ? (uint32_t(byte(i + 1)) << 8) | byte(i) : (uint32_t(byte(i)) << 8) | byte(i + 1);
+    };
+    const auto put = [&](uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    for (std::size_t i = 2; i + 1 < n; i += 2) {
+        const uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
+            const uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                put(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        put(u >= 0xD800 && u <= 0xDFFF ? uint32_t('?') : u);
+    }
+    return out;
+}
 
-std::string TextModeView(const std::vector<char>& bytes) {
+// The text-mode read of a text's bytes (TextModeView after the decoding).
+std::string TextModeOf(const std::vector<char>& bytes) {
+    std::size_t end = 0;
+    while (end < bytes.size() && bytes[end] != '\x1a' && bytes[end] != '\0') ++end;
+    // A text whose lines end in a CR alone (as older Macintosh programs and instruments write
+    // them) has no LF at all: its CRs are its line ends. In any other text a lone CR stays.
+    const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+    const bool crLines = std::find(bytes.begin(), data, '\n') == data && std::find(bytes.begin(), data, '\r') != data;
     std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text.reserve(end);
+    for (std::size_t i = 0; i < end; ++i) {
         const char ch = bytes[i];
-        if (ch == '\x1a' || ch == '\0') break;
-        if (ch == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        if (ch == '\r' && crLines) {
+            text.push_back('\n');
+            continue;
+        }
+        if (ch == '\r' && i + 1 < end && bytes[i + 1] == '\n') continue;
         text.push_back(ch);
     }
     return text;
 }
 
-namespace {
-// A token of digits with a sign, a decimal part and an exponent as a number list may write them.
-bool IsNumberToken(std::string_view t) {
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t exponent = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == t.size();
-}
+}  // namespace
 
-// A line of blanks, commas and tabs between tokens that are all numbers (at least one).
+std::string TextModeView(const std::vector<char>& bytes) { return TextModeOf(TextFileBytes(bytes)); }
+
+namespace {
+// A line of separators between tokens that are all numbers (at least one).
 bool LineHoldsNumbers(std::string_view line) {
     std::size_t tokens = 0, pos = 0;
     while (pos < line.size()) {
-        while (pos < line.size() && IsIn(line[pos], " ,\t\r")) ++pos;
+        while (pos < line.size() && IsIn(line[pos], kListSeparators)) ++pos;
         if (pos >= line.size()) break;
         const std::size_t begin = pos;
-        while (pos < line.size() && !IsIn(line[pos], " ,\t\r")) ++pos;
+        while (pos < line.size() && !IsIn(line[pos], kListSeparators)) ++pos;
         if (!IsNumberToken(line.substr(begin, pos - begin))) return false;
         ++tokens;
     }
@@ -231,14 +312,16 @@ bool IsTextReaderType(const char* type) {
     return true;
 }
 
-std::string TextReaderRefusal(const std::vector<char>& bytes) {
+std::string TextReaderRefusal(const std::vector<char>& raw) {
+    // A UTF-16 text is read as the same text in UTF-8: its NUL bytes are no binary data.
+    const std::vector<char> bytes = TextFileBytes(raw);
     // The data end at a 0x1A byte; NUL bytes only pad the end of a text file.
     const auto end = std::find(bytes.begin(), bytes.end(), '\x1a');
     const auto nul = std::find(bytes.begin(), end, '\0');
     if (std::any_of(nul, end, [](char ch) { return ch != '\0'; })) return "it holds binary data, not text";
-    const std::string text = TextModeView(bytes);
+    const std::string text = TextModeOf(bytes);
     // A text of nothing but blanks and separators holds no data, which the reader says itself.
-    if (text.find_first_not_of(" ,\t\r\n") == std::string::npos) return {};
+    if (text.find_first_not_of(" ,;\t\r\n") == std::string::npos) return {};
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t lf = std::min(text.find('\n', pos), text.size());
@@ -422,7 +505,10 @@ void cTolva1D(int headerChannels) {
 
 void cPartec2D() {
     HistData& hd = cHistData;
-    if (cDataFileInfo.DataMode == 'X') {
+    // The stored projection of a map is read when it is what is asked for. The mode alone does
+    // not say so: it stays 'X' in the blocks after a projection was made, and a file opened
+    // then (its type chosen in the open dialog) is read from the file.
+    if (cDataFileInfo.DataMode == 'X' && cStrEqualN(cDataFileInfo.DataFileType, "XPROJECT", 8)) {
         hd.NumChannels = static_cast<int16_t>(std::clamp<int>(hd.Hist2DSize, 0, kChannels));
         for (int i = 0; i < hd.NumChannels; ++i) RawHistogram(i + 1) = hd.InputHistogram(i + 1);
         SetChannelPositions();
@@ -449,7 +535,7 @@ void cPartec2D() {
     std::vector<int64_t> values;
     int64_t found = 0;  // numbers of the count list, also those beyond what is kept
     int64_t v = 0;
-    NumberStream numbers(text, 0, " ,\t\n\r");
+    NumberStream numbers(text, 0, kCountSeparators, true);
     const bool partec = cStrEqualN(cDataFileInfo.DataFileType, "PARTEC", 6);
     if (partec) {
         // Nine header numbers; a positive ninth announces a line of sample id, then a number

@@ -20,15 +20,18 @@ extern char SkatronMode[40];
 extern int TolvaChannels;
 
 // The text of a file's bytes as a text-mode read sees it: every CR-LF pair becomes one LF, a
-// 0x1A byte ends the data, and the text ends at its first NUL byte.
+// 0x1A byte ends the data, and the text ends at its first NUL byte. A UTF-8 byte-order mark is
+// dropped and a UTF-16 text with its mark (either byte order) is read as the same text in UTF-8;
+// in a text without any LF, every CR ends a line.
 std::string TextModeView(const std::vector<char>& bytes);
 
 // The file types read by the text reader of histograms and number lists (cPartec2D): every
 // type but the FCS, Tolvane, Skatron, Provena and Ortho ones.
 bool IsTextReaderType(const char* type);
 // Why the bytes of a file are no text that reader can read, or empty when they are: a NUL byte
-// before the end of the data (a binary file), or text of which not one line holds only numbers
-// (an empty text is left to the reader's own "No data" message).
+// before the end of the data (a binary file; a marked UTF-16 text is read as its characters), or
+// text of which not one line holds only numbers (an empty text is left to the reader's own "No
+// data" message).
 std::string TextReaderRefusal(const std::vector<char>& bytes);
 // The message that refuses `path` as a file of `type` ("PARTEC", "ASCII", ...), or empty when
 // the type is no text type or the file (read whole) is such a text.

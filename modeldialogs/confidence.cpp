@@ -129,8 +129,9 @@ int CConfidence::DoModal() { return DoModalFromTable(kTemplate, "Revise Confiden
 bool CConfidence::DoDataExchange(bool save) {
     for (const Field& f : kFields) {
         // The block keeps the whole numbers in shorts: a value beyond them is refused with the
-        // range prompt rather than stored wrapped.
-        const bool ok = f.intMember ? DDX_Int(save, f.id, this->*f.intMember, 0, INT16_MAX)
+        // range prompt rather than stored wrapped. Nothing narrower: a value the settings file
+        // holds (negative ones too) must pass OK untouched.
+        const bool ok = f.intMember ? DDX_Int(save, f.id, this->*f.intMember, INT16_MIN, INT16_MAX)
                                     : DDX_Float(save, f.id, this->*f.floatMember, -FLT_MAX, FLT_MAX);
         if (!ok) return false;
     }

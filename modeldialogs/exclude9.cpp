@@ -1,5 +1,6 @@
 #include "modeldialogs/exclude9.h"
 
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/driver.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
+#include "res/commands.h"
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
 
@@ -139,6 +141,21 @@ void CEXCLUDE9::OnCommand(int id, int code) {
 long CEXCLUDE9::WindowProc(unsigned message, platform::WPARAM, platform::LPARAM) {
     if (message == platform::WM_VALIDATE_PICK) OnValidatePick();
     return 0;
+}
+
+void CEXCLUDE9::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Delete && plain && m_pDoc) {
+        // The view that holds the selected rectangle deletes it, as the key does there.
+        for (platform::CView* view : m_pDoc->Views()) {
+            if (view->QueryCommand(cmd::ID_EDIT_CLEAR).enabled) {
+                view->OnCmdMsg(cmd::ID_EDIT_CLEAR);
+                break;
+            }
+        }
+        return;
+    }
+    CTableDialog::keyPressEvent(event);
 }
 
 void CEXCLUDE9::OnAddRegion() {

@@ -44,6 +44,9 @@ protected:
     bool OnInitDialog() override;
     void OnCommand(int id, int code) override;
     long WindowProc(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    // The Delete key its instructions name deletes the selected rectangle in the histogram: the
+    // dialog comes back in front after every click there, so the key reaches the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
     void OnOK() override;
     void OnCancel() override;
 

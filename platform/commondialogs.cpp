@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,11 @@ namespace platform {
 namespace {
 
 QColor ToQColor(ColorRef c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+std::string FaceName(const LogFont& font) {
+    return std::string(font.lfFaceName, ::strnlen(font.lfFaceName, sizeof font.lfFaceName));
+}
+
 ColorRef FromQColor(const QColor& c) {
     return static_cast<ColorRef>(c.red()) | (static_cast<ColorRef>(c.green()) << 8) |
            (static_cast<ColorRef>(c.blue()) << 16);
@@ -35,11 +41,19 @@ public:
 
     bool ChooseFont(QWidget* owner, LogFont& font, ColorRef& color) override {
         bool ok = false;
-        const QFont start = FontFromLogFont(font, std::max(1, std::abs(font.lfHeight)));
+        QFont start = FontFromLogFont(font, std::max(1.0, std::fabs(static_cast<double>(font.lfHeight))));
+        // The dialog lists the families installed; a face drawn through a substitute ("Arial" is
+        // drawn in a metric-compatible family) would not be found there and the dialog would
+        // propose some other family. It proposes the family the text is drawn in instead.
+        const QString drawn = QFontInfo(start).family();
+        if (!drawn.isEmpty()) start.setFamily(drawn);
         const QFont chosen = QFontDialog::getFont(&ok, start, owner, QString(), QFontDialog::ScalableFonts);
         if (!ok) return false;
-        // The face is held as UTF-8 (as the font is made from it) in a field of fixed size.
-        const QByteArray face = chosen.family().toUtf8();
+        // The face is held as UTF-8 (as the font is made from it) in a field of fixed size. The
+        // substitute the dialog proposed, kept as it was, keeps the face's own name, so files
+        // written here still name the face other systems know.
+        const QByteArray face = !drawn.isEmpty() && chosen.family() == drawn ? QByteArray::fromStdString(FaceName(font))
+                                                                               : chosen.family().toUtf8();
         if (static_cast<std::size_t>(face.size()) >= sizeof font.lfFaceName) {
             ShowMessage("The name of the font \"" + chosen.family().toStdString() + "\" is too long to be kept (" +
                             std::to_string(face.size()) + " bytes, at most " + std::to_string(sizeof font.lfFaceName - 1) +

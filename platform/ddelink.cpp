@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -86,7 +88,12 @@ std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad, std::uint32_t 
     return f;
 }
 
-std::string LinkFolder() {
+std::string LinkFolder(std::string* problem) {
+    if (problem) problem->clear();
+    const auto refuse = [problem](std::string why) {
+        if (problem) *problem = std::move(why);
+        return std::string();
+    };
     std::string folder;
     if (const char* own = std::getenv("TARLON_LINK_DIR"); own && *own) {
         folder = own;
@@ -102,29 +109,57 @@ std::string LinkFolder() {
             std::string home;
             if (const char* h = std::getenv("HOME"); h && *h == '/') home = h;
             else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') home = pw->pw_dir;
-            if (home.empty()) return {};
+            if (home.empty())
+                return refuse("There is no folder for the host link: neither TARLON_LINK_DIR nor XDG_RUNTIME_DIR is "
+                              "set, and the user has no home folder.");
             cache = home + "/.cache";
         }
         ::mkdir(cache.c_str(), 0700);
         folder = cache + "/tarlon-link";
     }
-    ::mkdir(folder.c_str(), 0700);
+    const int madeError = ::mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
     // The folder must be ours and closed to everybody else, or another user could place a socket
-    // the program would talk to.
+    // the program would talk to. The user is told which of these it is, so that it can be mended.
+    const std::string named = "The host link folder \"" + folder + "\" ";
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0077) != 0) {
-        return {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return refuse(named + "cannot be made: " + std::strerror(madeError != 0 ? madeError : errno) + ".");
+    if (S_ISLNK(st.st_mode))
+        return refuse(named + "is a symbolic link; the link needs a folder of the user's own there.");
+    if (!S_ISDIR(st.st_mode)) return refuse(named + "is not a folder.");
+    if (st.st_uid != ::getuid())
+        return refuse(named + "belongs to another user (user id " + std::to_string(st.st_uid) + ").");
+    if ((st.st_mode & 0077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return refuse(named + "is open to other users (mode " + mode + "); only its owner may enter it.");
     }
     return folder;
 }
 
-QString LinkSocketPath(const std::string& service) {
-    if (service.empty() || service.size() > 31 || service == "." || service == "..")
-        return {};
+namespace {
+
+bool ValidServiceName(const std::string& service) {
+    if (service.empty() || service.size() > 31 || service == "." || service == "..") return false;
     for (unsigned char c : service) {
-        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':')) return {};
+        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':')) return false;
     }
+    return true;
+}
+
+// What stands at a name where a socket was looked for, for the user.
+std::string WhatStandsAt(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISREG(st.st_mode)) return "a file";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    return "something that is not a socket";
+}
+
+}  // namespace
+
+QString LinkSocketPath(const std::string& service) {
+    if (!ValidServiceName(service)) return {};
     const std::string folder = LinkFolder();
     if (folder.empty()) return {};
     return QString::fromStdString(folder + "/" + service);
@@ -150,9 +185,17 @@ constexpr const char* kSocketInode = "tarlonSocketInode";
 
 }  // namespace
 
-bool ListenOnService(QLocalServer& server, const std::string& service) {
+bool ListenOnService(QLocalServer& server, const std::string& service, std::string* problem) {
+    if (problem) problem->clear();
+    const auto refuse = [problem](std::string why) {
+        if (problem) *problem = std::move(why);
+        return false;
+    };
+    if (!ValidServiceName(service)) return refuse("\"" + service + "\" is not a name the host link can use.");
+    std::string folderProblem;
+    if (LinkFolder(&folderProblem).empty()) return refuse(folderProblem);
     const QString path = LinkSocketPath(service);
-    if (path.isEmpty()) return false;
+    if (path.isEmpty()) return refuse("The host link folder cannot be used.");
     // Qt binds a new socket aside and renames it over the name, so listening on the name itself
     // would take it, without a word, from a program that answers there. The server listens on a
     // name of its own, and the service name becomes a second link to that socket: a link never
@@ -162,7 +205,9 @@ bool ListenOnService(QLocalServer& server, const std::string& service) {
     const std::string ownPath = own.toStdString(), name = path.toStdString();
     QLocalServer::removeServer(own);
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server.listen(own)) return false;
+    if (!server.listen(own))
+        return refuse("Tarlon cannot listen on \"" + ownPath + "\": " + server.errorString().toStdString() + ".");
+    std::string why = "Tarlon cannot make the name \"" + name + "\".";
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (::link(ownPath.c_str(), name.c_str()) == 0) {
             ::unlink(ownPath.c_str());
@@ -172,16 +217,30 @@ bool ListenOnService(QLocalServer& server, const std::string& service) {
             server.setProperty(kSocketInode, static_cast<qulonglong>(st.st_ino));
             return true;
         }
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) {
+            why = "Tarlon cannot make the name \"" + name + "\": " + std::strerror(errno) + ".";
+            break;
+        }
+        // Only a socket can be left by a program that ended; anything else at the name is
+        // somebody's, and stays.
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+            why = "\"" + name + "\" is " + WhatStandsAt(st) +
+                  ", not the host link's socket: Tarlon cannot listen for the host until it is removed.";
+            break;
+        }
         // A name nobody answers on is left from a program that ended without closing it.
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(200)) break;
+        if (probe.waitForConnected(200)) {
+            why = "Another program (another copy of Tarlon?) answers on \"" + name + "\".";
+            break;
+        }
         ::unlink(name.c_str());
     }
     // Closing removes only the server's own name.
     server.close();
-    return false;
+    return refuse(why);
 }
 
 bool ServiceLeadsTo(const QLocalServer& server, const std::string& service) {

@@ -31,7 +31,7 @@ constexpr std::uint32_t CF_TEXT = 1;
 enum class LinkType : std::uint8_t {
     // A conversation (client to server).
     Connect = 1,     // a = service, b = topic            -> Ack x = 1 accepted, 0 refused
-    Request = 2,     // a = item, x = format              -> Data, or Ack x = 0 (no data)
+    Request = 2,     // a = item, x = format              -> Data, or Ack x = 0 (no data; y below)
     AdvStart = 3,    // a = item, x = format              -> Ack x = result
     AdvStop = 4,     // a = item, x = format              -> Ack x = result
     Poke = 5,        // a = item, x = format, data        -> Ack x = 1 taken, 0 refused
@@ -61,6 +61,10 @@ struct LinkFrame {
     QByteArray data;
 };
 
+// The y of a no-data answer (Ack x = 0 to a Request, or to an advise start that runs nothing) when
+// the host's last histogram was refused: no results will come for it, so the host need not wait.
+constexpr std::uint32_t kNoDataRefused = 1;
+
 // The largest frame accepted: the results of seven analyses and some room.
 constexpr std::uint32_t kMaxLinkFrame = 4u * 1024u * 1024u;
 // Names in a frame: service, topic and item names have at most 31 characters, class ids 38.
@@ -71,11 +75,13 @@ QByteArray EncodeFrame(const LinkFrame& frame);
 // A frame that cannot be valid (longer than `maxFrame`, names that do not fit) sets `bad`.
 std::optional<LinkFrame> TakeFrame(QByteArray& buffer, bool& bad, std::uint32_t maxFrame = kMaxLinkFrame);
 
-// The folder of the link's sockets, made owner-only when missing; empty when it cannot be made.
+// The folder of the link's sockets, made owner-only when missing; empty when it cannot be made or
+// is refused, with the reason in `problem` (a folder open to others, of another owner, a
+// symbolic link, not a folder).
 // TARLON_LINK_DIR, else $XDG_RUNTIME_DIR/tarlon, else a folder in the user's home
 // ($XDG_CACHE_HOME or ~/.cache, then "tarlon-link"): never a shared folder where another user
 // could make the name first. The host finds the program by the same rule.
-std::string LinkFolder();
+std::string LinkFolder(std::string* problem = nullptr);
 // The socket path of a service name; empty for a name that is not a plain word (letters,
 // digits, '_', '-', '.', ':' and no "." or ".." alone).
 QString LinkSocketPath(const std::string& service);
@@ -90,9 +96,10 @@ std::optional<PeerCredentials> PeerOf(int socketDescriptor);
 bool PeerAllowed(const PeerCredentials& peer);
 
 // Starts listening on a service's socket, owner-only; a socket file left by a program that is
-// gone is replaced, but a name another program answers on is never taken. False when the name is
-// not valid, is another program's, or listening fails.
-bool ListenOnService(QLocalServer& server, const std::string& service);
+// gone is replaced, but a name another program answers on is never taken, nor anything at the
+// name that is not a socket (a folder, a file). False when the name is not valid, is another
+// program's, or listening fails, with the reason for the user in `problem`.
+bool ListenOnService(QLocalServer& server, const std::string& service, std::string* problem = nullptr);
 // Whether the service's name still leads to this server's socket (another program may have
 // removed it, or put its own there).
 bool ServiceLeadsTo(const QLocalServer& server, const std::string& service);

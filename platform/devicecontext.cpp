@@ -51,14 +51,15 @@ std::string FaceOf(const LogFont& font) {
 
 QFont FontFromLogFont(const LogFont& font, double pixelHeight) {
     QFont f(QString::fromStdString(FaceOf(font)));
-    const int px = std::max(1, static_cast<int>(std::lround(pixelHeight)));
+    // Held to what a device can draw (a glyph taller than any page or screen shows nothing more);
+    // the sizes are worked out in floating point, so no height overflows on its way.
+    const auto pixels = [](double v) { return static_cast<int>(std::lround(std::isfinite(v) ? std::clamp(v, 1.0, kMaxFontPixels) : 1.0)); };
+    const int px = pixels(pixelHeight);
     f.setPixelSize(px);
     if (font.lfHeight > 0 && QGuiApplication::instance()) {
         // A positive height is the character cell; scale the em so that the cell fits.
         const QFontMetricsF fm(f);
-        if (fm.height() > 0) {
-            f.setPixelSize(std::max(1, static_cast<int>(std::lround(px * px / fm.height()))));
-        }
+        if (fm.height() > 0) f.setPixelSize(pixels(static_cast<double>(px) * px / fm.height()));
     }
     const int w = font.lfWeight == 0 ? 400 : std::clamp(static_cast<int>(font.lfWeight), 100, 900);
     f.setWeight(static_cast<QFont::Weight>(w));

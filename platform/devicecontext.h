@@ -342,8 +342,11 @@ private:
     std::vector<State> saved_;
 };
 
+// The tallest font drawn, in device pixels: a page of 11 inches at 1200 dots per inch is 13200.
+inline constexpr double kMaxFontPixels = 16384.0;
+
 // The QFont of a LOGFONT at a pixel height (the height of the character cell when lfHeight is
-// positive, of the character itself when negative).
+// positive, of the character itself when negative), held to 1 .. kMaxFontPixels.
 QFont FontFromLogFont(const LogFont& font, double pixelHeight);
 
 }  // namespace platform

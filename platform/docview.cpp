@@ -90,7 +90,7 @@ bool CCmdTarget::OnCmdMsg(int id) {
     return RunOnRoute(route, id);
 }
 
-// test seam: a command's state on a target's own route without a frame
+// A command's state on a target's own route, without a frame.
 CCmdUI CCmdTarget::QueryCommand(int id) {
     std::vector<CCmdTarget*> route;
     CommandRoute(route);

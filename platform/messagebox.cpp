@@ -1,8 +1,10 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QString>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -108,6 +110,16 @@ ScriptedMessageBoxes::~ScriptedMessageBoxes() {
 int ScriptedMessageBoxes::Show(const std::string& text, const std::string& caption,
                                unsigned flags) {
     messages_.push_back({text, caption, flags});
+    if (holdMs_ > 0) {
+        // Open as a real box is: its own event loop runs until it is answered.
+        const int hold = holdMs_;
+        holdMs_ = 0;
+        QEventLoop open;
+        QTimer::singleShot(hold, &open, &QEventLoop::quit);
+        showing_ = true;
+        open.exec();
+        showing_ = false;
+    }
     if (!script_.empty()) {
         const int answer = script_.front();
         script_.pop_front();

@@ -8,6 +8,7 @@
 // kMsgIconExclamation, kAnswerOk, ...), so the engine's messages pass through unchanged.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -70,6 +71,11 @@ public:
 
     // Queues the answers of the next messages, in order.
     void Answer(int answer) { script_.push_back(answer); }
+    // The next message stays open for `ms` before it is answered, the program's events running
+    // meanwhile, as a box does that nobody at the screen answers (test seam: for the link tests)
+    void HoldNextOpen(int ms) { holdMs_ = ms; }
+    // test seam: whether a message is open now (read from the tests' host threads too)
+    bool showing() const { return showing_; }
 
     // test seam: what the scripted message boxes were asked to show
     const std::vector<Message>& messages() const { return messages_; }
@@ -81,6 +87,8 @@ public:
 private:
     std::vector<Message> messages_;
     std::deque<int> script_;
+    int holdMs_ = 0;
+    std::atomic<bool> showing_{false};
     MessageBoxService* previous_ = nullptr;
 };
 

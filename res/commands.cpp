@@ -127,6 +127,11 @@ constexpr Command kCommands[] = {
     {ID_FILE_PRINT_SETUP, "ID_FILE_PRINT_SETUP", "P&rint Setup...", nullptr, -1, nullptr, nullptr, kApp, nullptr},
     {ID_FILE_PRINT, "ID_FILE_PRINT", nullptr, nullptr, -1, nullptr, nullptr, kView, nullptr},
     {ID_FILE_PRINT_PREVIEW, "ID_FILE_PRINT_PREVIEW", nullptr, nullptr, -1, nullptr, nullptr, kNotBuilt, nullptr},
+    // The recent files: the entries' texts are the paths the list holds.
+    {ID_FILE_MRU_FILE1, "ID_FILE_MRU_FILE1", "Recent File", nullptr, -1, "Open this file", nullptr, kApp, nullptr},
+    {ID_FILE_MRU_FILE1 + 1, "ID_FILE_MRU_FILE2", "Recent File", nullptr, -1, "Open this file", nullptr, kApp, nullptr},
+    {ID_FILE_MRU_FILE1 + 2, "ID_FILE_MRU_FILE3", "Recent File", nullptr, -1, "Open this file", nullptr, kApp, nullptr},
+    {ID_FILE_MRU_FILE4, "ID_FILE_MRU_FILE4", "Recent File", nullptr, -1, "Open this file", nullptr, kApp, nullptr},
     {ID_EDIT_CLEAR, "ID_EDIT_CLEAR", nullptr, "Delete", -1, nullptr, nullptr, kView, nullptr},
     {ID_EDIT_COPY, "ID_EDIT_COPY", "&Copy", "Ctrl+C", 1, "Copy the selection and put it on the Clipboard", "Copy ...Ctrl+C", kView, "Cp"},
     {ID_EDIT_CUT, "ID_EDIT_CUT", "Cu&t", "Ctrl+X;Shift+Delete", -1, "Cut the selection and put it on the Clipboard", nullptr, kView, nullptr},

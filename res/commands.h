@@ -20,6 +20,9 @@ constexpr int ID_FILE_SAVE = 57603;
 constexpr int ID_FILE_PRINT_SETUP = 57606;
 constexpr int ID_FILE_PRINT = 57607;
 constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+// The recent-file list's four entries.
+constexpr int ID_FILE_MRU_FILE1 = 57616;
+constexpr int ID_FILE_MRU_FILE4 = 57619;
 constexpr int ID_APP_EXIT = 57665;
 constexpr int ID_EDIT_CLEAR = 57632;
 constexpr int ID_EDIT_COPY = 57634;

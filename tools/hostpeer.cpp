@@ -76,8 +76,14 @@ bool HostConversation::Open(const std::string& topic) {
     return answer && answer->type == LinkType::Ack && answer->x == 1;
 }
 
+void HostConversation::Note(const std::optional<LinkFrame>& answer) {
+    if (answer && answer->type == LinkType::Ack && answer->x == 0) refused_ = answer->y == platform::kNoDataRefused;
+}
+
 bool HostConversation::AskAutoFit() {
-    return link_.Call(LinkFrame{LinkType::AdvStart, "AUTOFITRESULT", {}, platform::CF_TEXT, 0, {}}).has_value();
+    const auto answer = link_.Call(LinkFrame{LinkType::AdvStart, "AUTOFITRESULT", {}, platform::CF_TEXT, 0, {}});
+    Note(answer);
+    return answer.has_value();
 }
 
 std::optional<QByteArray> HostConversation::Results(int waitMs) {
@@ -86,6 +92,8 @@ std::optional<QByteArray> HostConversation::Results(int waitMs) {
         const auto answer = link_.Call(LinkFrame{LinkType::Request, "TEXT", {}, platform::CF_TEXT, 0, {}});
         if (!answer) return std::nullopt;
         if (answer->type == LinkType::Data) return answer->data;
+        Note(answer);
+        if (refused_) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < until);
     return std::nullopt;

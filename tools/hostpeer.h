@@ -43,8 +43,12 @@ public:
     bool Open(const std::string& topic = "Data");
     // Asks for an AutoFit of the active document (the program answers "no advise loop").
     bool AskAutoFit();
-    // Requests "TEXT" until results come or `waitMs` has passed.
+    // Requests "TEXT" until results come or `waitMs` has passed; at once nothing when the
+    // program says it refused the histogram.
     std::optional<QByteArray> Results(int waitMs);
+    // Whether an answer said that the program refused the host's last histogram: no results
+    // will come for it.
+    bool Refused() const { return refused_; }
     // Asks the program to end.
     bool AskExit();
     // Sends one of the host's window messages (0x402 data ready, 0x404 import the record).
@@ -52,7 +56,10 @@ public:
     platform::LinkClient& Link() { return link_; }
 
 private:
+    void Note(const std::optional<platform::LinkFrame>& answer);
+
     platform::LinkClient link_;
+    bool refused_ = false;
 };
 
 }  // namespace hostpeer

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
 
     hostpeer::HostConversation host;
     if (!host.Open()) {
+        std::string problem;
+        if (platform::LinkFolder(&problem).empty()) std::fprintf(stderr, "tarlonhost: %s\n", problem.c_str());
         std::fprintf(stderr, "tarlonhost: the program does not answer on the link\n");
         return 1;
     }
@@ -99,12 +101,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarlonhost: the AutoFit request was not answered\n");
         return 1;
     }
+    if (host.Refused()) {
+        std::fprintf(stderr, "tarlonhost: the program refused the histogram: nothing was fitted, no results\n");
+        return 1;
+    }
     if (result) {
         const int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         const std::optional<QByteArray> blocks = host.Results(std::max(left, 1));
         if (!blocks) {
-            std::fprintf(stderr, "tarlonhost: no results (no fit has finished, or the program refused the histogram)\n");
+            std::fprintf(stderr, host.Refused()
+                                     ? "tarlonhost: the program refused the histogram: no results\n"
+                                     : "tarlonhost: no results (no fit has finished in time)\n");
             return 1;
         }
         if (!outFile.empty()) {

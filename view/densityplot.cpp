@@ -259,7 +259,6 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     const int band = m_n2PBandHeight;
     const double pw = g_fPageWidth;
 
-    // Frame.
     const platform::Brush oldBrush = dc.SelectBrush(m_hGdi[kWhiteBrush].brush);
     dc.SelectPen(m_hGdi[kBlackPen].pen);
     const LogFont font = platform::MakeLogFont(fontHeight, "Times New Roman", weight);

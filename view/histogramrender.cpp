@@ -130,10 +130,9 @@ void CTarlonView::OnPrepareDC(DeviceContext& dc) {
 
 void CTarlonView::OnDraw(DeviceContext& dc) {
     // The blocks the renderers read may belong to another analysis while the application walks
-    // all documents, during batches and while a list-mode file opened by name waits for gating.
+    // all documents and while a list-mode file opened by name waits for gating.
     const RenderHooks& hooks = TheRenderHooks();
     if (hooks.modifyingAllDocs && hooks.modifyingAllDocs()) return;
-    if (hooks.batchRunning && hooks.batchRunning()) return;
     if (g_bOpenedByName && cDataFileInfo_Saved.DataMode == 'L') return;
 
     // The paint already goes to an off-screen image of the window (CView's paint), which is
@@ -163,8 +162,7 @@ void CTarlonView::OnDraw(DeviceContext& dc) {
 }
 
 void CTarlonView::DrawGraph(DeviceContext& dc, CTarlonDoc* doc) {
-    const RenderHooks& hooks = TheRenderHooks();
-    if (!doc || (hooks.batchRunning && hooks.batchRunning())) return;
+    if (!doc) return;
     if (IsTwoParameterData(doc)) {
         Draw2PPlot(dc, doc);
     } else if (doc->m_n1PGateIndex < 0) {
@@ -853,8 +851,12 @@ void CTarlonView::KeepPlotBelowInterpretation(DeviceContext& dc, CTarlonDoc* doc
     }
     const double reach = m_fOriginY + std::min(highest / yFull, 1.0) * m_nPlotHeight;
     if (reach <= bottom) return;
-    // The plot ends below the interpretation: the peaks stay under its lines.
-    m_nPlotHeight = std::max(0, Trunc(bottom - m_fOriginY - step * 0.25));
+    // The plot ends below the interpretation, so the peaks stay under its lines, as long as it
+    // keeps at least half the height its box gives it. An interpretation placed further down,
+    // over the data, is drawn over the data: a squashed plot would show neither peaks nor axis.
+    const int lowered = Trunc(bottom - m_fOriginY - step * 0.25);
+    if (2 * lowered < m_nPlotHeight) return;
+    m_nPlotHeight = lowered;
 }
 
 void CTarlonView::DrawInterpretationBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {

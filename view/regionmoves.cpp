@@ -115,6 +115,8 @@ void CTarlonView::MoveSelectedRegions(const bool (&marks)[16], CTarlonDoc* doc, 
     }
     const bool regate = horizontal ? !exclude : IsTwoParameterWindow(doc->m_nMode);
     if (regate && hooks.updateGatingDialog) hooks.updateGatingDialog(doc);
+    // Regions moved without a re-gate bring Parameter Selection back in front all the same.
+    else if (!exclude && hooks.raiseGatingWindow) hooks.raiseGatingWindow();
 }
 
 void CTarlonView::MoveSelectedRegionsX(const bool (&marks)[16], CTarlonDoc* doc, int dx) {

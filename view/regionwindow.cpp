@@ -140,7 +140,6 @@ void CTarlonView::Draw1PRegionPlot(DeviceContext& dc, CTarlonDoc* doc) {
     Draw1PAxes(dc, doc, l.left, l.y0, l.right, l.y1, doc->m_nXFullScale, doc->m_nYFullScale, h, Trunc(l.xScale),
                Trunc(l.yScale), weight);
 
-    // The histogram.
     const float* raw = doc->m_pResultBlock->Curve[kRawHistogram].v;
     const int channels = std::clamp<int>(doc->m_pHistData->NumChannels, 0, kChannels);
     std::vector<QPoint> line;

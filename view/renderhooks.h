@@ -1,6 +1,6 @@
-// What the histogram renderers ask of parts of the program not built yet: the host link's result
-// advise and the batch's and the all-documents passes that suppress painting. Until those parts set
-// them the entries are empty and skipped: a view then draws the histogram on its own.
+// What the histogram renderers ask of the application above them: the host link's result advise
+// and the all-documents pass that suppresses painting. Start-up sets both (a test checks it); a
+// view made without the application (a test's) skips an empty entry and draws on its own.
 #pragma once
 
 #include <functional>
@@ -14,9 +14,10 @@ struct RenderHooks {
     // The main frame's WM_DDE_POST_ADVISE: posted after every repaint of a fitted histogram, so
     // the host is told of the new "TEXT" result.
     std::function<void()> postDdeAdvise;
-    // g_bBatchRunning and g_bModifyingAllDocs of the application: no painting while either is
-    // set, because the global blocks may then belong to another analysis.
-    std::function<bool()> batchRunning;
+    // g_bModifyingAllDocs of the application: no painting while its pass over all documents
+    // dispatches messages, because the global blocks may then belong to another analysis. A batch
+    // does not stop the painting: every file's window is drawn from its own document as it opens,
+    // and the batch's pictures and prints draw through the same renderers.
     std::function<bool()> modifyingAllDocs;
 };
 RenderHooks& TheRenderHooks();

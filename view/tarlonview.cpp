@@ -70,7 +70,7 @@ constexpr platform::ColorRef kPaleColors[16] = {
 
 CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     m_bActive = 0;
-    // The smallest page whose texts can be kept apart and read; the child window goes no smaller.
+    // The smallest page whose texts can be kept apart; the child window goes no smaller.
     setMinimumSize(kMinPageWidth, kMinPageHeight);
     // Host histogram text can be dropped into a histogram window.
     setAcceptDrops(true);

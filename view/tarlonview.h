@@ -118,6 +118,10 @@ struct ViewHooks {
     // The Parameter Selection window wants to be shown again (restored) after a drawing.
     std::function<bool()> gatingWindowWantsShow;
     std::function<void()> restoreGatingWindow;
+    // A region or gate edited in a view: Parameter Selection, when it is shown, comes back in
+    // front of the main window the click brought up (a maximised window leaves no caption to
+    // press), without taking the keys from the view.
+    std::function<void()> raiseGatingWindow;
 
 };
 
@@ -140,9 +144,12 @@ class CTarlonView : public platform::CView {
 public:
     // The smallest client area a view allows, in pixels: narrow enough for four windows side by
     // side in a 1280-pixel screen (a batch's tiles of ten to sixteen windows, about 306 pixels
-    // inside their frames), so a tiled window is never cut at its right edge.
+    // inside their frames), so a tiled window is never cut at its right edge, and low enough for
+    // two rows of tiled windows on a 1024 x 768 screen, so none is cut at its bottom edge (its X
+    // axis, region table and summary). The page is drawn whole at any size allowed, its texts
+    // apart; a low window draws it smaller.
     static constexpr int kMinPageWidth = 300;
-    static constexpr int kMinPageHeight = 400;
+    static constexpr int kMinPageHeight = 260;
     // A two-parameter map is drawn whole in less: three maps side by side (the two sides and the
     // result of a subtraction) fit a 1024-pixel window.
     static constexpr int kMin2PPageSize = 240;
@@ -236,7 +243,8 @@ public:
     // least kPanelMinPixels high (never smaller than given); left selected.
     static platform::LogFont ReadableFont(platform::DeviceContext& dc, platform::LogFont font);
     static constexpr int kPanelMinPixels = 8;
-    // Lowers the plot's top below the interpretation when the data would reach into its lines.
+    // Lowers the plot's top below the interpretation when the data would reach into its lines,
+    // but never below half the plot's height: a lower interpretation is drawn over the data.
     void KeepPlotBelowInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
 
     // A plot font: the stored LOGFONT with its height x -20 / display scale x draw scale, at

@@ -471,9 +471,14 @@ void CTarlonView::Reapply2PRegions(CTarlonDoc* doc, const bool* marked, bool sto
         region(0);
         if (storeGate && hooks.updateGatingDialog) hooks.updateGatingDialog(doc);
     }
+    bool regions = false;
     for (int k = 1; k < kRegionSlots; ++k) {
-        if (marked[k]) region(k);
+        if (!marked[k]) continue;
+        region(k);
+        regions = true;
     }
+    // A region moved or resized brings Parameter Selection back, as a gate edit does.
+    if (regions && hooks.raiseGatingWindow) hooks.raiseGatingWindow();
 }
 
 void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
@@ -589,6 +594,8 @@ void CTarlonView::OnLButtonDblClk(unsigned flags, const QPoint& point) {
     }
     g_bResync2PRegions = 1;
     if (RestoreGatingWindowIfWanted()) app.ShowGatingAndTile();
+    // A region closed brings Parameter Selection back in front of the main window, as a gate does.
+    else if (hooks.raiseGatingWindow) hooks.raiseGatingWindow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -637,6 +644,8 @@ void CTarlonView::ApplyDrawnRegions(CTarlonDoc* doc) {
     }
     if (changed) CDrawTool::c_nCurrentShape = kShapeSelect;
     doc->m_bRegionChanged = 0;
+    // A range drawn or moved brings Parameter Selection back in front, as a gate edit does.
+    if (changed && hooks.raiseGatingWindow) hooks.raiseGatingWindow();
 }
 
 // ---------------------------------------------------------------------------------------------

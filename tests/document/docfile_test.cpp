@@ -20,6 +20,7 @@
 #include "platform/dialogtable.h"
 #include "platform/messagebox.h"
 #include "support/engineroad.h"
+#include "support/shareddata.h"
 #include "support/synthhist.h"
 #include "tests/support/tempdir.h"
 #include "view/drawobj.h"
@@ -279,7 +280,7 @@ TEST_F(DocFileTest, TruncatedForeignAndDamagedFilesAreRefusedWithoutChangingAnyt
         {"cut before the curves", good.substr(0, kCurvesAt)},
         {"cut in the middle", good.substr(0, good.size() / 2)},
         {"last byte missing", good.substr(0, good.size() - 1)},
-        {"an FCS data file", ReadFileBytes(TARLON_SHARED_DATA_DIR "/fcs/dna/222.LMD")},
+        {"an FCS data file", ReadFileBytes(testsupport::SharedDataFile("fcs/dna/222.LMD"))},
         {"a text file", std::string("[Paths]\r\nDataDir=/home/lab\r\n")},
         {"huge exclusion count", hugeExclude},
         {"huge label count", hugeLabels},
@@ -509,7 +510,7 @@ TEST_F(DocFileTest, PolygonRegionsChangeOnlyWhenTheWholeFileIsRead) {
     d->m_bAutoDelete = false;
     d->Current_P2Region = 0;
     const auto vertices = d->m_vtxP2Regions;
-    const std::string cut = TARLON_SHARED_DATA_DIR "/fuzz/region-file-half-applied.trln";
+    const std::string cut = testsupport::SharedDataFile("fuzz/region-file-half-applied.trln");
     boxes.clear();
     EXPECT_FALSE(ReadDocumentFile(*d, cut));
     ASSERT_EQ(boxes.count(), 1u);

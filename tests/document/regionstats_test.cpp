@@ -136,7 +136,9 @@ TEST_F(RegionTest, TwoParameterStatistics) {
         }
     }
     map[100 * 128 + 100] = 50;
-    d->m_pHistData->Interior2DTotal = 84;
+    // The share is of every event of the map (84), not of its inner cells only.
+    d->m_pHistData->HistTotal = 84;
+    d->m_pHistData->Interior2DTotal = 34;
     d->m_nRegionMaskBit = 2;
     d->m_bRegionChanged = 1;
     d->Get_P2Region_Stats(2);

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/interp.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -115,6 +117,28 @@ TEST(TwoCycleAccuracy, AneuploidDnaIndexAndPhases) {
                 cAnalysisVars.dblAn1PctG1, cAnalysisVars.dblAn1PctS, cAnalysisVars.dblAn1PctG2);
 }
 
+// 2 Cycles (F10) after 3 Cycles (F11) on the same histogram fits two cycles: no third population
+// of the earlier fit stays in the model, whose parameter positions now hold other values.
+TEST(TwoCycleAccuracy, TwoCyclesAfterThreeModelNoThird) {
+    StartEngineWithDefaultSettings();
+    HistogramSpec shape;
+    shape.totalEvents = 60000;
+    shape.populations = {Population{.g1Mean = 40, .cv = 3.5, .pctG1 = 65, .pctS = 22, .pctG2 = 13},
+                         Population{.g1Mean = 60, .cv = 3.5, .pctG1 = 55, .pctS = 30, .pctG2 = 15},
+                         Population{.g1Mean = 52, .cv = 3.5, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 0.5}};
+    shape.seed = 3;
+    ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+    ASSERT_TRUE(FitModel(3).converged);
+    ASSERT_STREQ(cPeakParams.PeakMode, "Thr");
+    ASSERT_TRUE(FitModel(2).converged);
+    EXPECT_STREQ(cPeakParams.PeakMode, "Two");
+    EXPECT_EQ(cFitArrays.lgThirdCycle, 0);
+    double third = 0.0;
+    for (int c : {kAn2S, kAn2G1, kAn2G2})
+        for (int i = 1; i <= 256; ++i) third += cResultBlock.Curve[c](i);
+    EXPECT_EQ(third, 0.0);
+}
+
 TEST(WholeAnalysisRoad, FromTheModelChoiceToTheNextData) {
     StartEngineWithDefaultSettings();
     HistogramSpec shape;
@@ -171,7 +195,9 @@ std::string InterpretationText() {
 // G2 for a second population where G1 lies low; the fit then proves its G1 to lie on the diploid
 // G2, and the one cycle is fitted instead: never an aneuploid, every phase within 2 points of the
 // cycle generated (or, where a G2 at 240 reaches past the last channel, of its part inside the
-// range). A G1 at channel 20 lies below the first-peak search of the default settings (a tenth of
+// range). The page reads as a clean diploid, except where the peak taken as the diploid G2 leaves
+// a 4C peak of more than 15 % of the cells: then it cannot exclude a DNA-tetraploid population.
+// A G1 at channel 20 lies below the first-peak search of the default settings (a tenth of
 // the range): there the user has lowered it to a twentieth. A G1 of CV 2 % at channel 20 of 256
 // is 0.4 channel wide, below what a fit of whole channels resolves: it is left out.
 TEST(AutoFitDiploids, NeverAneuploidAndWithinTwoPoints) {
@@ -194,7 +220,12 @@ TEST(AutoFitDiploids, NeverAneuploidAndWithinTwoPoints) {
                     ASSERT_TRUE(AutoFit().converged);
                     EXPECT_EQ(cFitArrays.cModelLetter, 'N');
                     const std::string interp = InterpretationText();
-                    EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
+                    const bool folded = interp.find("is taken as diploid G2.") != std::string::npos;
+                    const bool large4C = cAnalysisVars.dblDipPctG2 > 15.0;
+                    EXPECT_EQ(interp.find("No abnormal DNA content is observed.") != std::string::npos, !(folded && large4C))
+                        << interp;
+                    EXPECT_EQ(interp.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, folded && large4C)
+                        << interp;
                     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
                     const PopulationTruth& t = h.populations[0];
                     EXPECT_NEAR(cPeakParams.dblDipG1Mean, EngineScale(g1 * scale, channels), 0.02 * g1);
@@ -226,7 +257,157 @@ TEST(AutoFitDiploids, ANearTetraploidPopulationIsStillFound) {
     EXPECT_NEAR(cCycleStats.Row(16), 1.9, 0.02);
     const std::string interp = InterpretationText();
     EXPECT_NE(interp.find("aneuploid DNA content is observed"), std::string::npos) << interp;
-    EXPECT_EQ(interp.find("taken as the diploid G2"), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("taken as diploid G2"), std::string::npos) << interp;
+}
+
+}  // namespace
+}  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+// What a scientist checks AutoFit against, on generated histograms with known answers, at 256
+// channels and at 512 (a 1024-channel file as the engine holds it): each histogram's answer
+// beside the answers it must not give.
+enum class Answer {
+    Diploid,        // one cycle, never aneuploid, a clean diploid page; the fit that frees the
+                    // G2/G1 ratio (model 1) within 2 points of every phase
+    Population,     // the second population found at its D.I. and named aneuploid
+    FoundOrFolded,  // found, or taken as the diploid G2 with the page naming it and saying that a
+                    // DNA-tetraploid population cannot be excluded (the two cannot be told apart)
+    FoundOrFailed,  // found, or failed with the tallest peak not fitted: never a clean cycle
+};
+
+struct Target {
+    std::string what;
+    std::vector<Population> populations;  // positions at 256 channels
+    AddedPeak standard;                   // position at 256 channels
+    double debris;
+    double di;                            // the second population's D.I.
+    Answer answer;
+};
+
+std::vector<Target> Targets() {
+    std::vector<Target> t;
+    for (const double ratio : {1.96, 2.00, 2.04})
+        for (const double cv : {3.0, 4.0, 6.0})
+            t.push_back({"clean diploid, G2/G1 " + std::to_string(ratio).substr(0, 4) + ", CV " + std::to_string(int(cv)),
+                         {Population{.g1Mean = 50, .cv = cv, .g2g1 = ratio, .pctG1 = 63, .pctS = 25, .pctG2 = 12}},
+                         {}, 0.0, 0.0, Answer::Diploid});
+    // A diploid with a normal cycle beside a population of low proliferation, half the cells each.
+    const auto besideDiploid = [](double di, double cv) {
+        return std::vector<Population>{Population{.g1Mean = 40, .cv = cv, .pctG1 = 62, .pctS = 26, .pctG2 = 12},
+                                       Population{.g1Mean = 40 * di, .cv = cv, .pctG1 = 90, .pctS = 5, .pctG2 = 5}};
+    };
+    for (const double di : {1.85, 1.90, 2.10, 2.15})
+        t.push_back({"D.I. " + std::to_string(di).substr(0, 4) + " beside a diploid, CV 3", besideDiploid(di, 3.0), {},
+                     0.0, di, Answer::Population});
+    for (const double di : {1.95, 2.00, 2.05})
+        t.push_back({"D.I. " + std::to_string(di).substr(0, 4) + " beside a diploid, CV 5", besideDiploid(di, 5.0), {},
+                     0.0, di, Answer::FoundOrFolded});
+    for (const double di : {1.3, 1.5, 1.7})
+        for (const double share : {0.2, 0.6})
+            t.push_back({"aneuploid at D.I. " + std::to_string(di).substr(0, 3) + " with " + std::to_string(int(100 * share)) +
+                             " % of the cells",
+                         {Population{.g1Mean = 40, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - share},
+                          Population{.g1Mean = 40 * di, .cv = 4, .pctG1 = 55, .pctS = 30, .pctG2 = 15, .share = share}},
+                         {}, 0.0, di, Answer::Population});
+    // A plant sample with a co-chopped standard: two G1 peaks, the taller (and narrower) one at
+    // 1.35 times the first, no cycle to speak of.
+    t.push_back({"two G1 peaks, the taller at 1.35 times the first",
+                 {Population{.g1Mean = 60, .cv = 6, .pctG1 = 95, .pctS = 3, .pctG2 = 2}},
+                 {.mean = 81, .cv = 2, .fraction = 0.35}, 0.05, 1.35, Answer::FoundOrFailed});
+    return t;
+}
+
+TEST(AutoFitTargets, EachHistogramGivesItsAnswer) {
+    for (const Target& target : Targets()) {
+        for (const int channels : {256, 512}) {
+            SCOPED_TRACE(testing::Message() << target.what << ", " << channels << " channels");
+            ResetEngineGlobals();
+            StartEngineWithDefaultSettings();
+            const double scale = channels / 256.0;
+            HistogramSpec shape;
+            shape.channels = channels;
+            shape.totalEvents = 40000;
+            shape.populations = target.populations;
+            for (Population& p : shape.populations) p.g1Mean *= scale;
+            shape.added = target.standard;
+            shape.added.mean *= scale;
+            shape.debrisFraction = target.debris;
+            shape.seed = 3;
+            const SyntheticHistogram h = MakeHistogram(shape);
+            ASSERT_EQ(HandOverHistogram(h), 639);
+            ASSERT_TRUE(AutoFit().converged);
+            const std::string page = InterpretationText();
+            const bool found = cFitArrays.cModelLetter == 'T' && std::fabs(PopValue(1, kPopDI) - target.di) <= 0.02 &&
+                               page.find("aneuploid DNA content is observed.") != std::string::npos;
+            switch (target.answer) {
+            case Answer::Diploid: {
+                EXPECT_EQ(cFitArrays.cModelLetter, 'N');
+                EXPECT_NE(page.find("No abnormal DNA content is observed."), std::string::npos) << page;
+                EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
+                const PopulationTruth& truth = h.populations[0];
+                EXPECT_NEAR(cModelStats.SlotPctS(0, 1), truth.pctS, 2.0);
+                EXPECT_NEAR(cModelStats.SlotPctG2(0, 1), truth.pctG2, 2.0);
+                break;
+            }
+            case Answer::Population:
+                EXPECT_TRUE(found) << "D.I. " << PopValue(1, kPopDI) << ": " << page;
+                break;
+            case Answer::FoundOrFolded:
+                EXPECT_TRUE(found || (cFitArrays.cModelLetter == 'N' &&
+                                      page.find("is taken as diploid G2.") != std::string::npos &&
+                                      page.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos))
+                    << page;
+                break;
+            case Answer::FoundOrFailed:
+                EXPECT_EQ(page.find("No abnormal DNA content is observed."), std::string::npos) << page;
+                EXPECT_TRUE(found || page.find("The fit failed: tallest peak not fitted.") != std::string::npos) << page;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+// The confidence model AutoFit shows (model 4 of the default settings) may take a population for
+// the diploid G2 where the first fit kept it: a diploid beside a population of low proliferation
+// at D.I. 2.05, CV 5 %. The analysis is then fitted again without it, the confidence models with
+// it, and everything the page shows describes that one cycle: the panel, the model table, the
+// texts (which name the folded peak) and the host record.
+TEST(AutoFitShownModel, APopulationItTakesForTheDiploidG2IsFittedFolded) {
+    StartEngineWithDefaultSettings();
+    HistogramSpec shape;
+    shape.totalEvents = 40000;
+    shape.populations = {Population{.g1Mean = 40, .cv = 5, .pctG1 = 62, .pctS = 26, .pctG2 = 12},
+                         Population{.g1Mean = 82, .cv = 5, .pctG1 = 90, .pctS = 5, .pctG2 = 5}};
+    shape.seed = 2;
+    ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+    ASSERT_TRUE(AutoFit().converged);
+    EXPECT_EQ(cModelSets.iStatsSlot, 4);
+    EXPECT_EQ(cFitArrays.cModelLetter, 'N');
+    EXPECT_STREQ(cPeakParams.PeakMode, "Reg");
+    // Fitted again as the first fit was, with model 1's options (not those of the model shown).
+    EXPECT_STREQ(cModelSets.SlotCodeText(1), "SL S0");
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(FitPassFlags(k), 1) << k;
+    std::string panel;
+    for (int i = 1; i <= cRegionStats.PanelLineCount; ++i) panel += std::string(TextView(cResultBlock.PanelLines(i))) + "|";
+    EXPECT_EQ(panel.find("ANEUPL."), std::string::npos) << panel;
+    EXPECT_STREQ(cModelSets.PopulationCode[1], "");
+    EXPECT_STREQ(cResultBlock.SummaryCell(4, 1), "");
+    EXPECT_EQ(PopValue(1, kPopPctTotal), -1.0);
+    EXPECT_EQ(cResultBlock.cDdeData[4], -1.0f);  // no aneuploid G1 mean goes to the host
+    const std::string page = InterpretationText();
+    EXPECT_NE(page.find("The D.I. 2.05 peak ("), std::string::npos) << page;
+    EXPECT_NE(page.find("is taken as diploid G2."), std::string::npos) << page;
+    EXPECT_NE(page.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << page;
+    EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
 }
 
 }  // namespace

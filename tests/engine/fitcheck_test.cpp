@@ -131,6 +131,7 @@ TEST(FitCheck, PeaksOutsideTheFittedChannelsAndCyclesWithoutCells) {
 // degenerate ones that must fail. A standard or a sub-G1 hump taller than the G1, a G1 of CV 1 %,
 // and the same histogram at 256 and 512 channels (a 1024-channel file as the engine holds it) with
 // a debris hump at the first fitted channels are results; a G1 fitted on the G2 (CV 15 and 19 %),
+// a cycle that counts the histogram's tallest peak (a standard at 1.35 times the G1) as S phase,
 // a G2 grown into a spike past the fitted channels and a cycle without cells are not.
 struct GeneratedCase {
     const char* what;
@@ -173,6 +174,11 @@ TEST(FitCheck, GeneratedHistogramsBothSides) {
     const HistogramSpec hump512 = Shape(512, wide, {.mean = 46, .cv = 30, .fraction = 0.7});
     const HistogramSpec yeast = Shape(256, Population{.g1Mean = 48, .cv = 15});
     const HistogramSpec broad = Shape(512, Population{.g1Mean = 118, .cv = 19});
+    const Population noCycle{.g1Mean = 60, .cv = 6, .pctG1 = 95, .pctS = 3, .pctG2 = 2};
+    Population noCycle512 = noCycle;
+    noCycle512.g1Mean = 120;
+    const HistogramSpec inS256 = Shape(256, noCycle, {.mean = 81, .cv = 2, .fraction = 0.35});
+    const HistogramSpec inS512 = Shape(512, noCycle512, {.mean = 162, .cv = 2, .fraction = 0.35});
     Cycle spike = FromSpec(Shape(256, Population{.g1Mean = 60, .cv = 2}), 0);
     spike.g2Mean = 126.3;
     spike.g2SD = 0.63;
@@ -188,6 +194,9 @@ TEST(FitCheck, GeneratedHistogramsBothSides) {
         {"G1 fitted on the G2, CV 15 %", yeast, 17, 252, G1OnG2(yeast, 15), FitFault::TallestUnfitted},
         {"G1 fitted on the G2 at 236.6, CV 19 %, 512 channels", broad, 17, 510, G1OnG2(broad, 19),
          FitFault::TallestUnfitted},
+        {"the tallest peak, a standard, inside the S phase", inS256, 17, 252, FromSpec(inS256, 0),
+         FitFault::TallestUnfitted},
+        {"the same at 512 channels", inS512, 17, 510, FromSpec(inS512, 0), FitFault::TallestUnfitted},
         {"a G2 spike past the fitted channels", Shape(256, Population{.g1Mean = 60, .cv = 2}), 41, 126, spike,
          FitFault::PeakOutsideFit},
         {"a cycle whose G1 holds no cells", standard, 17, 252, empty, FitFault::EmptyCycle},

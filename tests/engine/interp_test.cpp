@@ -341,9 +341,10 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
 namespace {
 
 // A second population whose G1 lies on the diploid G2 is that G2 when the diploid cycle holds no
-// G2 cells, or when the population has no S phase or G2 of its own: it is named no aneuploid, and
-// the interpretation says what the peak was taken for. A population off the diploid G2, or one
-// with its own cycle beside a diploid G2 that holds cells, is reported.
+// G2 cells, or, less than two diploid G1 SDs from it, when the population has no S phase or G2 of
+// its own: it is named no aneuploid, and the interpretation says what the peak was taken for. A
+// population off the diploid G2, one with its own cycle beside a diploid G2 that holds cells, or a
+// population of low proliferation further from a diploid G2 that holds cells, is reported.
 TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
     struct Case {
         const char* what;
@@ -356,6 +357,8 @@ TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
         {"a G1 peak alone on a cycling diploid's G2", 99.0, 15.0, 99.9, 1, true},
         {"a tetraploid with its own S and G2", 100.0, 15.0, 60.0, 4, false},
         {"at D.I. 1.5 beside a diploid without G2 cells", 75.0, 0.0, 76.0, 2, false},
+        {"low proliferation at D.I. 1.90, more than 2 SDs from a diploid G2 with cells", 95.0, 12.0, 90.0, 2, false},
+        {"low proliferation at D.I. 1.97, within 2 SDs of that diploid G2", 98.5, 12.0, 90.0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,7 +382,51 @@ TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
         std::string all;
         for (const std::string& line : InterpAsLines()) all += line + "|";
         EXPECT_NE(all.find(SuggestionText[c.sentence]), std::string::npos) << all;
-        EXPECT_EQ(all.find("is taken as the diploid G2.") != std::string::npos, c.takenAsG2) << all;
+        EXPECT_EQ(all.find("is taken as diploid G2.") != std::string::npos, c.takenAsG2) << all;
+    }
+}
+
+// A population an automatic fit folded into the diploid G2 is named with its D.I. and its share of
+// the cells. Where the 4C peak so formed holds more than 15 % of the cells, the page says that a
+// DNA-tetraploid population cannot be excluded, in place of reading as a clean diploid; beside an
+// aneuploid the finding stays and the note joins it.
+TEST(Interpretation, AFoldedPeakIsNamedAndALarge4CPeakIsNoted) {
+    struct Case {
+        const char* what;
+        float foldedDI, foldedPct;
+        double dipPctG2, an1DI;
+        int sentence;  // 0: none
+        bool note;
+    };
+    const Case cases[] = {
+        {"no peak folded, a G2 of 30 %", 0.0f, 0.0f, 30.0, -1.0, 1, false},
+        {"folded, the 4C peak at 14.9 %", 2.0f, 8.0f, 14.9, -1.0, 1, false},
+        {"folded, the 4C peak at 15.1 %", 2.0f, 8.0f, 15.1, -1.0, 0, true},
+        {"half the cells at D.I. 2.00", 2.0f, 45.4f, 53.8, -1.0, 0, true},
+        {"folded beside an aneuploid at D.I. 1.5", 1.97f, 20.3f, 30.0, 1.5, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        cFitArrays.cModelLetter = c.an1DI > 0.0 ? 'T' : 'N';
+        cHistStats.FoldedPeakDI = c.foldedDI;
+        cHistStats.FoldedPeakPct = c.foldedPct;
+        const double dipTotal = c.an1DI > 0.0 ? 60.0 : 100.0;
+        SetRow(0, 20.0, c.dipPctG2, dipTotal, 1.0);
+        if (c.an1DI > 0.0) SetRow(1, 25.0, 12.0, 40.0, c.an1DI);
+        CINTERPRETATION();
+        std::string all;
+        for (const std::string& line : InterpAsLines()) all += line + "|";
+        for (int k = 1; k <= 6; ++k)
+            EXPECT_EQ(all.find(SuggestionText[k]) != std::string::npos, k == c.sentence) << k << ": " << all;
+        EXPECT_EQ(all.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, c.note) << all;
+        if (c.foldedDI > 0.0f) {
+            const std::string named = "The D.I. " + SigDigitsText(c.foldedDI, 3) + " peak (" + SigDigitsText(c.foldedPct, 3) +
+                                      "% of cells) is taken as diploid G2.|";
+            EXPECT_NE(all.find(named), std::string::npos) << all;
+        } else {
+            EXPECT_EQ(all.find("taken as"), std::string::npos) << all;
+        }
     }
 }
 

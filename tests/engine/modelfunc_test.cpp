@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/blocks.h"
@@ -737,11 +738,16 @@ TEST(ModelCycleDegenerate, ZeroOrNonFiniteCycleParametersStayInTheTable) {
     p[17] = 120;
     p[19] = 120;
     p[20] = 5;
-    for (double x : {50.0, 80.0, 100.0, 120.0, 160.0}) {
+    // A peak of SD 0 is evaluated at the 0.1 floor: its full height at its mean and nothing a
+    // channel away. A cycle whose G1 and G2 coincide has an S phase of no width, which adds
+    // nothing. So: the diploid S plateau alone at 70; at 80 that plateau and the A1 and A2
+    // heights, which lie on each other; at 120 the B1 height; nothing at 160.
+    const std::pair<double, double> expected[] = {{70.0, 5.0}, {80.0, 5.0 + 50.0 + 30.0}, {120.0, 20.0}, {160.0, 0.0}};
+    for (const auto& [x, value] : expected) {
         XDATA(1) = static_cast<float>(x);
         int16_t pt = 1;
         CFIT_MODEL(&pt, p.data(), 0);
-        EXPECT_TRUE(std::isfinite(cFitMisc.FitCurveWork(1))) << x;
+        EXPECT_DOUBLE_EQ(cFitMisc.FitCurveWork(1), value) << x;
     }
     p[1] = std::nan("");
     XDATA(1) = 60.0f;

@@ -448,6 +448,11 @@ TEST_F(PeakDetectTest, BackgroundWindowsAtTheLowEnd) {
     EXPECT_EQ(cHistStats.iBkgLowLast, static_cast<int>(60 * (1 - 0.07 * 4) + 1.5));
     EXPECT_EQ(cHistStats.iBkgHighFirst, static_cast<int>(120 * (1 + 4.0 / 24) + 1.5));
     EXPECT_EQ(cHistStats.iBkgHighLast, std::min<int>(cAnalysisRange.LastChan, cPeakParams.iLastChannel - 4));
+    // A clean histogram's first data lie in the G0/G1's foot, above that window's end: the window
+    // still ends two channels above its start.
+    cFitOptions.iFirstDataChannel = 50;
+    CDISPLAY_RANGE();
+    EXPECT_EQ(cHistStats.iBkgLowFirst, cHistStats.iBkgLowLast - 2);
 }
 
 }  // namespace

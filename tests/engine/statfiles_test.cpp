@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -194,6 +195,49 @@ TEST(StatisticsFiles, TwoProcessesAppendingAtOnceLoseNoRow) {
     ASSERT_EQ(lines.size(), 102u);
     EXPECT_EQ(Split(lines[0], '\t').size(), 82u);
     for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(Split(lines[i], '\t').size(), 82u) << i;
+}
+
+// Programs that start a statistics file together: whichever creates it, the file begins with its
+// two header lines and holds every program's row after them. (A row that landed between the
+// file's creation and its header once split the header.)
+TEST(StatisticsFiles, ProgramsCreatingAFileTogetherLeaveItsHeaderFirst) {
+    TempDir dir;
+    SetOneCycleRow();
+    const auto header = Split(CycleStatsHeader(), '\n');
+    constexpr int kRounds = 40;
+    constexpr int kPrograms = 6;
+    int split = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string path = dir.file("new" + std::to_string(round) + ".txt");
+        TextCopy(cStatFileNames.CycleStatFile, path);
+        // The programs wait at a closed pipe so that they all write at the same moment.
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> kids;
+        for (int k = 0; k < kPrograms; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                ::close(start[1]);
+                char c;
+                while (::read(start[0], &c, 1) > 0) {
+                }
+                CSTORE_CYCLE_STATS();
+                _exit(0);
+            }
+            kids.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (pid_t p : kids) waitpid(p, nullptr, 0);
+        const auto lines = Lines(ReadFileBytes(path));
+        ASSERT_EQ(lines.size(), 2u + kPrograms) << path;
+        if (lines[0] != header[0] || lines[1] != header[1]) ++split;
+    }
+    EXPECT_EQ(split, 0) << "files whose header was not first";
+    // Nothing but the files themselves is left in the folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, kRounds);
 }
 
 TEST(StatisticsFiles, SplitPath) {

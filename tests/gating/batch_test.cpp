@@ -838,6 +838,13 @@ TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
 // "User's batch Autofit", 'F' "Future mode Autofit"), then `options` on the batch options dialog.
 void OpenWithAutofitMode(const std::string& folder, const std::vector<std::string>& names, char mode,
                          std::function<void(CBATCHDLG&)> options, bool resetProtocol = false) {
+    // A file that is not there would keep the open dialog waiting: the test fails with its path.
+    for (const std::string& n : names) {
+        if (std::error_code ec; !std::filesystem::exists(folder + "/" + n, ec)) {
+            ADD_FAILURE() << "missing test data: " << folder + "/" + n;
+            return;
+        }
+    }
     OnOptions(std::move(options));
     QTimer::singleShot(0, [folder, names, mode, resetProtocol] {
         auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());

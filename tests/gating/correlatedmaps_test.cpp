@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <numeric>
@@ -117,6 +118,16 @@ protected:
     }
     static std::vector<uint16_t> MapOf(const CTarlonDoc* doc) {
         return {doc->m_pHistData->Histogram2D, doc->m_pHistData->Histogram2D + map2p::kMapCells};
+    }
+    // The line of the cell count a map's window draws ("Total Cells = N " or the gated share).
+    static std::string CountLine(CTarlonDoc* doc) {
+        CTarlonView* view = ViewOf(doc);
+        if (view == nullptr) return "no view";
+        platform::RecordingBackend rec(view->size());
+        view->DrawOn(rec);
+        for (const platform::Primitive* p : rec.OfKind(platform::Primitive::Text))
+            if (p->text.rfind("Total Cells", 0) == 0 || p->text.find('=') != std::string::npos) return p->text;
+        return "no count line";
     }
     static QString Text(platform::CTableDialog& dlg, int id) {
         auto* label = qobject_cast<QLabel*>(dlg.GetDlgItem(id));
@@ -256,6 +267,10 @@ TEST_F(CorrelatedMaps, SubtractYSavesTheResultAndOpensTheSavedFile) {
     ASSERT_NE(result, nullptr);
     ASSERT_NE(result, pos);
     EXPECT_EQ(MapOf(result), want);
+    // The result shows its cells as the source maps show theirs.
+    const int64_t cells = std::accumulate(want.begin(), want.end(), int64_t{0});
+    EXPECT_EQ(CountLine(pos).rfind("Total Cells = ", 0), 0u) << CountLine(pos);
+    EXPECT_EQ(CountLine(result), "Total Cells = " + std::to_string(cells) + " ");
     EXPECT_TRUE(IsTwoParameterData(result));
     EXPECT_STREQ(result->m_pDataFileInfo->DataFileTitle, "all.fcs-low.fcs");
     // The positive is still itself, and nothing else would be written with the result's map.
@@ -272,7 +287,8 @@ TEST_F(CorrelatedMaps, SubtractYSavesTheResultAndOpensTheSavedFile) {
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again, result);
     EXPECT_EQ(MapOf(again), want);
-    EXPECT_EQ(again->m_pHistData->HistTotal, std::accumulate(want.begin(), want.end(), int64_t{0}));
+    EXPECT_EQ(again->m_pHistData->HistTotal, cells);
+    EXPECT_EQ(CountLine(again), "Total Cells = " + std::to_string(cells) + " ");
 }
 
 // Cancel closes the results the subtraction opened (their files stay).
@@ -442,6 +458,39 @@ TEST_F(CorrelatedMaps, RegionsAreDrawnInAMapAndTheirStatisticsGoToTheChosenFile)
     TheViewHooks().chooseStatsFile = [](const std::string&, const std::string&) { return std::string(); };
     ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
     EXPECT_EQ(testsupport::ReadFileBytes(file), text);
+}
+
+// A region's share in a correlated map is of the events the map holds, the total its window shows
+// ("Total Cells = 10000"), as in a list-mode map: a region drawn over the whole plot and one over
+// part of it each give their count of that total (before, a share of the map's inner cells only:
+// the whole plot read 99.8 % of its 10000 events); the exported row carries the same share.
+TEST_F(CorrelatedMaps, RegionSharesAreOfTheTotalTheMapShows) {
+    CTarlonDoc* map = OpenMap("all.fcs", {});
+    ASSERT_NE(map, nullptr);
+    const int total = map->m_nTotalEvents;
+    ASSERT_EQ(total, 10000);
+    ASSERT_EQ(std::string(TextView(map->m_szGateString)), "");  // the window reads "Total Cells = 10000"
+
+    DrawRegion(map, 0, 0, 127, 127);
+    DrawRegion(map, 20, 3, 70, 60);
+    const RegionStats& st = *map->m_pRegionStats;
+    const int whole = st.R2Count[1];
+    ASSERT_GT(whole, total / 2) << boxes.last();
+    ASSERT_LE(whole, total);
+    EXPECT_NEAR(st.R2PctTot[1], 100.0 * whole / total, 1e-3);
+    const int part = st.R2Count[2];
+    ASSERT_GT(part, 100);
+    ASSERT_LT(part, total);
+    EXPECT_NEAR(st.R2PctTot[2], 100.0 * part / total, 1e-3);
+
+    const std::string file = tmp.file("shares.xls");
+    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return file; };
+    Activate(map);
+    ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
+    char row[64];
+    std::snprintf(row, sizeof row, "\t2\t%d\t%7.3f\t", part, static_cast<double>(static_cast<float>(100.0 * part / total)));
+    const std::string text = testsupport::ReadFileBytes(file);
+    EXPECT_NE(text.find(row), std::string::npos) << text << " wants " << row;
 }
 
 // Shifting 2P's eight arrows are drawn, each inside the band a click on it is taken in, and no

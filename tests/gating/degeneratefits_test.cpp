@@ -22,6 +22,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "engine/hostrecord.h"
+#include "engine/interp.h"
 #include "gating/paramseldlg.h"
 #include "modeldialogs/3cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
@@ -75,6 +76,18 @@ protected:
         return doc->m_pStates->states == 8001;
     }
 
+    // File, Open of a generated histogram written as a one-parameter FCS 2.0 file: its document.
+    CTarlonDoc* OpenGenerated(const testsupport::SyntheticHistogram& h, const std::string& name) {
+        testsupport::FcsLayout layout;
+        layout.mode = 'U';
+        layout.params = {{"FL2-A", 32, 256}};
+        std::vector<uint32_t> counts;
+        for (double c : h.counts) counts.push_back(static_cast<uint32_t>(std::lround(c)));
+        layout.histograms = {counts};
+        Open(testsupport::WriteFcs(tmp.file(name), layout));
+        return Active();
+    }
+
     static std::string Lines(const CTarlonDoc& doc, bool panel) {
         std::string all;
         const int n = panel ? doc.m_pRegionStats->PanelLineCount : doc.m_pResultBlock->InterpLineCount;
@@ -123,13 +136,15 @@ TEST_F(DegenerateFits, ThreeCyclesOnAYeastFileNameNoAneuploidOnTheDiploidG2) {
     Settle();
     ASSERT_EQ(doc->m_pStates->states, 8001);
     // The fit puts two populations at D.I. 1.95 and 2.2 on the diploid G2 (a yeast G2 of CV 15 %)
-    // and leaves the diploid G2 itself without cells: both are that G2.
+    // and leaves the diploid G2 itself without cells: both are that G2, named with their shares
+    // of the cells; the 4C peak they form holds less than 15 % of the cells.
     const std::string interp = Lines(*doc, false);
     EXPECT_EQ(doc->m_pAnalysisVars->dblDipPctG2, 0.0);
     EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
-    EXPECT_NE(interp.find("The D.I. 1.95 peak is taken as the diploid G2."), std::string::npos) << interp;
-    EXPECT_NE(interp.find("The D.I. 2.2 peak is taken as the diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 1.95 peak (7.62% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 2.2 peak (5.07% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("tetraploid"), std::string::npos) << interp;
     EXPECT_NE(interp.find("The diploid %S=13.6, %G2=0."), std::string::npos) << interp;
 }
 
@@ -137,30 +152,78 @@ TEST_F(DegenerateFits, ThreeCyclesOnAYeastFileNameNoAneuploidOnTheDiploidG2) {
 // 60/25/15 %, no debris) opened and fitted with AutoFit: detection takes the narrow G2 for a
 // near-tetraploid population, whose G1 the fit then finds on the diploid G2 of a cycle without G2
 // cells, and the one cycle is fitted instead. The panel shows it, the interpretation names no
-// aneuploid, and the host record carries its phases.
+// aneuploid, and the host record carries its phases. The page names the peak taken as the
+// diploid G2; its 4C peak holding 15.1 % of the cells, just above what a diploid G2 holds, the
+// page cannot exclude a DNA-tetraploid population.
 TEST_F(DegenerateFits, AutoFitOfACleanDiploidWithANarrowLowG1IsOneCycle) {
     testsupport::HistogramSpec shape;
     shape.populations = {testsupport::Population{.g1Mean = 30, .cv = 2, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
     shape.seed = 5;
     const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
-    testsupport::FcsLayout layout;
-    layout.mode = 'U';
-    layout.params = {{"FL2-A", 32, 256}};
-    std::vector<uint32_t> counts;
-    for (double c : h.counts) counts.push_back(static_cast<uint32_t>(std::lround(c)));
-    layout.histograms = {counts};
-    Open(testsupport::WriteFcs(tmp.file("diploid.fcs"), layout));
-    CTarlonDoc* doc = Active();
+    CTarlonDoc* doc = OpenGenerated(h, "diploid.fcs");
     ASSERT_TRUE(AutoFit(doc)) << boxes.last();
     const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
     EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
-    EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 1.99 peak (13.3% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
     EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N');
     const AnalysisVars& av = *doc->m_pAnalysisVars;
     EXPECT_NEAR(av.dblDipPctG1, h.populations[0].pctG1, 2.0);
     EXPECT_NEAR(av.dblDipPctS, h.populations[0].pctS, 2.0);
     EXPECT_NEAR(av.dblDipPctG2, h.populations[0].pctG2, 2.0);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A diploid with a normal cycle beside a population of low proliferation (90 % of its cells in G1)
+// at D.I. `di`, half the cells each, 40,000 events, 256 channels.
+testsupport::SyntheticHistogram DiploidBesidePopulation(double di, double cv, uint32_t seed) {
+    testsupport::HistogramSpec shape;
+    shape.totalEvents = 40000;
+    shape.populations = {testsupport::Population{.g1Mean = 40, .cv = cv, .pctG1 = 62, .pctS = 26, .pctG2 = 12},
+                         testsupport::Population{.g1Mean = 40 * di, .cv = cv, .pctG1 = 90, .pctS = 5, .pctG2 = 5}};
+    shape.seed = seed;
+    return testsupport::MakeHistogram(shape);
+}
+
+// Everything the page shows describes one cycle: the panel, the model table, the host record and
+// the statistics row carry no aneuploid, and the texts name the peak taken as the diploid G2 and,
+// its 4C peak holding half the cells, say that a DNA-tetraploid population cannot be excluded.
+void ExpectFoldedPage(const CTarlonDoc& doc, const std::string& named, const std::string& panel, const std::string& interp) {
+    EXPECT_EQ(doc.m_pFitArrays->cModelLetter, 'N');
+    EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("ANEUPL."), std::string::npos) << panel;
+    EXPECT_STREQ(doc.m_pResultBlock->SummaryCell(4, 1), "");
+    EXPECT_EQ(doc.m_pResultBlock->cDdeData[4], -1.0f);
+    for (int k = 8; k < 16; ++k) EXPECT_EQ(cStatRow.Cycle[k], -1.0) << k;
+    EXPECT_NE(interp.find(named), std::string::npos) << interp;
+    EXPECT_NE(interp.find("% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+}
+
+// The generated D.I. 2.00 file (CV 3 %) opened with File, Open and fitted with AutoFit: the
+// population cannot be told from the diploid G2, and the page says so instead of reading as a
+// clean diploid whose G2 holds half the cells.
+TEST_F(DegenerateFits, AutoFitOfAPopulationAtTheDiploidG2NamesTheFoldedPeak) {
+    CTarlonDoc* doc = OpenGenerated(DiploidBesidePopulation(2.0, 3.0, 1), "di200.fcs");
+    ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+    ExpectFoldedPage(*doc, "The D.I. 2. peak (", Lines(*doc, true), Lines(*doc, false));
+    EXPECT_GT(doc->m_pAnalysisVars->dblDipPctG2, 40.0);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// At D.I. 2.05 and CV 5 % the first fit keeps the population, and the confidence model AutoFit
+// shows takes it for the diploid G2: the document fits the analysis again without it, and its
+// confidence models, so that the page shows the model it describes.
+TEST_F(DegenerateFits, AutoFitRefitsWhatTheShownModelTakesForTheDiploidG2) {
+    CTarlonDoc* doc = OpenGenerated(DiploidBesidePopulation(2.05, 5.0, 2), "di205.fcs");
+    ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+    EXPECT_EQ(doc->m_pModelSets->iStatsSlot, 4);
+    EXPECT_STREQ(doc->m_pModelSets->SlotCodeText(1), "SL S0");
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ((*doc->m_pFitPassFlags)(k), 1) << k;
+    ExpectFoldedPage(*doc, "The D.I. 2.05 peak (", Lines(*doc, true), Lines(*doc, false));
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 

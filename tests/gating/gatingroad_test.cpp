@@ -3,6 +3,7 @@
 // every event at its clip, Parameter Selection brought back from a window's caption, and its Help.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QWindow>
@@ -16,6 +17,8 @@
 #include "gatingtest.h"
 #include "platform/commondialogs.h"
 #include "platform/devicecontext.h"
+#include "support/fcswriter.h"
+#include "view/drawobj.h"
 #include "view/tarlonview.h"
 
 using gatingtest::combo;
@@ -202,6 +205,71 @@ TEST_F(GatingRoad, ARatioWhoseRangeHoldsEveryEventAtTheClipSaysSo) {
     EXPECT_EQ(cSoftParams_Saved.Defined[2], 1);
 }
 
+// Software parameter 1 = 100000 x P1 alone is clipped to P1's range: every event of a file whose P1
+// values are all above 0 stands at that bound. Chosen as the DNA parameter, its window and the
+// engine hold every event in channels of the engine's histogram (at range 256 the bound has a
+// channel of its own, the 257th; at 1024, two values a channel, it joins the last of 512), and
+// AutoFit runs over that histogram without reading or writing past it (the sanitizers and the
+// arrays' index checks watch the whole road).
+TEST_F(GatingRoad, ASoftwareDnaParameterWithEveryEventAtItsBoundKeepsEveryEvent) {
+    struct Case {
+        long range;
+        int parameters;  // another count for each file, so that no file replays the last one's set-up
+        int channels;    // of the DNA window as the selection made it
+        int boundChannel;
+    };
+    constexpr int kEvents = 3000;
+    for (const Case& c : {Case{256, 2, 257, 256}, Case{1024, 3, 512, 511}}) {
+        SCOPED_TRACE(c.range);
+        std::vector<std::vector<double>> events;
+        for (int e = 0; e < kEvents; ++e)
+            events.push_back({double(1 + e % (c.range - 1)), double(e % 97), double(e % 13)});
+        const std::string path = testsupport::WriteFcs(tmp.file("bound" + std::to_string(c.range) + ".fcs"),
+                                                       testsupport::ListModeSpec(c.parameters, 16, c.range, events));
+        g_bCloseAllPrevAsked = 1;
+        g_bCloseAllPrevWindows = 1;
+        Open(path);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kTerm1Param, 0));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kOperator, 4));
+        Dlg().SetDlgItemText(psel::kTerm1Const, QStringLiteral("100000"));
+        boxes.clear();
+        ASSERT_TRUE(Dlg().ClickButton(psel::kDefine));
+        ASSERT_EQ(cSoftParams_Saved.Defined[0], 1) << boxes.last();
+        ASSERT_EQ(cInputDescriptor_Saved.ParameterRange[kSoftSlotBase], c.range);
+        EXPECT_NE(boxes.last().find("every event lies at 0 or at that bound"), std::string::npos) << boxes.last();
+
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + 12));
+        CTarlonDoc* window = DocIn(g_DnaFrames[12]);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->m_pHistData->HistTotal, kEvents);
+        ASSERT_EQ(window->m_pHistData->NumChannelsUsed, c.channels);
+        const auto& read = window->m_pHistData->InputHistogram;
+        EXPECT_EQ(read(c.boundChannel + 1), kEvents);
+        ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+        Settle();
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_nMode, kModeDnaHistogram);
+        // The histogram the engine analyses holds every event within its channels.
+        const auto count = [](const CTarlonDoc* d) {
+            double sum = 0;
+            const int n = std::clamp<int>(d->m_pHistData->NumChannels, 0, kChannels);
+            for (int i = 1; i <= n; ++i) sum += d->m_pResultBlock->Curve[kRawHistogram](i);
+            return sum;
+        };
+        EXPECT_EQ(count(doc), kEvents);
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+        Settle();
+        EXPECT_EQ(count(doc), kEvents);
+        auto* view = dynamic_cast<CTarlonView*>(doc->m_pChildFrame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        view->grab();
+    }
+}
+
 // A press on a gate window's caption brings a minimised Parameter Selection back in front, as
 // the state it was in says; a press inside the window does not.
 TEST_F(GatingRoad, APressOnAWindowsCaptionBringsParameterSelectionBack) {
@@ -307,4 +375,70 @@ TEST_F(GatingRoad, TheGateTextOfADnaWindowWhileGatingIsOfTheWindowsTextSize) {
     }
     ASSERT_GT(gatePixels, 0.0);
     EXPECT_LE(gatePixels, largestOther);
+}
+
+// On a 1024 x 768 screen: Parameter Selection fits the screen's work area whole (its Define
+// buttons and Help included) under the toolbars, and after four windows are opened from it (a map, a one-parameter
+// gate with a region, two DNA windows) and tiled with its button, every plot shows whole in its
+// window: the X axis and the region table are not cut off at the window's bottom edge.
+TEST_F(GatingRoad, At1024By768ParameterSelectionFitsAndTiledPlotsKeepTheirAxes) {
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.showNormal();
+    frame.resize(1024, 768 - 26);  // the work area under the window's title bar
+    QApplication::processEvents();
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    // The window frame and title bar take a few pixels more than the dialog. It opens under the
+    // main window's toolbars, whose region tools are used while it is open.
+    EXPECT_LE(Dlg().width(), 1024 - 16);
+    EXPECT_LE(Dlg().height(), 768 - 48);
+    EXPECT_GE(Dlg().frameGeometry().top(), frame.MdiArea()->mapToGlobal(QPoint(0, 0)).y());
+    for (int id : {int(psel::kDefine + 4), int(psel::kHelp), int(platform::IDOK)}) {
+        const QWidget* w = Dlg().GetDlgItem(id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(Dlg().rect().contains(w->geometry())) << id;
+    }
+
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kXParam, Slot("FSC-A")));
+    ASSERT_TRUE(Dlg().ChooseListItem(psel::kYParam, Slot("SSC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + Slot("SSC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FSC-A")));
+    // A region in the one-parameter window, so that it shows its region table.
+    CTarlonDoc* ssc = DocIn(g_Gate1PFrames[Slot("SSC-A")]);
+    ASSERT_NE(ssc, nullptr);
+    auto* marker = new CDrawRect(platform::CRect(2000, 6000, 6000, 3000));
+    marker->m_pOwnerDoc = ssc;
+    ssc->m_pP1Regions[1] = marker;
+    ssc->m_rcP1Regions[1] = marker->m_rcPosition;
+    ssc->m_pRegionStats->R1LowChan[1] = 40;
+    ssc->m_pRegionStats->R1HighChan[1] = 90;
+    ssc->m_objects.push_back(marker);
+    ssc->Get_P1Region_Stats(1);
+    ASSERT_TRUE(Dlg().ClickButton(psel::kTileWindows));
+    QApplication::processEvents();
+
+    const std::vector<platform::CChildFrame*> windows = frame.Children();
+    ASSERT_EQ(windows.size(), 4u);
+    for (platform::CChildFrame* window : windows) {
+        auto* view = dynamic_cast<CTarlonView*>(window->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        // Tiled two by two in the main window, and the plot whole in each.
+        EXPECT_LE(window->height(), frame.MdiArea()->height() / 2 + 1);
+        const QRect shown(view->mapTo(window, QPoint(0, 0)), view->size());
+        EXPECT_TRUE(window->rect().contains(shown)) << shown.height() << " in " << window->height();
+        // The X axis's title is drawn on the page.
+        platform::RecordingBackend rec(view->size());
+        view->DrawOn(rec);
+        const std::string xTitle = view->GetDocument()->m_nMode == kModeReset || view->GetDocument()->m_nMode == 1
+                                       ? "DNA Content"
+                                       : std::string(TextView(view->GetDocument()->m_szXAxisTitle));
+        bool drawn = false;
+        for (const platform::Primitive* p : rec.OfKind(platform::Primitive::Text))
+            drawn |= p->text == xTitle && p->device[0].y() > view->height() / 2.0 && p->device[0].y() < view->height();
+        EXPECT_TRUE(drawn) << xTitle;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -143,12 +144,19 @@ protected:
         while (TarlonApp().m_nBatchMode >= 1 && clock.elapsed() < seconds * 1000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             Settle();
+            // A batch that found none of its files never starts: there is nothing to wait for.
+            if (g_BatchLast < 0 && clock.elapsed() > 2000) break;
         }
         return TarlonApp().m_nBatchMode < 1;
     }
 
     // File, Open with the file and its type chosen in the open dialog, as a user does.
     void Open(const std::string& path, const char* filter = "FCS (*)") {
+        // A file that is not there would keep the open dialog waiting: the test fails with its path.
+        if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+            ADD_FAILURE() << "missing test data: " << path;
+            return;
+        }
         QTimer::singleShot(0, [path, filter] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);

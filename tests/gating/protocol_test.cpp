@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/filenamedialogs.h"
@@ -20,6 +21,7 @@
 #include "platform/folders.h"
 #include "input/map2p.h"
 #include "support/bytesat.h"
+#include "support/fcswriter.h"
 #include "view/drawobj.h"
 
 using gatingtest::combo;
@@ -294,10 +296,22 @@ namespace {
 // over several days: the set-up is saved on one day and loaded on the next.
 class ProtocolsOverDays : public FileOpen {
 protected:
-    void OpenYeast(const char* file) {
+    // Every test here works on the yeast files (and the brdu file for other panels): without
+    // them it stops at once, naming the file.
+    void SetUp() override {
+        FileOpen::SetUp();
+        for (const char* file : {"A01-A01", "A01-A02", "brdu-Data.001"})
+            if (std::error_code ec; !std::filesystem::exists(kData + "dna/" + file, ec))
+                FAIL() << "missing test data: " << kData + "dna/" + file;
+    }
+    // A list-mode file of the shared data, up to its Parameter Selection.
+    void OpenListMode(const std::string& path) {
         g_bCloseAllPrevAsked = 1;
-        Open(kData + "dna/" + file);
+        Open(path);
         ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    }
+    void OpenYeast(const char* file) {
+        OpenListMode(kData + "dna/" + file);
         fsc = Slot("FSC-A");
         ssc = Slot("SSC-A");
         fitc = Slot("FITC-A");
@@ -442,6 +456,151 @@ TEST_F(ProtocolsOverDays, AProtocolForOtherParametersIsRefusedAndChangesNothing)
     Dlg().TypeInto(psel::kLoadName, QStringLiteral("yeast.pro"));
     ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
     EXPECT_EQ(boxes.last().find(" is loaded from "), InFolder("yeast.pro").size()) << boxes.last();
+}
+
+namespace {
+
+const std::string kMismatch =
+    "The parameters of this file are different from the previous file. Previous parameter setting can not be used.";
+
+}  // namespace
+
+// A protocol keeps the short names ($PnN) of the parameters it was made on. On a file of the same
+// panel it replays with only its "is loaded" message; on a file with other parameters at the
+// numbers it uses, or none there, it is refused with one message naming the protocol's parameter
+// and this file's, and this file's window, gating and software table stay. A protocol written
+// before names were kept is taken by its numbers, as it always was.
+TEST_F(ProtocolsOverDays, AProtocolReplaysOnlyOnFilesThatHaveItsParameters) {
+    OpenYeast("A01-A01");
+    BuildSetUp();
+    const auto save = [this](const char* name) {
+        Dlg().TypeInto(psel::kSaveName, QString::fromLatin1(name));
+        Dlg().LeaveControl(psel::kSaveName);
+        ASSERT_TRUE(Dlg().ClickButton(psel::kSaveProtocol));
+    };
+    save("yeast.pro");
+    // The DNA/BrdU file: DNA windows on FL3-A and FL3-W, its parameters 6 and 7 (where the yeast
+    // files have the FlowRate the program adds after their Time, and nothing).
+    RestartProgram();
+    OpenListMode(kData + "dna/brdu-Data.001");
+    for (const char* name : {"FL3-A", "FL3-W"}) {
+        ASSERT_GE(Slot(name), 5) << name;
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot(name)));
+    }
+    save("brdu.pro");
+    // The yeast protocol as protocols were written before they kept names.
+    std::string old = ReadFileBytes(InFolder("yeast.pro"));
+    ASSERT_EQ(old.substr(37946, 4), "PnN1");
+    std::fill(old.begin() + 37946, old.begin() + 37946 + 8 + 35 * 56, '\0');
+    WriteFileBytes(InFolder("old.pro"), old);
+    for (const char* region : {"P0", "R13"}) {
+        ASSERT_TRUE(std::filesystem::exists(InFolder(std::string("yeast.pro") + region))) << region;
+        std::filesystem::copy_file(InFolder(std::string("yeast.pro") + region), InFolder(std::string("old.pro") + region));
+    }
+
+    struct Pair {
+        const char* protocol;
+        const char* file;
+        const char* refusal;  // why it is refused; null: it replays
+    };
+    const Pair pairs[] = {
+        {"yeast.pro", "A01-A01", nullptr},
+        {"yeast.pro", "A01-A02", nullptr},
+        {"old.pro", "A01-A02", nullptr},
+        {"brdu.pro", "brdu-Data.001", nullptr},
+        {"yeast.pro", "brdu-Data.001",
+         "parameter 1 is FSC-A in the protocol and FSC-H in this file; parameter 3 is SSC-A in the protocol and FL1-H "
+         "in this file; parameter 4 is FITC-A in the protocol and FL2-H in this file"},
+        {"brdu.pro", "A01-A02",
+         "parameter 6 is FL3-A in the protocol and FlowRate in this file; parameter 7 is FL3-W in the protocol and "
+         "this file has no parameter 7"},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.protocol) + " on " + pair.file);
+        RestartProgram();
+        OpenListMode(kData + "dna/" + pair.file);
+        // A window of this file's own before the load.
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + 1));
+        platform::CChildFrame* const own = g_DnaFrames[1];
+        ASSERT_NE(own, nullptr);
+        const GatingBlock gating = g_GatingBlock;
+        const SoftParams soft = cSoftParams_Saved;
+        boxes.clear();
+        boxes.Answer(kAnswerOk);
+        Dlg().TypeInto(psel::kLoadName, QString::fromLatin1(pair.protocol));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kLoadProtocol));
+        if (pair.refusal == nullptr) {
+            // The question whether to replace the open window, then the load.
+            ASSERT_EQ(boxes.count(), 2u) << boxes.last();
+            EXPECT_EQ(boxes.last(), InFolder(pair.protocol) + " is loaded from " + std::string(TextView(g_ProtocolDir)));
+            const bool yeast = std::string(pair.file).rfind("A01", 0) == 0;
+            if (yeast) EXPECT_GT(Events(g_Gate2PFrames[0]), 0);
+            else EXPECT_GT(Events(g_DnaFrames[Slot("FL3-W")]), 0);
+            continue;
+        }
+        ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+        EXPECT_EQ(boxes.last(), kMismatch + "\n" + InFolder(pair.protocol) + ": it was made for other parameters: " + pair.refusal);
+        EXPECT_EQ(g_DnaFrames[1], own);
+        EXPECT_EQ(g_Gate2PFrames[0], nullptr);
+        EXPECT_EQ(std::memcmp(&g_GatingBlock, &gating, sizeof gating), 0);
+        EXPECT_EQ(std::memcmp(&cSoftParams_Saved, &soft, sizeof soft), 0);
+        EXPECT_EQ(TarlonApp().m_bWindowsClosed, 0);
+    }
+}
+
+// After gating a yeast file with software parameters, the next file opened has the same number
+// of parameters but another panel's: "Last.Pro" is not replayed on it (one message names the
+// parameters), and the gating starts empty: no software parameter is left in any list, nor a
+// definition's constant in its row. A file of another parameter count resets the gating in the
+// same way.
+TEST_F(ProtocolsOverDays, TheNextFileOfAnotherPanelStartsWithAnEmptySetUp) {
+    // Another instrument's parameters, as many as the yeast files' (with Time, and so FlowRate).
+    std::vector<std::vector<double>> events;
+    for (int i = 0; i < 3000; ++i)
+        events.push_back({100.0 + i % 700, 50.0 + i % 300, 200.0 + (i * 7) % 400, 300.0 + (i * 3) % 200, i / 3.0});
+    testsupport::FcsLayout shape = testsupport::ListModeSpec(5, 16, 1024, events);
+    const char* const names[] = {"FSC-H", "SSC-H", "FL1-H", "FL2-H", "Time"};
+    for (int i = 0; i < 5; ++i) shape.params[static_cast<std::size_t>(i)].name = names[i];
+    const std::string other = tmp.file("other panel");
+    testsupport::WriteFcs(other, shape);
+
+    const auto emptySetUp = [this](int numParameters) {
+        for (int k = 0; k < kSoftRows; ++k) {
+            EXPECT_EQ(cSoftParams_Saved.Defined[k], 0);
+            EXPECT_FALSE(Dlg().GetDlgItem(psel::kGate1P + 12 + k)->isEnabled()) << k;
+            EXPECT_FALSE(Dlg().GetDlgItem(psel::kToDna + 12 + k)->isEnabled()) << k;
+            EXPECT_EQ(Dlg().GetDlgItemText(psel::kTerm1Const + k).toDouble(), 1.0) << k;
+            EXPECT_EQ(Dlg().GetCurSel(psel::kOperator + k), -1) << k;
+            for (int id : {psel::kXParam, psel::kYParam, psel::kTerm1Param, psel::kTerm2Param}) {
+                QComboBox* list = combo(Dlg(), id + k);
+                ASSERT_EQ(list->count(), numParameters + kSoftRows);
+                for (int i = numParameters; i < list->count(); ++i) EXPECT_EQ(list->itemText(i), QString()) << id + k << " " << i;
+            }
+        }
+        EXPECT_EQ(g_GatingBlock.twoP[0].gateOn, 0);
+        EXPECT_EQ(g_Gate2PFrames[0], nullptr);
+    };
+    for (const bool sameCount : {true, false}) {
+        SCOPED_TRACE(sameCount ? "five parameters of another panel" : "seven parameters");
+        RestartProgram();
+        OpenYeast("A01-A01");
+        BuildSetUp();
+        ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+        Settle();
+        boxes.clear();
+        if (sameCount) {
+            OpenListMode(other);
+            ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+            EXPECT_EQ(boxes.last().rfind(kMismatch + "\n" + InFolder(kLastProtocolName) + ": it was made for other parameters: "
+                                         "parameter 1 is FSC-A in the protocol and FSC-H in this file;", 0), 0u)
+                << boxes.last();
+            emptySetUp(cInputFlags_Saved.NumParameters);
+        } else {
+            OpenListMode(kData + "dna/brdu-Data.001");
+            ASSERT_LE(boxes.count(), 1u) << boxes.last();
+            emptySetUp(cInputFlags_Saved.NumParameters);
+        }
+    }
 }
 
 // Load without a typed name opens the file dialog in the protocol folder, whatever folder the

@@ -123,3 +123,46 @@ TEST(ProtocolFile, AGateFollowsThePeakOfItsWindow) {
     EXPECT_EQ(gate.Y(5), 108);
     for (int i : {1, 2, 3, 4, 6}) EXPECT_EQ(gate.Y(i), hexagon.Y(i)) << i;
 }
+
+// The names of the parameters a protocol was made on lie in the link table's unused records, from
+// record 17 on: a mark, the count and a 56-byte field per parameter. They read back as they were,
+// the link records there read empty, and the records beyond them still travel as they stand. A
+// protocol without the mark (written before names were kept) has no names; a count beyond the
+// file's parameters or a name without its end is refused.
+TEST(ProtocolFile, TheParameterNamesLieInTheUnusedLinkRecords) {
+    ProtocolImage named = testsupport::GatedProtocolSetUp();
+    named.names.count = 3;
+    std::strcpy(named.names.name[0], "FSC-A");
+    std::strcpy(named.names.name[1], "SSC-A");
+    std::strcpy(named.names.name[2], "FITC-A");
+    const std::vector<uint8_t> b = EncodeProtocol(named);
+    ASSERT_EQ(b.size(), 40682u);
+    const std::size_t at = 36450 + 88 * 17;
+    EXPECT_EQ(std::string(b.begin() + at, b.begin() + at + 4), "PnN1");
+    EXPECT_EQ(I32At(b, at + 4), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + at + 8 + 56)), "SSC-A");
+    EXPECT_EQ(I32At(b, 36450 + 88 * 39 + 4 * 21), 77);
+
+    const ProtocolDecoded d = DecodeProtocol(b.data(), b.size());
+    ASSERT_EQ(d.fault, ProtocolFault::None) << d.why;
+    EXPECT_EQ(d.image.names.count, 3);
+    EXPECT_STREQ(d.image.names.name[2], "FITC-A");
+    EXPECT_STREQ(d.image.names.name[3], "");
+    EXPECT_EQ(d.image.links1P[17][0], 0);
+    EXPECT_EQ(d.image.links1P[39][21], 77);
+    EXPECT_EQ(EncodeProtocol(d.image), b);
+
+    std::vector<uint8_t> old = b;
+    std::fill(old.begin() + static_cast<std::ptrdiff_t>(at), old.begin() + static_cast<std::ptrdiff_t>(at + 8 + 35 * 56), 0);
+    const ProtocolDecoded o = DecodeProtocol(old.data(), old.size());
+    ASSERT_EQ(o.fault, ProtocolFault::None) << o.why;
+    EXPECT_EQ(o.image.names.count, -1);
+    EXPECT_EQ(EncodeProtocol(o.image), old);
+
+    std::vector<uint8_t> many = b;
+    testsupport::PutValueAt(many, at + 4, int32_t{36});
+    EXPECT_EQ(DecodeProtocol(many.data(), many.size()).fault, ProtocolFault::Mismatch);
+    std::vector<uint8_t> endless = b;
+    std::fill(endless.begin() + static_cast<std::ptrdiff_t>(at + 8), endless.begin() + static_cast<std::ptrdiff_t>(at + 8 + 56), 'X');
+    EXPECT_EQ(DecodeProtocol(endless.data(), endless.size()).fault, ProtocolFault::Mismatch);
+}

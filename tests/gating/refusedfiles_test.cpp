@@ -8,10 +8,12 @@
 
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "engine/hooks.h"
 #include "gatingtest.h"
 #include "support/fcswriter.h"
 
 using gatingtest::FileOpen;
+using gatingtest::kData;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -37,6 +39,56 @@ TEST_F(FileOpen, AListModeFileWithoutEventsGivesOneMessageNamingItAndNoWindow) {
     ASSERT_EQ(boxes.count(), 1u) << boxes.last();
     EXPECT_NE(boxes.last().find(path), std::string::npos) << boxes.last();
     EXPECT_EQ(TarlonApp().m_nGatingDialogState, -1);
+}
+
+// List-mode float data ($DATATYPE F) are 32-bit values: a file that gives a parameter another
+// width is refused with one message naming the parameter and its width, and nothing opens; float
+// files of 32-bit parameters (a generated one and an instrument's) open the Parameter Selection.
+TEST_F(FileOpen, FloatListModeDataOfAnotherWidthThan32BitsIsRefusedNamingTheParameter) {
+    // The reader's own message reaches the screen, as the program connects it at its start.
+    platform::ConnectEngineMessages();
+    struct Disconnect {
+        ~Disconnect() { SetEngineMessageSink({}); }
+    } disconnect;
+    std::vector<std::vector<double>> events;
+    for (int e = 0; e < 500; ++e) events.push_back({100.0 + e % 400, 50.0 + e % 300, 7.0});
+    struct Case {
+        const char* name;
+        std::vector<int> bits;
+        const char* said;  // the message's beginning, or empty: the file opens
+    };
+    const Case cases[] = {
+        {"float32.fcs", {32, 32, 32}, ""},
+        {"float16.fcs", {32, 16, 32},
+         "Float data ($DATATYPE F) need 32 bits per value, but parameter 2 (P2) has $P2B 16 in "},
+        {"float8.fcs", {8, 32, 32}, "Float data ($DATATYPE F) need 32 bits per value, but parameter 1 (P1) has $P1B 8 in "},
+        {"float64.fcs", {32, 32, 64}, "Float data ($DATATYPE F) need 32 bits per value, but parameter 3 (P3) has $P3B 64 in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::FcsLayout layout = testsupport::ListModeSpec(3, 32, 1024, events);
+        layout.dataType = 'F';
+        for (std::size_t p = 0; p < c.bits.size(); ++p) layout.params[p].bits = c.bits[p];
+        const std::string path = testsupport::WriteFcs(tmp.file(c.name), layout);
+        boxes.clear();
+        Open(path);
+        if (c.said[0] == '\0') {
+            EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+            ASSERT_NE(g_pParamSelDlg, nullptr);
+            g_pParamSelDlg->ClickButton(platform::IDCANCEL);
+            Settle();
+            continue;
+        }
+        EXPECT_EQ(g_pParamSelDlg, nullptr);
+        EXPECT_EQ(Windows(), 0u);
+        ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+        EXPECT_EQ(boxes.last(), c.said + path);
+    }
+    // An instrument's float file.
+    boxes.clear();
+    Open(kData + "robust/MACSQuant_FCS2.0_float.fcs");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_NE(g_pParamSelDlg, nullptr);
 }
 
 // File, Open makes room for the new file's window by minimising the others; a refused file opens

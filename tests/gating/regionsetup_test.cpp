@@ -3,6 +3,7 @@
 // data; a map window reopened from its file keeps counting its regions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
@@ -411,6 +412,51 @@ protected:
 
 }  // namespace
 
+// Every region edit brings Parameter Selection back in front of the main window the click brought
+// up, as a gate edit does: a region added to the FS/FL3 map while its window is maximised (no
+// caption left to press), a range set in the SS window, and the map's region moved.
+TEST_F(Regions2P, ParameterSelectionComesBackInFrontAfterEveryRegionEdit) {
+    const int ss = Slot("SS INT LIN");
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + ss));
+    CTarlonDoc* map = OpenMap();
+    ASSERT_NE(map, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->isVisible());
+    RaiseCounter raises;
+    g_pParamSelDlg->installEventFilter(&raises);
+
+    g_Gate2PFrames[0]->showMaximized();
+    QApplication::processEvents();
+    raises.count = 0;
+    DrawRegion(g_Gate2PFrames[0], 0.2, 0.2, 0.6, 0.6);
+    ASSERT_NE(map->m_pP2Regions[1], nullptr) << boxes.last();
+    EXPECT_GT(raises.count, 0) << "region added in a maximised map";
+    g_Gate2PFrames[0]->showNormal();
+
+    raises.count = 0;
+    DrawRange(g_Gate1PFrames[ss], cmd::ID_SET_1P_REGION, 0.2, 0.4);
+    ASSERT_NE(dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[ss]->GetActiveDocument())->m_pP1Regions[1], nullptr) << boxes.last();
+    EXPECT_GT(raises.count, 0) << "range set";
+
+    CTarlonView* view = ViewOf(g_Gate2PFrames[0]);
+    ASSERT_NE(view, nullptr);
+    g_Gate2PFrames[0]->activateWindow();
+    view->OnActivateView(true, view, nullptr);
+    const int before = map->m_pRegionStats->R2Count[1];
+    const QPoint inside(view->width() * 2 / 5, view->height() * 2 / 5);
+    // The click that brings the map's window forward, then the drag of the region.
+    g_ptLastClick = QPoint(-1, -1);
+    Send(*view, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    Send(*view, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+    g_ptLastClick = QPoint(-1, -1);
+    raises.count = 0;
+    Drag(*view, inside, inside + QPoint(view->width() / 10, 0));
+    EXPECT_NE(map->m_pRegionStats->R2Count[1], before);
+    EXPECT_GT(raises.count, 0) << "region moved";
+    g_pParamSelDlg->removeEventFilter(&raises);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+
 // A region drawn in the FS/FL3 map counts the events of its cells; drawing an SS range that gates
 // the map re-gates it, and the region counts the cells of the new map.
 TEST_F(Regions2P, RegionsOfAReGatedMapCountItsNewCells) {
@@ -585,4 +631,227 @@ TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     EXPECT_EQ(std::string(TextView(yeast->m_szGateString)), "/FSC-A&SSC-A");
     EXPECT_EQ(yeastMap->m_pRegionStats->R2Count[0], -1);
     EXPECT_EQ(yeastMap->m_pRegionStats->R2PctTot[0], 0.0f);
+}
+
+// A range drawn with Set Region on 1P by a diagonal drag stays where it was drawn once the window
+// is painted again (the region table's new row re-lays the plot out and the markers are placed
+// anew from the stored ranges): its edges span the drag's height, and a click inside the range,
+// between its edges, selects it.
+TEST_F(RegionSetup, ARangeMarkerKeepsItsDrawnHeightAndAClickInsideSelectsIt) {
+    const int fl3 = Slot("FL3 INT LIN");
+    ASSERT_GE(fl3, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + fl3));
+    platform::CChildFrame* frame = g_Gate1PFrames[fl3];
+    ASSERT_NE(frame, nullptr);
+    CTarlonDoc* doc = dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument());
+    CTarlonView* view = ViewOf(frame);
+    ASSERT_TRUE(doc != nullptr && view != nullptr);
+    // Dragged from (30 %, a third down) to (50 %, half-way down).
+    DrawRange(frame, cmd::ID_SET_1P_REGION, 0.3, 0.5);
+    CDrawObj* marker = doc->m_pP1Regions[1];
+    ASSERT_NE(marker, nullptr) << boxes.last();
+    view->grab();
+    view->grab();
+
+    const int w = view->width(), h = view->height();
+    platform::CRect r = marker->m_rcPosition;
+    view->LogicalToClientRect(r);
+    const int upper = std::min(r.top, r.bottom), lower = std::max(r.top, r.bottom);
+    // The drag was h / 6 high; the plot under it moved up a little for the table's new row.
+    EXPECT_GT(lower - upper, h / 8) << "marker from y " << upper << " to " << lower << " in a view " << h << " high";
+    EXPECT_LT(upper, h / 2);
+    EXPECT_GT(lower, h / 3);
+
+    // A click on the plot away from the marker leaves nothing selected; one inside the range,
+    // a little above its middle line, selects it.
+    const auto click = [&](QPoint at) {
+        g_ptLastClick = QPoint(-1, -1);
+        Send(*view, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        Send(*view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    click(QPoint(w * 8 / 10, h / 4));
+    EXPECT_FALSE(view->IsSelected(marker));
+    click(QPoint((r.left + r.right) / 2, upper + (lower - upper) / 3));
+    EXPECT_TRUE(view->IsSelected(marker));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A range copied in one gate window (Ctrl+C) and pasted into another (Ctrl+V) becomes a region of
+// that window, not its gate: the SS window gets region 1 counting its own histogram over the
+// range (and the region export is offered there), its gate stays undrawn, and the FL3 DNA window
+// it gates keeps every event.
+TEST_F(RegionSetup, APastedRangeTakesAFreeRegionSlotNotTheGate) {
+    const int fl3 = Slot("FL3 INT LIN"), ss = Slot("SS INT LIN");
+    ASSERT_TRUE(fl3 >= 0 && ss >= 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + fl3));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + ss));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + fl3));
+    CTarlonDoc* source = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[fl3]->GetActiveDocument());
+    CTarlonDoc* target = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[ss]->GetActiveDocument());
+    CTarlonDoc* dna = dynamic_cast<CTarlonDoc*>(g_DnaFrames[fl3]->GetActiveDocument());
+    ASSERT_TRUE(source != nullptr && target != nullptr && dna != nullptr);
+    const int all = dna->m_pHistData->HistTotal;
+    ASSERT_EQ(all, 11369);
+
+    DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_REGION, 0.3, 0.5);
+    ASSERT_NE(source->m_pP1Regions[1], nullptr) << boxes.last();
+    CMainFrame& main = *TarlonApp().m_pMainWnd;
+    const auto activate = [&](platform::CChildFrame* frame) {
+        main.MdiArea()->setActiveSubWindow(frame);
+        CTarlonView* view = ViewOf(frame);
+        view->OnActivateView(true, view, nullptr);
+        main.UpdateCommandUI();
+    };
+    activate(g_Gate1PFrames[fl3]);
+    ASSERT_TRUE(ViewOf(g_Gate1PFrames[fl3])->IsSelected(source->m_pP1Regions[1]));
+    ASSERT_TRUE(main.RunCommand(cmd::ID_EDIT_COPY));
+    activate(g_Gate1PFrames[ss]);
+    ASSERT_TRUE(main.QueryCommandState(cmd::ID_EDIT_PASTE).enabled);
+    ASSERT_TRUE(main.RunCommand(cmd::ID_EDIT_PASTE));
+    Settle();
+
+    const RegionStats& st = *target->m_pRegionStats;
+    EXPECT_EQ(target->m_pP1Regions[0], nullptr);
+    EXPECT_EQ(st.R1Count[0], -1);
+    ASSERT_NE(target->m_pP1Regions[1], nullptr);
+    EXPECT_GT(st.R1Count[1], 0);
+    EXPECT_EQ(st.R1Count[1], SumOver(*target, st.R1LowChan[1], st.R1HighChan[1]));
+    activate(g_Gate1PFrames[ss]);
+    EXPECT_TRUE(main.QueryCommandState(cmd::ID_EXPORT_1P_REGION_STAT_CURRENT).enabled);
+    EXPECT_EQ(dna->m_pHistData->HistTotal, all);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+namespace {
+
+// A01-A01 opened, its Parameter Selection showing the map of FSC-A against SSC-A (gate slot 0) and
+// the FITC-A DNA window that map gates.
+class YeastGate : public gatingtest::FileOpen {
+protected:
+    void SetUp() override {
+        FileOpen::SetUp();
+        g_ptLastClick = QPoint(-1, -1);
+        CDrawTool::c_nCurrentShape = kShapeSelect;
+        Open(gatingtest::kData + "dna/A01-A01");
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam, Slot("FSC-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam, Slot("SSC-A")));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P));
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+        FindWindows();
+    }
+    void FindWindows() {
+        ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+        ASSERT_NE(g_DnaFrames[Slot("FITC-A")], nullptr) << boxes.last();
+        map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+        dna = dynamic_cast<CTarlonDoc*>(g_DnaFrames[Slot("FITC-A")]->GetActiveDocument());
+        ASSERT_TRUE(map != nullptr && dna != nullptr);
+    }
+    void TearDown() override {
+        CDrawTool::c_nCurrentShape = kShapeSelect;
+        TarlonApp().m_bRegionDrawing = 0;
+        FileOpen::TearDown();
+    }
+    // The map's window active and painted, as the user has it before drawing in it.
+    CTarlonView* ActivateMap() {
+        auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
+        TarlonApp().m_pMainWnd->MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+        view->OnActivateView(true, view, nullptr);
+        view->grab();
+        TarlonApp().m_pMainWnd->UpdateCommandUI();
+        return view;
+    }
+    static bool Run(int id) {
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        return frame.QueryCommandState(id).enabled && frame.RunCommand(id);
+    }
+    // Draw 2P Gate and the corners clicked at map channels (128 is the plot's frame), each the
+    // given number of pixels lower, closed by a double-click.
+    void DrawGate(const std::vector<QPoint>& channels, int pixelsDown) {
+        CTarlonView* view = ActivateMap();
+        ASSERT_TRUE(Run(cmd::ID_DRAW_2P_GATE));
+        std::vector<QPoint> corners;
+        for (QPoint c : channels) {
+            view->MeanToDP(c, map);
+            corners.push_back(c + QPoint(0, pixelsDown));
+        }
+        g_ptLastClick = QPoint(-1, -1);
+        gatingtest::ClickPolygon(*view, corners);
+        ASSERT_NE(map->m_pP2Regions[0], nullptr) << boxes.last();
+    }
+    CTarlonDoc* map = nullptr;
+    CTarlonDoc* dna = nullptr;
+};
+
+}  // namespace
+
+// The gate's row in the FSC-A/SSC-A map counts exactly the events the gate passes to the FITC-A DNA
+// window, whatever its shape: for each polygon of the table (clicked corner by corner on map
+// channels with Draw 2P Gate, the one before selected and deleted), the row's count equals the DNA
+// window's cell count and its share is that count of all 10266 events.
+TEST_F(YeastGate, TheGatesRowCountsTheEventsTheGatePasses) {
+    // Corners in map channels, and how many pixels below them the clicks land: a hand hits points
+    // between channels.
+    struct Shape {
+        const char* what;
+        std::vector<QPoint> channels;
+        int pixelsDown;
+    };
+    const std::vector<QPoint> pentagon = {{10, 3}, {75, 30}, {75, 75}, {30, 75}, {5, 20}};
+    const Shape shapes[] = {
+        {"the pentagon walked by hand", pentagon, 0},
+        {"the pentagon a pixel lower", pentagon, 1},
+        {"the pentagon two pixels lower", pentagon, 2},
+        {"the pentagon three pixels lower", pentagon, 3},
+        {"a convex square", {{20, 20}, {90, 20}, {90, 90}, {20, 90}}, 0},
+        {"a concave L", {{8, 8}, {100, 8}, {100, 35}, {35, 35}, {35, 100}, {8, 100}}, 0},
+        {"a notch with a reflex vertex", {{6, 6}, {40, 50}, {70, 6}, {110, 110}, {6, 110}}, 0},
+        {"a rectangle up to the plot's top edge", {{20, 60}, {90, 60}, {90, 128}, {20, 128}}, 0},
+        {"a triangle on the plot's corners", {{0, 0}, {128, 0}, {0, 128}}, 0},
+        {"a thin sliver along dense rows", {{4, 12}, {120, 14}, {120, 17}, {4, 15}}, 1},
+    };
+    const int all = dna->m_pHistData->HistTotal;
+    ASSERT_EQ(all, 10266);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        if (map->m_pP2Regions[0] != nullptr) {
+            // The earlier gate, selected and deleted: every event passes again.
+            ActivateMap();
+            ASSERT_TRUE(Run(cmd::ID_EDIT_SELECT_ALL));
+            ASSERT_TRUE(Run(cmd::ID_EDIT_CLEAR));
+            ASSERT_EQ(map->m_pP2Regions[0], nullptr);
+            ASSERT_EQ(dna->m_pHistData->HistTotal, all);
+        }
+        DrawGate(shape.channels, shape.pixelsDown);
+        const int gated = dna->m_pHistData->HistTotal;
+        EXPECT_GT(gated, 0);
+        EXPECT_LT(gated, all);
+        EXPECT_EQ(map->m_pRegionStats->R2Count[0], gated);
+        EXPECT_NEAR(map->m_pRegionStats->R2PctTot[0], 100.0 * gated / all, 0.005);
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A gate kept in a protocol still has a row counting what it passes on the next day: the thin
+// sliver saved as "sliver.pro", the program started again, A01-A01 opened and the protocol loaded
+// give the map's gate row and the DNA window the same count as when it was drawn.
+TEST_F(YeastGate, AReloadedGatesRowStillCountsTheEventsTheGatePasses) {
+    DrawGate({{4, 12}, {120, 14}, {120, 17}, {4, 15}}, 1);
+    const int gated = dna->m_pHistData->HistTotal;
+    ASSERT_EQ(map->m_pRegionStats->R2Count[0], gated);
+    g_pParamSelDlg->TypeInto(psel::kSaveName, QStringLiteral("sliver.pro"));
+    g_pParamSelDlg->LeaveControl(psel::kSaveName);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kSaveProtocol));
+
+    RestartProgram();
+    Open(gatingtest::kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    boxes.clear();
+    boxes.Answer(kAnswerOk);
+    g_pParamSelDlg->TypeInto(psel::kLoadName, QStringLiteral("sliver.pro"));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kLoadProtocol));
+    FindWindows();
+    EXPECT_EQ(dna->m_pHistData->HistTotal, gated);
+    EXPECT_EQ(map->m_pRegionStats->R2Count[0], gated);
 }

@@ -16,6 +16,7 @@
 #include "input/fcsreader.h"
 #include "input/fileutil.h"
 #include "inputtest.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ TEST_F(DecodeExactness, EveryListModeFileOfTheCollection) {
           "robust/Data001.fcs", "robust/Data002.fcs", "robust/MACSQuant_FCS2.0_float.fcs", "robust/Partec.fcs",
           "robust/Sample_Well_A02.fcs", "robust/coulter.lmd", "robust/data1.fcs", "robust/fcs1_cleaned.lmd"}) {
         SCOPED_TRACE(name);
-        ExpectSameAsReference(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/" + name);
+        ExpectSameAsReference(testsupport::SharedDataFile(std::string("fcs/") + name));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "inputtest.h"
 #include "support/dnahistfiles.h"
 #include "support/engineroad.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct DnaFile {
     Phases dip;             // within 3 points
     double an1;             // aneuploid G1 mean, 0 without; within 1 channel
     double di;              // its D.I., within 0.01
+    const char* says = nullptr;  // a line the interpretation holds
 };
 
 // What was checked, file by file (channels of the 256-channel histogram):
@@ -43,7 +45,9 @@ struct DnaFile {
 //   above half the range, where detection does not search, so it counts as S phase.
 // - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138. Detection takes the second for a
 //   near-tetraploid population, whose G1 the two-cycle fit puts on the diploid G2 of a cycle
-//   holding no G2 cells (100/0/0): it is that diploid G2 (G2/G1 1.96), and AutoFit fits one cycle.
+//   holding no G2 cells (100/0/0): it is taken as that diploid G2 (G2/G1 1.96), and AutoFit fits
+//   one cycle. Its 4C peak then holds 29 % of the cells with no S phase below it: the page says
+//   that a DNA-tetraploid population cannot be excluded.
 // - A01-A01, A01-A02 (yeast, 1 Cycle): G1 at 47.9 and 44 with CVs near 15 %, G2 near 96 and 91;
 //   the G2 regions hold 17 to 21 % of the cells.
 // - brdu-Data.001: a broad G1 at 105.5 and a broad G2 near 200 with S between.
@@ -57,7 +61,8 @@ const DnaFile kDnaFiles[] = {
     {"188-15.LMD", "FL3 INT LIN", Road::TwoCycles, false, "Two", 98.0, {63.4, 25.7, 10.9}, 135.2, 1.379},
     {"222.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 120.8, {82.2, 17.3, 0.5}, 0, 0},
     {"350.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 123.8, {91.3, 8.7, 0.0}, 0, 0},
-    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 50.5, {71.1, 0.0, 28.9}, 0, 0},
+    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 50.5, {71.1, 0.0, 28.9}, 0, 0,
+     "A DNA-tetraploid population cannot be excluded."},
     {"A01-A01", "FITC-A", Road::OneCycle, false, "Reg", 48.7, {73.8, 9.4, 16.8}, 0, 0},
     {"A01-A02", "FITC-A", Road::OneCycle, false, "Reg", 44.6, {72.2, 10.2, 17.6}, 0, 0},
     {"brdu-Data.001", "FL3-A", Road::AutoFit, false, "Reg", 105.8, {52.4, 18.9, 28.7}, 0, 0},
@@ -81,7 +86,7 @@ class DnaFiles : public inputtest::InputTest, public ::testing::WithParamInterfa
 TEST_P(DnaFiles, OutcomeIsTheCheckedOne) {
     const DnaFile& f = GetParam();
     testsupport::StartEngineWithDefaultSettings();
-    Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
+    Load(testsupport::SharedDataFile(std::string("fcs/dna/") + f.file));
     ASSERT_STREQ(ReadStatus, "NoError");
     ASSERT_EQ(states, 11);
     const int slot = testsupport::FindParameterSlot(f.parameter);
@@ -130,6 +135,9 @@ TEST_P(DnaFiles, OutcomeIsTheCheckedOne) {
         EXPECT_NEAR(p.dblAn1G1Mean, f.an1, 1.0);
         EXPECT_NEAR(cCycleStats.Row(16), f.di, 0.01);
     }
+    if (f.says != nullptr) {
+        EXPECT_NE(interp.find(f.says), std::string::npos) << interp;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedCollection, DnaFiles, ::testing::ValuesIn(kDnaFiles),
@@ -162,7 +170,7 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
         for (const bool check : {true, false}) {
             testsupport::StartEngineWithDefaultSettings();
             SetFitCheckEnabled(check);
-            Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file);
+            Load(testsupport::SharedDataFile(std::string("fcs/dna/") + f.file));
             Histogram(testsupport::FindParameterSlot(f.parameter));
             ASSERT_TRUE(testsupport::AutoFit().converged);
             Slots& s = check ? with : without;
@@ -188,6 +196,52 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
         }
     }
     EXPECT_GT(passing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The yeast sample's histogram as an instrument of 256 channels writes it (its first 256 raw
+// channels): AutoFit finds three populations, whose fit holds a cycle without cells, and starts
+// again with two from the peaks that fit left. The refit models two cycles, no third one whose
+// parameters now hold other values, and starts as a detection would hand it on: G1 means inside
+// the analysis range, CVs of 2 to 15 %, each G2 at its G1 times the G2/G1 ratio. (It kept the
+// third cycle and the three-cycle fit's aneuploid CV of 23 %, and ran away.)
+TEST_F(FailedAutoFit, ARefitWithFewerCyclesStartsFromPeaksADetectionGives) {
+    testsupport::StartEngineWithDefaultSettings();
+    const std::string file = dir.file("yeast256");
+    ASSERT_TRUE(testsupport::WriteFullRangeHistogramFile(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/A01-A01",
+                                                         "FITC-A", 256, file));
+    testsupport::StartEngineWithDefaultSettings();
+    Load(file);
+    ASSERT_STREQ(ReadStatus, "NoError");
+    ASSERT_EQ(states, 639);
+
+    // AutoFit's first fit, stepped as the command steps it.
+    cModelSelect.lgAutomatic = 1;
+    testsupport::SendPair(7, 1);
+    for (int k = 0; k < 100 && states == 1583; ++k) testsupport::SendPair(7, 1);
+    ASSERT_STREQ(cPeakParams.PeakMode, "Thr");
+    ASSERT_EQ(CheckFittedCycles(), FitFault::EmptyCycle);
+    testsupport::SendPair(7, 1);
+    ASSERT_EQ(states, 1583);
+    ASSERT_STREQ(cPeakParams.PeakMode, "Two");
+    EXPECT_EQ(cFitArrays.lgThirdCycle, 0);
+
+    const PeakParams& p = cPeakParams;
+    const AnalysisVars& a = cAnalysisVars;
+    const double ratio = cDataVars.dblG2G1Ratio;
+    for (const double cv : {a.dblDipCV, a.dblAn1CV}) {
+        EXPECT_GE(cv, 2.0);
+        EXPECT_LE(cv, 15.0);
+    }
+    for (const double g1 : {p.dblDipG1Mean, p.dblAn1G1Mean}) {
+        EXPECT_GE(g1, p.iFirstChannel);
+        EXPECT_LE(g1, p.iLastChannel);
+    }
+    EXPECT_DOUBLE_EQ(p.dblDipG2Mean, p.dblDipG1Mean * ratio);
+    EXPECT_DOUBLE_EQ(p.dblAn1G2Mean, p.dblAn1G1Mean * ratio);
 }
 
 }  // namespace

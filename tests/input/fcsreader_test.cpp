@@ -4,6 +4,7 @@
 #include "input/eventstore.h"
 #include "input/fcsreader.h"
 #include "inputtest.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -213,11 +214,11 @@ TEST_F(FcsReader, KeywordsThatDisagreeWithTheDataAreSaidOnce) {
         table.push_back({"$PAR 2 for three parameters", s, "12", "18"});
     }
     {
-        FcsLayout s = ListModeSpec(3, 32, 1024, events);
-        s.dataType = 'F';
+        // (Float data under widths other than 32 bits are refused by their widths.)
+        FcsLayout s = ListModeSpec(3, 16, 1024, events);
         s.omit = {"$P1B", "$P2B", "$P3B"};
-        s.keywords = {{"$P1B", "16"}, {"$P2B", "16"}, {"$P3B", "16"}};
-        table.push_back({"floats under 16-bit widths", s, "18", "36"});
+        s.keywords = {{"$P1B", "8"}, {"$P2B", "8"}, {"$P3B", "8"}};
+        table.push_back({"16-bit values under 8-bit widths", s, "9", "18"});
     }
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
@@ -246,7 +247,7 @@ TEST_F(FcsReader, KeywordsThatDisagreeWithTheDataAreSaidOnce) {
         SCOPED_TRACE(file);
         cFreeDynamic_Ydat();
         messages.clear();
-        Load(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/" + file);
+        Load(testsupport::SharedDataFile(std::string("fcs/") + file));
         EXPECT_STREQ(ReadStatus, "NoError");
         EXPECT_FALSE(AnyMessageContains("do not describe its data")) << messages.front();
     }

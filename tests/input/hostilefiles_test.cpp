@@ -17,6 +17,7 @@
 #include "input/eventstore.h"
 #include "input/instrumentreaders.h"
 #include "inputtest.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ std::string ZeroWidthFile(int events, int otherBits) {
 }
 
 TEST_F(HostileFiles, FilesThatBrokeAReaderAreRefusedByName) {
-    const std::string folder = std::string(TARLON_SHARED_DATA_DIR) + "/fuzz/";
+    const std::string folder = testsupport::SharedDataFile("fuzz") + "/";
     struct Case {
         const char* file;
         const char* type;

@@ -5,6 +5,7 @@
 #include "input/eventstore.h"
 #include "input/fcsreader.h"
 #include "inputtest.h"
+#include "support/shareddata.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const RealFile kFcs20Files[] = {
     {"robust/fcs1_cleaned.lmd", 50000, 7, -1, ""},
 };
 
-std::string SharedFile(const char* name) { return std::string(TARLON_SHARED_DATA_DIR) + "/fcs/" + name; }
+std::string SharedFile(const char* name) { return testsupport::SharedDataFile(std::string("fcs/") + name); }
 
 using RealFiles = inputtest::InputTest;
 
@@ -66,10 +67,10 @@ TEST_F(RealFiles, EveryFcs20FileReadsItsEventsParametersAndNames) {
             EXPECT_NE(cInputDescriptor.ParameterName[p][0], '$') << p;
             EXPECT_TRUE(EventSlotHolds(p, f.events)) << p;
         }
-        // Integer data stay within each parameter's range.
+        // Integer data stay within each parameter's range (of a file that was read).
         if (DataType != 'F')
             for (int p = 0; p < f.parameters; ++p) {
-                if (IsTimeParameterName(cInputDescriptor.ParameterName[p])) continue;
+                if (IsTimeParameterName(cInputDescriptor.ParameterName[p]) || !EventSlotHolds(p, f.events)) continue;
                 for (int e = 0; e < f.events; ++e)
                     ASSERT_TRUE(Dynamic_Ydat[p][e] >= 0 && Dynamic_Ydat[p][e] < cInputDescriptor.ParameterRange[p]);
             }

@@ -1,7 +1,7 @@
 // Every dialog template of the program laid out in the fonts of this system: no label, check box,
 // option button, push button or group title is narrower than its text, every control stays inside
-// its dialog, controls that were apart in the template stay apart, and the title fits the title
-// bar. With TARLON_SHOT_DIR set the dialogs are also saved as pictures there (run under a real
+// its dialog, controls that were apart in the template stay apart, the title fits the title bar,
+// and the dialog fits a 1024 x 768 screen. With TARLON_SHOT_DIR set the dialogs are also saved as pictures there (run under a real
 // window system to look at them).
 #include <gtest/gtest.h>
 
@@ -96,9 +96,9 @@ TEST(DialogLayout, EveryTemplateShowsItsTextsWholeInThisSystemsFont) {
         dialog.Open(t);
         const QRect inside(QPoint(0, 0), dialog.size());
         EXPECT_GE(dialog.width(), platform::TitleBarWidth(QString::fromLatin1(t.caption)));
-        // Still on a 1280 x 1024 screen.
-        EXPECT_LE(dialog.width(), 1280);
-        EXPECT_LE(dialog.height(), 1024);
+        // Whole in the work area of a 1024 x 768 screen, with the window's frame and title bar.
+        EXPECT_LE(dialog.width(), 1024 - 16);
+        EXPECT_LE(dialog.height(), 768 - 48);
 
         const std::span<const ControlSpec> table = t.table();
         std::vector<QWidget*> widgets;

@@ -5,15 +5,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +45,7 @@
 #include "platform/ddelink.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
+#include "support/dnahistfiles.h"
 #include "support/synthhist.h"
 #include "mainroad/startedprogram.h"
 #include "support/tempdir.h"
@@ -1064,6 +1072,507 @@ TEST_F(HostLinkTest, TheOtherProgramsMessagesAreTakenWithinAConversation) {
     ASSERT_EQ(children.size(), 2u);
     EXPECT_NE(children[0]->geometry().left(), children[1]->geometry().left());
     EXPECT_GT(children[0]->geometry().height(), 150);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A refused host histogram, while its message is still open
+// ---------------------------------------------------------------------------------------------
+
+// File, Open with the file and its type chosen in the open dialog, as a user does.
+void OpenWithDialog(CMainFrame& frame, const std::string& path) {
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    QApplication::processEvents();
+}
+
+namespace {
+// Runs the command-line host with `args` to its end; its exit code (-1 when it could not run) and
+// what it wrote.
+struct HostRun {
+    int exitCode = -1;
+    std::string said;
+    long long ms = -1;
+};
+HostRun RunHostTool(const std::vector<std::string>& args, const std::string& outputFile) {
+    std::vector<char*> argv;
+    std::string program = TARLON_HOST_TOOL;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    HostRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    }
+    run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    run.said = ReadFileBytes(outputFile);
+    return run;
+}
+}  // namespace
+
+// The user's own histogram file is open and not fitted yet. The host sends a histogram without a
+// single count and asks for an AutoFit and the results, as `tarlonhost` does, three times over,
+// while the message of the first refusal is left open (nobody at the screen). Each time the host
+// learns at once that no results will come; the user's window is never fitted and no window is
+// made; the same refusal is shown once while its message is open.
+TEST_F(HostLinkTest, ARefusedHostHistogramNeverReachesTheUsersWindowWhileItsMessageShows) {
+    const std::string a01 = tmp.file("A01-A01.fcs");
+    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/A01-A01",
+                                                   "FITC-A", a01));
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    OpenWithDialog(frame, a01);
+    CTarlonDoc* mine = ActiveDoc(frame);
+    ASSERT_NE(mine, nullptr) << AllTexts(boxes);
+    ASSERT_EQ(frame.Children().size(), 1u);
+    const int state = mine->m_pStates->states;
+    const int fitDone = mine->m_bAutoFitDone;
+    const std::string title = mine->GetTitle();
+    boxes.clear();
+    std::string zeros;
+    for (int c = 0; c < 256; ++c) zeros += "0 ";
+    const std::string zero = tmp.file("zero.txt");
+    WriteFileBytes(zero, zeros);
+
+    boxes.HoldNextOpen(20000);
+    std::vector<HostRun> runs;
+    std::vector<bool> messageOpen;
+    RunHost([&] {
+        for (int run = 1; run <= 3; ++run) {
+            runs.push_back(RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", zero, "--autofit", "--result",
+                                        "--wait", "15"},
+                                       tmp.file("host" + std::to_string(run) + ".txt")));
+            messageOpen.push_back(boxes.showing());
+        }
+    }, 90);
+    PumpUntil([&] { return !boxes.showing(); }, 30);
+    ASSERT_EQ(runs.size(), 3u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << i << runs[i].said;
+        EXPECT_NE(runs[i].said.find("refused the histogram:"), std::string::npos) << i << runs[i].said;
+        EXPECT_LT(runs[i].ms, 4000) << i;
+        EXPECT_TRUE(messageOpen[i]) << i;
+    }
+    ASSERT_EQ(boxes.count(), 1u) << AllTexts(boxes);
+    EXPECT_NE(boxes.last().find(HostFile() + "\" holds no counts"), std::string::npos) << boxes.last();
+    EXPECT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(ActiveDoc(frame), mine);
+    EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
+    EXPECT_EQ(mine->m_pStates->states, state);
+    EXPECT_EQ(mine->GetTitle(), title);
+
+    // Once the message is answered, the next refusal shows again.
+    RunHost([&] {
+        runs.push_back(RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", zero, "--autofit", "--wait", "15"},
+                                   tmp.file("host4.txt")));
+    }, 30);
+    PumpUntil([&] { return boxes.count() == 2; }, 5);
+    EXPECT_EQ(runs.back().exitCode, 1) << runs.back().said;
+    EXPECT_EQ(boxes.count(), 2u) << AllTexts(boxes);
+    EXPECT_EQ(mine->m_bAutoFitDone, fitDone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A link that keeps trying, places and objects no one peer can hold, Registers that never pile up
+// ---------------------------------------------------------------------------------------------
+
+// The message that the link has stopped, left open as nobody is at the screen: the program keeps
+// trying meanwhile. Another listener holds the name for five seconds; once it has freed it, the
+// host reaches the program while the message still shows. It is said once.
+TEST_F(HostLinkTest, TheLinkIsFoundAgainWhileItsStoppedMessageIsLeftOpen) {
+    CTarlonApp& app = Start();
+    ASSERT_TRUE(app.m_pMainWnd->Link()->ServerReady());
+    const std::string path = platform::LinkSocketPath("TARLON").toStdString();
+    boxes.HoldNextOpen(10000);
+    std::atomic<bool> messageSeen{false};
+    bool reached = false, messageOpenWhenReached = false;
+    long long reachedAfterFreedMs = -1;
+    RunHost([&] {
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof addr.sun_path) return;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        // The other listener answers there: it takes each connection and closes it.
+        const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::unlink(path.c_str());
+        if (other < 0 || ::bind(other, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(other, 16) != 0)
+            return;
+        const auto taken = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - taken < std::chrono::seconds(5)) {
+            for (int c; (c = ::accept(other, nullptr, nullptr)) >= 0;) ::close(c);
+            if (boxes.showing()) messageSeen = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(other);
+        ::unlink(path.c_str());
+        const auto freed = std::chrono::steady_clock::now();
+        while (boxes.showing()) {
+            hostpeer::HostConversation host(500);
+            if (host.Open()) {
+                reached = true;
+                messageOpenWhenReached = boxes.showing();
+                reachedAfterFreedMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - freed).count();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }, 40);
+    PumpUntil([&] { return !boxes.showing(); }, 15);
+    EXPECT_TRUE(messageSeen);
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(messageOpenWhenReached);
+    EXPECT_LT(reachedAfterFreedMs, 3000);
+    ASSERT_EQ(boxes.count(), 1u) << AllTexts(boxes);
+    EXPECT_NE(boxes.last().find("The host link has stopped"), std::string::npos) << boxes.last();
+    EXPECT_TRUE(app.m_pMainWnd->Link()->ServerReady());
+}
+
+namespace {
+// Four conversations held by another process, each saying something every 300 ms for `seconds`,
+// or until `cuts` of them were cut off: `chatter` is an Ack (as a host answers advise data) or a
+// request the program answers. The process's exit code is how many of its conversations the
+// program cut off.
+pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int seconds, int cuts) {
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const QByteArray hello = platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}});
+    const QByteArray say = platform::EncodeFrame(chatter);
+    // The child makes only system calls: everything it needs is made before it starts.
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    constexpr int kPeers = 4;
+    int peers[kPeers];
+    bool cut[kPeers] = {};
+    for (int& peer : peers) {
+        peer = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (peer < 0 || ::connect(peer, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(100);
+        if (::send(peer, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) < 0) ::_exit(101);
+    }
+    char sink[4096];
+    int cutOff = 0;
+    for (int tick = 0; tick < seconds * 1000 / 300 && cutOff < cuts; ++tick) {
+        ::usleep(300 * 1000);
+        for (int i = 0; i < kPeers; ++i) {
+            if (cut[i]) continue;
+            ssize_t n = 0;
+            while ((n = ::recv(peers[i], sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+            }
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+                ::send(peers[i], say.constData(), static_cast<size_t>(say.size()), MSG_NOSIGNAL) < 0) {
+                cut[i] = true;
+                ++cutOff;
+            }
+        }
+    }
+    ::_exit(cutOff);
+}
+
+int ExitCodeOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+}  // namespace
+
+// Four peers of another process that keep talking, whether they only answer (Acks) or ask what
+// the program answers, hold every place: a newcomer still gets in, taking a place of that process,
+// and while the host keeps its conversation a second newcomer takes another of theirs, never the
+// host's. Peers of the newcomer's own process that only answer count as quiet.
+TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
+    Start();
+    const std::string path = platform::LinkSocketPath("TARLON").toStdString();
+    const struct {
+        const char* what;
+        LinkFrame chatter;
+    } kinds[] = {
+        {"acks", LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}},
+        {"requests", LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}},
+    };
+    for (const auto& kind : kinds) {
+        // Two places are to be taken from it: the host's and a newcomer's.
+        const pid_t chatty = StartChattyProcess(path, kind.chatter, 12, 2);
+        ASSERT_GT(chatty, 0);
+        bool hostIn = false, newcomerIn = false, hostKept = false;
+        RunHost([&] {
+            // All four are in and have spoken.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            hostpeer::HostConversation host(5000);
+            hostIn = host.Open();
+            if (!hostIn) return;
+            host.Link().Call(LinkFrame{LinkType::AdvStart, "TEXT", {}, 1, 0, {}});
+            hostpeer::HostConversation newcomer(5000);
+            newcomerIn = newcomer.Open();
+            hostKept = host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+        }, 30);
+        std::atomic<bool> ended{false};
+        int cutOff = -1;
+        std::thread reaper([&] {
+            cutOff = ExitCodeOf(chatty);
+            ended = true;
+        });
+        PumpUntil([&] { return ended.load(); }, 20);
+        reaper.join();
+        EXPECT_TRUE(hostIn) << kind.what;
+        EXPECT_TRUE(newcomerIn) << kind.what;
+        EXPECT_TRUE(hostKept) << kind.what;
+        EXPECT_EQ(cutOff, 2) << kind.what;
+    }
+
+    // The same process: its peers that only answer have been quiet long enough.
+    bool ownNewcomerIn = false;
+    RunHost([&] {
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (std::size_t i = 0; i < HostLink::kMaxPeers; ++i) {
+            auto peer = std::make_unique<QLocalSocket>();
+            peer->connectToServer(QString::fromStdString(path));
+            if (!peer->waitForConnected(1000)) return;
+            peer->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}}));
+            peers.push_back(std::move(peer));
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HostLink::kQuietMs + 600);
+        while (std::chrono::steady_clock::now() < until) {
+            for (auto& peer : peers) {
+                peer->readAll();
+                peer->write(platform::EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
+                peer->waitForBytesWritten(100);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        hostpeer::HostConversation newcomer(2000);
+        ownNewcomerIn = newcomer.Open();
+    }, 30);
+    EXPECT_TRUE(ownNewcomerIn);
+}
+
+// Two peers that take every data object the program makes and then say nothing: while they have
+// just spoken the host's object is refused; once they have been quiet a while it is made, the
+// quiet peer holding the most gives its objects back by being cut off, and the other keeps its own.
+TEST_F(HostLinkTest, PeersThatHoardDataObjectsAndFallSilentGiveWayToTheHost) {
+    Start();
+    const std::string classId = kDataObjectClassId1;
+    QByteArray textContent;
+    for (std::uint32_t v : {1u, 1u, 1u}) textContent.append(reinterpret_cast<const char*>(&v), 4);
+    int made = 0;
+    std::optional<LinkFrame> early, later, firstAfter, secondAfter;
+    RunHost([&] {
+        std::vector<std::unique_ptr<platform::LinkClient>> hoarders;
+        for (int p = 0; p < 2; ++p) {
+            auto peer = std::make_unique<platform::LinkClient>(3000);
+            if (!peer->ConnectTo("TARLON")) return;
+            for (std::size_t i = 0; i < HostLink::kMaxPeerObjects; ++i) {
+                const auto r = peer->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+                if (r && r->x == 0) ++made;
+            }
+            hoarders.push_back(std::move(peer));
+        }
+        hostpeer::HostConversation host(3000);
+        if (!host.Open()) return;
+        early = host.Link().Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(HostLink::kQuietMs + 500));
+        later = host.Link().Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+        firstAfter = hoarders[0]->Call(LinkFrame{LinkType::GetData, {}, {}, 0, 1, textContent});
+        secondAfter = hoarders[1]->Call(LinkFrame{LinkType::GetData, {}, {}, 0, 1, textContent});
+    });
+    EXPECT_EQ(made, kMaxServerObjects);
+    ASSERT_TRUE(early.has_value());
+    EXPECT_EQ(static_cast<HRESULT>(early->x), E_OUTOFMEMORY);
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(static_cast<HRESULT>(later->x), S_OK);
+    EXPECT_FALSE(firstAfter.has_value());
+    ASSERT_TRUE(secondAfter.has_value());
+    EXPECT_EQ(static_cast<HRESULT>(secondAfter->x), S_OK);
+    EXPECT_EQ(secondAfter->data.size(), 2880);
+    PumpUntil([] { return g_nServerObjects == 0; }, 10);
+    EXPECT_EQ(g_nServerObjects, 0);
+}
+
+// A peer queues a hundred Registers naming a service that takes the connection and never
+// answers: a few wait their turn behind the first and the rest are refused at once. Meanwhile the
+// host's Register, naming its own service that answers, does not wait behind them: that service
+// is contacted and the conversation is made at once.
+TEST_F(HostLinkTest, QueuedRegistersNeitherPileUpNorHoldUpTheHostsOwn) {
+    Start();
+    std::atomic<bool> silentListening{false}, answeringListening{false}, contacted{false}, stop{false};
+    std::thread silent([&] {
+        QLocalServer server;
+        if (!platform::ListenOnService(server, "SrvrDDE")) return;
+        silentListening = true;
+        std::vector<QLocalSocket*> held;
+        while (!stop) {
+            if (server.waitForNewConnection(50)) held.push_back(server.nextPendingConnection());
+        }
+        for (QLocalSocket* s : held) delete s;
+    });
+    std::thread answering([&] {
+        QLocalServer server;
+        if (!platform::ListenOnService(server, "SrvrDDE.2")) return;
+        answeringListening = true;
+        std::vector<QLocalSocket*> held;
+        QByteArray buffer;
+        while (!stop) {
+            if (server.waitForNewConnection(50)) held.push_back(server.nextPendingConnection());
+            for (QLocalSocket* s : held) {
+                if (s->waitForReadyRead(10)) buffer.append(s->readAll());
+                bool bad = false;
+                while (const auto f = platform::TakeFrame(buffer, bad)) {
+                    if (f->type != LinkType::Connect) continue;
+                    contacted = true;
+                    s->write(platform::EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
+                    s->flush();
+                }
+            }
+        }
+        for (QLocalSocket* s : held) delete s;
+    });
+    constexpr int kQueued = 100;
+    int answeredSoon = -1, answeredInAll = -1;
+    std::optional<LinkFrame> hostRegistered;
+    long long hostMs = -1;
+    RunHost([&] {
+        for (int i = 0; i < 200 && !(silentListening && answeringListening); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QLocalSocket queue;
+        queue.connectToServer(platform::LinkSocketPath("TARLON"));
+        if (!queue.waitForConnected(2000)) return;
+        QByteArray frames = platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}});
+        for (int i = 0; i < kQueued; ++i)
+            frames += platform::EncodeFrame(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+        queue.write(frames);
+        queue.waitForBytesWritten(2000);
+        QByteArray in;
+        int answers = 0;
+        const auto readFor = [&](int ms, int want) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (answers < want && std::chrono::steady_clock::now() < until) {
+                if (queue.bytesAvailable() == 0) queue.waitForReadyRead(50);
+                in += queue.readAll();
+                bool bad = false;
+                while (const auto f = platform::TakeFrame(in, bad)) answers += f->type == LinkType::Ack ? 1 : 0;
+            }
+        };
+        // Well before the first Register's service could have been given up on.
+        readFor(2500, kQueued + 1);
+        answeredSoon = answers - 1;  // the Connect's answer
+        hostpeer::HostConversation host(5000);
+        if (host.Open()) {
+            const auto start = std::chrono::steady_clock::now();
+            hostRegistered = host.Link().Call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE.2", 0, 0, {}});
+            hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        }
+        readFor(15000, kQueued + 1);
+        answeredInAll = answers - 1;
+    }, 60);
+    stop = true;
+    silent.join();
+    answering.join();
+    EXPECT_GE(answeredSoon, kQueued - static_cast<int>(HostLink::kMaxPeerWaiting) - 1);
+    EXPECT_EQ(answeredInAll, kQueued);
+    ASSERT_TRUE(hostRegistered.has_value());
+    EXPECT_EQ(hostRegistered->x, 1u);
+    EXPECT_LT(hostMs, 2000);
+    EXPECT_TRUE(contacted);
+}
+
+// What keeps the link from starting is said once, at start-up, with what stands in the way: a
+// folder at the link's name, or a link folder the program refuses (open to others, another
+// user's, a symbolic link, not a folder). A folder of the user's own starts silently. Once the
+// folder at the name has gone, the program listens there without another word.
+TEST_F(HostLinkTest, WhatKeepsTheLinkFromStartingIsSaidOnce) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        const char* said;  // empty: the link starts
+    };
+    namespace fs = std::filesystem;
+    const auto ownFolder = [](const std::string& dir) {
+        return fs::create_directories(dir) && ::chmod(dir.c_str(), 0700) == 0;
+    };
+    std::vector<Case> cases = {
+        {"a folder of the user's own", ownFolder, ""},
+        {"a folder at the name",
+         [&](const std::string& dir) { return ownFolder(dir) && fs::create_directory(dir + "/TARLON"); },
+         "/TARLON\" is a folder, not the host link's socket"},
+        {"open to others", [&](const std::string& dir) { return ownFolder(dir) && ::chmod(dir.c_str(), 0755) == 0; },
+         "is open to other users (mode 0755)"},
+        {"a symbolic link",
+         [&](const std::string& dir) {
+             return ownFolder(dir + ".real") && ::symlink((dir + ".real").c_str(), dir.c_str()) == 0;
+         },
+         "is a symbolic link"},
+        {"not a folder",
+         [](const std::string& dir) {
+             WriteFileBytes(dir, "x");
+             return fs::is_regular_file(dir);
+         },
+         "is not a folder"},
+    };
+    // Only the administrator can give a folder to another user.
+    if (::getuid() == 0) {
+        cases.push_back({"another user's",
+                         [&](const std::string& dir) { return ownFolder(dir) && ::chown(dir.c_str(), 1, 1) == 0; },
+                         "belongs to another user"});
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = tmp.file("links/" + std::to_string(++n));
+        fs::create_directories(tmp.file("links"));
+        ASSERT_TRUE(c.make(dir)) << c.what;
+        ::setenv("TARLON_LINK_DIR", dir.c_str(), 1);
+        RecreateTarlonApp();
+        Shell() = ShellHooks{};
+        boxes.clear();
+        CTarlonApp& app = TarlonApp();
+        ASSERT_TRUE(app.InitInstance(""));
+        ASSERT_NE(app.m_pMainWnd, nullptr);
+        HostLink& link = *app.m_pMainWnd->Link();
+        // A few of its retries.
+        PumpUntil([] { return false; }, 3);
+        std::vector<std::string> aboutTheLink;
+        for (const auto& m : boxes.messages()) {
+            if (m.text.find("DDE server") != std::string::npos || m.text.find("host link") != std::string::npos)
+                aboutTheLink.push_back(m.text);
+        }
+        if (*c.said == '\0') {
+            EXPECT_TRUE(link.ServerReady()) << c.what;
+            EXPECT_TRUE(aboutTheLink.empty()) << c.what << ": " << AllTexts(boxes);
+        } else {
+            EXPECT_FALSE(link.ServerReady()) << c.what;
+            ASSERT_EQ(aboutTheLink.size(), 1u) << c.what << ": " << AllTexts(boxes);
+            EXPECT_EQ(aboutTheLink[0].rfind("Could not initialize Tarlon as DDE server!", 0), 0u) << aboutTheLink[0];
+            EXPECT_NE(aboutTheLink[0].find(c.said), std::string::npos) << c.what << ": " << aboutTheLink[0];
+        }
+        if (std::string(c.what) == "a folder at the name") {
+            fs::remove(dir + "/TARLON");
+            PumpUntil([&] { return link.ServerReady(); }, 5);
+            EXPECT_TRUE(HostOpens());
+            std::size_t said = 0;
+            for (const auto& m : boxes.messages()) said += m.text.find("DDE server") != std::string::npos ||
+                                                           m.text.find("host link") != std::string::npos;
+            EXPECT_EQ(said, 1u) << AllTexts(boxes);
+        }
+        app.ExitInstance();
+    }
+    ::setenv("TARLON_LINK_DIR", folders.link.c_str(), 1);
 }
 
 }  // namespace

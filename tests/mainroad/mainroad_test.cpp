@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFrame>
 #include <QImage>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "app/appglobals.h"
+#include "app/filenamedialogs.h"
+#include "app/layoutdialog.h"
 #include "app/mainframe.h"
 #include "app/programicon.h"
 #include "app/shellhooks.h"
@@ -42,6 +46,7 @@
 #include "platform/devicecontext.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
+#include "support/pdfprint.h"
 #include "support/synthhist.h"
 #include "support/tempdir.h"
 #include "view/tarlonview.h"
@@ -639,4 +644,84 @@ TEST_F(MainRoad, BackgroundLimitPickedOnTheHistogram) {
     const std::vector<std::string> lines = PanelLines(*doc);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("%B.A.D.=", 0) == 0; }))
         << Panel(*doc);
+}
+
+// Edit > Post Confidence Layout after a 1 Cycle fit: the Interpretation pane dragged down into
+// the graph (to 0.39 .. 0.61 of the page). The plot keeps its height on the screen, in the F2
+// picture and in print, and the interpretation is drawn over the data, not above a squashed plot.
+TEST_F(MainRoad, InterpretationMovedOverTheDataLeavesThePlotItsHeight) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = FittedHistogram(frame, "Layout");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->m_pResultBlock->InterpLineCount, 0);
+    platform::CChildFrame* child = frame.MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    child->showMaximized();
+    QApplication::processEvents();
+    auto* view = dynamic_cast<CTarlonView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    std::filesystem::create_directories(tmp.file("pictures"));
+    TextCopy(g_ExportPictureDir, tmp.file("pictures"));
+    TarlonApp().m_nGraphPerPage = 1;
+    testsupport::PrintToPdf(tmp.file("page.pdf"));
+
+    // The plot's height as last drawn on the screen, in the F2 picture and on the printed page.
+    const auto heights = [&] {
+        std::vector<int> h;
+        view->repaint();
+        QApplication::processEvents();
+        h.push_back(view->m_nPlotHeight);
+        bool exported = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dlg = dynamic_cast<CExportPictureDlg*>(QApplication::activeModalWidget())) {
+                exported = true;
+                dlg->OnSelChangePictureType(5);
+                dlg->OnOK();
+            }
+        });
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_PICTURE_CURRENT));
+        EXPECT_TRUE(exported);
+        h.push_back(view->m_nPlotHeight);
+        const auto pdfs = [&] {
+            int n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(tmp.path())) n += e.path().extension() == ".pdf";
+            return n;
+        };
+        const int printed = pdfs();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        EXPECT_EQ(pdfs(), printed + 1);
+        h.push_back(view->m_nPlotHeight);
+        return h;
+    };
+    const std::vector<int> before = heights();
+
+    bool laidOut = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<LayoutDialog*>(QApplication::activeModalWidget());
+        if (dlg == nullptr) return;
+        QFrame* pane = dlg->PaneWindow(LayoutDialog::kInterp);
+        if (pane == nullptr || !pane->isVisible()) return;
+        // Down by its caption, from the top at 0.08 of the page to 0.39.
+        const QPoint grip(20, 8);
+        const QPoint to = grip + QPoint(0, static_cast<int>(std::lround((0.39 - 0.08) * dlg->CanvasHeight())));
+        QTest::mousePress(pane, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(pane, to);
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, to);
+        laidOut = dlg->ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_POST_CONFIDENCE_LAYOUT));
+    ASSERT_TRUE(laidOut);
+    EXPECT_NEAR(g_InterpBox[0], 0.39, 0.01);
+    EXPECT_NEAR(g_InterpBox[1], 0.61, 0.01);
+
+    const std::vector<int> after = heights();
+    const char* const targets[] = {"screen", "picture", "print"};
+    for (std::size_t t = 0; t < before.size(); ++t) {
+        SCOPED_TRACE(targets[t]);
+        ASSERT_GT(before[t], 0);
+        EXPECT_GE(2 * after[t], before[t]) << "plot " << after[t] << " high, " << before[t] << " before";
+    }
+    std::filesystem::create_directories(TARLON_TEST_OUTPUT_DIR);
+    view->repaint();
+    EXPECT_TRUE(frame.grab().save(QString::fromLatin1(TARLON_TEST_OUTPUT_DIR "/layout_interpretation_low.png"), "PNG"));
 }

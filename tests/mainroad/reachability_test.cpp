@@ -10,7 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +34,7 @@
 
 #include "app/appglobals.h"
 #include "app/filenamedialogs.h"
+#include "app/labelsdialog.h"
 #include "app/mainframe.h"
 #include "app/printoptionsdialog.h"
 #include "app/tarlonapp.h"
@@ -110,6 +114,20 @@ protected:
         });
         frame.RunCommand(command);
         return seen;
+    }
+
+    // Runs `drive` on the next modal dialog of this type once it is open, from inside its loop
+    // (a dialog that a button of another modal dialog opens).
+    template <class Dialog>
+    static void WhenModalOpens(const std::function<void(Dialog&)>& drive, int tries = 200) {
+        QTimer::singleShot(10, [drive, tries] {
+            if (auto* dlg = dynamic_cast<Dialog*>(QApplication::activeModalWidget())) {
+                drive(*dlg);
+                return;
+            }
+            if (tries > 0) WhenModalOpens<Dialog>(drive, tries - 1);
+            else ADD_FAILURE() << "the dialog did not open";
+        });
     }
 
     // The popup of a menu bar's or menu's entries with this text.
@@ -215,6 +233,53 @@ TEST_F(Reachability, ExclusionDialogFollowsItsDocumentAndTheDrag) {
     EXPECT_NE(doc->CurrentModelCode(), int(MODEL_EXCLUDE));
 }
 
+// Exclude Region, Add Region twice, a click on rectangle #2 in the histogram, then Delete: the
+// click brings the dialog back in front with the keyboard, and the key its instructions name
+// deletes the rectangle there; the dialog stays in front and the other rectangle stays excluded.
+TEST_F(Reachability, DeleteKeyRemovesTheSelectedExclusionRectangle) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = PasteSample(frame, "Deleted");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_EXCLUDE_REGION));
+    platform::CTableDialog* exclude = doc->m_pDlgExclude;
+    ASSERT_TRUE(exclude->HasWindow());
+    CTarlonView* view = ShownView(frame);
+    ASSERT_NE(view, nullptr);
+    // (Off the spots other tests press: a press where the last one was is taken as a repeat.)
+    const int y = view->height() / 2 + 7;
+    for (const auto& [from, to] : {std::pair{20.0f, 30.0f}, std::pair{120.0f, 140.0f}}) {
+        ASSERT_TRUE(exclude->ClickButton(CEXCLUDE9::IDC_ADD_REGION));
+        ActivateFrame(frame);
+        const QPoint a(ClientX(*view, *doc, from), y), b(ClientX(*view, *doc, to), y + 40);
+        QTest::mousePress(view, Qt::LeftButton, {}, a);
+        QTest::mouseMove(view, b);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, b);
+        QApplication::processEvents();
+    }
+    ASSERT_NE(doc->m_pQuadRegions[0], nullptr);
+    ASSERT_NE(doc->m_pQuadRegions[1], nullptr);
+    ASSERT_EQ(doc->m_nExcludeCount, 2);
+
+    ActivateFrame(frame);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(ClientX(*view, *doc, 130.0f), y + 20));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), exclude);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Delete);
+    QApplication::processEvents();
+
+    EXPECT_EQ(doc->m_pQuadRegions[1], nullptr);
+    EXPECT_TRUE(doc->m_rcQuadRegions[1].IsRectNull());
+    EXPECT_NE(doc->m_pQuadRegions[0], nullptr);
+    ASSERT_EQ(doc->m_nExcludeCount, 1);
+    EXPECT_NEAR(doc->m_nExcludeFrom[0], 20, 1);
+    EXPECT_NEAR(doc->m_nExcludeTo[0], 30, 1);
+    EXPECT_EQ(exclude->GetDlgItemText(CEXCLUDE9::IDC_AVAILABLE).toStdString(), "Number of regions available=3");
+    EXPECT_TRUE(exclude->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), exclude);
+}
+
 // Options > Revise Fitting Model Options > Model #1: OK brings the revised model into the active
 // analysis as its current model; Cancel answered "Exit without change?" Yes writes nothing.
 TEST_F(Reachability, ReviseModelOneOkAppliesAndCancelWritesNothing) {
@@ -287,11 +352,13 @@ TEST_F(Reachability, HelpButtonsShowTheHelpPageAtTheirTopic) {
 // tooltip and prompt say how to get it back; with the gating open the button is itself again.
 TEST_F(Reachability, GreyedDrawGateSaysHowToGetItBack) {
     CMainFrame& frame = Start();
-    TarlonApp().NewDocument("gate window", kMode2PGate);
-    QApplication::processEvents();
     QAction* draw = frame.Action(cmd::ID_DRAW_2P_GATE);
     ASSERT_NE(draw, nullptr);
+    // The button's own tip, taken before a two-parameter window exists: once one does, the idle
+    // pass may show the hint at any moment.
     const QString own = draw->toolTip();
+    TarlonApp().NewDocument("gate window", kMode2PGate);
+    QApplication::processEvents();
 
     TarlonApp().m_nGatingDialogState = -1;
     frame.UpdateCommandUI();
@@ -591,6 +658,95 @@ TEST_F(Reachability, ReportPictureIsConvertedByTheProgramsOwnConverter) {
         if (!converted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(converted);
+}
+
+// Added Peak > Apoptotic on a clean histogram (G0/G1 at 60 with a 3 % CV, G2/M at 118, nothing
+// below the G0/G1, so the first data lie in the G0/G1's foot): the background fit the start
+// values ask for takes its noise limits without a word and hands back to the peak dialog, which
+// proposes the apoptotic peak below the G0/G1 (not on the G2/M, whose cells the fit would then
+// split); its OK fits the cycle as generated with next to nothing in the added peak. Limits the
+// user puts out of order are still refused, and put right are taken.
+TEST_F(Reachability, ApoptoticPeakOnACleanHistogramStartsFromValidLimits) {
+    CMainFrame& frame = Start();
+    HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.populations = {Population{60.0, 3.0, -1.0, 118.0 / 60.0, 60.0, 25.0, 15.0}};
+    shape.seed = 11;
+    const testsupport::PopulationTruth truth = testsupport::MakeHistogram(shape).populations[0];
+    CTarlonDoc* doc = PasteShape(frame, "Clean", shape);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_APOPTOTIC));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_FALSE(doc->m_pDlgBkg->HasWindow());
+    EXPECT_EQ(BackgroundApplied(*doc->m_pFitOptions), 'Y');
+    HistStats& h = *doc->m_pHistStats;
+    EXPECT_LT(NoiseLeftLow(h), NoiseLeftHigh(h));
+    EXPECT_LT(NoiseLeftHigh(h), NoiseRightLow(h));
+    EXPECT_LT(NoiseRightLow(h), NoiseRightHigh(h));
+    // The left region ends below the G0/G1's foot (3 SD), where the first data lie.
+    EXPECT_LT(NoiseLeftHigh(h), 60 * (1.0 - 0.03 * 3.0));
+    EXPECT_GT(doc->m_pFitOptions->iFirstDataChannel, NoiseLeftHigh(h));
+    CAddPeakDialog* dlg = doc->m_pDlgApopAdd;
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_LT(dlg->GetDlgItemText(753).toDouble(), 60 * (1.0 - 0.03 * 3.0));
+
+    // The user's own limits out of order: the background dialog says so and stays.
+    ASSERT_TRUE(dlg->ClickButton(505));
+    if (!doc->m_pDlgBkg->HasWindow()) {
+        ASSERT_TRUE(dlg->ClickButton(505));
+    }
+    CBkgDialog* bkg = doc->m_pDlgBkg;
+    ASSERT_TRUE(bkg->HasWindow());
+    const int leftHigh = NoiseLeftHigh(h);
+    bkg->TypeInto(CBkgDialog::IDC_LEFT_LOW, QString::number(leftHigh + 5));
+    boxes.clear();
+    ASSERT_TRUE(bkg->ClickButton(platform::IDOK));
+    EXPECT_EQ(boxes.last(), "Invalid noise channel selection!");
+    EXPECT_TRUE(bkg->HasWindow());
+    bkg->TypeInto(CBkgDialog::IDC_LEFT_LOW, QString::number(leftHigh - 3));
+    boxes.clear();
+    ASSERT_TRUE(bkg->ClickButton(platform::IDOK));
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    EXPECT_FALSE(bkg->HasWindow());
+
+    ASSERT_TRUE(dlg->isVisible());
+    ASSERT_TRUE(dlg->ClickButton(850));
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.messages().empty()) << boxes.last();
+    ASSERT_EQ(doc->m_pStates->states, 8001);
+    const AnalysisVars& a = *doc->m_pAnalysisVars;
+    EXPECT_NEAR(a.dblDipPctG1, truth.pctG1, 3.0);
+    EXPECT_NEAR(a.dblDipPctS, truth.pctS, 3.0);
+    EXPECT_NEAR(a.dblDipPctG2, truth.pctG2, 3.0);
+    EXPECT_LT(a.dblAddedPkPct, 2.0);
+}
+
+// Options > Labels & Fonts, the title's font: the font dialog proposes the family the title is
+// drawn in ("Arial" reaches the screen through a substitute), so changing only the size there
+// keeps the face.
+TEST_F(Reachability, FontDialogProposesTheFamilyTheTextIsDrawnIn) {
+    CMainFrame& frame = Start();
+    ASSERT_NE(PasteSample(frame, "Fonts"), nullptr);
+    CTarlonApp& app = TarlonApp();
+    ASSERT_EQ(std::string(app.m_pFont[3].lfFaceName), "Arial");
+    const QString drawn = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+    QString proposed;
+    ASSERT_TRUE(RunWithModal<LabelsDialog>(frame, cmd::ID_LABELS_FONTS, [&](LabelsDialog& labels) {
+        WhenModalOpens<QFontDialog>([&](QFontDialog& fonts) {
+            proposed = fonts.currentFont().family();
+            QFont bigger = fonts.currentFont();
+            bigger.setPointSize(20);
+            fonts.setCurrentFont(bigger);
+            // The colour of the text follows; Cancel there keeps the colour.
+            WhenModalOpens<QColorDialog>([](QColorDialog& colours) { colours.reject(); });
+            fonts.accept();
+        });
+        labels.ClickButton(LabelsDialog::IDC_TITLE_FONT);
+        labels.ClickButton(platform::IDOK);
+    }));
+    EXPECT_EQ(proposed.toStdString(), drawn.toStdString());
+    EXPECT_EQ(std::string(app.m_pFont[3].lfFaceName), "Arial");
+    EXPECT_EQ(app.m_pFont[3].lfHeight, -27);  // 20 points
 }
 
 }  // namespace

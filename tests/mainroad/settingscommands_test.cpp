@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,10 +20,13 @@
 #include "app/appglobals.h"
 #include "engine/blocks.h"
 #include "app/mainframe.h"
+#include "app/supervisordialogs.h"
 #include "app/tarlonapp.h"
 #include "mainroad/startedprogram.h"
+#include "modeldialogs/confidence.h"
 #include "modeldialogs/defmodeldialog.h"
 #include "platform/dialogtable.h"
+#include "platform/supervisorpassword.h"
 #include "res/commands.h"
 #include "support/tempdir.h"
 #include "view/tarlonview.h"
@@ -145,6 +149,109 @@ TEST_F(SettingsCommands, PlacementAndPageBoxesAreHeldToAScreenAndAPage) {
         ASSERT_NE(view, nullptr);
         frame.MDIGetActive()->repaint();
         EXPECT_FALSE(view->RenderToBitmap().isNull());
+    }
+}
+
+// Font heights from the settings file: a height no page or screen can show takes its key's default
+// height when read (the rest of the font stays as written), so that the first page drawn with it
+// (on the screen, as a picture and fitted) needs no size beyond what a device draws; heights a
+// page can show are kept, whatever their sign.
+TEST_F(SettingsCommands, FontHeightsAreHeldToWhatAPageCanShow) {
+    struct Case {
+        const char* height;  // of the Title Font (default -20) and the Data Font (default -17)
+        int title, data;     // as read
+    };
+    const Case cases[] = {
+        {"-100000", -20, -17}, {"2147483647", -20, -17}, {"-2147483648", -20, -17}, {"-1639", -20, -17},
+        {"1639", -20, -17},    {"-1638", -1638, -1638},  {"1638", 1638, 1638},     {"0", 0, 0},
+        {"-13", -13, -13},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.height);
+        if (i > 0) {
+            TarlonApp().ExitInstance();
+            RecreateTarlonApp();
+            Shell() = ShellHooks{};
+        }
+        std::filesystem::create_directories(tmp.file("user"));
+        const std::string h = c.height;
+        testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini",
+                                    SettingsWith({{"Title Font", h + ",0,0,0,700,0,0,0,0,3,2,1,34,Liberation Serif,255"},
+                                                  {"Data Font", h + ",0,0,0,400,0,0,0,0,3,2,1,34,Arial,0"}}));
+        CMainFrame& frame = Start();
+        const CTarlonApp& app = TarlonApp();
+        EXPECT_EQ(app.m_pFont[3].lfHeight, c.title);
+        EXPECT_EQ(app.m_pFont[4].lfHeight, c.data);
+        EXPECT_STREQ(app.m_pFont[3].lfFaceName, "Liberation Serif");
+        EXPECT_EQ(app.m_pFontColor[3], 255u);
+        EXPECT_EQ(app.m_pDisplayFont[3 * kDisplaySets].lfHeight, c.title);
+        // The page drawn with them: on the screen, as a picture, and with its fit's texts.
+        CTarlonDoc* doc = FittedHistogram(frame, "Fonts");
+        ASSERT_NE(doc, nullptr);
+        auto* view = dynamic_cast<CTarlonView*>(frame.MDIGetActive()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        frame.MDIGetActive()->repaint();
+        EXPECT_FALSE(view->RenderToBitmap().isNull());
+    }
+}
+
+// "Revise Confidence Logic" as the supervisor reaches it, on points a settings file holds negative
+// (an earlier version could store them): changing another field and OK keeps them and the change.
+// A field that its short cannot hold is refused with the range prompt, and the dialog stays.
+TEST_F(SettingsCommands, ConfidenceLogicOkKeepsNegativePointsFromTheSettingsFile) {
+    std::filesystem::create_directories(tmp.file("user"));
+    testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini", SettingsWith({{"zbad1p", "-2"}, {"zperc2p", "-32768"}}));
+    std::string error;
+    ASSERT_TRUE(platform::WritePasswordFile(folders.common + "/Supervisor.pwd", "Lab-Chief 7", error,
+                                            platform::kPasswordMinIterations))
+        << error;
+    CMainFrame& frame = Start();
+    ASSERT_EQ(cConfidenceLogic_Saved.zbad1p, -2);
+    ASSERT_EQ(cConfidenceLogic_Saved.zperc2p, -32768);
+    const double slopeRead = cConfidenceLogic_Saved.ziter1a;
+    struct Case {
+        const char* typed;  // into "Worst > ... Points =" (1204)
+        bool accepted;
+        int16_t bad1Points;
+    };
+    for (const Case& c : {Case{"-32769", false, -2}, Case{"32768", false, -2}, Case{"-2", true, -2}, Case{"-7", true, -7}}) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        bool closedByOk = false;
+        // System Defaults, Supervisory settings: the password, then "Revise Confidence Logic" in
+        // the supervisor's dialog, and there "b =" of the worst intermodel category, the points, OK.
+        QTimer::singleShot(0, [&] {
+            auto* password = dynamic_cast<PasswordDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(password, nullptr);
+            password->TypeInto(PasswordDlg::IDC_PASSWORD, QStringLiteral("Lab-Chief 7"));
+            password->ClickButton(platform::IDOK);
+            QTimer::singleShot(0, [&] {
+                auto* supervisor = dynamic_cast<CSupervisorysetting*>(QApplication::activeModalWidget());
+                ASSERT_NE(supervisor, nullptr);
+                QTimer::singleShot(0, [&] {
+                    auto* dlg = dynamic_cast<CConfidence*>(QApplication::activeModalWidget());
+                    ASSERT_NE(dlg, nullptr);
+                    dlg->TypeInto(1218, "0.6");
+                    dlg->TypeInto(1204, c.typed);
+                    dlg->ClickButton(platform::IDOK);
+                    closedByOk = !dlg->HasWindow();
+                    if (!closedByOk) dlg->ClickButton(platform::IDCANCEL);
+                });
+                supervisor->ClickButton(CSupervisorysetting::IDC_REVISE_CONFIDENCE_LOGIC);
+                supervisor->ClickButton(platform::IDOK);
+            });
+        });
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_SUPERVISORY_SETTINGS));
+        EXPECT_EQ(closedByOk, c.accepted);
+        EXPECT_EQ(boxes.messages().empty() ? std::string() : boxes.last(),
+                  c.accepted ? "" : "Please enter an integer between -32768 and 32767.");
+        EXPECT_EQ(cConfidenceLogic_Saved.zbad1p, c.bad1Points);
+        EXPECT_EQ(cConfidenceLogic_Saved.zperc2p, -32768);
+        if (c.accepted) EXPECT_EQ(cConfidenceLogic_Saved.ziter1a, static_cast<double>(0.6f));
+        else EXPECT_EQ(cConfidenceLogic_Saved.ziter1a, slopeRead);
+        EXPECT_EQ(cConfidenceLogic.zbad1p, c.bad1Points);  // the engine takes them at once
     }
 }
 

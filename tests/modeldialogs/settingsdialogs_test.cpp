@@ -181,8 +181,8 @@ TEST_F(SettingsDialogTest, AModelNameIsCutAtAWholeCharacter) {
 }
 
 // OK puts the thresholds into the saved and the engine block at once (reals through single
-// precision); "Restore to default" shows the defaults and changes nothing until OK; a value too
-// large for the block's short is refused with the range prompt.
+// precision); "Restore to default" shows the defaults and changes nothing until OK; a value the
+// block's short cannot hold is refused with the range prompt.
 TEST_F(SettingsDialogTest, ConfidenceLogicTakesEffectOnlyOnOk) {
     cConfidenceLogic_Saved.THRESH1 = 1;
     cConfidenceLogic_Saved.THRESH3 = 6;
@@ -217,21 +217,21 @@ TEST_F(SettingsDialogTest, ConfidenceLogicTakesEffectOnlyOnOk) {
              d.ClickButton(platform::IDOK);
              EXPECT_TRUE(d.HasWindow());
          },
-         platform::IDCANCEL, 1, 6, static_cast<double>(0.55f), "Please enter an integer between 0 and 32767."},
-        // Point totals and points add up from 0: a negative limit would make no result good.
-        {"Good < -5",
+         platform::IDCANCEL, 1, 6, static_cast<double>(0.55f), "Please enter an integer between -32768 and 32767."},
+        {"a short too small",
          [](CConfidence& d) {
-             d.TypeInto(1200, "-5");
+             d.TypeInto(1200, "-40000");
              d.ClickButton(platform::IDOK);
              EXPECT_TRUE(d.HasWindow());
          },
-         platform::IDCANCEL, 1, 6, static_cast<double>(0.55f), "Please enter an integer between 0 and 32767."},
-        {"Good < 0, OK",
+         platform::IDCANCEL, 1, 6, static_cast<double>(0.55f), "Please enter an integer between -32768 and 32767."},
+        // No range of its own: any value the short holds is kept.
+        {"Good < -5, OK",
          [](CConfidence& d) {
-             d.TypeInto(1200, "0");
+             d.TypeInto(1200, "-5");
              d.ClickButton(platform::IDOK);
          },
-         platform::IDOK, 0, 6, static_cast<double>(0.55f), ""},
+         platform::IDOK, -5, 6, static_cast<double>(0.55f), ""},
         {"restore to default, then OK",
          [](CConfidence& d) {
              d.ClickButton(CConfidence::IDC_RESTORE_DEFAULT);

@@ -3,6 +3,7 @@
 #include "engine/blocks.h"
 #include "engine/driver.h"
 #include "engine/enginestate.h"
+#include "engine/resultcheck.h"
 
 namespace testsupport {
 namespace {
@@ -74,16 +75,12 @@ FitRun FitModel(int16_t choice, bool automatic, int maxSteps) {
     return run;
 }
 
-FitRun AutoFit(int maxSteps) {
-    FitRun run;
-    // As the AutoFit command: automatic mode, one (7, 1) that runs detection, the background fit
-    // and the first step, more while the engine stands at 1583, then one to finish the fit.
-    cModelSelect.lgAutomatic = 1;
-    states = 639;
-    SendPair(7, 1);
-    // An automatic fit whose aneuploid cycles prove implausible starts again with fewer cycles
-    // on the call that completes it, and is stepped the same way.
-    for (int pass = 0; pass < 3; ++pass) {
+namespace {
+
+// Steps an automatic fit to its end: while the engine stands at 1583, then the call that
+// completes it, which may start it again with other cycles.
+void StepAutomaticFit(int maxSteps, FitRun& run) {
+    for (int pass = 0; pass <= kMaxAutomaticRefits; ++pass) {
         for (int k = 0; k < maxSteps && states == 1583; ++k) {
             SendPair(7, 1);
             ++run.steps;
@@ -91,12 +88,15 @@ FitRun AutoFit(int maxSteps) {
         SendPair(7, 1);
         if (states != 1583) break;
     }
-    // The fitted G2/G1 ratios become the ratios the confidence models keep fixed.
+}
+
+// The fitted G2/G1 ratios become the ratios the confidence models keep fixed; then the confidence
+// models as the document runs them: model 1 (already fitted, so the pass goes on), then models 2
+// to 6, each stepped while the engine stands at 8002.
+void FitConfidenceModels(int maxSteps) {
     cModelSets.dblG21B = cAnalysisVars.dblDipG2G1;
     cModelSets.dblG21An1 = cAnalysisVars.dblAn1G2G1;
     cModelSets.dblG21An2 = cAnalysisVars.dblAn2G2G1;
-    // Then the confidence models as the document runs them: model 1 (already fitted, so the
-    // pass goes on), then models 2 to 6, each stepped while the engine stands at 8002.
     cScaleFlags.lgAutoConfidence = 1;
     cModelSets.iStatsSlot = 0;
     SendPair(99, 8);
@@ -111,6 +111,25 @@ FitRun AutoFit(int maxSteps) {
             }
         }
         if (states == 8003) states = 8001;
+    }
+}
+
+}  // namespace
+
+FitRun AutoFit(int maxSteps) {
+    FitRun run;
+    // As the AutoFit command: automatic mode, one (7, 1) that runs detection, the background fit
+    // and the first step, more while the engine stands at 1583, then one to finish the fit.
+    cModelSelect.lgAutomatic = 1;
+    states = 639;
+    SendPair(7, 1);
+    StepAutomaticFit(maxSteps, run);
+    FitConfidenceModels(maxSteps);
+    // A model shown that takes a population for the diploid G2 starts the analysis again
+    // without it: fitted and its confidence models fitted as before.
+    for (int again = 0; again < kMaxAutomaticRefits && states == 1583; ++again) {
+        StepAutomaticFit(maxSteps, run);
+        FitConfidenceModels(maxSteps);
     }
     run.finalState = states;
     run.converged = states == 8001;

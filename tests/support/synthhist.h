@@ -34,7 +34,9 @@ struct AddedPeak {
 struct HistogramSpec {
     int channels = 256;                 // 1..512
     double totalEvents = 20000.0;       // expected sum of all components before noise
-    std::vector<Population> populations{Population{}};
+    // One default population, made in place: a braced list would copy it from a temporary array
+    // that gcc's optimiser, inlining this initialiser, takes for uninitialised.
+    std::vector<Population> populations = std::vector<Population>(1);
     double debrisFraction = 0.0;        // of all events
     double debrisDecay = 15.0;          // channels per e-fold, from channel 0
     double aggregateFraction = 0.0;     // of all events

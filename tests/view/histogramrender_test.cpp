@@ -633,12 +633,12 @@ TEST_F(RenderTest, ConversionsBetweenClientLogicalAndChannels) {
     EXPECT_EQ(view->LogicalYToScaleFraction(100, doc.get()), 0.0f);
 }
 
-TEST_F(RenderTest, PaintIsSuppressedDuringBatchesAndPassesOverAllDocuments) {
+TEST_F(RenderTest, PaintIsSuppressedDuringThePassOverAllDocuments) {
     auto doc = FittedDocument();
-    bool batch = true;
-    TheRenderHooks().batchRunning = [&] { return batch; };
+    bool passing = true;
+    TheRenderHooks().modifyingAllDocs = [&] { return passing; };
     EXPECT_TRUE(Render().primitives.empty());
-    batch = false;
+    passing = false;
     int advised = 0;
     TheRenderHooks().postDdeAdvise = [&] { ++advised; };
     EXPECT_FALSE(Render().primitives.empty());
@@ -808,8 +808,9 @@ TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
 }
 
 // A failed fit's reason is the panel's longest line. In a window a third of a 1280-pixel screen
-// wide, and in the smallest a view allows, the panel's lines keep a font of at least 8 pixels and
-// stay whole on the page: the panel takes the room it needs from the plot, clear of its texts.
+// wide, and in the narrowest a view allows (400 pixels high; lower windows draw the whole page
+// smaller), the panel's lines keep a font of at least 8 pixels and stay whole on the page: the
+// panel takes the room it needs from the plot, clear of its texts.
 TEST_F(RenderTest, ALongPanelLineKeepsAReadableFontInANarrowWindow) {
     auto doc = FittedDocument();
     TarlonApp().m_bShowData = 1;
@@ -821,7 +822,7 @@ TEST_F(RenderTest, ALongPanelLineKeepsAReadableFontInANarrowWindow) {
         if (!line.empty()) panel.insert(line);
     }
     ASSERT_EQ(panel.count("peak narrower than a channel"), 1u);
-    for (const QSize size : {QSize(421, 900), QSize(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight)}) {
+    for (const QSize size : {QSize(421, 900), QSize(CTarlonView::kMinPageWidth, 400)}) {
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
         view->resize(size);
         platform::RecordingBackend rec(size);

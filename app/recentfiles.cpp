@@ -1,0 +1,135 @@
+#include "app/recentfiles.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "app/appglobals.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "platform/messagebox.h"
+#include "res/commands.h"
+
+namespace {
+
+// File1 is the newest; a group name without blanks stays readable in the file.
+const QString kGroup = QStringLiteral("RecentFiles");
+QString PathKey(std::size_t n) { return QStringLiteral("File%1").arg(n + 1); }
+QString TypeKey(std::size_t n) { return QStringLiteral("Type%1").arg(n + 1); }
+
+// A menu line stays readable: a longer path shows only its file's folder and name.
+constexpr std::size_t kMenuPathChars = 60;
+
+}  // namespace
+
+void RecentFileList::Load(const std::string& file) {
+    file_ = file;
+    entries_.clear();
+    QSettings settings(QString::fromLocal8Bit(file.c_str()), QSettings::IniFormat);
+    settings.beginGroup(kGroup);
+    for (std::size_t n = 0; n < kEntries; ++n) {
+        const std::string path = settings.value(PathKey(n)).toString().toLocal8Bit().toStdString();
+        if (path.empty()) continue;
+        // A list edited by hand may name a file twice: it shows once, where it is newest.
+        if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; })) continue;
+        entries_.push_back({path, settings.value(TypeKey(n)).toString().toLocal8Bit().toStdString()});
+    }
+}
+
+void RecentFileList::Add(const std::string& path, const std::string& type) {
+    if (path.empty()) return;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; }),
+                   entries_.end());
+    entries_.insert(entries_.begin(), Entry{path, type});
+    if (entries_.size() > kEntries) entries_.resize(kEntries);
+    Save();
+}
+
+void RecentFileList::Remove(std::size_t index) {
+    if (index >= entries_.size()) return;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    Save();
+}
+
+void RecentFileList::Save() const {
+    if (file_.empty()) return;
+    QSettings settings(QString::fromLocal8Bit(file_.c_str()), QSettings::IniFormat);
+    settings.remove(kGroup);
+    settings.beginGroup(kGroup);
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+        settings.setValue(PathKey(n), QString::fromLocal8Bit(entries_[n].path.c_str()));
+        if (!entries_[n].type.empty()) settings.setValue(TypeKey(n), QString::fromLocal8Bit(entries_[n].type.c_str()));
+    }
+    settings.endGroup();
+    settings.sync();
+}
+
+std::string RecentFileMenuText(std::size_t index, const std::string& path) {
+    std::string shown = path;
+    const std::size_t nameAt = shown.find_last_of('/');
+    if (shown.size() > kMenuPathChars && nameAt != std::string::npos && nameAt > 0) {
+        // The file's own folder and name, or the name alone when that is still too long.
+        const std::size_t parentAt = shown.find_last_of('/', nameAt - 1);
+        const std::string tail = shown.substr(parentAt == std::string::npos ? 0 : parentAt + 1);
+        shown = ".../" + (tail.size() + 4 <= kMenuPathChars ? tail : shown.substr(nameAt + 1));
+    }
+    std::string escaped;
+    for (char c : shown) {
+        if (c == '&') escaped += '&';
+        escaped += c;
+    }
+    return "&" + std::to_string(index + 1) + " " + escaped;
+}
+
+bool IsDocumentFilePath(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string ext = path.substr(path.size() - 5);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".trln";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list in the program: what joins it, and its File menu entries
+// ---------------------------------------------------------------------------------------------
+
+void CTarlonApp::ConnectRecentFiles() {
+    // Every data file opened and every document file saved (or refused while a Parameter
+    // Selection runs) joins the list. A data file keeps the type it was read as, so that its
+    // entry opens it as that type again.
+    DocumentShell().addRecentFile = [this](const std::string& path) {
+        m_RecentFiles.Add(path, IsDocumentFilePath(path) ? std::string() : std::string(TextView(cDataFileInfo_Saved.DataFileType)));
+    };
+    for (std::size_t k = 0; k < RecentFileList::kEntries; ++k) {
+        MapCommand(
+            cmd::ID_FILE_MRU_FILE1 + static_cast<int>(k), [this, k] { OnOpenRecentFile(k); },
+            [this, k](platform::CCmdUI& ui) {
+                // As File, Open and Open Existing Document allow their files.
+                const std::vector<RecentFileList::Entry>& list = m_RecentFiles.Entries();
+                const bool document = k < list.size() && IsDocumentFilePath(list[k].path);
+                ui.Enable(k < list.size() && m_nGatingDialogState == -1 && (document || g_BatchIndex >= g_BatchLast));
+            });
+    }
+}
+
+void CTarlonApp::OnOpenRecentFile(std::size_t index) {
+    if (index >= m_RecentFiles.Entries().size()) return;
+    const RecentFileList::Entry entry = m_RecentFiles.Entries()[index];
+    // A file moved or deleted since is said and taken off the list.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(entry.path, ec)) {
+        m_RecentFiles.Remove(index);
+        platform::ShowMessage(entry.path + " no longer exists; it is taken off the recent-file list.");
+        return;
+    }
+    // The roads of Open Existing Document and File, Open, with the file as chosen there.
+    if (IsDocumentFilePath(entry.path)) {
+        OpenExistingDocuments({entry.path});
+    } else {
+        LeaveWatchModeToOpen();
+        OpenChosenDataFiles({entry.path}, FilterOfFileType(entry.type.c_str()));
+    }
+}
