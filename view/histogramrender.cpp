@@ -748,12 +748,26 @@ bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weig
     }
     out.font = readable;
     out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
-    // So many lines that the readable size would run them off the page (a long panel in a low
-    // window): the lines stay whole in the largest font their box's height holds.
+    // A low window (a third row of tiles) holds the lines at that size when the empty lines
+    // between their groups take a third of a step and the lines come as close as their
+    // characters allow without touching.
     const double height = (box[1] - box[0]) * g_fPageHeight;
+    const auto blanks = static_cast<double>(
+        std::count_if(out.lines.begin(), out.lines.end(), [](const auto& line) { return Trimmed(line.first).empty(); }));
+    const double rows = n - blanks + blanks / 3.0;
     if (out.step * n > height) {
-        out.step = height / n - 1.0;
-        out.font = FitFont(dc, readable, out.step * 0.95, {});
+        const double closest = (dc.GetTextInkPixels("(Xg)") + 1.0) * dc.ScaleY();
+        const double step = std::min(out.step, height / rows);
+        if (step >= closest) {
+            out.step = step;
+            out.blankStep = step / 3.0;
+        } else {
+            // So many lines that the readable size would run them off the page (a long panel
+            // in a low window): the lines stay whole in the largest font their box's height
+            // holds.
+            out.step = height / n - 1.0;
+            out.font = FitFont(dc, readable, out.step * 0.95, {});
+        }
     }
     const double widest = WidestLine(dc, out.lines);
     if (widest > width) out.left = std::max(0.0, box[3] * g_fPageWidth - widest);
@@ -769,10 +783,11 @@ void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight
     TextLines panel;
     if (!ResultPanelLayout(dc, doc, weight, panel)) return;
     const float* box = DataBox(doc);
-    const double top = (1.0 - box[0]) * g_fPageHeight;
-    for (std::size_t i = 0; i < panel.lines.size(); ++i) {
-        dc.SetTextColor(PanelCodeColor(panel.lines[i].second));
-        dc.TextOut(Trunc(panel.left), Trunc(top - static_cast<double>(i) * panel.step), panel.lines[i].first);
+    double y = (1.0 - box[0]) * g_fPageHeight;
+    for (const auto& [text, colour] : panel.lines) {
+        dc.SetTextColor(PanelCodeColor(colour));
+        dc.TextOut(Trunc(panel.left), Trunc(y), text);
+        y -= panel.blankStep > 0.0 && Trimmed(text).empty() ? panel.blankStep : panel.step;
     }
 }
 

@@ -219,6 +219,8 @@ public:
         double left = 0.0;
         double right = 0.0;
         double step = 0.0;
+        // The step below an empty line, when it is less than `step` (0: the same).
+        double blankStep = 0.0;
         std::vector<std::pair<std::string, int>> lines;
     };
     // The interpretation's lines, fitted into its box; false when none is drawn. On the screen
