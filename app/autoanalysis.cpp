@@ -130,7 +130,11 @@ void CTarlonApp::RunAutoAnalysis() {
         m_bAutoPrint = g_bRTQuickPrintEnable;
     } else if (m_nBatchMode >= 1) {
         g_bAutoAnalysisRunning = 1;
-        if (m_pMainWnd) m_pMainWnd->setVisible(lastFile);
+        // Hidden while files remain, back for the last one.
+        if (m_pMainWnd) {
+            if (lastFile) m_pMainWnd->ShowAfterBatch();
+            else m_pMainWnd->setVisible(false);
+        }
         if (level == 7) {
             if (lastFile) {
                 DestroyBatchProgress();

@@ -6,6 +6,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -758,8 +759,10 @@ void CBatchProgressDialog::UpdateProgress() {
     SetDlgItemText(IDC_MEMORY_TEXT, QString::asprintf("Memory available : %d%%", available));
     const long long elapsed = ElapsedMs();
     const TimeLeft left = BatchTimeLeft(elapsed, g_BatchIndex, g_BatchLast);
+    // The count is of files: the ones done before the file in hand, of all the batch's files
+    // (the list's last index is one less than their number).
     SetDlgItemText(IDC_TIME_TEXT, QString::asprintf("Time left to completion : %d Minutes %d Seconds. (%d/%d processed)",
-                                                    left.minutes, left.seconds, g_BatchIndex, g_BatchLast));
+                                                    left.minutes, left.seconds, std::max(g_BatchIndex, 0), g_BatchLast + 1));
 }
 
 void CBatchProgressDialog::OnCommand(int id, int code) {

@@ -234,7 +234,7 @@ void CTarlonApp::EndBatch() {
     m_bBatchCancelRequested = 0;
     DestroyBatchProgress();
     g_bAutoAnalysisRunning = 0;
-    if (m_pMainWnd) m_pMainWnd->setVisible(true);
+    if (m_pMainWnd) m_pMainWnd->ShowAfterBatch();
     // Watch mode goes on after its first file with the batch's fitting; it ends by itself.
     if (!g_bWatchMode) {
         EndAutomaticModes();

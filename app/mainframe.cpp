@@ -36,6 +36,7 @@
 #include "app/appglobals.h"
 #include "app/hostlink.h"
 #include "app/programicon.h"
+#include "app/selectwindowdialog.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "app/windowcommands.h"
@@ -326,34 +327,88 @@ void CMainFrame::BuildMenu(int resourceId) {
 
 void CMainFrame::ListWindows(QMenu* menu) {
     // The entries of the last showing go; the open windows are listed anew, numbered in the
-    // order they were opened, the active one checked.
+    // order they were opened, the active one checked. As many as the screen holds below the
+    // menu's commands are listed; the rest are reached through "More Windows...", so the menu
+    // never runs off the screen (the active window is always among those listed).
     for (QAction* a : windowList_) {
         menu->removeAction(a);
         delete a;
     }
     windowList_.clear();
+    ActivateWaitingChild();
     const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
     if (windows.isEmpty()) return;
     windowList_.push_back(menu->addSeparator());
     QMdiSubWindow* active = mdi_->currentSubWindow();
-    int number = 1;
-    for (QMdiSubWindow* w : windows) {
+    const auto entryText = [](int number, const QMdiSubWindow* w) {
         QString title = w->windowTitle();
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        const QString label = number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                          : QStringLiteral("%1 %2").arg(number).arg(title);
-        auto* a = new QAction(label, menu);
+        return number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title) : QStringLiteral("%1 %2").arg(number).arg(title);
+    };
+    const auto addEntry = [&](int number, QMdiSubWindow* w) {
+        auto* a = new QAction(entryText(number, w), menu);
         a->setCheckable(true);
         a->setChecked(w == active);
-        QObject::connect(a, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(w)] {
-            if (window.isNull()) return;
-            if (window->isMinimized()) window->showNormal();
-            mdi_->setActiveSubWindow(window.data());
-        });
+        QObject::connect(a, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(w)] { ShowChild(window); });
         menu->addAction(a);
         windowList_.push_back(a);
-        ++number;
+    };
+    const int shown = WindowMenuRoom(menu, static_cast<int>(windows.size()));
+    const int activeAt = static_cast<int>(windows.indexOf(active));
+    for (int i = 0; i < shown; ++i) {
+        // The active window takes the last place when it lies beyond the places there are.
+        const int at = (i == shown - 1 && activeAt >= shown) ? activeAt : i;
+        addEntry(at + 1, windows[at]);
     }
+    if (shown < windows.size()) {
+        auto* more = new QAction(QStringLiteral("&More Windows..."), menu);
+        QObject::connect(more, &QAction::triggered, this, [this] { ChooseFromAllWindows(); });
+        menu->addAction(more);
+        windowList_.push_back(more);
+    }
+}
+
+int CMainFrame::WindowMenuRoom(QMenu* menu, int windows) {
+    // The height the menu's commands take, and what one entry adds, measured on the menu itself
+    // in its font and style; the screen is the one the main window is on.
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return windows;
+    const int base = menu->sizeHint().height();
+    auto* probe = new QAction(QStringLiteral("&9 probe"), menu);
+    menu->addAction(probe);
+    const int entry = std::max(1, menu->sizeHint().height() - base);
+    menu->removeAction(probe);
+    delete probe;
+    // The menu opens below the menu bar; the room left holds the entries and "More Windows...".
+    const int room = screen->availableGeometry().height() - menuBar()->height() - base;
+    const int all = room / entry;
+    if (windows <= all) return windows;
+    return std::max(1, all - 1);
+}
+
+void CMainFrame::ShowChild(const QPointer<QMdiSubWindow>& window) {
+    if (window.isNull()) return;
+    ActivateWaitingChild();
+    if (window->isMinimized()) window->showNormal();
+    mdi_->setActiveSubWindow(window.data());
+}
+
+void CMainFrame::ChooseFromAllWindows() {
+    // Every window, numbered as the menu numbers them, the active one selected.
+    ActivateWaitingChild();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    std::vector<QPointer<QMdiSubWindow>> kept;
+    QStringList entries;
+    int current = -1;
+    for (QMdiSubWindow* w : windows) {
+        if (w == mdi_->currentSubWindow()) current = static_cast<int>(kept.size());
+        entries.push_back(QStringLiteral("%1 %2").arg(kept.size() + 1).arg(w->windowTitle()));
+        kept.emplace_back(w);
+    }
+    CSelectWindowDialog dlg(entries, current, this);
+    if (dlg.DoModal() != platform::IDOK) return;
+    if (dlg.m_nChosen < 0 || dlg.m_nChosen >= static_cast<int>(kept.size())) return;
+    ShowChild(kept[static_cast<std::size_t>(dlg.m_nChosen)]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,7 +416,22 @@ void CMainFrame::ListWindows(QMenu* menu) {
 // ---------------------------------------------------------------------------------------------
 
 platform::CChildFrame* CMainFrame::MDIGetActive() const {
+    if (!waitingActive_.isNull()) return dynamic_cast<platform::CChildFrame*>(waitingActive_.data());
     return dynamic_cast<platform::CChildFrame*>(mdi_->currentSubWindow());
+}
+
+QMdiArea* CMainFrame::MdiArea() const {
+    ActivateWaitingChild();
+    return mdi_;
+}
+
+QSize CMainFrame::ClientAreaSize() const { return mdi_->viewport()->size(); }
+
+void CMainFrame::ActivateWaitingChild() const {
+    if (waitingActive_.isNull()) return;
+    QMdiSubWindow* const w = waitingActive_.data();
+    waitingActive_.clear();
+    mdi_->setActiveSubWindow(w);
 }
 
 std::vector<platform::CChildFrame*> CMainFrame::Children() const {
@@ -378,25 +448,69 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     frame->setWindowIcon(ProgramIcon());
     frame->resize(std::max(mdi_->width() / 2, 400), std::max(mdi_->height() * 2 / 3, 300));
     frame->show();
-    mdi_->setActiveSubWindow(frame);
+    const auto unattended = [&app = app_, main = this] { return app.m_nBatchMode >= 1 && !g_bWatchMode && !main->isVisible(); };
+    // The new window is the one the program works on. The area's own activation goes over the
+    // title bar of every other window, so in a batch that runs with the main window hidden,
+    // activating each of hundreds of kept windows would cost every file more than the one
+    // before: there the window waits to be activated in the area until something asks the area
+    // (MdiArea) or the main window comes back, and is the active one for the program at once.
+    if (unattended()) {
+        waitingActive_ = frame;
+    } else {
+        waitingActive_.clear();
+        mdi_->setActiveSubWindow(frame);
+    }
     OnActiveChildChanged();
     // A batch (and watch mode) places no window by hand and tiles nothing by command: its
-    // windows share the whole client area as each one opens, so each file is seen at full size.
-    // A window the batch maximised for its print keeps the area.
+    // windows share the whole client area. While a batch runs unattended the main window is
+    // hidden: there each new window takes the whole area as it opens (the size every file of a
+    // batch that closes its windows is drawn, pictured and printed at), and the windows the
+    // batch keeps are laid out side by side once, as the main window comes back
+    // (ShowAfterBatch); laying out every window again for each file would cost each file in
+    // proportion to the windows already open. A window the batch maximised for its print keeps
+    // the area.
     const auto tiling = [&app = app_, area = mdi_] {
         if (app.m_nBatchMode < 1 && !g_bWatchMode) return false;
         const QList<QMdiSubWindow*> all = area->subWindowList();
         return std::none_of(all.begin(), all.end(), [](QMdiSubWindow* w) { return w->isMaximized(); });
     };
-    if (tiling()) TileVertically(mdi_);
+    if (unattended()) {
+        if (!frame->isMaximized()) frame->setGeometry(mdi_->viewport()->rect());
+    } else if (tiling()) {
+        TileVertically(mdi_);
+    }
     // Nor does a window that closes there leave a hole: the others share its room.
     // (Tied to the area, not to this frame: a child may go while the main window is taken down.)
+    // A batch running with the main window hidden lays its windows out when it ends.
     QObject::connect(frame, &QObject::destroyed, mdi_, [&app = app_, area = mdi_, alive = QPointer<QObject>(mdi_), tiling] {
         if ((app.m_nBatchMode < 1 && !g_bWatchMode) || !alive) return;
         QTimer::singleShot(0, alive.data(), [area, alive, tiling] {
-            if (alive && tiling()) TileVertically(area);
+            if (alive && area->window()->isVisible() && tiling()) TileVertically(area);
         });
     });
+}
+
+void CMainFrame::ShowAfterBatch() {
+    ActivateWaitingChild();
+    if (isVisible()) return;
+    // The windows the batch kept share the client area, unless one was maximised for its print.
+    const QList<QMdiSubWindow*> all = mdi_->subWindowList();
+    if (std::none_of(all.begin(), all.end(), [](QMdiSubWindow* w) { return w->isMaximized(); })) TileVertically(mdi_);
+    // Each child window whose view comes into sight takes the activation, and each activation
+    // goes over every other window: shown as they are, hundreds of kept windows would cost the
+    // square of their number. Disabled, they come into sight without it, and the window the
+    // batch left active stays active.
+    QMdiSubWindow* const active = mdi_->activeSubWindow();
+    std::vector<QPointer<QMdiSubWindow>> enabled;
+    for (QMdiSubWindow* w : all) {
+        if (!w->isEnabled()) continue;
+        enabled.emplace_back(w);
+        w->setEnabled(false);
+    }
+    show();
+    for (const QPointer<QMdiSubWindow>& w : enabled)
+        if (!w.isNull()) w->setEnabled(true);
+    if (active != nullptr && active->widget() != nullptr) active->widget()->setFocus();
 }
 
 void CMainFrame::MDITileVertical() { TileVertically(mdi_); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstddef>
 #include <functional>
@@ -23,6 +24,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMdiSubWindow;
 class QToolBar;
 
 // The private messages of the main frame (always with wParam = lParam = 0).
@@ -51,11 +53,17 @@ public:
     void PlaceFromSettings();
 
     // ---- Child windows ---------------------------------------------------------------------
-    QMdiArea* MdiArea() const { return mdi_; }
+    // The area of the child windows, its active window the one the program works on.
+    QMdiArea* MdiArea() const;
     platform::CChildFrame* MDIGetActive() const;
+    // The size of the area's client part, where the child windows lie.
+    QSize ClientAreaSize() const;
     std::vector<platform::CChildFrame*> Children() const;
     void AddChild(platform::CChildFrame* frame);
     void MDITileVertical();
+    // Brings the main window back when a batch that hid it ends: the windows it kept side by
+    // side, the active one still active. Nothing when the window is up.
+    void ShowAfterBatch();
 
     // ---- Commands ----------------------------------------------------------------------------
     // Runs a command on the first target of the route active view, document, child frame, this
@@ -159,8 +167,15 @@ protected:
 private:
     void CreateActions();
     void BuildMenu(int resourceId);
-    // The open windows at the end of the Window menu, as it opens.
+    // The open windows at the end of the Window menu, as it opens: as many as the screen holds,
+    // then "More Windows..." when there are more.
     void ListWindows(QMenu* menu);
+    // How many window entries the menu can list on the screen (of `windows` open).
+    int WindowMenuRoom(QMenu* menu, int windows);
+    // "More Windows...": every window in the "Select Window" list; the chosen one is activated.
+    void ChooseFromAllWindows();
+    // Activates a child window, brought back first when it is minimised.
+    void ShowChild(const QPointer<QMdiSubWindow>& window);
     void BuildToolBar();
     void BuildStatusBar();
     void MapFrameCommands();
@@ -184,6 +199,10 @@ private:
     std::map<int, QAction*> actions_;
     std::map<int, std::vector<QMenu*>> menuSets_;  // the top-level menus of each menu resource
     std::vector<QAction*> windowList_;             // the window entries of the Window menu
+    // The window a batch running with the main window hidden works on, not yet activated in the
+    // area (AddChild); null when the area's active window is the program's.
+    mutable QPointer<QMdiSubWindow> waitingActive_;
+    void ActivateWaitingChild() const;
     int menuResource_ = 0;
     bool destroyed_ = false;
     QRect normalRect_;  // the last rectangle seen in the normal state

@@ -78,6 +78,12 @@ QSizeF DcBackend::TextSize(const LogFont& font, double pixelHeight, const std::s
                   fm.height());
 }
 
+double DcBackend::InkHeight(const LogFont& font, double pixelHeight, const std::string& text) const {
+    // Without a running QGuiApplication: a capital's height, about 0.7 of the font's.
+    if (!QGuiApplication::instance()) return 0.7 * pixelHeight;
+    return QFontMetricsF(FontFromLogFont(font, pixelHeight)).tightBoundingRect(DisplayText(text)).height();
+}
+
 QSizeF RecordingBackend::TextSize(const LogFont& font, double pixelHeight, const std::string& text) const {
     return DcBackend::TextSize(font, pixelHeight, text);
 }
@@ -112,6 +118,19 @@ int PainterBackend::DotsPerInchY() const {
 int PainterBackend::BitsPerPixel() const {
     const QPaintDevice* d = painter_.device();
     return d ? d->depth() : 32;
+}
+
+QSizeF PainterBackend::TextSize(const LogFont& font, double pixelHeight, const std::string& text) const {
+    QPaintDevice* d = painter_.device();
+    if (d == nullptr || !QGuiApplication::instance()) return DcBackend::TextSize(font, pixelHeight, text);
+    const QFontMetricsF fm(FontFromLogFont(font, pixelHeight), d);
+    return QSizeF(fm.horizontalAdvance(DisplayText(text)), fm.height());
+}
+
+double PainterBackend::InkHeight(const LogFont& font, double pixelHeight, const std::string& text) const {
+    QPaintDevice* d = painter_.device();
+    if (d == nullptr || !QGuiApplication::instance()) return DcBackend::InkHeight(font, pixelHeight, text);
+    return QFontMetricsF(FontFromLogFont(font, pixelHeight), d).tightBoundingRect(DisplayText(text)).height();
 }
 
 namespace {
@@ -529,6 +548,10 @@ void DeviceContext::TextOut(int x, int y, const std::string& text) {
 QSize DeviceContext::GetTextExtent(const std::string& text) const {
     const QSizeF d = backend_.TextSize(font_, DeviceFontPixels(font_), text);
     return QSize(RoundToInt(d.width() * ScaleX()), RoundToInt(d.height() * ScaleY()));
+}
+
+double DeviceContext::GetTextInkPixels(const std::string& text) const {
+    return backend_.InkHeight(font_, DeviceFontPixels(font_), text);
 }
 
 void DeviceContext::StretchImage(const QRect& dest, const void* qimage) {

@@ -165,6 +165,10 @@ public:
     virtual bool IsPrinting() const { return false; }
     // Text size in device pixels for a font of the given pixel height (no rotation).
     virtual QSizeF TextSize(const LogFont& font, double pixelHeight, const std::string& text) const;
+    // The height in device pixels of the text's characters themselves as the device draws them
+    // (from the top of the highest to the bottom of the lowest), for a font of the given pixel
+    // height: what a reader sees, where TextSize gives the room a line takes.
+    virtual double InkHeight(const LogFont& font, double pixelHeight, const std::string& text) const;
 };
 
 // Draws with a QPainter on a paint device (not owned). Raster operations other than copy need
@@ -178,6 +182,9 @@ public:
     int DotsPerInchY() const override;
     int BitsPerPixel() const override;
     bool IsPrinting() const override { return printing_; }
+    // Measured with the fonts of the painter's device, as Draw draws the text.
+    QSizeF TextSize(const LogFont& font, double pixelHeight, const std::string& text) const override;
+    double InkHeight(const LogFont& font, double pixelHeight, const std::string& text) const override;
 
 private:
     QPainter& painter_;
@@ -288,6 +295,8 @@ public:
     void TextOut(int x, int y, const std::string& text);
     // The text's width and height in logical units with the selected font.
     QSize GetTextExtent(const std::string& text) const;
+    // The height of the text's characters as drawn with the selected font, in device pixels.
+    double GetTextInkPixels(const std::string& text) const;
     // Draws an image stretched over a logical rectangle.
     void StretchImage(const QRect& dest, const void* qimage);
 

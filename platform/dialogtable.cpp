@@ -115,6 +115,14 @@ std::vector<QWidget*> CTableDialog::BuildControls(std::span<const ControlSpec> t
                 auto* l = new QListWidget(this);
                 l->setSelectionMode(QAbstractItemView::SingleSelection);
                 QObject::connect(l, &QListWidget::itemClicked, this, [this, id = c.id] { OnCommand(id, LBN_SELCHANGE); });
+                QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, l, id = c.id](QListWidgetItem* item) {
+                    // The item double-clicked is the selection the handler reads.
+                    if (item != nullptr && !item->isSelected()) {
+                        l->setCurrentItem(item);
+                        OnCommand(id, LBN_SELCHANGE);
+                    }
+                    OnCommand(id, LBN_DBLCLK);
+                });
                 w = l;
                 break;
             }

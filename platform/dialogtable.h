@@ -28,6 +28,7 @@ namespace platform {
 // Notification codes of the controls.
 constexpr int BN_CLICKED = 0;
 constexpr int LBN_SELCHANGE = 1;
+constexpr int LBN_DBLCLK = 2;
 constexpr int EN_KILLFOCUS = 0x0200;
 constexpr int EN_UPDATE = 0x0400;
 // A drop-down list's choice: the selection changed (CBN_SELCHANGE) and the choice was taken
@@ -51,7 +52,8 @@ constexpr int SB_ENDSCROLL = 8;
 
 // A vertical scroll bar (Ctl::VScroll) works as a pair of arrows: it reports line and page
 // steps and never reaches an end of its own.
-// A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item; a password edit
+// A list box (Ctl::List) reports LBN_SELCHANGE when the user picks an item, and LBN_DBLCLK after
+// it when the user double-clicks one (the item is selected first); a password edit
 // (Ctl::Password) masks what is typed.
 // A progress bar (Ctl::Progress) shows a position within a range the dialog sets.
 // A horizontal scroll bar (Ctl::HScroll) works the same way and reports to OnHScroll, with

@@ -252,6 +252,8 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
     // Lines and fills combine with what lies under them by AND: on white they show their own
     // colour, where components overlap their colours mix.
     dc.SetROP2(platform::R2_MASKPEN);
+    m_bDrawingHistogram = true;
+    m_bPanelLaidOut = false;
 
     ComputeHistogramTextMetrics(dc, doc, weight);
     DrawXAxisLabel(dc, doc, weight);
@@ -275,6 +277,7 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
         doc->m_nDisplayNumber = app.m_nCurrentDisplay;
         if (doc->m_pStates->states == 11) DrawEventCountLine(dc, doc, weight);
     }
+    m_bDrawingHistogram = false;
     app.m_nRenderTarget = 0;
 }
 
@@ -428,10 +431,9 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
     m_nPlotHeight =
         std::max(0, Trunc((1.0 - box[0]) * ph - m_nTitleHeight - m_nTitleHeight * 0.2 / lines - m_fOriginY));
     // A result panel widened to keep its lines whole ends the plot further left.
-    LogFont panelFont;
-    double panelLeft = 0.0;
-    if (ResultPanelLayout(dc, doc, weight, panelFont, panelLeft) && panelLeft < box[3] * pw) {
-        m_nPlotWidth = std::min(m_nPlotWidth, std::max(0, Trunc(panelLeft - m_fOriginX - lastXWidth / 2.0 - digitWidth)));
+    TextLines panel;
+    if (ResultPanelLayout(dc, doc, weight, panel) && panel.left < box[3] * pw) {
+        m_nPlotWidth = std::min(m_nPlotWidth, std::max(0, Trunc(panel.left - m_fOriginX - lastXWidth / 2.0 - digitWidth)));
     }
     KeepPlotBelowInterpretation(dc, doc, weight);
     SelectElementFont(dc, doc, 2, weight);
@@ -486,10 +488,19 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
         }
     }
 
-    // X ticks, minor ticks and numbers.
+    // X ticks, minor ticks and numbers. A plot too narrow for nine numbers side by side (a
+    // narrow window whose result panel took room from it) numbers every second or fourth tick,
+    // the first and the last always.
     const double dx = m_nPlotWidth / 8.0;
     const bool minor = doc->m_pTicFlags->Minor_tic_onscreen != 0;
     const int oyi = Trunc(oy);
+    int widestX = 0;
+    for (int i = 0; i <= 8; ++i) {
+        std::snprintf(number, sizeof number, "%d", doc->m_nXStart + i * doc->m_nXStep);
+        widestX = std::max(widestX, dc.GetTextExtent(number).width());
+    }
+    int every = 1;
+    while (every < 8 && widestX + digitWidth > every * dx) every *= 2;
     for (int i = 0; i <= 8; ++i) {
         const int x = Trunc(ox + i * dx);
         dc.MoveTo(x, oyi);
@@ -501,6 +512,7 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
                 dc.LineTo(mx, oyi - m_nTickLength / 2);
             }
         }
+        if (i % every != 0) continue;
         std::snprintf(number, sizeof number, "%d", doc->m_nXStart + i * doc->m_nXStep);
         const QSize s = dc.GetTextExtent(number);
         dc.TextOut(Trunc(ox - s.width() / 2 + i * dx), oyi - m_nTickLength, number);
@@ -627,61 +639,199 @@ LogFont CTarlonView::FitFont(DeviceContext& dc, LogFont font, double maxHeight,
     return font;
 }
 
-bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, LogFont& font, double& left) {
+LogFont CTarlonView::ReadableFont(DeviceContext& dc, LogFont font) {
+    // Measured on the device the text is drawn on, with its own fonts: the cell a font is asked
+    // for holds characters much smaller than itself, and their size is what a reader sees.
+    for (int pass = 0; pass < 8; ++pass) {
+        dc.SelectFont(font);
+        const double drawn = dc.GetTextInkPixels("H0");
+        if (drawn >= kPanelMinPixels) break;
+        const int grown = drawn > 0.0 ? static_cast<int>(std::ceil(font.lfHeight * kPanelMinPixels / drawn))
+                                      : font.lfHeight * 2;
+        font.lfHeight = std::max({font.lfHeight + 1, grown, 1});
+    }
+    dc.SelectFont(font);
+    return font;
+}
+
+namespace {
+
+// The line with its trailing blanks gone.
+std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// The widest of the lines (logical units) in the selected font.
+double WidestLine(DeviceContext& dc, const std::vector<std::pair<std::string, int>>& lines) {
+    double widest = 0.0;
+    for (const auto& line : lines) {
+        const std::string text = Trimmed(line.first);
+        if (!text.empty()) widest = std::max(widest, static_cast<double>(dc.GetTextExtent(text).width()));
+    }
+    return widest;
+}
+
+// A line broken between words into pieces no wider than `width` in the selected font (a word
+// wider than that stays whole on its own piece); its leading blanks stay with the first piece.
+std::vector<std::string> BreakBetweenWords(DeviceContext& dc, const std::string& line, double width) {
+    const std::string text = Trimmed(line);
+    if (text.empty() || dc.GetTextExtent(text).width() <= width) return {line};
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // The next word with the blanks before it.
+        std::size_t end = at;
+        while (end < text.size() && text[end] == ' ') ++end;
+        while (end < text.size() && text[end] != ' ') ++end;
+        const std::string word = text.substr(at, end - at);
+        const std::string longer = piece + word;
+        if (!Trimmed(piece).empty() && dc.GetTextExtent(longer).width() > width) {
+            pieces.push_back(piece);
+            const std::size_t first = word.find_first_not_of(' ');
+            piece = first == std::string::npos ? std::string() : word.substr(first);
+        } else {
+            piece = longer;
+        }
+        at = end;
+    }
+    if (!Trimmed(piece).empty()) pieces.push_back(piece);
+    return pieces;
+}
+
+}  // namespace
+
+bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
+    // The graph, the interpretation, the summary and the panel itself each ask for it while a
+    // histogram is drawn: it is laid out once per drawing.
+    if (m_bDrawingHistogram && m_bPanelLaidOut) {
+        out = m_panelOfDrawing;
+        if (m_bPanelShown) dc.SelectFont(out.font);
+        return m_bPanelShown;
+    }
+    const bool shown = LayOutResultPanel(dc, doc, weight, out);
+    if (m_bDrawingHistogram) {
+        m_bPanelLaidOut = true;
+        m_bPanelShown = shown;
+        m_panelOfDrawing = out;
+    }
+    return shown;
+}
+
+bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
     const CTarlonApp& app = TarlonApp();
     const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
     if (n <= 0 || !app.m_bShowData || doc->m_pStates->states != 8001) return false;
     const float* box = DataBox(doc);
-    const double step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
-    left = box[2] * g_fPageWidth;
+    out.step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
+    out.left = box[2] * g_fPageWidth;
+    out.right = box[3] * g_fPageWidth;
+    out.lines.clear();
+    for (int i = 0; i < n; ++i)
+        out.lines.emplace_back(Field(doc->m_pResultBlock->PanelLines(i + 1)), doc->m_pPanelColors->PanelLineColour(i + 1));
     // The lines share the panel's height and width: a font whose lines would touch, or run out
     // of the panel, is made smaller.
-    std::vector<std::pair<std::string, double>> lines;
+    std::vector<std::pair<std::string, double>> fitted;
     const double width = (box[3] - box[2]) * g_fPageWidth;
-    for (int i = 0; i < n; ++i) lines.emplace_back(Field(doc->m_pResultBlock->PanelLines(i + 1)), width);
-    const LogFont scaled = ScaledFont(app.m_pFont[4], doc, weight);
-    font = FitFont(dc, scaled, step * 0.95, lines);
-    // A window a third of a screen wide leaves the panel too narrow for its lines in a font one
-    // can read: there the font keeps a readable size and the panel widens to the left, so no line
-    // is cut. Pictures and prints keep their own layout.
+    for (const auto& line : out.lines) fitted.emplace_back(line.first, width);
+    out.font = FitFont(dc, ScaledFont(app.m_pFont[4], doc, weight), out.step * 0.95, fitted);
+    // A window a third or a quarter of a screen wide leaves the panel too narrow, and too short,
+    // for its lines in a font one can read: there the font keeps a readable size, the lines
+    // keep apart and the panel widens to the left, so no line is cut. Pictures and prints keep
+    // their own layout.
     if (app.m_nRenderTarget != 0) return true;
-    const int least = std::min(scaled.lfHeight, static_cast<int>(std::ceil(kPanelMinPixels * dc.ScaleY())));
-    if (font.lfHeight >= least) return true;
-    font.lfHeight = least;
-    dc.SelectFont(font);
-    double widest = 0.0;
-    for (const auto& line : lines) {
-        std::string text = line.first;
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        if (!text.empty()) widest = std::max(widest, static_cast<double>(dc.GetTextExtent(text).width()));
+    const LogFont readable = ReadableFont(dc, out.font);
+    if (readable.lfHeight <= out.font.lfHeight) {
+        dc.SelectFont(out.font);
+        return true;
     }
-    if (widest > width) left = std::max(0.0, box[3] * g_fPageWidth - widest);
+    out.font = readable;
+    out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
+    // A low window (a third row of tiles) holds the lines at that size when the empty lines
+    // between their groups take a third of a step and the lines come as close as their
+    // characters allow without touching.
+    const double height = (box[1] - box[0]) * g_fPageHeight;
+    const auto blanks = static_cast<double>(
+        std::count_if(out.lines.begin(), out.lines.end(), [](const auto& line) { return Trimmed(line.first).empty(); }));
+    const double rows = n - blanks + blanks / 3.0;
+    if (out.step * n > height) {
+        const double closest = (dc.GetTextInkPixels("(Xg)") + 1.0) * dc.ScaleY();
+        const double step = std::min(out.step, height / rows);
+        if (step >= closest) {
+            out.step = step;
+            out.blankStep = step / 3.0;
+        } else {
+            // So many lines that the readable size would run them off the page (a long panel
+            // in a low window): the lines stay whole in the largest font their box's height
+            // holds.
+            out.step = height / n - 1.0;
+            out.font = FitFont(dc, readable, out.step * 0.95, {});
+        }
+    }
+    const double widest = WidestLine(dc, out.lines);
+    if (widest > width) out.left = std::max(0.0, box[3] * g_fPageWidth - widest);
     return true;
 }
 
+double CTarlonView::ResultPanelLeft(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    TextLines panel;
+    return ResultPanelLayout(dc, doc, weight, panel) ? panel.left : static_cast<double>(g_fPageWidth);
+}
+
 void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
-    LogFont font;
-    double x = 0.0;
-    if (!ResultPanelLayout(dc, doc, weight, font, x)) return;
+    TextLines panel;
+    if (!ResultPanelLayout(dc, doc, weight, panel)) return;
     const float* box = DataBox(doc);
-    const int n = std::min<int>(doc->m_pRegionStats->PanelLineCount, 66);
-    const double top = (1.0 - box[0]) * g_fPageHeight;
-    const double step = (box[1] - box[0]) * g_fPageHeight / n - 1.0;
-    for (int i = 0; i < n; ++i) {
-        dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->PanelLineColour(i + 1)));
-        dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->PanelLines(i + 1)));
+    double y = (1.0 - box[0]) * g_fPageHeight;
+    for (const auto& [text, colour] : panel.lines) {
+        dc.SetTextColor(PanelCodeColor(colour));
+        dc.TextOut(Trunc(panel.left), Trunc(y), text);
+        y -= panel.blankStep > 0.0 && Trimmed(text).empty() ? panel.blankStep : panel.step;
     }
 }
 
-bool CTarlonView::InterpretationLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, LogFont& font, double& step) {
+bool CTarlonView::InterpretationLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
     const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
     if (n <= 0) return false;
     const CTarlonApp& app = TarlonApp();
-    step = (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / n;
-    std::vector<std::pair<std::string, double>> lines;
-    const double width = (g_InterpBox[3] - g_InterpBox[2]) * g_fPageWidth;
-    for (int i = 0; i < n; ++i) lines.emplace_back(Field(doc->m_pResultBlock->InterpLines(i + 1)), width);
-    font = FitFont(dc, ScaledFont(app.m_pFont[10], doc, weight), step * 0.95, lines);
+    out.step = (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / n;
+    out.left = g_InterpBox[2] * g_fPageWidth;
+    // The box ends before a result panel that took room from the graph.
+    const double panelLeft = ResultPanelLeft(dc, doc, weight);
+    double right = g_InterpBox[3] * g_fPageWidth;
+    if (panelLeft < right + 1.0) {
+        SelectElementFont(dc, doc, 10, weight);
+        right = std::max(out.left + 1.0, panelLeft - dc.GetTextExtent("0").width());
+    }
+    out.right = right;
+    out.lines.clear();
+    for (int i = 0; i < n; ++i)
+        out.lines.emplace_back(Field(doc->m_pResultBlock->InterpLines(i + 1)), doc->m_pPanelColors->InterpLineColour(i + 1));
+    std::vector<std::pair<std::string, double>> fitted;
+    for (const auto& line : out.lines) fitted.emplace_back(line.first, right - out.left);
+    out.font = FitFont(dc, ScaledFont(app.m_pFont[10], doc, weight), out.step * 0.95, fitted);
+    // On the screen the lines keep a readable size. Too long for the box at that size, they
+    // take the room left of it as far as the plot's left edge, and then go on over more lines.
+    if (app.m_nRenderTarget != 0) return true;
+    const LogFont readable = ReadableFont(dc, out.font);
+    if (readable.lfHeight <= out.font.lfHeight) {
+        dc.SelectFont(out.font);
+        return true;
+    }
+    out.font = readable;
+    out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
+    const double widest = WidestLine(dc, out.lines);
+    if (widest <= right - out.left) return true;
+    out.left = std::max(std::min(out.left, right - widest), std::min(out.left, static_cast<double>(m_fOriginX)));
+    std::vector<std::pair<std::string, int>> broken;
+    for (const auto& line : out.lines)
+        for (const std::string& piece : BreakBetweenWords(dc, line.first, right - out.left)) broken.emplace_back(piece, line.second);
+    out.lines = std::move(broken);
+    // The pieces share the box's height as the lines did, and go on below it as closely as the
+    // font allows when there are more of them than it holds.
+    out.step = std::max(static_cast<double>(dc.GetTextExtent("Xg").height()),
+                        (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / static_cast<double>(out.lines.size()));
     return true;
 }
 
@@ -689,12 +839,12 @@ void CTarlonView::KeepPlotBelowInterpretation(DeviceContext& dc, CTarlonDoc* doc
     // Only a finished fit shows the interpretation (the curve pass draws it after the fit).
     if (doc->m_pRegionStats->PanelLineCount <= 0 || doc->m_pStates->states != 8001) return;
     if (cAnalysisVars_Saved.interpchar != 'Y' || ConfidenceDue(doc)) return;
-    LogFont font;
-    double step = 0.0;
-    if (!InterpretationLayout(dc, doc, weight, font, step)) return;
-    const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
-    const double pw = g_fPageWidth, ph = g_fPageHeight;
-    const double left = g_InterpBox[2] * pw, right = g_InterpBox[3] * pw;
+    TextLines interp;
+    if (!InterpretationLayout(dc, doc, weight, interp)) return;
+    const double step = interp.step;
+    const auto n = static_cast<double>(interp.lines.size());
+    const double ph = g_fPageHeight;
+    const double left = interp.left, right = interp.right;
     const double bottom = (1.0 - g_InterpBox[0]) * ph - (n - 1) * step - dc.GetTextExtent("Xg").height();
     const double plotTop = m_fOriginY + m_nPlotHeight;
     if (bottom >= plotTop || right <= m_fOriginX || left >= m_fOriginX + m_nPlotWidth) return;
@@ -725,26 +875,27 @@ void CTarlonView::KeepPlotBelowInterpretation(DeviceContext& dc, CTarlonDoc* doc
 }
 
 void CTarlonView::DrawInterpretationBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {
-    LogFont font;
-    double step = 0.0;
-    if (!InterpretationLayout(dc, doc, weight, font, step)) return;
-    const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
-    const double x = g_InterpBox[2] * g_fPageWidth;
+    TextLines interp;
+    if (!InterpretationLayout(dc, doc, weight, interp)) return;
     const double top = (1.0 - g_InterpBox[0]) * g_fPageHeight;
-    for (int i = 0; i < n; ++i) {
-        dc.SetTextColor(PanelCodeColor(doc->m_pPanelColors->InterpLineColour(i + 1)));
-        dc.TextOut(Trunc(x), Trunc(top - i * step), Field(doc->m_pResultBlock->InterpLines(i + 1)));
+    for (std::size_t i = 0; i < interp.lines.size(); ++i) {
+        dc.SetTextColor(PanelCodeColor(interp.lines[i].second));
+        dc.TextOut(Trunc(interp.left), Trunc(top - static_cast<double>(i) * interp.step), interp.lines[i].first);
     }
 }
 
 void CTarlonView::DrawSummaryBox(DeviceContext& dc, CTarlonDoc* doc, int weight) {
     const CTarlonApp& app = TarlonApp();
+    const double panelLeft = ResultPanelLeft(dc, doc, weight);
     // On the printer the summary may be smaller than the screen's minimum, so that it fits.
     SelectElementFont(dc, doc, 11, weight, app.m_nRenderTarget != 2);
     const double x = g_SummaryBox[2] * g_fPageWidth;
     const double top = (1.0 - g_SummaryBox[0]) * g_fPageHeight;
     const double rowStep = (g_SummaryBox[1] - g_SummaryBox[0]) * g_fPageHeight / 8.0;
-    const double boxWidth = (g_SummaryBox[3] - g_SummaryBox[2]) * g_fPageWidth;
+    // The box ends before a result panel that took room from the graph.
+    double right = g_SummaryBox[3] * g_fPageWidth;
+    if (panelLeft < right + 1.0) right = std::max(x + 1.0, panelLeft - dc.GetTextExtent("0").width());
+    const double boxWidth = right - x;
 
     static const double kOne[] = {0.4, 0.6, 0.8};
     static const double kTwo[] = {0.33, 0.46, 0.59, 0.72, 0.85};

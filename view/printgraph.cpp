@@ -171,7 +171,7 @@ bool CTarlonView::MakeMultiGraphBitmap(bool maximise) {
         // divisor makes up for it. Every graph of a page uses the same window size, whatever the
         // size of its own window.
         QSize client = size();
-        if (app.m_pMainWnd && app.m_pMainWnd->MdiArea()) client = app.m_pMainWnd->MdiArea()->viewport()->size();
+        if (app.m_pMainWnd) client = app.m_pMainWnd->ClientAreaSize();
         const double cw = std::max(1, client.width());
         const double ch = std::max(1, client.height());
         g_fPageWidth = static_cast<float>(bitmapWidth / cw * g_fPageWidth);

@@ -142,12 +142,13 @@ inline constexpr const char* kDraw2PGateHint =
 
 class CTarlonView : public platform::CView {
 public:
-    // The smallest client area a view allows, in pixels: narrow enough for three windows side by
-    // side in a 1280-pixel screen, so a tiled window is never cut at its right edge, and low
-    // enough for two rows of tiled windows on a 1024 x 768 screen, so none is cut at its bottom
-    // edge (its X axis, region table and summary). The page is drawn whole at any size allowed,
-    // its texts apart; a low window draws it smaller.
-    static constexpr int kMinPageWidth = 400;
+    // The smallest client area a view allows, in pixels: narrow enough for four windows side by
+    // side in a 1280-pixel screen (a batch's tiles of ten to sixteen windows, about 306 pixels
+    // inside their frames), so a tiled window is never cut at its right edge, and low enough for
+    // two rows of tiled windows on a 1024 x 768 screen, so none is cut at its bottom edge (its X
+    // axis, region table and summary). The page is drawn whole at any size allowed, its texts
+    // apart; a low window draws it smaller.
+    static constexpr int kMinPageWidth = 300;
     static constexpr int kMinPageHeight = 260;
     // A two-parameter map is drawn whole in less: three maps side by side (the two sides and the
     // result of a subtraction) fit a 1024-pixel window.
@@ -211,14 +212,38 @@ public:
     // with it (logical units); the font is left selected.
     static platform::LogFont FitFont(platform::DeviceContext& dc, platform::LogFont font, double maxHeight,
                                      const std::vector<std::pair<std::string, double>>& texts);
-    // The interpretation's font and line step, fitted into its box; false when none is drawn.
-    bool InterpretationLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, platform::LogFont& font,
-                              double& step);
-    // The result panel's font and left edge (logical units); false when no panel is drawn. On
-    // the screen the font goes no smaller than kPanelMinPixels: lines that would need a smaller
-    // one to fit the panel's box take room from the graph to the left of it instead.
-    bool ResultPanelLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, platform::LogFont& font,
-                           double& left);
+    // Lines of text laid out in a box of the page: the font, the left edge and the step from one
+    // line to the next (logical units), and the lines with their colour codes.
+    struct TextLines {
+        platform::LogFont font;
+        double left = 0.0;
+        double right = 0.0;
+        double step = 0.0;
+        // The step below an empty line, when it is less than `step` (0: the same).
+        double blankStep = 0.0;
+        std::vector<std::pair<std::string, int>> lines;
+    };
+    // The interpretation's lines, fitted into its box; false when none is drawn. On the screen
+    // the font goes no smaller than ReadableFont: a line too long for the box at that size
+    // takes the room left of the box over the plot and then goes on over more lines, broken
+    // between words, below the box.
+    bool InterpretationLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
+    // The result panel's lines; false when no panel is drawn. On the screen the font goes no
+    // smaller than ReadableFont: lines that would need a smaller one to fit the panel's box take
+    // room from the graph to the left of it instead.
+    bool ResultPanelLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
+    bool LayOutResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
+    // The panel's layout of the histogram being drawn (DrawHistogram lays it out once).
+    bool m_bDrawingHistogram = false;
+    bool m_bPanelLaidOut = false;
+    bool m_bPanelShown = false;
+    TextLines m_panelOfDrawing;
+    // Where the result panel's lines begin on the page (logical units), the page's right edge
+    // when no panel is drawn: the boxes beside it end before it.
+    double ResultPanelLeft(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The font made large enough that its capitals and digits, as the device draws them, are at
+    // least kPanelMinPixels high (never smaller than given); left selected.
+    static platform::LogFont ReadableFont(platform::DeviceContext& dc, platform::LogFont font);
     static constexpr int kPanelMinPixels = 8;
     // Lowers the plot's top below the interpretation when the data would reach into its lines,
     // but never below half the plot's height: a lower interpretation is drawn over the data.

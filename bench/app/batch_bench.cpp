@@ -4,7 +4,9 @@
 // the rows, headless. Each run starts a fresh batch with a fresh statistics file; the files per
 // second are what a user waiting for the batch gets, and the peak memory of the run (the process's
 // high-water mark, reset as the run starts) shows whether a long batch holds on to what each file
-// took: a flat batch has the same peak at 600 files as at 100.
+// took: a flat batch has the same peak at 600 files as at 100. A second case keeps every file's
+// window open, as a batch without "Close All Windows when done fitting" does: its time per file
+// at 600 files is the one at 100 when no window costs in proportion to those already open.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -150,6 +152,63 @@ BENCHMARK(BM_BatchOfDnaHistogramsWithAutoFitAndStatistics)
     ->Args({kMostFiles, 0})
     ->Args({kMostFiles, 200})
     ->Iterations(3);
+
+// The same batch with every file's window kept open (the batch options' "Close All Windows when
+// done fitting" off), as the program runs it: the time per file shows whether each new window
+// costs more than the last. A flat batch takes as long per file at 600 files as at 100. Each run
+// starts with no window open; the windows of a run are closed outside the timing.
+void BM_BatchOfDnaHistogramsWithWindowsKept(benchmark::State& state) {
+    Workplace& w = Place();
+    CTarlonApp& app = TarlonApp();
+    const auto files = static_cast<std::size_t>(state.range(0));
+    app.BatchProgress()->m_nRefreshIntervalMs = 200;
+    const std::vector<std::string> batch(w.files.begin(), w.files.begin() + static_cast<std::ptrdiff_t>(files));
+    std::size_t rows = 0;
+    std::size_t windows = 0;
+    ResetPeakMemory();
+    for (auto _ : state) {
+        std::filesystem::remove(w.stats);
+        testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
+        g_bCloseAllPrevWindows = 0;
+        QEventLoop loop;
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
+            if (app.m_nBatchMode < 1) loop.quit();
+        });
+        done.start(1);
+        QTimer::singleShot(0, &loop, [&] { app.OpenSelectedFiles(batch, 4); });
+        loop.exec();
+        // The main window comes back at the batch's end with every window laid out: that is
+        // part of what the user waits for.
+        QCoreApplication::processEvents();
+        app.m_pMainWnd->repaint();
+        state.PauseTiming();
+        windows = app.m_pMainWnd->Children().size();
+        std::ifstream in(w.stats);
+        rows = 0;
+        for (std::string line; std::getline(in, line);) ++rows;
+        g_bSuppressSavePrompt = 1;
+        app.OnCloseAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (rows != files + 2) state.SkipWithError("the statistics file does not hold one row per file");
+    if (windows != files) state.SkipWithError("the batch did not keep one window per file");
+    state.counters["files_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
+    // The wall time per file.
+    state.counters["s_per_file"] = benchmark::Counter(static_cast<double>(state.iterations() * files),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["peak_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
+}
+BENCHMARK(BM_BatchOfDnaHistogramsWithWindowsKept)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ArgNames({"files"})
+    ->Arg(100)
+    ->Arg(kMostFiles)
+    ->Iterations(2);
 
 }  // namespace
 

@@ -6,6 +6,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -13,6 +17,7 @@
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
+#include "app/selectwindowdialog.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -269,6 +274,86 @@ TEST_F(WindowCommands, TheWindowMenuListsTheOpenWindowsAndActivatesTheChosenOne)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     entries = listed().second;
     EXPECT_EQ(entries, (Entries{{"&1 B", false}, {"&2 C", true}}));
+}
+
+// Many more windows than a screen's height of entries: the Window menu lists as many as fit on
+// the screen, in one column, the active one among them, and "More Windows..." reaches every one
+// through a list: a double-click on an entry, or an entry and OK, activates that window.
+TEST_F(WindowCommands, TheWindowMenuListsWhatTheScreenHoldsAndTheRestThroughMoreWindows) {
+    constexpr int kWindows = 80;
+    for (int i = 1; i <= kWindows; ++i) app().NewDocument(("W" + std::to_string(i)).c_str(), kModeDnaHistogram);
+    Activate("W70");
+    QMenu* window = OpenMenu(frame(), QStringLiteral("&Window"));
+    ASSERT_NE(window, nullptr);
+    const QRect screen = frame().screen()->availableGeometry();
+    EXPECT_LE(window->sizeHint().height(), screen.height());
+    EXPECT_LE(window->sizeHint().width(), screen.width() / 2);
+    std::vector<QAction*> entries;
+    QAction* more = nullptr;
+    for (QAction* a : window->actions()) {
+        if (a->isSeparator() || a->data().toInt() != 0) continue;
+        if (a->text() == QStringLiteral("&More Windows...")) more = a;
+        else entries.push_back(a);
+    }
+    ASSERT_NE(more, nullptr);
+    ASSERT_GE(entries.size(), 2u);
+    ASSERT_LT(entries.size(), static_cast<std::size_t>(kWindows));
+    // The first windows in the order they were opened, and the active one in the last place.
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        const QString number = QString::number(i + 1);
+        EXPECT_EQ(entries[i]->text(), (i < 9 ? QStringLiteral("&") : QString()) + number + QStringLiteral(" W") + number);
+        EXPECT_FALSE(entries[i]->isChecked());
+    }
+    EXPECT_EQ(entries.back()->text(), QStringLiteral("70 W70"));
+    EXPECT_TRUE(entries.back()->isChecked());
+    // One column: every entry starts at the same left edge.
+    for (QAction* a : entries) EXPECT_EQ(window->actionGeometry(a).left(), window->actionGeometry(entries.front()).left());
+
+    struct Choice {
+        int row;
+        bool doubleClick;
+    };
+    for (const Choice choice : {Choice{24, true}, Choice{41, false}}) {
+        const std::string title = "W" + std::to_string(choice.row + 1);
+        SCOPED_TRACE(title);
+        // The menu as the user opens it again, and the row of the active window.
+        window = OpenMenu(frame(), QStringLiteral("&Window"));
+        more = nullptr;
+        for (QAction* a : window->actions())
+            if (a->text() == QStringLiteral("&More Windows...")) more = a;
+        ASSERT_NE(more, nullptr);
+        const int activeRow = std::stoi(frame().MDIGetActive()->GetActiveDocument()->GetTitle().substr(1)) - 1;
+        int listed = 0;
+        int selectedAtStart = -2;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = dynamic_cast<CSelectWindowDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            auto* list = qobject_cast<QListWidget*>(dlg->GetDlgItem(CSelectWindowDialog::IDC_WINDOW_LIST));
+            ASSERT_NE(list, nullptr);
+            listed = list->count();
+            selectedAtStart = dlg->GetCurSel(CSelectWindowDialog::IDC_WINDOW_LIST);
+            if (!choice.doubleClick) {
+                dlg->SelectListItem(CSelectWindowDialog::IDC_WINDOW_LIST, choice.row);
+                dlg->ClickButton(platform::IDOK);
+                return;
+            }
+            // A double-click on the entry, as the mouse gives it: press, release, press again.
+            list->scrollToItem(list->item(choice.row));
+            const QPointF at = list->visualItemRect(list->item(choice.row)).center();
+            QWidget* port = list->viewport();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                      QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, at, port->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(port, &e);
+                if (!dlg->isVisible()) break;
+            }
+        });
+        more->trigger();
+        EXPECT_EQ(listed, kWindows);
+        EXPECT_EQ(selectedAtStart, activeRow);
+        EXPECT_EQ(frame().MDIGetActive(), Find(title));
+    }
 }
 
 }  // namespace

@@ -796,7 +796,7 @@ TEST_F(Batch, ProgressShowsTheFileCountAndTheTimeLeft) {
     ASSERT_TRUE(progress->CreateModeless());
     progress->m_fnElapsedMs = [] { return 50000LL; };
     progress->UpdateProgress();
-    EXPECT_EQ(progress->TimeText().toStdString(), "Time left to completion : 1 Minutes 0 Seconds. (4/10 processed)");
+    EXPECT_EQ(progress->TimeText().toStdString(), "Time left to completion : 1 Minutes 0 Seconds. (4/11 processed)");
     EXPECT_EQ(progress->GetProgressPos(CBatchProgressDialog::IDC_FILES_BAR), 4);
     // The line set while the window runs is measured as a template's text is: shown whole, and
     // the window holds it. A long batch's line is longer still.

@@ -30,6 +30,7 @@
 #include "platform/devicecontext.h"
 #include "support/dnahistfiles.h"
 #include "view/tarlonview.h"
+#include "drawntext.h"
 #include "gatingtest.h"
 #include "support/fcswriter.h"
 #include "support/synthhist.h"
@@ -348,9 +349,10 @@ TEST_F(DegenerateFits, AReopenedFailedFitKeepsItsTitleAndItsRedLines) {
         EXPECT_EQ(reopened->m_pPanelColors->InterpLineColour(i), colours[static_cast<std::size_t>(i - 1)]) << i;
 }
 
-// Three failed fits tiled side by side in a 1280 x 1024 screen, as Window, Tile Vertical leaves
-// them: each window shows its whole result panel, every line of it inside the window and in a
-// font of at least 8 pixels, clear of the plot.
+// Two failed fits and a fitted one tiled side by side in a 1280 x 1024 screen, as Window, Tile
+// Vertical leaves them: each window shows its whole result panel, clear of the plot, and its
+// interpretation (the failed fits' red lines among it), every line inside the window and its
+// characters at least 8 pixels high as the window's paint draws them.
 TEST_F(DegenerateFits, ResultPanelsOfThreeTiledWindowsShowWholeAndReadable) {
     g_bCloseAllPrevAsked = 1;
     g_bSuppressSavePrompt = 1;
@@ -360,6 +362,7 @@ TEST_F(DegenerateFits, ResultPanelsOfThreeTiledWindowsShowWholeAndReadable) {
     frame.showNormal();
     frame.resize(1280, 1024);
     QApplication::processEvents();
+    cAnalysisVars_Saved.interpchar = 'Y';
     std::vector<CTarlonDoc*> docs;
     for (const char* file : {"A01-A01", "A01-A02"}) {
         CTarlonDoc* doc = OpenDna(file, "FITC-A");
@@ -376,41 +379,75 @@ TEST_F(DegenerateFits, ResultPanelsOfThreeTiledWindowsShowWholeAndReadable) {
     ASSERT_TRUE(frame.RunCommand(cmd::ID_WINDOW_TILE_VERT));
     QApplication::processEvents();
     for (CTarlonDoc* doc : docs) {
+        SCOPED_TRACE(doc->GetTitle());
         auto* view = dynamic_cast<CTarlonView*>(doc->m_pChildFrame->GetActiveView());
         ASSERT_NE(view, nullptr);
         QWidget* window = doc->m_pChildFrame;
         EXPECT_LE(window->width(), 1280 / 3 + 1);
         // The part of the view the window shows, in the view's pixels.
         const QRect shown = window->rect().translated(-view->mapTo(window, QPoint(0, 0))).intersected(view->rect());
-        platform::RecordingBackend rec(view->size());
-        view->DrawOn(rec);
+        const auto words = [](const std::vector<std::string>& lines) {
+            std::string all;
+            for (const std::string& line : lines) all += line + ' ';
+            std::string joined;
+            for (std::size_t at = 0; at < all.size();) {
+                const std::size_t start = all.find_first_not_of(' ', at);
+                if (start == std::string::npos) break;
+                const std::size_t end = all.find(' ', start);
+                joined += all.substr(start, end - start) + ' ';
+                at = end;
+            }
+            return joined;
+        };
         std::set<std::string> panel;
+        std::vector<std::string> interp;
         for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) {
             std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
             while (!line.empty() && line.back() == ' ') line.pop_back();
             if (!line.empty()) panel.insert(line);
         }
-        ASSERT_FALSE(panel.empty());
-        const platform::Primitive* frameRect = nullptr;
-        for (const platform::Primitive& p : rec.primitives)
-            if (p.kind == platform::Primitive::Rectangle && frameRect == nullptr) frameRect = &p;
-        ASSERT_NE(frameRect, nullptr);
-        const double plotRight = std::max(frameRect->device[0].x(), frameRect->device[1].x());
-        std::set<std::string> drawn;
-        for (const platform::Primitive& p : rec.primitives) {
-            if (p.kind != platform::Primitive::Text) continue;
-            std::string text = p.text;
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            if (panel.count(text) == 0) continue;
-            drawn.insert(text);
-            const QRectF box(p.device[0], rec.TextSize(p.font, p.deviceFontPixels, text));
-            EXPECT_GE(p.deviceFontPixels, 8.0) << text;
-            EXPECT_TRUE(QRectF(shown).contains(box.adjusted(0.5, 0.5, -0.5, -0.5)))
-                << '"' << text << "\" at " << box.left() << ".." << box.right() << ", shown " << shown.left() << ".."
-                << shown.right();
-            EXPECT_GE(box.left(), plotRight) << text;
+        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i) {
+            std::string line(TextView(doc->m_pResultBlock->InterpLines(i)));
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (!line.empty()) interp.push_back(line);
         }
-        EXPECT_EQ(drawn, panel);
+        ASSERT_FALSE(panel.empty());
+        ASSERT_FALSE(interp.empty());
+        const gatingtest::DrawnPage page = gatingtest::DrawPage(*view);
+        ASSERT_FALSE(page.frame.isNull());
+        const double plotRight = page.frame.right();
+        const std::vector<gatingtest::DrawnText>& texts = page.texts;
+        std::vector<const gatingtest::DrawnText*> checked;
+        std::set<std::string> drawnPanel;
+        for (const gatingtest::DrawnText& t : texts) {
+            if (panel.count(t.text) == 0) continue;
+            drawnPanel.insert(t.text);
+            checked.push_back(&t);
+            EXPECT_GE(t.box.left(), plotRight) << t.text;
+        }
+        EXPECT_EQ(drawnPanel, panel);
+        // The interpretation's lines are drawn one after the other, whole or broken between
+        // words: from its first line on, the texts hold its words in order, nothing lost.
+        const std::string wanted = words(interp);
+        const std::string first = interp.front().substr(interp.front().find_first_not_of(' '));
+        bool found = false;
+        for (std::size_t i = 0; i < texts.size() && !found; ++i) {
+            if (first.rfind(texts[i].text.substr(texts[i].text.find_first_not_of(' ')), 0) != 0) continue;
+            std::vector<std::string> run;
+            for (std::size_t j = i; j < texts.size() && words(run).size() < wanted.size(); ++j) run.push_back(texts[j].text);
+            if (words(run) != wanted) continue;
+            found = true;
+            for (std::size_t j = i; j < i + run.size(); ++j) checked.push_back(&texts[j]);
+        }
+        EXPECT_TRUE(found) << wanted;
+        for (const gatingtest::DrawnText* t : checked) {
+            if (gatingtest::HasCapitalOrDigit(t->text)) {
+                EXPECT_GE(t->ink, 8) << '"' << t->text << '"';
+            }
+            EXPECT_TRUE(QRectF(shown).contains(t->box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                << '"' << t->text << "\" at " << t->box.left() << ".." << t->box.right() << ", shown " << shown.left()
+                << ".." << shown.right();
+        }
     }
     CTarlonView::SetScreenPage(0, 0);
 }

@@ -747,14 +747,19 @@ std::vector<TextBox> TextBoxes(const platform::RecordingBackend& rec) {
 
 // The fitted page at every window size a view allows, from the smallest to a wide and a tall
 // one, with the default scale and with the peaks pushed up by a Y scale: no two texts overlap,
-// no text leaves the page, and no point of the data runs through an interpretation line.
+// no text leaves the page, and no point of the data runs through an interpretation line. In the
+// smallest window of all the interpretation, broken over more lines, would leave the plot less
+// than half its height below it: there it is drawn over the data, and only its place is checked.
 TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
     auto doc = FittedDocument(true);
     ASSERT_GT(doc->m_pResultBlock->InterpLineCount, 0);
     cAnalysisVars_Saved.interpchar = 'Y';
     TarlonApp().m_bSummaryErr = 1;
     TarlonApp().m_bShowData = 1;
-    const QSize sizes[] = {{CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight},
+    const QSize smallest(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight);
+    const QSize sizes[] = {smallest,
+                           {CTarlonView::kMinPageWidth, 400},
+                           {400, CTarlonView::kMinPageHeight},
                            {610, 580},
                            {1000, 750},
                            {1280, 1024},
@@ -791,6 +796,7 @@ TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
                 }
             }
             // The raw data (its own curve colour) under the interpretation.
+            if (size == smallest) continue;
             const platform::ColorRef raw = CurveColor(res::kCurveRawData);
             for (const Primitive& p : rec.primitives) {
                 if (p.kind != Primitive::Polyline && p.kind != Primitive::Polygon) continue;
@@ -860,6 +866,34 @@ TEST_F(RenderTest, ALongPanelLineKeepsAReadableFontInANarrowWindow) {
             }
         }
     }
+}
+
+// A panel of more lines than the smallest window holds at a readable size keeps them whole: each
+// on the page, none over another.
+TEST_F(RenderTest, APanelTooLongForAReadableSizeStaysWholeInTheSmallestWindow) {
+    auto doc = FittedDocument();
+    TarlonApp().m_bShowData = 1;
+    constexpr int kLines = 48;
+    std::set<std::string> panel;
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string line = "Line " + std::to_string(i) + " = 12.345";
+        TextCopy(doc->m_pResultBlock->PanelLines(i), line);
+        panel.insert(line);
+    }
+    doc->m_pRegionStats->PanelLineCount = kLines;
+    const QSize size(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight);
+    view->resize(size);
+    platform::RecordingBackend rec(size);
+    view->DrawOn(rec);
+    std::vector<QRectF> boxes;
+    for (const TextBox& t : TextBoxes(rec)) {
+        if (panel.count(t.text) == 0) continue;
+        const QRectF a = t.box.adjusted(0.5, 0.5, -0.5, -0.5);
+        EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(a)) << t.text;
+        for (const QRectF& b : boxes) EXPECT_FALSE(a.intersects(b)) << t.text;
+        boxes.push_back(a);
+    }
+    EXPECT_EQ(boxes.size(), panel.size());
 }
 
 // A text's box on the device, turned as it is drawn (a text's top-left corner is its point).

@@ -1,0 +1,214 @@
+// A batch that keeps every file's window, run as a user runs it: File, Open with the files chosen
+// and "User's batch Autofit" pressed in the open dialog, then the batch options with AutoFit, a
+// statistics row per file and "Close All Windows when  done fitting" cleared, and OK.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/batchdialogs.h"
+#include "app/mainframe.h"
+#include "app/openfilepanel.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "res/commands.h"
+#include "support/dnahistfiles.h"
+#include "view/tarlonview.h"
+#include "drawntext.h"
+#include "gatingtest.h"
+
+using gatingtest::FileOpen;
+using gatingtest::kData;
+
+namespace {
+
+class KeptWindows : public FileOpen {
+protected:
+    // `count` copies of the brdu sample's DNA histogram file, k01, k02, ... in `folder`; their
+    // names.
+    std::vector<std::string> Copies(const std::string& folder, int count) {
+        std::filesystem::create_directories(folder);
+        const std::string first = folder + "/k01";
+        EXPECT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", first));
+        std::vector<std::string> names = {"k01"};
+        for (int i = 2; i <= count; ++i) {
+            const std::string name = (i < 10 ? "k0" : "k") + std::to_string(i);
+            std::filesystem::copy_file(first, folder + "/" + name);
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    // File, Open of `names` in `folder` with "User's batch Autofit" pressed; in the batch options
+    // AutoFit, a current-model row per file in `stats` and every window kept; OK.
+    void RunBatch(const std::string& folder, const std::vector<std::string>& names, const std::string& stats) {
+        QTimer::singleShot(0, [folder, names, stats] {
+            auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QString::fromStdString(folder));
+            dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+            QString list;
+            for (const std::string& n : names) list += QStringLiteral("\"%1\" ").arg(QString::fromStdString(n));
+            dialog->selectFile(list.trimmed());
+            if (!dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
+            QMetaObject::invokeMethod(dialog, "accept");
+            OnOptions([stats](CBATCHDLG& dlg) {
+                dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+                if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
+                if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+                // The statistics file is chosen in the save dialog the choice opens.
+                QTimer::singleShot(0, [stats] {
+                    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(files, nullptr);
+                    files->selectFile(QString::fromStdString(stats));
+                    QMetaObject::invokeMethod(files, "accept");
+                });
+                dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+                dlg.ClickButton(platform::IDOK);
+            });
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+        ASSERT_TRUE(RunToEnd());
+        Settle();
+    }
+
+    // Runs `step` on the batch options dialog once it shows.
+    static void OnOptions(std::function<void(CBATCHDLG&)> step) {
+        QTimer::singleShot(0, [step = std::move(step)] {
+            auto* dlg = dynamic_cast<CBATCHDLG*>(QApplication::activeModalWidget());
+            if (dlg == nullptr) {
+                OnOptions(step);
+                return;
+            }
+            step(*dlg);
+        });
+    }
+
+    static std::size_t Rows(const std::string& stats) {
+        std::ifstream in(stats);
+        std::size_t rows = 0;
+        for (std::string line; std::getline(in, line);) ++rows;
+        return rows >= 2 ? rows - 2 : 0;  // two header lines
+    }
+};
+
+// Twelve files, twelve windows. While the batch runs with the main window hidden, no window it
+// keeps is laid out again or activated in the area for each new file (both go over every window
+// open, so each file cost more than the one before); the progress line counts the files done of
+// the batch's files. At its end the windows share the client area in four columns, each showing
+// its own fit, the last file's window active, and no window is cut at its right edge.
+TEST_F(KeptWindows, EachWindowIsPlacedAndActivatedOnceAndShownWhole) {
+    constexpr int kFiles = 12;
+    const std::string folder = tmp.file("kept");
+    const std::vector<std::string> names = Copies(folder, kFiles);
+    const std::string stats = tmp.file("kept.xls");
+    CTarlonApp& app = TarlonApp();
+    CMainFrame& frame = *app.m_pMainWnd;
+    frame.showNormal();
+    frame.resize(1280, 1024);
+    Settle();
+    QMdiArea* area = frame.MdiArea();
+
+    // What the area does while the batch runs hidden.
+    int activations = 0;
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [&](QMdiSubWindow* w) {
+        if (w != nullptr && app.m_nBatchMode >= 1 && !frame.isVisible()) ++activations;
+    });
+    std::map<const QMdiSubWindow*, QRect> placed;
+    int moved = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (app.m_nBatchMode < 1 || frame.isVisible()) return;
+        for (QMdiSubWindow* w : area->subWindowList()) {
+            const auto [at, fresh] = placed.emplace(w, w->geometry());
+            if (!fresh && at->second != w->geometry()) {
+                ++moved;
+                at->second = w->geometry();
+            }
+        }
+    });
+    watch.start(0);
+    // The progress line as each file leaves it (refreshed at every file here).
+    app.BatchProgress()->m_nRefreshIntervalMs = 0;
+    std::vector<std::pair<int, std::string>> progress;
+    Shell().runAutoAnalysis = [&progress] {
+        TarlonApp().RunAutoAnalysis();
+        if (TarlonApp().BatchProgress()->HasWindow())
+            progress.emplace_back(g_BatchIndex, TarlonApp().BatchProgress()->TimeText().toStdString());
+    };
+
+    RunBatch(folder, names, stats);
+    watch.stop();
+    EXPECT_EQ(Rows(stats), static_cast<std::size_t>(kFiles)) << boxes.last();
+    EXPECT_LE(activations, 1);  // the last file's window, as the main window comes back
+    EXPECT_EQ(moved, 0);
+    EXPECT_GE(placed.size(), static_cast<std::size_t>(kFiles - 1));
+    ASSERT_EQ(progress.size(), static_cast<std::size_t>(kFiles - 1));
+    for (const auto& [index, text] : progress) {
+        const std::string count = "(" + std::to_string(index) + "/" + std::to_string(kFiles) + " processed)";
+        EXPECT_NE(text.find(count), std::string::npos) << text;
+    }
+
+    // The main window is back, the windows side by side.
+    ASSERT_TRUE(frame.isVisible());
+    const std::vector<platform::CChildFrame*> windows = frame.Children();
+    ASSERT_EQ(windows.size(), static_cast<std::size_t>(kFiles));
+    ASSERT_NE(frame.MDIGetActive(), nullptr);
+    EXPECT_EQ(frame.MDIGetActive(), area->activeSubWindow());
+    EXPECT_EQ(frame.MDIGetActive()->GetActiveDocument()->GetTitle().rfind(names.back(), 0), 0u)
+        << frame.MDIGetActive()->GetActiveDocument()->GetTitle();
+    const QRect space = area->viewport()->rect();
+    std::set<int> columns;
+    for (platform::CChildFrame* w : windows) {
+        SCOPED_TRACE(w->GetActiveDocument()->GetTitle());
+        const auto* doc = dynamic_cast<CTarlonDoc*>(w->GetActiveDocument());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_pStates->states, 8001);
+        columns.insert(w->geometry().left());
+        EXPECT_TRUE(space.contains(w->geometry().topLeft()));
+        EXPECT_LE(w->geometry().right(), space.right());
+        // The view within its window's frame: nothing of it, and nothing of its panel, is cut off
+        // at the right.
+        auto* view = dynamic_cast<CTarlonView*>(w->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_LE(view->mapTo(w, QPoint(view->width(), 0)).x(), w->contentsRect().right() + 1);
+        // Every text inside the view, the result panel's lines readable as drawn.
+        std::set<std::string> panel;
+        for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) {
+            std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (!line.empty()) panel.insert(line);
+        }
+        std::size_t drawn = 0;
+        for (const gatingtest::DrawnText& t : gatingtest::DrawPage(*view).texts) {
+            EXPECT_LE(t.box.right(), view->width() + 0.5) << t.text;
+            if (panel.count(t.text) == 0) continue;
+            ++drawn;
+            if (gatingtest::HasCapitalOrDigit(t.text)) {
+                EXPECT_GE(t.ink, 8) << t.text;
+            }
+        }
+        EXPECT_GE(drawn, panel.size());
+    }
+    EXPECT_EQ(columns.size(), 4u);
+}
+
+}  // namespace
