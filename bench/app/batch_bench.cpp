@@ -100,6 +100,19 @@ bool Prepare() {
     return true;
 }
 
+// Opens `batch` as the open dialog's batch does and runs the program's event loop, as in the
+// program (closed windows are deleted there as it goes), until the batch has ended.
+void RunBatchToItsEnd(CTarlonApp& app, const std::vector<std::string>& batch) {
+    QEventLoop loop;
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, &loop, [&] {
+        if (app.m_nBatchMode < 1) loop.quit();
+    });
+    done.start(1);
+    QTimer::singleShot(0, &loop, [&] { app.OpenSelectedFiles(batch, 4); });
+    loop.exec();
+}
+
 // The second argument is the batch progress window's refresh interval in milliseconds: 200 as the
 // program runs, 0 to paint it at every refresh asked for (six times a file), which shows what the
 // painting costs side by side in one run.
@@ -115,16 +128,7 @@ void BM_BatchOfDnaHistogramsWithAutoFitAndStatistics(benchmark::State& state) {
     for (auto _ : state) {
         std::filesystem::remove(w.stats);
         testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
-        // The batch runs in the program's event loop, as in the program (closed windows are
-        // deleted there as it goes), until it has ended.
-        QEventLoop loop;
-        QTimer done;
-        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
-            if (app.m_nBatchMode < 1) loop.quit();
-        });
-        done.start(1);
-        QTimer::singleShot(0, &loop, [&] { app.OpenSelectedFiles(batch, 4); });
-        loop.exec();
+        RunBatchToItsEnd(app, batch);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.PauseTiming();
         std::ifstream in(w.stats);
@@ -170,14 +174,7 @@ void BM_BatchOfDnaHistogramsWithWindowsKept(benchmark::State& state) {
         std::filesystem::remove(w.stats);
         testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
         g_bCloseAllPrevWindows = 0;
-        QEventLoop loop;
-        QTimer done;
-        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
-            if (app.m_nBatchMode < 1) loop.quit();
-        });
-        done.start(1);
-        QTimer::singleShot(0, &loop, [&] { app.OpenSelectedFiles(batch, 4); });
-        loop.exec();
+        RunBatchToItsEnd(app, batch);
         // The main window comes back at the batch's end with every window laid out: that is
         // part of what the user waits for.
         QCoreApplication::processEvents();
