@@ -311,6 +311,14 @@ void CTarlonView::ComputeHistogramTextMetrics(DeviceContext& dc, CTarlonDoc* doc
         std::snprintf(number, sizeof number, "%ld", widest);
     }
     s = MeasureScaledText(dc, font(2), number, weight);
+    if (app.m_nRenderTarget == 0) {
+        // On the screen the numbers are drawn at a readable size: their column and row are
+        // measured in that font.
+        const LogFont old = dc.CurrentFont();
+        SelectTickFont(dc, doc, weight);
+        s = s.expandedTo(dc.GetTextExtent(number));
+        dc.SelectFont(old);
+    }
     m_nTickTextHeight = s.height();
     m_nTickTextWidth = s.width();
 
@@ -320,6 +328,13 @@ void CTarlonView::ComputeHistogramTextMetrics(DeviceContext& dc, CTarlonDoc* doc
 
     MeasureTitleLines(dc, doc, weight);
     m_nTitleHeight *= g_nTitleLines;
+}
+
+void CTarlonView::SelectTickFont(DeviceContext& dc, const CTarlonDoc* doc, int weight) {
+    SelectElementFont(dc, doc, 2, weight);
+    // A window a third or a quarter of a screen wide would draw the axis's numbers too small to
+    // read; pictures and prints keep their own sizes.
+    if (TarlonApp().m_nRenderTarget == 0) ReadableFont(dc, dc.CurrentFont());
 }
 
 void CTarlonView::MeasureTitleLines(DeviceContext& dc, CTarlonDoc* doc, int weight) {
@@ -418,7 +433,7 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
     m_fOriginY = static_cast<float>((1.0 - box[1]) * ph + m_nXLabelHeight + m_nLabelGap + m_nTickTextHeight * 1.02 +
                                     m_nTickLength);
 
-    SelectElementFont(dc, doc, 2, weight);
+    SelectTickFont(dc, doc, weight);
     char number[32];
     // The last X number is centred on the frame's right edge: half of it, and a gap of one
     // digit, stay inside the graph box so it never runs into the result panel beside it.
@@ -436,7 +451,7 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
         m_nPlotWidth = std::min(m_nPlotWidth, std::max(0, Trunc(panel.left - m_fOriginX - lastXWidth / 2.0 - digitWidth)));
     }
     KeepPlotBelowInterpretation(dc, doc, weight);
-    SelectElementFont(dc, doc, 2, weight);
+    SelectTickFont(dc, doc, weight);
 
     const int xSpan = doc->m_nXFullScale - doc->m_nXStart;
     m_fXScale = xSpan > 0 ? static_cast<float>(m_nPlotWidth) / xSpan : 0.0f;

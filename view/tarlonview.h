@@ -201,6 +201,8 @@ public:
     void DrawYAxisLabel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawTitle(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawAxesAndTicks(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The Tic font and colour; on the screen made no smaller than ReadableFont.
+    void SelectTickFont(platform::DeviceContext& dc, const CTarlonDoc* doc, int weight);
     void DrawInfoTexts(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawEventCountLine(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);

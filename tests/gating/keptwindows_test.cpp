@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,7 +115,9 @@ protected:
 // keeps is laid out again or activated in the area for each new file (both go over every window
 // open, so each file cost more than the one before); the progress line counts the files done of
 // the batch's files. At its end the windows share the client area in four columns, each showing
-// its own fit, the last file's window active, and no window is cut at its right edge.
+// its own fit, the last file's window active, and no window is cut at its right edge. The result
+// panel and the X axis's numbers read at a readable size, and none of their texts runs into
+// another.
 TEST_F(KeptWindows, EachWindowIsPlacedAndActivatedOnceAndShownWhole) {
     constexpr int kFiles = 12;
     const std::string folder = tmp.file("kept");
@@ -207,6 +210,40 @@ TEST_F(KeptWindows, EachWindowIsPlacedAndActivatedOnceAndShownWhole) {
             }
         }
         EXPECT_GE(drawn, panel.size());
+
+        // The X axis's numbers hang below the plot's frame, above its label.
+        std::set<std::string> ticks;
+        for (int i = 0; i <= 8; ++i) ticks.insert(std::to_string(doc->m_nXStart + i * doc->m_nXStep));
+        const std::string xLabel(TextView(doc->m_pSampleTexts->XAxisLabel));
+        const gatingtest::DrawnPage page = gatingtest::DrawPage(*view);
+        double labelBottom = -1.0;
+        for (const gatingtest::DrawnText& t : page.texts)
+            if (t.text == xLabel) labelBottom = t.box.bottom();
+        ASSERT_GT(labelBottom, page.frame.bottom());
+        std::vector<const gatingtest::DrawnText*> checked;
+        int xNumbers = 0;
+        for (const gatingtest::DrawnText& t : page.texts) {
+            const bool xNumber = t.box.top() >= page.frame.bottom() - 1.0 && t.box.top() < labelBottom - 1.0 &&
+                                 ticks.count(t.text) != 0;
+            if (!xNumber && panel.count(t.text) == 0) continue;
+            if (xNumber) {
+                ++xNumbers;
+                EXPECT_GE(t.ink, 8) << t.text;
+            }
+            checked.push_back(&t);
+        }
+        EXPECT_GE(xNumbers, 2);  // the first and the last at least
+        // Lines may come as close as their characters allow, so their boxes (a line's height with
+        // its leading) may overlap a little; two texts collide when they share a column and
+        // more than half a line.
+        for (std::size_t a = 0; a < checked.size(); ++a) {
+            for (std::size_t b = a + 1; b < checked.size(); ++b) {
+                const QRectF overlap = checked[a]->box.intersected(checked[b]->box);
+                const double line = std::min(checked[a]->box.height(), checked[b]->box.height());
+                EXPECT_TRUE(overlap.width() < 1.0 || overlap.height() <= line / 2)
+                    << checked[a]->text << " runs into " << checked[b]->text;
+            }
+        }
     }
     EXPECT_EQ(columns.size(), 4u);
 }
