@@ -493,11 +493,25 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
         }
         dc.TextOut(ox - s.width() - m_nTickLength, y, text);
     };
-    if (logarithmic) {
-        for (int i = 0; i <= 5; ++i) numberAt(kLogAxisNumbers[i], i);
-    } else {
-        numberAt("0", 0);
-        for (int i = 1; i <= 6; ++i) {
+    // On the screen a plot too low for every number at its readable size (a low tile) numbers
+    // every second, third or only the end ticks, the origin and the top always: the origin's
+    // number sits on its tick and the top's hangs below it, so each needs a step and a half of
+    // room. Pictures and prints keep every number, as their fonts keep their own sizes.
+    const double numberHeight = dc.GetTextExtent("0").height();
+    const int everyChoices[] = {1, 2, 3, 6};
+    int everyY = ticks;
+    for (const int e : everyChoices) {
+        if (ticks % e == 0 && (TarlonApp().m_nRenderTarget != 0 || e * std::fabs(step) >= 1.5 * numberHeight)) {
+            everyY = e;
+            break;
+        }
+    }
+    for (int i = 0; i <= ticks; i += everyY) {
+        if (logarithmic) {
+            numberAt(kLogAxisNumbers[i], i);
+        } else if (i == 0) {
+            numberAt("0", 0);
+        } else {
             std::snprintf(number, sizeof number, "%ld", static_cast<long>(Trunc(i * static_cast<double>(doc->m_fYStep))));
             numberAt(number, i);
         }
