@@ -683,6 +683,17 @@ LogFont CTarlonView::ReadableFont(DeviceContext& dc, LogFont font) {
     return font;
 }
 
+bool CTarlonView::TakeReadableFont(DeviceContext& dc, TextLines& out) {
+    const LogFont readable = ReadableFont(dc, out.font);
+    if (readable.lfHeight <= out.font.lfHeight) {
+        dc.SelectFont(out.font);
+        return false;
+    }
+    out.font = readable;
+    out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
+    return true;
+}
+
 namespace {
 
 // The line with its trailing blanks gone.
@@ -769,14 +780,7 @@ bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weig
     // for its lines in a font one can read: there the font keeps a readable size, the lines
     // keep apart and the panel widens to the left, so no line is cut. Pictures and prints keep
     // their own layout.
-    if (app.m_nRenderTarget != 0) return true;
-    const LogFont readable = ReadableFont(dc, out.font);
-    if (readable.lfHeight <= out.font.lfHeight) {
-        dc.SelectFont(out.font);
-        return true;
-    }
-    out.font = readable;
-    out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
+    if (app.m_nRenderTarget != 0 || !TakeReadableFont(dc, out)) return true;
     // A low window (a third row of tiles) holds the lines at that size when the empty lines
     // between their groups take a third of a step and the lines come as close as their
     // characters allow without touching.
@@ -795,7 +799,7 @@ bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weig
             // in a low window): the lines stay whole in the largest font their box's height
             // holds.
             out.step = height / n - 1.0;
-            out.font = FitFont(dc, readable, out.step * 0.95, {});
+            out.font = FitFont(dc, out.font, out.step * 0.95, {});
         }
     }
     const double widest = WidestLine(dc, out.lines);
@@ -842,14 +846,7 @@ bool CTarlonView::InterpretationLayout(DeviceContext& dc, CTarlonDoc* doc, int w
     out.font = FitFont(dc, ScaledFont(app.m_pFont[10], doc, weight), out.step * 0.95, fitted);
     // On the screen the lines keep a readable size. Too long for the box at that size, they
     // take the room left of it as far as the plot's left edge, and then go on over more lines.
-    if (app.m_nRenderTarget != 0) return true;
-    const LogFont readable = ReadableFont(dc, out.font);
-    if (readable.lfHeight <= out.font.lfHeight) {
-        dc.SelectFont(out.font);
-        return true;
-    }
-    out.font = readable;
-    out.step = std::max(out.step, static_cast<double>(dc.GetTextExtent("Xg").height()));
+    if (app.m_nRenderTarget != 0 || !TakeReadableFont(dc, out)) return true;
     const double widest = WidestLine(dc, out.lines);
     if (widest <= right - out.left) return true;
     out.left = std::max(std::min(out.left, right - widest), std::min(out.left, static_cast<double>(m_fOriginX)));

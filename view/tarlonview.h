@@ -247,6 +247,9 @@ public:
     // least kPanelMinPixels high (never smaller than given); left selected.
     static platform::LogFont ReadableFont(platform::DeviceContext& dc, platform::LogFont font);
     static constexpr int kPanelMinPixels = 8;
+    // Lines whose fitted font draws smaller than that take the readable font, and a step that
+    // keeps them apart; false (the fitted font left selected) when it is readable already.
+    static bool TakeReadableFont(platform::DeviceContext& dc, TextLines& out);
     // Lowers the plot's top below the interpretation when the data would reach into its lines,
     // but never below half the plot's height: a lower interpretation is drawn over the data.
     void KeepPlotBelowInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
