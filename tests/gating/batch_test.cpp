@@ -35,6 +35,7 @@
 #include "app/openfilepanel.h"
 #include "app/printoptionsdialog.h"
 #include "c-common/printjob.h"
+#include "batchroad.h"
 #include "gatingtest.h"
 #include "platform/folders.h"
 #include "support/batchchoice.h"
@@ -45,7 +46,10 @@
 #include "view/drawtool.h"
 #include "view/tarlonview.h"
 
+using gatingtest::AnswerFileDialog;
 using gatingtest::FileOpen;
+using gatingtest::OnOptions;
+using gatingtest::OpenWithAutofitMode;
 using gatingtest::kData;
 
 namespace {
@@ -561,32 +565,7 @@ TEST_F(Batch, RelistReadsTheActiveWindowsFileAgainAtTheSamePlace) {
 // The batch options and the progress window
 // ---------------------------------------------------------------------------------------------
 
-// Runs `step` on the batch options dialog once it shows.
-void OnOptions(std::function<void(CBATCHDLG&)> step) {
-    QTimer::singleShot(0, [step = std::move(step)] {
-        auto* dlg = dynamic_cast<CBATCHDLG*>(QApplication::activeModalWidget());
-        if (dlg == nullptr) {
-            OnOptions(step);
-            return;
-        }
-        step(*dlg);
-    });
-}
 
-// Answers the next save-file dialog with `path` (Cancel when empty), noting the folder it opened in.
-void AnswerFileDialog(const std::string& path, std::string* openedIn = nullptr) {
-    QTimer::singleShot(0, [path, openedIn] {
-        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(files, nullptr);
-        if (openedIn != nullptr) *openedIn = files->directory().absolutePath().toStdString();
-        if (path.empty()) {
-            QMetaObject::invokeMethod(files, "reject");
-            return;
-        }
-        files->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-    });
-}
 
 TEST_F(Batch, OptionsOkStoresTheChoicesAndStopsAtAPictureScaleOfZero) {
     CTarlonApp& app = TarlonApp();
@@ -837,36 +816,6 @@ TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
 // The chosen DNA parameter through list-mode batches
 // ---------------------------------------------------------------------------------------------
 
-// File, Open of `names` in `folder` with an autofit mode clicked in the open dialog's panel ('U'
-// "User's batch Autofit", 'F' "Future mode Autofit"), then `options` on the batch options dialog.
-void OpenWithAutofitMode(const std::string& folder, const std::vector<std::string>& names, char mode,
-                         std::function<void(CBATCHDLG&)> options, bool resetProtocol = false) {
-    // A file that is not there would keep the open dialog waiting: the test fails with its path.
-    for (const std::string& n : names) {
-        if (std::error_code ec; !std::filesystem::exists(folder + "/" + n, ec)) {
-            ADD_FAILURE() << "missing test data: " << folder + "/" + n;
-            return;
-        }
-    }
-    OnOptions(std::move(options));
-    QTimer::singleShot(0, [folder, names, mode, resetProtocol] {
-        auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(QString::fromStdString(folder));
-        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
-        QString list;
-        for (const std::string& n : names) list += QStringLiteral("\"%1\" ").arg(QString::fromStdString(n));
-        dialog->selectFile(list.trimmed());
-        // The panel remembers the last mode; a click on a chosen mode would turn it off.
-        QPushButton* button = mode == 'U' ? dialog->Panel()->UserButton() : dialog->Panel()->FutureButton();
-        if (!button->isChecked()) button->click();
-        if (resetProtocol) dialog->Panel()->ResetBox()->click();
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    CMainFrame& frame = *TarlonApp().m_pMainWnd;
-    frame.UpdateCommandUI();
-    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
-}
 
 // The batch options as a user sets them for an AutoFit batch with a current-model row per file
 // in `stats`, closing the gate windows after each file or not.

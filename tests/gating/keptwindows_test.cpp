@@ -32,9 +32,12 @@
 #include "support/dnahistfiles.h"
 #include "view/tarlonview.h"
 #include "drawntext.h"
+#include "batchroad.h"
 #include "gatingtest.h"
 
+using gatingtest::AnswerFileDialog;
 using gatingtest::FileOpen;
+using gatingtest::OpenWithAutofitMode;
 using gatingtest::kData;
 
 namespace {
@@ -59,48 +62,17 @@ protected:
     // File, Open of `names` in `folder` with "User's batch Autofit" pressed; in the batch options
     // AutoFit, a current-model row per file in `stats` and every window kept; OK.
     void RunBatch(const std::string& folder, const std::vector<std::string>& names, const std::string& stats) {
-        QTimer::singleShot(0, [folder, names, stats] {
-            auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            dialog->setDirectory(QString::fromStdString(folder));
-            dialog->selectNameFilter(QStringLiteral("FCS (*)"));
-            QString list;
-            for (const std::string& n : names) list += QStringLiteral("\"%1\" ").arg(QString::fromStdString(n));
-            dialog->selectFile(list.trimmed());
-            if (!dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
-            QMetaObject::invokeMethod(dialog, "accept");
-            OnOptions([stats](CBATCHDLG& dlg) {
-                dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
-                if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
-                if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
-                // The statistics file is chosen in the save dialog the choice opens.
-                QTimer::singleShot(0, [stats] {
-                    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                    ASSERT_NE(files, nullptr);
-                    files->selectFile(QString::fromStdString(stats));
-                    QMetaObject::invokeMethod(files, "accept");
-                });
-                dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
-                dlg.ClickButton(platform::IDOK);
-            });
+        OpenWithAutofitMode(folder, names, 'U', [stats](CBATCHDLG& dlg) {
+            dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+            if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
+            if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            // The statistics file is chosen in the save dialog the choice opens.
+            AnswerFileDialog(stats);
+            dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+            dlg.ClickButton(platform::IDOK);
         });
-        CMainFrame& frame = *TarlonApp().m_pMainWnd;
-        frame.UpdateCommandUI();
-        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
         ASSERT_TRUE(RunToEnd());
         Settle();
-    }
-
-    // Runs `step` on the batch options dialog once it shows.
-    static void OnOptions(std::function<void(CBATCHDLG&)> step) {
-        QTimer::singleShot(0, [step = std::move(step)] {
-            auto* dlg = dynamic_cast<CBATCHDLG*>(QApplication::activeModalWidget());
-            if (dlg == nullptr) {
-                OnOptions(step);
-                return;
-            }
-            step(*dlg);
-        });
     }
 
     static std::size_t Rows(const std::string& stats) {
