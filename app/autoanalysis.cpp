@@ -190,11 +190,15 @@ void CTarlonApp::RunAutoAnalysis() {
     if (m_bAutoExport[kAutoExportTrln]) doc->SaveDocument();
 }
 
+std::string CTarlonApp::StatisticsFilePath() const {
+    return !m_strExportExcelPath.empty() ? m_strExportExcelPath : platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+}
+
 void CTarlonApp::WriteBatchStatisticsRow() {
     CTarlonView* view = ActiveViewOf(*this);
     if (view == nullptr) return;
     // Options that named no file write to the statistics file of the settings.
-    if (m_strExportExcelPath.empty()) m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+    m_strExportExcelPath = StatisticsFilePath();
     // F3's own road: the window's gate and file texts and the host record go into the row, and
     // "All 6 Models" writes its six rows and puts the window back on the model it showed.
     view->OnExportCellCycleStatOfCurrentFile();
@@ -202,7 +206,7 @@ void CTarlonApp::WriteBatchStatisticsRow() {
 
 void CTarlonApp::WriteSkippedStatisticsRow(const std::string& reason, const RefusedFile* refused) {
     if (!m_bAutoExport[kAutoExportData]) return;
-    if (m_strExportExcelPath.empty()) m_strExportExcelPath = platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+    m_strExportExcelPath = StatisticsFilePath();
     // A path that does not fit the block's field is refused by name, as the analysed rows are:
     // cut, it would name another file.
     if (!platform::PathFitsOrSay(m_strExportExcelPath, sizeof cStatFileNames_Saved.CycleStatFile)) return;

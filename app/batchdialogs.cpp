@@ -159,8 +159,7 @@ QString PrinterText() {
 // settings keep. Paths here are written with '/', as the file system names them.
 QString ExcelOutputText() {
     const CTarlonApp& app = TarlonApp();
-    const std::string path = !app.m_strExportExcelPath.empty() ? app.m_strExportExcelPath
-                                                               : platform::JoinPath(g_ExportDataDir, app.m_szExportFileName);
+    const std::string path = app.StatisticsFilePath();
     return QStringLiteral("Excel Output=") + QString::fromLocal8Bit(path.c_str());
 }
 

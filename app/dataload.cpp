@@ -194,14 +194,14 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     // The cycle-detection choice as it was before the read, which may change it.
     cFlagChars_Saved.AutoDetectCycle = autoDetect;
     g_cLoadedDataMode = cDataFileInfo_Saved.DataMode;
+    if (!ReadOk()) {
+        refused();
+        return;
+    }
+    accepted();
 
     // List-mode data goes to the Parameter Selection window.
     if (cDataFileInfo_Saved.DataMode == 'L' || cGateCounters_Saved.MultiStarted != 0) {
-        if (!ReadOk()) {
-            refused();
-            return;
-        }
-        accepted();
         if (m_nBatchMode > 0 && g_bCloseGateWindowsWhenDone && !g_bBatchGatingPending) return;
         g_bListModeTypeChanged = g_bGatingReset;
         // The gating of a run's first file is the user's to choose: its window shows, whatever
@@ -215,11 +215,6 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     }
 
     // The histogram road.
-    if (!ReadOk()) {
-        refused();
-        return;
-    }
-    accepted();
     DataFileValid = 1;
     OpenAnalysisWindow();
     CTarlonDoc* doc = ActiveDocument();

@@ -193,8 +193,6 @@ void CTarlonApp::LeaveWatchModeToOpen() {
     // dialog starts without an autofit mode, so the next files are opened as the user now chooses.
     if (g_bWatchMode) {
         g_bWatchMode = 0;
-        g_nAutofitMode = 0;
-        g_bRTQuickFitEnable = 0;
         // Watch mode closed every previous window; the next open asks again.
         g_bCloseAllPrevWindows = 0;
         g_bCloseAllPrevAsked = 0;

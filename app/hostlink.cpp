@@ -593,6 +593,7 @@ void HostLink::FinishConnect(QLocalSocket* socket, bool accepted) {
         return;
     }
     hostConv_ = socket;
+    attempt.limit->deleteLater();  // the conversation outlives its connection's time limit
     hostBuffer_ = std::move(attempt.buffer);
     NoteHostPid(static_cast<int>(socket->socketDescriptor()));
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { OnHostData(); });

@@ -144,6 +144,12 @@ CTarlonDoc* DocOf(platform::CChildFrame* frame) {
     return frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
 }
 
+// A window maximised (for a batch's print) keeps the area: the others are not laid out around it.
+bool NoWindowMaximized(QMdiArea* area) {
+    const QList<QMdiSubWindow*> all = area->subWindowList();
+    return std::none_of(all.begin(), all.end(), [](QMdiSubWindow* w) { return w->isMaximized(); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -470,9 +476,7 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     // proportion to the windows already open. A window the batch maximised for its print keeps
     // the area.
     const auto tiling = [&app = app_, area = mdi_] {
-        if (app.m_nBatchMode < 1 && !g_bWatchMode) return false;
-        const QList<QMdiSubWindow*> all = area->subWindowList();
-        return std::none_of(all.begin(), all.end(), [](QMdiSubWindow* w) { return w->isMaximized(); });
+        return (app.m_nBatchMode >= 1 || g_bWatchMode) && NoWindowMaximized(area);
     };
     if (unattended()) {
         if (!frame->isMaximized()) frame->setGeometry(mdi_->viewport()->rect());
@@ -494,15 +498,14 @@ void CMainFrame::ShowAfterBatch() {
     ActivateWaitingChild();
     if (isVisible()) return;
     // The windows the batch kept share the client area, unless one was maximised for its print.
-    const QList<QMdiSubWindow*> all = mdi_->subWindowList();
-    if (std::none_of(all.begin(), all.end(), [](QMdiSubWindow* w) { return w->isMaximized(); })) TileVertically(mdi_);
+    if (NoWindowMaximized(mdi_)) TileVertically(mdi_);
     // Each child window whose view comes into sight takes the activation, and each activation
     // goes over every other window: shown as they are, hundreds of kept windows would cost the
     // square of their number. Disabled, they come into sight without it, and the window the
     // batch left active stays active.
     QMdiSubWindow* const active = mdi_->activeSubWindow();
     std::vector<QPointer<QMdiSubWindow>> enabled;
-    for (QMdiSubWindow* w : all) {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (!w->isEnabled()) continue;
         enabled.emplace_back(w);
         w->setEnabled(false);

@@ -10,6 +10,7 @@
 
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
+#include "document/docfile.h"
 #include "document/tarlondoc.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
@@ -83,13 +84,6 @@ std::string RecentFileMenuText(std::size_t index, const std::string& path) {
         escaped += c;
     }
     return "&" + std::to_string(index + 1) + " " + escaped;
-}
-
-bool IsDocumentFilePath(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string ext = path.substr(path.size() - 5);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".trln";
 }
 
 // ---------------------------------------------------------------------------------------------

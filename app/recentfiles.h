@@ -36,5 +36,3 @@ private:
 // file's folder and name (the name always whole). '&' is doubled so that it shows.
 std::string RecentFileMenuText(std::size_t index, const std::string& path);
 
-// Whether a path names a document file (".trln" in any case), which opens as a document.
-bool IsDocumentFilePath(const std::string& path);

@@ -191,6 +191,9 @@ public:
     void RunAutoAnalysis();
     void FitAllConfidenceModels(int autoModel);
     // The statistics row of the active document (autoexportdata): appended to the chosen file.
+    // The statistics file of a batch's rows: the one chosen in this run, else the one the
+    // settings keep.
+    std::string StatisticsFilePath() const;
     void WriteBatchStatisticsRow();
     // A file the reader refused: its name as listed, and its short name.
     struct RefusedFile {

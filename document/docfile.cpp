@@ -1,6 +1,7 @@
 #include "document/docfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -981,4 +982,11 @@ void InstallDocumentFile() {
     shell.loadDocumentFile = [](CTarlonDoc& doc, const std::string& path) {
         return ReadDocumentFile(doc, path, doc.m_strOpeningPath);
     };
+}
+
+bool IsDocumentFilePath(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string ext = path.substr(path.size() - 5);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".trln";
 }

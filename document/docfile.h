@@ -79,6 +79,9 @@ bool ReadRegionFile(CTarlonDoc& doc, const std::string& path);
 // (document/regionfiles.cpp).
 std::string InProtocolFolder(const std::string& name);
 
+// Whether a path names a document file (".trln" in any case), which opens as a document.
+bool IsDocumentFilePath(const std::string& path);
+
 // The step that actually writes the bytes (tests replace it to make a write fail). Returns false
 // and fills `error` on failure; the old file must then be whole.
 using DocumentFileWriter = std::function<bool(const std::string& path, const std::string& bytes, std::string* error)>;

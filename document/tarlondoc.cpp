@@ -506,15 +506,6 @@ void CTarlonDoc::ApplyPeakParameter() {
 
 bool CTarlonDoc::OnNewDocument() { return platform::CDocument::OnNewDocument(); }
 
-namespace {
-bool EndsWithTrln(const std::string& name) {
-    if (name.size() < 5) return false;
-    std::string ext = name.substr(name.size() - 5);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".trln";
-}
-}  // namespace
-
 bool CTarlonDoc::OnOpenDocument(const std::string& path) {
     CTarlonApp& app = TarlonApp();
     DocumentShellHooks& shell = DocumentShell();
@@ -543,7 +534,7 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
     CSPLIT_PATH(path.c_str(), folder, sizeof folder, name, sizeof name, shortName);
     // A data file's path goes whole into its fixed field or the file is refused; a document
     // file's folder is held whole beside its field (which stays empty when it cannot hold it).
-    const bool documentFile = EndsWithTrln(name);
+    const bool documentFile = IsDocumentFilePath(name);
     if (!documentFile && !platform::PathFitsOrSay(path, sizeof DataFileName_Saved)) return false;
     const std::string wholeFolder = path.substr(0, path.size() - std::strlen(name));
     if (!PathFitsField(wholeFolder, sizeof folder)) folder[0] = '\0';

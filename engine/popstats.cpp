@@ -648,7 +648,7 @@ void CCOMPUTE_STATS() {
 
     hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
 
-    NoteAutomaticPlausibility();
+    NoteAutomaticPlausibility(fault);
     if (fault != FitFault::None) {
         markFailed();
         return;

@@ -164,7 +164,7 @@ void ForgetFoldedPeak() {
     cHistStats.FoldedPeakPct = 0.0f;
 }
 
-void NoteAutomaticPlausibility() {
+void NoteAutomaticPlausibility(FitFault fault) {
     // An automatic fit outside a series run. They judge the figures the fit left, also when it
     // ran away: what follows does not depend on whether the fit is reported as failed.
     gVerdict = Verdict{};
@@ -179,17 +179,19 @@ void NoteAutomaticPlausibility() {
             v.next = Next::FewerCycles;
             NoteFold(v);
         } else if (cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && !gPopulationTried &&
-                   CheckFittedCycles() == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
+                   fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
             v.next = Next::AddPopulation;
         }
-    } else if (cycles && (DiploidG2WithoutItsCells(1) || DiploidG2WithoutItsCells(2))) {
+    } else if (cycles) {
         // The model shown after the confidence models takes a population for the diploid G2: the
         // page describes the model it shows, so the analysis is fitted again without it.
-        v.next = Next::FewerCycles;
-        v.afterModels = true;
         NoteFold(v);
+        if (v.folded != 0) {
+            v.next = Next::FewerCycles;
+            v.afterModels = true;
+        }
     }
     gVerdict = v;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/fitcheck.h"
+
 void CRESET_RESULTS();      // 2919
 void CCHECK_ANEUPLOID();    // 7900
 void CCONFIDENCE_STEP();    // 8001/8002/9111 with choice 8
@@ -18,8 +20,9 @@ void CANEUPLOID_PLAUSIBLE(int16_t* implausible);
 // it (before a failed fit's figures are marked as not computed): label 7900 then fits again, with
 // one cycle fewer when its aneuploid cycles are implausible (or, after the confidence models,
 // when the model shown takes a population for the diploid G2), or with the histogram's tallest
-// peak as a population when one cycle counted it as S phase.
-void NoteAutomaticPlausibility();
+// peak as a population when one cycle counted it as S phase. `fault` is the fit check's verdict
+// on the same figures.
+void NoteAutomaticPlausibility(FitFault fault);
 
 // An automatic run fits again at most this often after its first fit: its callers step that
 // many refits at most.

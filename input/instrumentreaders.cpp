@@ -321,7 +321,7 @@ std::string TextReaderRefusal(const std::vector<char>& raw) {
     if (std::any_of(nul, end, [](char ch) { return ch != '\0'; })) return "it holds binary data, not text";
     const std::string text = TextModeOf(bytes);
     // A text of nothing but blanks and separators holds no data, which the reader says itself.
-    if (text.find_first_not_of(" ,;\t\r\n") == std::string::npos) return {};
+    if (text.find_first_not_of(kCountSeparators) == std::string::npos) return {};
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t lf = std::min(text.find('\n', pos), text.size());

@@ -19,10 +19,6 @@ namespace {
 
 QColor ToQColor(ColorRef c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-std::string FaceName(const LogFont& font) {
-    return std::string(font.lfFaceName, ::strnlen(font.lfFaceName, sizeof font.lfFaceName));
-}
-
 ColorRef FromQColor(const QColor& c) {
     return static_cast<ColorRef>(c.red()) | (static_cast<ColorRef>(c.green()) << 8) |
            (static_cast<ColorRef>(c.blue()) << 16);
@@ -52,7 +48,7 @@ public:
         // The face is held as UTF-8 (as the font is made from it) in a field of fixed size. The
         // substitute the dialog proposed, kept as it was, keeps the face's own name, so files
         // written here still name the face other systems know.
-        const QByteArray face = !drawn.isEmpty() && chosen.family() == drawn ? QByteArray::fromStdString(FaceName(font))
+        const QByteArray face = !drawn.isEmpty() && chosen.family() == drawn ? QByteArray::fromStdString(FaceOf(font))
                                                                                : chosen.family().toUtf8();
         if (static_cast<std::size_t>(face.size()) >= sizeof font.lfFaceName) {
             ShowMessage("The name of the font \"" + chosen.family().toStdString() + "\" is too long to be kept (" +

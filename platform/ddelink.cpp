@@ -193,9 +193,9 @@ bool ListenOnService(QLocalServer& server, const std::string& service, std::stri
     };
     if (!ValidServiceName(service)) return refuse("\"" + service + "\" is not a name the host link can use.");
     std::string folderProblem;
-    if (LinkFolder(&folderProblem).empty()) return refuse(folderProblem);
-    const QString path = LinkSocketPath(service);
-    if (path.isEmpty()) return refuse("The host link folder cannot be used.");
+    const std::string folder = LinkFolder(&folderProblem);
+    if (folder.empty()) return refuse(folderProblem);
+    const QString path = QString::fromStdString(folder + "/" + service);
     // Qt binds a new socket aside and renames it over the name, so listening on the name itself
     // would take it, without a word, from a program that answers there. The server listens on a
     // name of its own, and the service name becomes a second link to that socket: a link never

@@ -42,12 +42,12 @@ namespace {
 
 QColor ToQColor(ColorRef c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+}  // namespace
+
 std::string FaceOf(const LogFont& font) {
     const std::size_t n = ::strnlen(font.lfFaceName, sizeof font.lfFaceName);
     return std::string(font.lfFaceName, n);
 }
-
-}  // namespace
 
 QFont FontFromLogFont(const LogFont& font, double pixelHeight) {
     QFont f(QString::fromStdString(FaceOf(font)));

@@ -349,4 +349,7 @@ inline constexpr double kMaxFontPixels = 16384.0;
 // positive, of the character itself when negative), held to 1 .. kMaxFontPixels.
 QFont FontFromLogFont(const LogFont& font, double pixelHeight);
 
+// The face name a LOGFONT holds (its fixed field up to the first NUL).
+std::string FaceOf(const LogFont& font);
+
 }  // namespace platform

@@ -83,7 +83,7 @@ CCmdUI QueryRoute(const std::vector<CCmdTarget*>& route, int id) {
     return ui;
 }
 
-// test seam: runs a command on a target's own route without a frame
+// Runs a command on a target's own route without a frame (a dialog passing a key on to its view).
 bool CCmdTarget::OnCmdMsg(int id) {
     std::vector<CCmdTarget*> route;
     CommandRoute(route);
