@@ -497,8 +497,9 @@ struct HistStats {
     double dblPctDebris;
     double dblTotalArea;
     double dblPctAggregates;
-    // A population an automatic fit folded into the diploid G2 (it could not be told from it):
-    // its D.I. and its share of all cells in percent; 0 when none was folded.
+    // Kept where documents store them: earlier versions recorded here the D.I. and the share of a
+    // population an automatic fit folded into the diploid G2. The texts now follow the figures of
+    // the model shown; a new analysis sets both to 0.
     float FoldedPeakDI;
     float FoldedPeakPct;
     float unusedF[2];

@@ -2,7 +2,9 @@
 // table; and label 1001.
 #include "engine/interp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,11 +125,19 @@ void TetraNearDipTexts(const std::string& label) {
 constexpr double kTetraploidPct = 15.0;
 constexpr const char* kTetraploidText = "A DNA-tetraploid population cannot be excluded.";
 
-// A peak taken as the diploid G2: its D.I. and its percent of all cells.
-std::string FoldedPeakText(double di, double pct) {
-    return "The D.I. " + SigDigitsText(di, 3) + " peak (" + SigDigitsText(pct, 3) + "% of cells) is taken as diploid G2.";
+// A peak taken as the diploid G2: its D.I. and its percent of all cells, as the model shown holds
+// them ("The D.I. 2.00 peak (12.0% of cells) ...").
+std::string TakenAsG2Text(double di, double pct) {
+    char text[64];
+    std::snprintf(text, sizeof text, "The D.I. %.2f peak (%.1f%% of cells) is taken as diploid G2.", di, pct);
+    return text;
 }
 
+// The cells of a table row's phase as a percent of all cells; -1 where the row has none.
+double RowCells(int row, PopField phase) {
+    const double pct = PopValue(row, phase), total = PopValue(row, kPopPctTotal);
+    return pct >= 0.0 && total >= 0.0 ? pct * total / 100.0 : -1.0;
+}
 }  // namespace
 
 int PopRowIndex(int row, PopField field) {
@@ -330,30 +340,42 @@ void CINTERPRETATION() {
     default: sentence = 1; break;
     }
 
-    // The peaks taken as the diploid G2 (in the fit shown, or folded into it when an automatic fit
-    // was fitted again without them) are named with their share of the cells; the 4C peak they
-    // form with it holds the diploid G2's cells and theirs.
-    std::vector<std::string> folded;
-    double fourC = PopValue(0, kPopPctG2) * PopValue(0, kPopPctTotal) / 100.0;
-    if (cHistStats.FoldedPeakDI > 0.0f) folded.push_back(FoldedPeakText(cHistStats.FoldedPeakDI, cHistStats.FoldedPeakPct));
+    // The 4C peak of the model shown: the diploid G2 and the populations it takes for it, each
+    // named with its share of the cells. A cycling diploid's G2 holds fewer cells than its S
+    // phase; a 4C peak of more than 15 % of the cells that also holds more than the diploid's S
+    // phase is a G2/M block or a tetraploid G0/G1, which one histogram cannot tell apart. The note
+    // follows these figures alone, never the road the fit took to them; beside a near-tetraploid
+    // population the page names there is nothing left to exclude.
+    std::vector<std::string> takenAsG2;
+    double fourC = std::max(RowCells(0, kPopPctG2), 0.0);
     for (int r = 1; r <= 2; ++r) {
         if (!onDipG2[r]) continue;
-        const double cells = PopValue(r, kPopPctG1) * PopValue(r, kPopPctTotal) / 100.0;
-        folded.push_back(FoldedPeakText(PopValue(r, kPopDI), cells));
+        const double cells = RowCells(r, kPopPctG1);
+        takenAsG2.push_back(TakenAsG2Text(PopValue(r, kPopDI), cells));
         fourC += cells;
     }
-    // A 4C peak of more than this share of the cells is more than a diploid G2 holds: a
-    // DNA-tetraploid population may be in it.
-    const bool tetraploid = !folded.empty() && fourC > kTetraploidPct;
+    bool tetraploidNamed = false;
+    for (int r = 1; r <= 3; ++r) {
+        const double di = PopValue(r, kPopDI);
+        if (!(r <= 2 && onDipG2[r]) && di > 1.9 && di < 2.1) tetraploidNamed = true;
+    }
+    const bool tetraploid = !tetraploidNamed && fourC > kTetraploidPct && fourC > RowCells(0, kPopPctS);
+    // Where the diploid G2 alone is that peak, the note says what the model holds in it.
+    if (tetraploid && takenAsG2.empty()) {
+        const auto& pp = cPeakParams;
+        const double ratio = PopValue(0, kPopG2G1) > 0.0 ? PopValue(0, kPopG2G1)
+                                                         : (pp.dblDipG1Mean > 0.0 ? pp.dblDipG2Mean / pp.dblDipG1Mean : 0.0);
+        takenAsG2.push_back(TakenAsG2Text(ratio, fourC));
+    }
 
     cResultBlock.InterpLineCount = 0;
     const bool row3 = PopValue(3, kPopPctTotal) > 0.0;
     if (!row3) AddInterpLine(TextView(SuggestionText[0]), 0);
     // A page that cannot exclude a tetraploid population does not read as a clean diploid; beside
-    // an aneuploid finding the note follows it.
+    // an aneuploid the note follows the finding.
     if (!(tetraploid && cls == 'D')) AddInterpLine(TextView(SuggestionText[sentence]), 0);
     if (tetraploid) AddInterpLine(kTetraploidText, 3);
-    for (const std::string& line : folded) AddInterpLine(line, 0);
+    for (const std::string& line : takenAsG2) AddInterpLine(line, 0);
 
     const AnalysisVars& av = cAnalysisVars;
     switch (cls) {

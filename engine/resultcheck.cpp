@@ -48,6 +48,13 @@ constexpr double kEmptyG2Share = 0.1;
 constexpr double kVacantG2Share = 0.05;
 // An aneuploid cycle with at least this share of its cells in G1 has no S phase or G2 of its own.
 constexpr double kOnlyG1Pct = 90.0;
+// A population whose G1 lies on the diploid G2 has a cycle of its own when its S phase and its G2
+// (at twice its G1, where the diploid's G2 doublets and G1 quadruplets lie) each hold at least this
+// share of all cells, percent. Aggregates of a clean diploid (up to 15 % of the events) leave less
+// than a fifth of it there once the fit models them, and a tetraploid population of 15 % of the
+// cells with 8 % of them in G2 leaves 1.2 %. A fit without aggregates counts their 8C cells as
+// the population's G2: the model shown, which fits them, judges again.
+constexpr double kOwnPhasePct = 0.5;
 
 // The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
 // positions alone (within the lower half of the range and above channel 10) only with
@@ -98,7 +105,6 @@ struct Verdict {
     Next next = Next::Keep;
     bool afterModels = false;  // judged on the model shown after the confidence models
     int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
-    double foldedDI = 0.0, foldedPct = 0.0;
     double addAt = 0.0;        // channel value of the peak to fit as a population
 };
 Verdict gVerdict;
@@ -115,18 +121,13 @@ void ResetVerdict() {
 }
 EngineResetRegistration gResetVerdict(&ResetVerdict);
 
-// The population of the fit that is the diploid G2, with its D.I. and its share of all cells.
+// The population of the fit that is the diploid G2.
 void NoteFold(Verdict& v) {
-    const auto& av = cAnalysisVars;
-    const auto& pp = cPeakParams;
     for (int p = 1; p <= 2; ++p) {
-        if (!DiploidG2WithoutItsCells(p)) continue;
-        const double g1 = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
-        const double pct = p == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
-        v.folded = p;
-        v.foldedDI = pp.dblDipG1Mean > 0.0 ? g1 / pp.dblDipG1Mean : 0.0;
-        v.foldedPct = pct / 100.0;
-        return;
+        if (DiploidG2WithoutItsCells(p)) {
+            v.folded = p;
+            return;
+        }
     }
 }
 
@@ -214,18 +215,25 @@ bool DiploidG2WithoutItsCells(int population) {
     const double pctG1 = population == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
     const double dipShare = dipG2 / (dipG2 + anG1);
 
-    // Too close to the diploid G2 to be told from it: the population is that G2 when the diploid
-    // cycle keeps (next to) no G2 cells, or when it has no S phase or G2 of its own.
+    // Too close to the diploid G2 to be told from it: the population is that G2 unless it has a
+    // cycle of its own, an S phase and a G2 at twice its G1 holding more than aggregates leave
+    // there (a near-tetraploid population). Where the diploid cycle keeps (next to) no G2 cells the
+    // population's G1 holds them too, so its share of G1 says nothing: its S and G2 cells do.
     const bool near = std::fabs(g1 - expected) < kApartSDs * sd1 || std::fabs(g1 - pp.dblDipG2Mean) < kApartSDs * sd1;
-    if (near && (dipShare < kEmptyG2Share || pctG1 >= kOnlyG1Pct)) return true;
+    const double total = population == 1 ? av.dblAn1PctTotal : av.dblAn2PctTotal;
+    const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
+    const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
+    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && pctG2 * total / 100.0 >= kOwnPhasePct;
+    if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 
     // Further away, on the diploid G2 peak (within 1.5 of its SDs; a G2 peak holding no cells has
     // no place or width the data tell, and is at least as wide as its G1): a diploid cycle whose
     // G2 holds no cells gave them to it, as a diploid whose G2/G1 ratio is not the default one
-    // does. Where the diploid G2 holds cells of its own, the two peaks are two populations.
+    // does, unless the population has a cycle of its own. Where the diploid G2 holds cells of its
+    // own, the two peaks are two populations.
     const double sd = std::fmax(std::fabs(P(fa.ixG2SD)), pp.dblDipG2Mean * cv);
     const bool onG2 = std::fabs(g1 - pp.dblDipG2Mean) < 1.5 * sd || std::fabs(g1 - expected) < 1.5 * expected * cv;
-    return onG2 && dipShare < kVacantG2Share;
+    return onG2 && dipShare < kVacantG2Share && !ownPhases;
 }
 
 void CSTEP_8151() {
@@ -304,14 +312,10 @@ void CCHECK_ANEUPLOID() {
             av.dblAn1CV = av.dblDipCV;
             TextCopy(pp.PeakMode, "Two");
         } else {
-            if (v.folded != 0) {
-                cHistStats.FoldedPeakDI = static_cast<float>(v.foldedDI);
-                cHistStats.FoldedPeakPct = static_cast<float>(v.foldedPct);
-                // The first aneuploid is the diploid G2: the second one stays.
-                if (v.folded == 1 && PeakModeIs("Thr")) {
-                    pp.dblAn1G1Mean = pp.dblAn2G1Mean;
-                    av.dblAn1CV = av.dblAn2CV;
-                }
+            // The first aneuploid is the diploid G2: the second one stays.
+            if (v.folded == 1 && PeakModeIs("Thr")) {
+                pp.dblAn1G1Mean = pp.dblAn2G1Mean;
+                av.dblAn1CV = av.dblAn2CV;
             }
             ReduceCycles();
         }

@@ -31,13 +31,16 @@ constexpr int kMaxAutomaticRefits = 4;
 // A new model choice: the automatic run's refits start again and no population is folded.
 void StartAutomaticVerdicts();
 
-// No population is folded into the diploid G2 (a new analysis of the histogram).
+// A new analysis of the histogram: the folded-peak record that documents of earlier versions
+// carry is cleared, so that no saved analysis holds another fit's record.
 void ForgetFoldedPeak();
 
 // Whether aneuploid population 1 or 2 of the current fit is the diploid G2: a G1 peak less than
-// two diploid G1 SDs from the diploid G2 of a cycle that keeps (next to) no G2 cells, or without
-// S phase or G2 of its own there (the two cannot be told apart), or a G1 peak on the diploid G2
-// of a cycle whose G2 holds no cells (which the fit gave to the G1 overlapping it).
+// two diploid G1 SDs from the diploid G2 without a cycle of its own there (an S phase and a G2 at
+// twice its G1 holding more cells than aggregates leave there; the two peaks cannot be told
+// apart), or a G1 peak on the diploid G2 of a cycle whose G2 holds no cells (which the fit gave to
+// the G1 overlapping it) unless it has such a cycle. A population with its own cycle there is a
+// near-tetraploid population.
 bool DiploidG2WithoutItsCells(int population);
 
 // Chooses the model slot to show and restores its parameters and options.

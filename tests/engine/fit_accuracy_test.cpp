@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -189,14 +190,22 @@ std::string InterpretationText() {
     return all;
 }
 
+// The sentence naming the diploid G2 of the model shown as the 4C peak, with its share of the cells.
+std::string TakenAsG2(double pct) {
+    char text[96];
+    std::snprintf(text, sizeof text, " peak (%.1f%% of cells) is taken as diploid G2.|", pct);
+    return text;
+}
+
 // AutoFit on clean diploid histograms (G2/G1 2.00, no debris, 20,000 events): a G1 anywhere from
 // channel 20 to 120 of 256 (40 to 240 of 512, a 1024-channel file as the engine holds it, halved
 // to the data range), CVs of 2 to 8 %, S phases of 10 and 40 %. Detection takes a narrow diploid
 // G2 for a second population where G1 lies low; the fit then proves its G1 to lie on the diploid
 // G2, and the one cycle is fitted instead: never an aneuploid, every phase within 2 points of the
 // cycle generated (or, where a G2 at 240 reaches past the last channel, of its part inside the
-// range). The page reads as a clean diploid, except where the peak taken as the diploid G2 leaves
-// a 4C peak of more than 15 % of the cells: then it cannot exclude a DNA-tetraploid population.
+// range). The page reads as a clean diploid, except where the fitted G2 holds more than 15 % of
+// the cells and more than the S phase: then it cannot exclude a DNA-tetraploid population, and
+// names the 4C peak with the share the model shown gives it.
 // A G1 at channel 20 lies below the first-peak search of the default settings (a tenth of
 // the range): there the user has lowered it to a twentieth. A G1 of CV 2 % at channel 20 of 256
 // is 0.4 channel wide, below what a fit of whole channels resolves: it is left out.
@@ -220,12 +229,11 @@ TEST(AutoFitDiploids, NeverAneuploidAndWithinTwoPoints) {
                     ASSERT_TRUE(AutoFit().converged);
                     EXPECT_EQ(cFitArrays.cModelLetter, 'N');
                     const std::string interp = InterpretationText();
-                    const bool folded = interp.find("is taken as diploid G2.") != std::string::npos;
-                    const bool large4C = cAnalysisVars.dblDipPctG2 > 15.0;
-                    EXPECT_EQ(interp.find("No abnormal DNA content is observed.") != std::string::npos, !(folded && large4C))
+                    const bool large4C = PopValue(0, kPopPctG2) > 15.0 && PopValue(0, kPopPctG2) > PopValue(0, kPopPctS);
+                    EXPECT_EQ(interp.find("No abnormal DNA content is observed.") != std::string::npos, !large4C) << interp;
+                    EXPECT_EQ(interp.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, large4C)
                         << interp;
-                    EXPECT_EQ(interp.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, folded && large4C)
-                        << interp;
+                    EXPECT_EQ(interp.find(TakenAsG2(PopValue(0, kPopPctG2))) != std::string::npos, large4C) << interp;
                     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
                     const PopulationTruth& t = h.populations[0];
                     EXPECT_NEAR(cPeakParams.dblDipG1Mean, EngineScale(g1 * scale, channels), 0.02 * g1);
@@ -403,11 +411,121 @@ TEST(AutoFitShownModel, APopulationItTakesForTheDiploidG2IsFittedFolded) {
     EXPECT_STREQ(cResultBlock.SummaryCell(4, 1), "");
     EXPECT_EQ(PopValue(1, kPopPctTotal), -1.0);
     EXPECT_EQ(cResultBlock.cDdeData[4], -1.0f);  // no aneuploid G1 mean goes to the host
+    // The 4C peak is named as the model shown holds it: its diploid G2, at the G2/G1 ratio that
+    // model fixes, with the cells it holds there.
     const std::string page = InterpretationText();
-    EXPECT_NE(page.find("The D.I. 2.05 peak ("), std::string::npos) << page;
-    EXPECT_NE(page.find("is taken as diploid G2."), std::string::npos) << page;
+    EXPECT_NE(page.find("The D.I. 2.00" + TakenAsG2(cAnalysisVars.dblDipPctG2)), std::string::npos) << page;
     EXPECT_NE(page.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << page;
     EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+// A diploid (G1 at channel 50 of 256, 62/25/13 %) beside a near-tetraploid population with a cycle
+// of its own (G1 at 100, its G2 an 8C hump at 200) holding 15 to 40 % of the cells, S 10 to 25 %
+// and G2 8 to 15 % of them, CV 3 or 5 %, at 256 channels and at 512 (a 1024-channel file as the
+// engine holds it): AutoFit finds the population at D.I. 2.00 and names it with its own figures,
+// never folding it into the diploid G2. Beside them the clean diploids with aggregates (up to 15 %
+// of the events, S 10 to 40 %, G2 8 to 25 %), whose doublets and triplets also put cells at 4C,
+// 6C and 8C: never a population at D.I. 2.
+TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) {
+    int seed = 20;
+    for (const int channels : {256, 512})
+        for (const double share : {0.15, 0.30, 0.40})
+            for (const double s : {10.0, 25.0})
+                for (const double g2 : {8.0, 15.0})
+                    for (const double cv : {3.0, 5.0}) {
+                        SCOPED_TRACE(testing::Message() << channels << " channels, tetraploid " << share * 100 << " % of the cells, S " << s
+                                                        << ", G2 " << g2 << ", CV " << cv);
+                        ResetEngineGlobals();
+                        StartEngineWithDefaultSettings();
+                        const double scale = channels / 256.0;
+                        HistogramSpec shape;
+                        shape.channels = channels;
+                        shape.totalEvents = 40000;
+                        shape.populations = {
+                            Population{.g1Mean = 50 * scale, .cv = cv, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 1 - share},
+                            Population{.g1Mean = 100 * scale, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2, .share = share}};
+                        shape.seed = ++seed;
+                        ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+                        ASSERT_TRUE(AutoFit().converged);
+                        const std::string page = InterpretationText();
+                        EXPECT_EQ(cFitArrays.cModelLetter, 'T');
+                        EXPECT_NEAR(PopValue(1, kPopDI), 2.0, 0.02);
+                        EXPECT_NE(page.find("|A near-tetraploid aneuploid DNA content is observed.|The tetraploid %S="), std::string::npos)
+                            << page;
+                        EXPECT_GT(PopValue(1, kPopPctS), 3.0);
+                        EXPECT_GT(PopValue(1, kPopPctG2), 3.0);
+                        EXPECT_EQ(page.find("taken as diploid G2"), std::string::npos) << page;
+                    }
+    for (const double aggregates : {0.0, 0.05, 0.10, 0.15})
+        for (const double s : {10.0, 25.0, 40.0})
+            for (const double g2 : {8.0, 15.0, 25.0})
+                for (const double cv : {3.0, 5.0}) {
+                    SCOPED_TRACE(testing::Message() << "clean diploid, aggregates " << aggregates * 100 << " %, S " << s << ", G2 " << g2
+                                                    << ", CV " << cv);
+                    ResetEngineGlobals();
+                    StartEngineWithDefaultSettings();
+                    HistogramSpec shape;
+                    shape.totalEvents = 40000;
+                    shape.aggregateFraction = aggregates;
+                    shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2}};
+                    shape.seed = ++seed;
+                    ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+                    ASSERT_TRUE(AutoFit().converged);
+                    const std::string page = InterpretationText();
+                    EXPECT_EQ(cFitArrays.cModelLetter, 'N');
+                    EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
+                    EXPECT_EQ(page.find("tetraploid %S"), std::string::npos) << page;
+                }
+}
+
+// The note "A DNA-tetraploid population cannot be excluded." follows the figures shown: clean
+// cycling diploids of high proliferation (S 30 to 45 %, G2 15 to 25 %, the G2 below the S phase)
+// never carry it, with several noise seeds, at 256 channels and at 512 (a 1024-channel file as the
+// engine holds it); G2/M blocks (a G2 of 25 to 35 %, above the S phase) always do, and name the 4C
+// peak with the share of the cells the model shown holds in it. One histogram at 256 and at 512
+// channels reads the same.
+TEST(AutoFitTetraploidNote, FollowsTheFiguresShownNeverTheRoad) {
+    struct Case {
+        double s, g2, cv;
+        bool note;
+    };
+    const Case cases[] = {{30, 15, 3, false}, {30, 25, 4, false}, {35, 20, 5, false}, {45, 15, 3, false},
+                          {45, 25, 6, false}, {40, 18, 2, false}, {15, 30, 3, true},  {20, 35, 5, true},
+                          {10, 25, 4, true}};
+    for (const Case& c : cases)
+        for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+            std::string sentences[2];
+            for (const int channels : {256, 512}) {
+                SCOPED_TRACE(testing::Message() << "S " << c.s << ", G2 " << c.g2 << ", CV " << c.cv << ", seed " << seed << ", "
+                                                << channels << " channels");
+                ResetEngineGlobals();
+                StartEngineWithDefaultSettings();
+                const double scale = channels / 256.0;
+                HistogramSpec shape;
+                shape.channels = channels;
+                shape.totalEvents = 30000;
+                shape.populations = {Population{.g1Mean = 45 * scale, .cv = c.cv, .pctG1 = 100 - c.s - c.g2, .pctS = c.s, .pctG2 = c.g2}};
+                shape.seed = seed;
+                ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+                ASSERT_TRUE(AutoFit().converged);
+                const std::string page = InterpretationText();
+                EXPECT_EQ(cFitArrays.cModelLetter, 'N');
+                EXPECT_EQ(page.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, c.note) << page;
+                EXPECT_EQ(page.find("No abnormal DNA content is observed.") != std::string::npos, !c.note) << page;
+                EXPECT_EQ(page.find(TakenAsG2(PopValue(0, kPopPctG2))) != std::string::npos, c.note) << page;
+                sentences[channels / 512] = page.substr(0, page.find("|The diploid"));
+            }
+            // The shares named differ in their decimals between the two channel counts.
+            if (!c.note) {
+                EXPECT_EQ(sentences[0], sentences[1]);
+            }
+        }
 }
 
 }  // namespace

@@ -340,25 +340,29 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
 
 namespace {
 
-// A second population whose G1 lies on the diploid G2 is that G2 when the diploid cycle holds no
-// G2 cells, or, less than two diploid G1 SDs from it, when the population has no S phase or G2 of
-// its own: it is named no aneuploid, and the interpretation says what the peak was taken for. A
-// population off the diploid G2, one with its own cycle beside a diploid G2 that holds cells, or a
-// population of low proliferation further from a diploid G2 that holds cells, is reported.
+// A second population whose G1 lies on the diploid G2 is that G2 unless it has a cycle of its own
+// (an S phase and a G2 at twice its G1, each holding at least half a percent of all cells): it is
+// named no aneuploid, and the interpretation says what the peak was taken for. A population off
+// the diploid G2, one with its own cycle there (a near-tetraploid population, also where the fit
+// left the diploid G2 without cells), or a population of low proliferation further from a diploid
+// G2 that holds cells, is reported.
 TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
     struct Case {
         const char* what;
-        double an1G1, dipPctG2, an1PctG1;
+        double an1G1, dipPctG2, an1PctG1, an1PctG2;
         int sentence;
         bool takenAsG2;
     };
     const Case cases[] = {
-        {"on the G2 of a diploid without G2 cells", 100.0, 0.0, 76.0, 1, true},
-        {"a G1 peak alone on a cycling diploid's G2", 99.0, 15.0, 99.9, 1, true},
-        {"a tetraploid with its own S and G2", 100.0, 15.0, 60.0, 4, false},
-        {"at D.I. 1.5 beside a diploid without G2 cells", 75.0, 0.0, 76.0, 2, false},
-        {"low proliferation at D.I. 1.90, more than 2 SDs from a diploid G2 with cells", 95.0, 12.0, 90.0, 2, false},
-        {"low proliferation at D.I. 1.97, within 2 SDs of that diploid G2", 98.5, 12.0, 90.0, 1, true},
+        {"on the G2 of a diploid without G2 cells, no G2 of its own", 100.0, 0.0, 76.0, 0.0, 1, true},
+        {"on the G2 of a diploid without G2 cells, a G2 of 0.4 % of the cells", 100.0, 0.0, 75.0, 1.0, 1, true},
+        {"a G1 peak alone on a cycling diploid's G2", 99.0, 15.0, 99.9, 0.0, 1, true},
+        {"S phase but no G2 of its own on a cycling diploid's G2 (aggregates)", 100.0, 10.0, 75.0, 0.5, 1, true},
+        {"a tetraploid with its own S and G2", 100.0, 15.0, 60.0, 15.0, 4, false},
+        {"a tetraploid with its own S and G2 beside a diploid G2 without cells", 100.0, 0.0, 80.0, 6.0, 4, false},
+        {"at D.I. 1.5 beside a diploid without G2 cells", 75.0, 0.0, 76.0, 0.0, 2, false},
+        {"low proliferation at D.I. 1.90, more than 2 SDs from a diploid G2 with cells", 95.0, 12.0, 90.0, 5.0, 2, false},
+        {"low proliferation at D.I. 1.97, within 2 SDs of that diploid G2", 98.5, 12.0, 90.0, 5.0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,9 +379,11 @@ TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
         av.dblDipPctG2 = c.dipPctG2;
         av.dblDipPctTotal = 60.0;
         av.dblAn1PctG1 = c.an1PctG1;
+        av.dblAn1PctG2 = c.an1PctG2;
+        av.dblAn1PctS = 100.0 - c.an1PctG1 - c.an1PctG2;
         av.dblAn1PctTotal = 40.0;
         SetRow(0, 20.0, c.dipPctG2, 60.0, 1.0);
-        SetRow(1, 100.0 - c.an1PctG1, 0.0, 40.0, c.an1G1 / 50.0);
+        SetRow(1, av.dblAn1PctS, c.an1PctG2, 40.0, c.an1G1 / 50.0);
         CINTERPRETATION();
         std::string all;
         for (const std::string& line : InterpAsLines()) all += line + "|";
@@ -386,47 +392,52 @@ TEST(Interpretation, APeakOnTheDiploidG2IsNoAneuploid) {
     }
 }
 
-// A population an automatic fit folded into the diploid G2 is named with its D.I. and its share of
-// the cells. Where the 4C peak so formed holds more than 15 % of the cells, the page says that a
-// DNA-tetraploid population cannot be excluded, in place of reading as a clean diploid; beside an
-// aneuploid the finding stays and the note joins it.
-TEST(Interpretation, AFoldedPeakIsNamedAndALarge4CPeakIsNoted) {
+// The 4C-peak note follows the figures shown, never the road the fit took: it stands where the 4C
+// peak (the diploid G2 and the populations taken for it) holds more than 15 % of the cells and more
+// than the diploid S phase (a cycling diploid's G2 holds fewer), and not beside a near-tetraploid
+// population the page names. The peak is then named with the D.I. and the share the model shown
+// gives it, printed with two decimals and one. A record of a folded peak that a document of an
+// earlier version carries changes nothing.
+TEST(Interpretation, TheTetraploidNoteFollowsTheFiguresShown) {
     struct Case {
         const char* what;
-        float foldedDI, foldedPct;
-        double dipPctG2, an1DI;
-        int sentence;  // 0: none
-        bool note;
+        double dipPctS, dipPctG2, dipTotal;
+        double an1DI;     // -1: one cycle
+        float storedDI;   // an earlier version's record of a folded peak
+        int sentence;     // 0: none
+        const char* named;  // "": no peak taken as diploid G2
     };
     const Case cases[] = {
-        {"no peak folded, a G2 of 30 %", 0.0f, 0.0f, 30.0, -1.0, 1, false},
-        {"folded, the 4C peak at 14.9 %", 2.0f, 8.0f, 14.9, -1.0, 1, false},
-        {"folded, the 4C peak at 15.1 %", 2.0f, 8.0f, 15.1, -1.0, 0, true},
-        {"half the cells at D.I. 2.00", 2.0f, 45.4f, 53.8, -1.0, 0, true},
-        {"folded beside an aneuploid at D.I. 1.5", 1.97f, 20.3f, 30.0, 1.5, 2, true},
+        {"a G2/M block: G2 30 %, S 20 %", 20.0, 30.0, 100.0, -1.0, 0.0f, 0, "The D.I. 1.98 peak (30.0% of cells) is taken as diploid G2."},
+        {"a high-proliferation diploid: G2 18 %, S 30 %", 30.0, 18.0, 100.0, -1.0, 0.0f, 1, ""},
+        {"the same figures with a record of a folded peak", 30.0, 18.0, 100.0, -1.0, 2.0f, 1, ""},
+        {"G2 25 %, S 45 %", 45.0, 25.0, 100.0, -1.0, 0.0f, 1, ""},
+        {"G2 and S 20 % each", 20.0, 20.0, 100.0, -1.0, 0.0f, 1, ""},
+        {"G2 15.1 %, S 10 %", 10.0, 15.1, 100.0, -1.0, 0.0f, 0, "The D.I. 1.98 peak (15.1% of cells) is taken as diploid G2."},
+        {"G2 14.9 %, S 10 %", 10.0, 14.9, 100.0, -1.0, 0.0f, 1, ""},
+        {"beside an aneuploid at D.I. 1.5: a 4C peak of 18 % of the cells", 20.0, 30.0, 60.0, 1.5, 0.0f, 2,
+         "The D.I. 1.98 peak (18.0% of cells) is taken as diploid G2."},
+        {"beside a near-tetraploid population the page names", 20.0, 30.0, 60.0, 2.0, 0.0f, 4, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Prepare();
         cFitArrays.cModelLetter = c.an1DI > 0.0 ? 'T' : 'N';
-        cHistStats.FoldedPeakDI = c.foldedDI;
-        cHistStats.FoldedPeakPct = c.foldedPct;
-        const double dipTotal = c.an1DI > 0.0 ? 60.0 : 100.0;
-        SetRow(0, 20.0, c.dipPctG2, dipTotal, 1.0);
-        if (c.an1DI > 0.0) SetRow(1, 25.0, 12.0, 40.0, c.an1DI);
+        cHistStats.FoldedPeakDI = c.storedDI;
+        cHistStats.FoldedPeakPct = c.storedDI > 0.0f ? 25.0f : 0.0f;
+        SetRow(0, c.dipPctS, c.dipPctG2, c.dipTotal, 1.0);
+        cCycleStats.Row(PopRowIndex(0, kPopG2G1)) = 1.98;
+        if (c.an1DI > 0.0) SetRow(1, 25.0, 12.0, 100.0 - c.dipTotal, c.an1DI);
         CINTERPRETATION();
         std::string all;
         for (const std::string& line : InterpAsLines()) all += line + "|";
         for (int k = 1; k <= 6; ++k)
             EXPECT_EQ(all.find(SuggestionText[k]) != std::string::npos, k == c.sentence) << k << ": " << all;
-        EXPECT_EQ(all.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, c.note) << all;
-        if (c.foldedDI > 0.0f) {
-            const std::string named = "The D.I. " + SigDigitsText(c.foldedDI, 3) + " peak (" + SigDigitsText(c.foldedPct, 3) +
-                                      "% of cells) is taken as diploid G2.|";
-            EXPECT_NE(all.find(named), std::string::npos) << all;
-        } else {
+        EXPECT_EQ(all.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, *c.named != '\0') << all;
+        if (*c.named != '\0')
+            EXPECT_NE(all.find(std::string(c.named) + "|"), std::string::npos) << all;
+        else
             EXPECT_EQ(all.find("taken as"), std::string::npos) << all;
-        }
     }
 }
 
