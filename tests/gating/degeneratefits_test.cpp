@@ -142,53 +142,64 @@ TEST_F(DegenerateFits, ThreeCyclesOnAYeastFileNameNoAneuploidOnTheDiploidG2) {
     EXPECT_EQ(doc->m_pAnalysisVars->dblDipPctG2, 0.0);
     EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
-    EXPECT_NE(interp.find("The D.I. 1.95 peak (7.62% of cells) is taken as diploid G2."), std::string::npos) << interp;
-    EXPECT_NE(interp.find("The D.I. 2.2 peak (5.07% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 1.95 peak (7.6% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    EXPECT_NE(interp.find("The D.I. 2.20 peak (5.1% of cells) is taken as diploid G2."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("tetraploid"), std::string::npos) << interp;
     EXPECT_NE(interp.find("The diploid %S=13.6, %G2=0."), std::string::npos) << interp;
 }
 
-// A clean diploid histogram file (20,000 events, G1 at channel 30, CV 2 %, G2/G1 2.00,
-// 60/25/15 %, no debris) opened and fitted with AutoFit: detection takes the narrow G2 for a
-// near-tetraploid population, whose G1 the fit then finds on the diploid G2 of a cycle without G2
-// cells, and the one cycle is fitted instead. The panel shows it, the interpretation names no
-// aneuploid, and the host record carries its phases. The page names the peak taken as the
-// diploid G2; its 4C peak holding 15.1 % of the cells, just above what a diploid G2 holds, the
-// page cannot exclude a DNA-tetraploid population.
+// Clean diploid histogram files (20,000 events, G1 at channel 30, CV 2 %, G2/G1 2.00, no debris)
+// of a cycling culture, the G2 below the S phase (60/25/15 % and 52/30/18 %), opened and fitted
+// with AutoFit: detection takes the narrow G2 for a near-tetraploid population, whose G1 the fit
+// then finds on the diploid G2 of a cycle without G2 cells, and the one cycle is fitted instead.
+// The panel shows it, the interpretation names no aneuploid, and the host record carries its
+// phases. The page reads as the clean diploid it is, whatever road the fit took: its 4C peak holds
+// fewer cells than its S phase, so no DNA-tetraploid population is in question.
 TEST_F(DegenerateFits, AutoFitOfACleanDiploidWithANarrowLowG1IsOneCycle) {
-    testsupport::HistogramSpec shape;
-    shape.populations = {testsupport::Population{.g1Mean = 30, .cv = 2, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
-    shape.seed = 5;
-    const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
-    CTarlonDoc* doc = OpenGenerated(h, "diploid.fcs");
-    ASSERT_TRUE(AutoFit(doc)) << boxes.last();
-    const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
-    EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
-    EXPECT_NE(interp.find("The D.I. 1.99 peak (13.3% of cells) is taken as diploid G2."), std::string::npos) << interp;
-    EXPECT_NE(interp.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << interp;
-    EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
-    EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N');
-    const AnalysisVars& av = *doc->m_pAnalysisVars;
-    EXPECT_NEAR(av.dblDipPctG1, h.populations[0].pctG1, 2.0);
-    EXPECT_NEAR(av.dblDipPctS, h.populations[0].pctS, 2.0);
-    EXPECT_NEAR(av.dblDipPctG2, h.populations[0].pctG2, 2.0);
-    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    const double phases[][3] = {{60, 25, 15}, {52, 30, 18}};
+    for (const auto& p : phases) {
+        SCOPED_TRACE(testing::Message() << "G2 " << p[2] << " %");
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        testsupport::HistogramSpec shape;
+        shape.populations = {testsupport::Population{.g1Mean = 30, .cv = 2, .pctG1 = p[0], .pctS = p[1], .pctG2 = p[2]}};
+        shape.seed = 5;
+        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
+        CTarlonDoc* doc = OpenGenerated(h, "diploid.fcs");
+        ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+        const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
+        EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
+        EXPECT_NE(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("tetraploid"), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("taken as"), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+        EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N');
+        const AnalysisVars& av = *doc->m_pAnalysisVars;
+        EXPECT_NEAR(av.dblDipPctG1, h.populations[0].pctG1, 2.0);
+        EXPECT_NEAR(av.dblDipPctS, h.populations[0].pctS, 2.0);
+        EXPECT_NEAR(av.dblDipPctG2, h.populations[0].pctG2, 2.0);
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
 }
 
-// A diploid with a normal cycle beside a population of low proliferation (90 % of its cells in G1)
-// at D.I. `di`, half the cells each, 40,000 events, 256 channels.
-testsupport::SyntheticHistogram DiploidBesidePopulation(double di, double cv, uint32_t seed) {
+// A diploid with a normal cycle beside a population at D.I. `di` whose cells are `pctG1` % in G1 (the
+// rest half in S, half in G2), half the cells each, 40,000 events, 256 channels.
+testsupport::SyntheticHistogram DiploidBesidePopulation(double di, double cv, uint32_t seed, double pctG1 = 90) {
     testsupport::HistogramSpec shape;
     shape.totalEvents = 40000;
+    const double cycling = (100 - pctG1) / 2;
     shape.populations = {testsupport::Population{.g1Mean = 40, .cv = cv, .pctG1 = 62, .pctS = 26, .pctG2 = 12},
-                         testsupport::Population{.g1Mean = 40 * di, .cv = cv, .pctG1 = 90, .pctS = 5, .pctG2 = 5}};
+                         testsupport::Population{.g1Mean = 40 * di, .cv = cv, .pctG1 = pctG1, .pctS = cycling, .pctG2 = cycling}};
     shape.seed = seed;
     return testsupport::MakeHistogram(shape);
 }
 
 // Everything the page shows describes one cycle: the panel, the model table, the host record and
-// the statistics row carry no aneuploid, and the texts name the peak taken as the diploid G2 and,
-// its 4C peak holding half the cells, say that a DNA-tetraploid population cannot be excluded.
+// the statistics row carry no aneuploid, and the texts, its 4C peak holding half the cells (more
+// than its S phase), say that a DNA-tetraploid population cannot be excluded and name that peak
+// with the share of the cells the diploid G2 of the model shown holds.
 void ExpectFoldedPage(const CTarlonDoc& doc, const std::string& named, const std::string& panel, const std::string& interp) {
     EXPECT_EQ(doc.m_pFitArrays->cModelLetter, 'N');
     EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
@@ -196,22 +207,60 @@ void ExpectFoldedPage(const CTarlonDoc& doc, const std::string& named, const std
     EXPECT_STREQ(doc.m_pResultBlock->SummaryCell(4, 1), "");
     EXPECT_EQ(doc.m_pResultBlock->cDdeData[4], -1.0f);
     for (int k = 8; k < 16; ++k) EXPECT_EQ(cStatRow.Cycle[k], -1.0) << k;
-    EXPECT_NE(interp.find(named), std::string::npos) << interp;
-    EXPECT_NE(interp.find("% of cells) is taken as diploid G2."), std::string::npos) << interp;
+    char share[64];
+    std::snprintf(share, sizeof share, " (%.1f%% of cells) is taken as diploid G2.", doc.m_pAnalysisVars->dblDipPctG2);
+    EXPECT_NE(interp.find(named + share), std::string::npos) << interp;
     EXPECT_NE(interp.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("No abnormal DNA content is observed."), std::string::npos) << interp;
     EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
 }
 
-// The generated D.I. 2.00 file (CV 3 %) opened with File, Open and fitted with AutoFit: the
-// population cannot be told from the diploid G2, and the page says so instead of reading as a
-// clean diploid whose G2 holds half the cells.
+// The generated D.I. 2.00 file (CV 3 %) of a population with no cycle of its own (every cell in
+// G1) opened with File, Open and fitted with AutoFit: the population cannot be told from the
+// diploid G2, and the page says so instead of reading as a clean diploid whose G2 holds half the
+// cells.
 TEST_F(DegenerateFits, AutoFitOfAPopulationAtTheDiploidG2NamesTheFoldedPeak) {
-    CTarlonDoc* doc = OpenGenerated(DiploidBesidePopulation(2.0, 3.0, 1), "di200.fcs");
+    CTarlonDoc* doc = OpenGenerated(DiploidBesidePopulation(2.0, 3.0, 1, 100), "di200.fcs");
     ASSERT_TRUE(AutoFit(doc)) << boxes.last();
-    ExpectFoldedPage(*doc, "The D.I. 2. peak (", Lines(*doc, true), Lines(*doc, false));
+    ExpectFoldedPage(*doc, "The D.I. 2.00 peak", Lines(*doc, true), Lines(*doc, false));
     EXPECT_GT(doc->m_pAnalysisVars->dblDipPctG2, 40.0);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Populations at D.I. 2.00 with a cycle of their own beside a diploid (G1 at channel 50 of 256):
+// 30 % of the cells with S 20 % and G2 10 % of them (an 8C hump near channel 200), and half the
+// cells with S and G2 5 % each, opened with File, Open and fitted with AutoFit: each is a
+// near-tetraploid population, named so with its own figures on the page, in the panel, the model
+// table and the host record, never folded into the diploid G2.
+TEST_F(DegenerateFits, AutoFitFindsANearTetraploidPopulationWithItsOwnCycle) {
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    testsupport::HistogramSpec shape;
+    shape.totalEvents = 40000;
+    shape.populations = {testsupport::Population{.g1Mean = 50, .cv = 3, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 0.7},
+                         testsupport::Population{.g1Mean = 100, .cv = 3, .pctG1 = 70, .pctS = 20, .pctG2 = 10, .share = 0.3}};
+    shape.seed = 4;
+    const testsupport::SyntheticHistogram histograms[] = {testsupport::MakeHistogram(shape), DiploidBesidePopulation(2.0, 3.0, 1)};
+    for (const testsupport::SyntheticHistogram& h : histograms) {
+        SCOPED_TRACE(h.populations[1].pctS);
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        CTarlonDoc* doc = OpenGenerated(h, "tetraploid.fcs");
+        ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+        const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
+        EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'T');
+        EXPECT_NE(interp.find("A near-tetraploid aneuploid DNA content is observed.\nThe tetraploid %S="), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("taken as"), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("cannot be excluded"), std::string::npos) << interp;
+        EXPECT_NE(panel.find("ANEUPL."), std::string::npos) << panel;
+        EXPECT_STRNE(doc->m_pResultBlock->SummaryCell(4, 1), "");
+        const double di = doc->m_pPeakParams->dblAn1G1Mean / doc->m_pPeakParams->dblDipG1Mean;
+        EXPECT_NEAR(di, 2.0, 0.02);
+        EXPECT_NEAR(doc->m_pResultBlock->cDdeData[4], doc->m_pPeakParams->dblAn1G1Mean, 0.01);
+        EXPECT_GT(doc->m_pAnalysisVars->dblAn1PctS, 3.0);
+        EXPECT_GT(doc->m_pAnalysisVars->dblAn1PctG2, 3.0);
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
 }
 
 // At D.I. 2.05 and CV 5 % the first fit keeps the population, and the confidence model AutoFit
@@ -223,7 +272,9 @@ TEST_F(DegenerateFits, AutoFitRefitsWhatTheShownModelTakesForTheDiploidG2) {
     EXPECT_EQ(doc->m_pModelSets->iStatsSlot, 4);
     EXPECT_STREQ(doc->m_pModelSets->SlotCodeText(1), "SL S0");
     for (int k = 1; k <= 6; ++k) EXPECT_EQ((*doc->m_pFitPassFlags)(k), 1) << k;
-    ExpectFoldedPage(*doc, "The D.I. 2.05 peak (", Lines(*doc, true), Lines(*doc, false));
+    // The model shown holds the ratio of its diploid G2 at the default G2/G1 ratio: that is the
+    // peak the page names.
+    ExpectFoldedPage(*doc, "The D.I. 2.00 peak", Lines(*doc, true), Lines(*doc, false));
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
