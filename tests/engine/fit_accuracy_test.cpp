@@ -197,6 +197,21 @@ std::string TakenAsG2(double pct) {
     return text;
 }
 
+// A histogram generated at `channels` channels (512: a 1024-channel file as the engine holds it)
+// from a shape whose positions are given at 256, handed to a freshly started engine and fitted
+// with AutoFit; the histogram made. The caller checks that the fit ended (at 8001).
+SyntheticHistogram AutoFitGenerated(HistogramSpec shape, int channels) {
+    ResetEngineGlobals();
+    StartEngineWithDefaultSettings();
+    const double scale = channels / 256.0;
+    shape.channels = channels;
+    for (Population& p : shape.populations) p.g1Mean *= scale;
+    shape.added.mean *= scale;
+    const SyntheticHistogram h = MakeHistogram(shape);
+    if (HandOverHistogram(h) == 639) AutoFit();
+    return h;
+}
+
 // AutoFit on clean diploid histograms (G2/G1 2.00, no debris, 20,000 events): a G1 anywhere from
 // channel 20 to 120 of 256 (40 to 240 of 512, a 1024-channel file as the engine holds it, halved
 // to the data range), CVs of 2 to 8 %, S phases of 10 and 40 %. Detection takes a narrow diploid
@@ -332,21 +347,14 @@ TEST(AutoFitTargets, EachHistogramGivesItsAnswer) {
     for (const Target& target : Targets()) {
         for (const int channels : {256, 512}) {
             SCOPED_TRACE(testing::Message() << target.what << ", " << channels << " channels");
-            ResetEngineGlobals();
-            StartEngineWithDefaultSettings();
-            const double scale = channels / 256.0;
             HistogramSpec shape;
-            shape.channels = channels;
             shape.totalEvents = 40000;
             shape.populations = target.populations;
-            for (Population& p : shape.populations) p.g1Mean *= scale;
             shape.added = target.standard;
-            shape.added.mean *= scale;
             shape.debrisFraction = target.debris;
             shape.seed = 3;
-            const SyntheticHistogram h = MakeHistogram(shape);
-            ASSERT_EQ(HandOverHistogram(h), 639);
-            ASSERT_TRUE(AutoFit().converged);
+            const SyntheticHistogram h = AutoFitGenerated(shape, channels);
+            ASSERT_EQ(states, 8001);
             const std::string page = InterpretationText();
             const bool found = cFitArrays.cModelLetter == 'T' && std::fabs(PopValue(1, kPopDI) - target.di) <= 0.02 &&
                                page.find("aneuploid DNA content is observed.") != std::string::npos;
@@ -441,18 +449,14 @@ TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) 
                     for (const double cv : {3.0, 5.0}) {
                         SCOPED_TRACE(testing::Message() << channels << " channels, tetraploid " << share * 100 << " % of the cells, S " << s
                                                         << ", G2 " << g2 << ", CV " << cv);
-                        ResetEngineGlobals();
-                        StartEngineWithDefaultSettings();
-                        const double scale = channels / 256.0;
                         HistogramSpec shape;
-                        shape.channels = channels;
                         shape.totalEvents = 40000;
                         shape.populations = {
-                            Population{.g1Mean = 50 * scale, .cv = cv, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 1 - share},
-                            Population{.g1Mean = 100 * scale, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2, .share = share}};
+                            Population{.g1Mean = 50, .cv = cv, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 1 - share},
+                            Population{.g1Mean = 100, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2, .share = share}};
                         shape.seed = ++seed;
-                        ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
-                        ASSERT_TRUE(AutoFit().converged);
+                        AutoFitGenerated(shape, channels);
+                        ASSERT_EQ(states, 8001);
                         const std::string page = InterpretationText();
                         EXPECT_EQ(cFitArrays.cModelLetter, 'T');
                         EXPECT_NEAR(PopValue(1, kPopDI), 2.0, 0.02);
@@ -468,15 +472,13 @@ TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) 
                 for (const double cv : {3.0, 5.0}) {
                     SCOPED_TRACE(testing::Message() << "clean diploid, aggregates " << aggregates * 100 << " %, S " << s << ", G2 " << g2
                                                     << ", CV " << cv);
-                    ResetEngineGlobals();
-                    StartEngineWithDefaultSettings();
                     HistogramSpec shape;
                     shape.totalEvents = 40000;
                     shape.aggregateFraction = aggregates;
                     shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2}};
                     shape.seed = ++seed;
-                    ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
-                    ASSERT_TRUE(AutoFit().converged);
+                    AutoFitGenerated(shape, 256);
+                    ASSERT_EQ(states, 8001);
                     const std::string page = InterpretationText();
                     EXPECT_EQ(cFitArrays.cModelLetter, 'N');
                     EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
@@ -504,16 +506,12 @@ TEST(AutoFitTetraploidNote, FollowsTheFiguresShownNeverTheRoad) {
             for (const int channels : {256, 512}) {
                 SCOPED_TRACE(testing::Message() << "S " << c.s << ", G2 " << c.g2 << ", CV " << c.cv << ", seed " << seed << ", "
                                                 << channels << " channels");
-                ResetEngineGlobals();
-                StartEngineWithDefaultSettings();
-                const double scale = channels / 256.0;
                 HistogramSpec shape;
-                shape.channels = channels;
                 shape.totalEvents = 30000;
-                shape.populations = {Population{.g1Mean = 45 * scale, .cv = c.cv, .pctG1 = 100 - c.s - c.g2, .pctS = c.s, .pctG2 = c.g2}};
+                shape.populations = {Population{.g1Mean = 45, .cv = c.cv, .pctG1 = 100 - c.s - c.g2, .pctS = c.s, .pctG2 = c.g2}};
                 shape.seed = seed;
-                ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
-                ASSERT_TRUE(AutoFit().converged);
+                AutoFitGenerated(shape, channels);
+                ASSERT_EQ(states, 8001);
                 const std::string page = InterpretationText();
                 EXPECT_EQ(cFitArrays.cModelLetter, 'N');
                 EXPECT_EQ(page.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos, c.note) << page;
