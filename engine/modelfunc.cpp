@@ -67,24 +67,36 @@ struct StripTable {
     }
 };
 
+// The table for one set of inputs: strips from mean `from` to mean `to`, each strip's SD
+// reciprocal and density given by `kappa(c, d)` and `density(c)` (d = to - from).
+template <class Kappa, class Density>
+const StripTable& Strips(StripTable& t, const double (&key)[StripTable::kKeys], double from, double to, Kappa kappa,
+                         Density density) {
+    if (t.Holds(key)) return t;
+    const double d = to - from;
+    const double h = d / 25.0;
+    double c = from + h / 2.0;
+    for (int k = 0; k < 25; ++k, c += h) {
+        t.c[k] = c;
+        t.kappa[k] = kappa(c, d);
+        t.density[k] = density(c);
+    }
+    t.Keep(key);
+    return t;
+}
+
 // The diploid S phase: strips from the G1 to the G2 mean, the quadratic density S0 + S1 c + S2 c^2.
 // An SD interpolated to 0 (a reciprocal of 0) is read as 29.
 const StripTable& DiploidStrips(double m1, double m2, double s1, double s2, double S0, double S1, double S2) {
     static StripTable t;
     const double key[StripTable::kKeys] = {m1, m2, s1, s2, S0, S1, S2};
-    if (t.Holds(key)) return t;
-    const double d = m2 - m1;
-    const double h = d / 25.0;
-    double c = m1 + h / 2.0;
-    for (int k = 0; k < 25; ++k, c += h) {
-        double kappa = d / ((c - m1) * s2 + (m2 - c) * s1);
-        if (kappa == 0.0) kappa = 29.0;
-        t.c[k] = c;
-        t.kappa[k] = kappa;
-        t.density[k] = S1 * c + S0 + S2 * c * c;
-    }
-    t.Keep(key);
-    return t;
+    return Strips(
+        t, key, m1, m2,
+        [&](double c, double d) {
+            const double kappa = d / ((c - m1) * s2 + (m2 - c) * s1);
+            return kappa == 0.0 ? 29.0 : kappa;
+        },
+        [&](double c) { return S1 * c + S0 + S2 * c * c; });
 }
 
 // An aneuploid S phase: the linear density a0 + a1 c; eps is added to the SD interpolation's
@@ -92,17 +104,9 @@ const StripTable& DiploidStrips(double m1, double m2, double s1, double s2, doub
 const StripTable& LinearStrips(StripTable& t, double mg1, double sg1, double mg2, double sg2, double a0, double a1,
                                double eps) {
     const double key[StripTable::kKeys] = {mg1, sg1, mg2, sg2, a0, a1, eps};
-    if (t.Holds(key)) return t;
-    const double d = mg2 - mg1;
-    const double h = d / 25.0;
-    double c = mg1 + h / 2.0;
-    for (int k = 0; k < 25; ++k, c += h) {
-        t.c[k] = c;
-        t.kappa[k] = d / ((c - mg1) * sg2 + (mg2 - c) * sg1 + eps);
-        t.density[k] = a1 * c + a0;
-    }
-    t.Keep(key);
-    return t;
+    return Strips(
+        t, key, mg1, mg2, [&](double c, double d) { return d / ((c - mg1) * sg2 + (mg2 - c) * sg1 + eps); },
+        [&](double c) { return a1 * c + a0; });
 }
 
 // Sums of one broadened S-phase evaluation.
