@@ -46,14 +46,20 @@ std::string OtherThreads() {
 // shared thread pool (image scaling and conversion run on it) keeps its idle threads for 30 s
 // and lets each end on its own, at whatever moment that falls; the program itself joins the
 // pool when its QApplication goes, which a test program's application, made once and kept to
-// the end, never does.
+// the end, never does. Qt's threads are detached: joining the pool returns once each thread has
+// said it is finished, while the thread itself may still be on its way out, so the process waits
+// until the system no longer lists it.
 void EndLibraryThreads() {
 #if defined(TARLON_TEST_QT)
     if (QCoreApplication::instance() != nullptr) QThreadPool::globalInstance()->waitForDone();
 #endif
+    std::string left = OtherThreads();
+    for (int waited = 0; !left.empty() && waited < 500; ++waited) {
+        ::usleep(10000);
+        left = OtherThreads();
+    }
     // Whatever still runs is named, so that a checker crash at exit points at its cause.
-    if (const std::string left = OtherThreads(); !left.empty())
-        std::fprintf(stderr, "threads still running at exit: %s\n", left.c_str());
+    if (!left.empty()) std::fprintf(stderr, "threads still running at exit: %s\n", left.c_str());
 }
 }  // namespace
 
