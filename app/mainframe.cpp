@@ -44,6 +44,7 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "engine/driver.h"
+#include "input/instrumentreaders.h"
 #include "platform/atomicfile.h"
 #include "platform/folders.h"
 #include "engine/hooks.h"
@@ -91,6 +92,7 @@ struct HistogramText {
     bool hasFirstLine = false;
     std::string name;
     std::vector<std::string> tokens;
+    std::size_t countsAt = 0;  // where the counts begin: after the first token
 };
 
 HistogramText SplitHistogramText(const std::string& text) {
@@ -108,21 +110,9 @@ HistogramText SplitHistogramText(const std::string& text) {
         const std::size_t start = i;
         while (i < text.size() && !IsTokenSeparator(text[i])) ++i;
         if (i > start) out.tokens.push_back(text.substr(start, i - start));
+        if (out.tokens.size() == 1 && out.countsAt == 0) out.countsAt = i;
     }
     return out;
-}
-
-// A count token: a whole, finite, non-negative number (a carriage return left on the token is
-// ignored; a fraction is cut as the integer read cuts it). False for anything else.
-bool ReadCount(std::string token, float& value) {
-    while (!token.empty() && token.back() == '\r') token.pop_back();
-    if (token.empty() || token.size() > 40) return false;
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (end == token.c_str() || *end != '\0') return false;
-    if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0) return false;
-    value = static_cast<float>(std::trunc(v));
-    return true;
 }
 
 std::string ClipboardText() {
@@ -773,8 +763,10 @@ bool CMainFrame::PasteHistogramText(const char* keyword) {
     return ReadHistogramText(ClipboardText(), keyword, true);
 }
 
-bool CMainFrame::ReadHistogramText(const std::string& text, const char* keyword, bool fromClipboard) {
+bool CMainFrame::ReadHistogramText(const std::string& clipboard, const char* keyword, bool fromClipboard) {
     if (keyword == nullptr) return false;
+    // The text as a histogram file's text is read: a 0x1A ends it, CR-LF is one line end.
+    const std::string text = TextModeView(std::vector<char>(clipboard.begin(), clipboard.end()));
     const HistogramText h = SplitHistogramText(text);
     TextCopy(g_szHostDataName, h.name);
     char textKeyword[16] = {};
@@ -782,31 +774,23 @@ bool CMainFrame::ReadHistogramText(const std::string& text, const char* keyword,
     // The first four characters decide, the terminator included ("Pas" is not "Past").
     if (!IEqualN(textKeyword, keyword, 4)) return false;
 
-    std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
-    int count = 0;
-    bool malformed = false;
-    std::string bad;
-    for (std::size_t i = 1; i < h.tokens.size() && count < 513; ++i) {
-        float v = 0.0f;
-        if (!ReadCount(h.tokens[i], v)) {
-            malformed = true;
-            bad = h.tokens[i].substr(0, 20);
-            break;
-        }
-        g_HostHistogram[count++] = v;
-    }
+    // The counts by the rule of the histogram files: a token that is no count refuses the text.
+    std::vector<int64_t> counts;
+    std::string refusal;
+    const bool read = ReadCountText(text, h.countsAt, 513, counts, refusal);  // a channel per count, as imported
     // The host's text on the clipboard is taken once read.
     if (fromClipboard) QGuiApplication::clipboard()->clear();
-    if (malformed) {
-        // A count that is not a whole non-negative number would end up in the analysis as
-        // garbage: nothing is imported.
-        std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
-        SayImportRefused("The histogram \"" + std::string(g_szHostDataName) +
-                             "\" on the clipboard holds a count that is not a whole number: \"" + bad +
-                             "\". Nothing was imported.",
+    if (!read) {
+        // A count read as some other number would end up in the analysis as garbage: nothing
+        // is imported.
+        SayImportRefused("The histogram \"" + std::string(g_szHostDataName) + "\" on the clipboard cannot be read: " +
+                             refusal + ". Nothing was imported.",
                          kMsgOk | kMsgIconExclamation);
         return false;
     }
+    std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
+    for (std::size_t i = 0; i < counts.size(); ++i) g_HostHistogram[i] = static_cast<float>(counts[i]);
+    const int count = static_cast<int>(counts.size());
     if (count < 32) return false;
     if (!HostHistogramHasCounts()) return false;
     if (!ImportHistogram()) return false;

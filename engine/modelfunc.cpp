@@ -9,6 +9,7 @@
 #include "engine/modelfunc.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
@@ -44,6 +45,68 @@ inline int TruncBounded(double v, int lo, int hi) {
     if (!(v >= lo)) return lo;  // also NaN
     if (v >= hi) return hi;
     return static_cast<int>(v);
+}
+
+// The 25 strips of one broadened S phase: each strip's centre, the reciprocal of the SD
+// interpolated at it, and the density there. They depend on the vector alone, not on the point,
+// and the step evaluates every point of a pass with one vector: so they are worked out when the
+// vector's means, SDs or density terms change and read at every other point. The expressions
+// and their order are those of a strip worked out at the point itself, so every figure is the
+// same to the bit.
+struct StripTable {
+    static constexpr int kKeys = 7;
+    double key[kKeys];
+    bool valid = false;
+    double c[25], kappa[25], density[25];
+
+    // True when the table was made for these inputs (compared bit for bit: -0 and NaN too).
+    bool Holds(const double (&k)[kKeys]) const { return valid && std::memcmp(key, k, sizeof key) == 0; }
+    void Keep(const double (&k)[kKeys]) {
+        std::memcpy(key, k, sizeof key);
+        valid = true;
+    }
+};
+
+// The table for one set of inputs: strips from mean `from` to mean `to`, each strip's SD
+// reciprocal and density given by `kappa(c, d)` and `density(c)` (d = to - from).
+template <class Kappa, class Density>
+const StripTable& Strips(StripTable& t, const double (&key)[StripTable::kKeys], double from, double to, Kappa kappa,
+                         Density density) {
+    if (t.Holds(key)) return t;
+    const double d = to - from;
+    const double h = d / 25.0;
+    double c = from + h / 2.0;
+    for (int k = 0; k < 25; ++k, c += h) {
+        t.c[k] = c;
+        t.kappa[k] = kappa(c, d);
+        t.density[k] = density(c);
+    }
+    t.Keep(key);
+    return t;
+}
+
+// The diploid S phase: strips from the G1 to the G2 mean, the quadratic density S0 + S1 c + S2 c^2.
+// An SD interpolated to 0 (a reciprocal of 0) is read as 29.
+const StripTable& DiploidStrips(double m1, double m2, double s1, double s2, double S0, double S1, double S2) {
+    static StripTable t;
+    const double key[StripTable::kKeys] = {m1, m2, s1, s2, S0, S1, S2};
+    return Strips(
+        t, key, m1, m2,
+        [&](double c, double d) {
+            const double kappa = d / ((c - m1) * s2 + (m2 - c) * s1);
+            return kappa == 0.0 ? 29.0 : kappa;
+        },
+        [&](double c) { return S1 * c + S0 + S2 * c * c; });
+}
+
+// An aneuploid S phase: the linear density a0 + a1 c; eps is added to the SD interpolation's
+// divisor. Each cycle keeps its own table, so that the cycles do not displace each other's.
+const StripTable& LinearStrips(StripTable& t, double mg1, double sg1, double mg2, double sg2, double a0, double a1,
+                               double eps) {
+    const double key[StripTable::kKeys] = {mg1, sg1, mg2, sg2, a0, a1, eps};
+    return Strips(
+        t, key, mg1, mg2, [&](double c, double d) { return d / ((c - mg1) * sg2 + (mg2 - c) * sg1 + eps); },
+        [&](double c) { return a1 * c + a0; });
 }
 
 // Sums of one broadened S-phase evaluation.
@@ -162,18 +225,18 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
             }
             const double h = d / 25.0;
             const double norm = 0.3989422 * h;
-            double c = m1 + h / 2.0;
+            const StripTable& strips = DiploidStrips(m1, m2, s1, s2, S0, S1, S2);
             StripSums s;
             const double sso = std::fmax(P[ixOvlSD], 0.1);
-            for (int k = 1; k <= 25; ++k, c += h) {
+            for (int k = 0; k < 25; ++k) {
+                const double c = strips.c[k];
                 const double dx = x - c;
                 if (!(std::fabs(dx) <= w2)) continue;
-                double kappa = d / ((c - m1) * s2 + (m2 - c) * s1);
-                if (kappa == 0.0) kappa = 29.0;
+                const double kappa = strips.kappa[k];
                 const double qs = (dx * kappa) * (dx * kappa);
                 if (!(qs <= 16.0)) continue;
                 const double g = StripKernel(qs) * kappa;
-                double Sc = S1 * c + S0 + S2 * c * c;
+                double Sc = strips.density[k];
                 if (letter == 'S') {
                     const double zp = (c - P[ixOvlM]) / sso;
                     if (zp * zp <= 16.0) {
@@ -236,8 +299,9 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
 
             // A linear S phase broadened between two peaks (cycle A or B). gate is the strip
             // width (4 x the G1 SD); eps is added to the SD interpolation's divisor.
-            auto linearS = [&](double mg1, double sg1, double mg2, double sg2, double a0, double a1,
-                               int ix0, int ix1, double eps) {
+            static StripTable stripsA, stripsB;
+            auto linearS = [&](StripTable& table, double mg1, double sg1, double mg2, double sg2, double a0,
+                               double a1, int ix0, int ix1, double eps) {
                 const double v1 = 4.0 * sg1, v2 = 4.0 * sg2;
                 auto zero = [&]() {
                     D(ix0) = 0.0;
@@ -246,19 +310,19 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
                 if (x < mg1 - v1 || x > mg2 + v2) {
                     zero();
                 } else if (x <= mg1 + v1 || x >= mg2 - v2) {
-                    const double d = mg2 - mg1;
-                    const double h = d / 25.0;
+                    const double h = (mg2 - mg1) / 25.0;
                     const double norm = 0.3989422 * h;
-                    double c = mg1 + h / 2.0;
+                    const StripTable& strips = LinearStrips(table, mg1, sg1, mg2, sg2, a0, a1, eps);
                     double SG = 0, SGc = 0, SGS = 0;
-                    for (int k = 1; k <= 25; ++k, c += h) {
+                    for (int k = 0; k < 25; ++k) {
+                        const double c = strips.c[k];
                         const double dx = x - c;
                         if (!(std::fabs(dx) <= v1)) continue;
-                        const double kappa = d / ((c - mg1) * sg2 + (mg2 - c) * sg1 + eps);
+                        const double kappa = strips.kappa[k];
                         const double qs = (dx * kappa) * (dx * kappa);
                         if (!(qs <= 16.0)) continue;
                         const double g = Gauss(qs) * kappa;
-                        const double Sc = a1 * c + a0;
+                        const double Sc = strips.density[k];
                         SG += g;
                         SGc += g * c;
                         if (Sc > 0.0) SGS += g * Sc;
@@ -306,7 +370,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
                 D(ixA2H) = D(ixA2M) = 0.0;
             }
 
-            linearS(mA1, sA1, mA2, sA2, P[ixAS0], P[ixAS1], ixAS0, ixAS1, 1e-9);
+            linearS(stripsA, mA1, sA1, mA2, sA2, P[ixAS0], P[ixAS1], ixAS0, ixAS1, 1e-9);
 
             if (fa.lgThirdCycle) {
                 const int ixB1H = ValidIndex(fa.ixB1Height), ixB1M = ValidIndex(fa.ixB1Mean),
@@ -336,7 +400,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
                     D(ixB2H) = D(ixB2M) = 0.0;
                 }
 
-                linearS(mB1, sB1, mB2, sB2, P[ixBS0], P[ixBS1], ixBS0, ixBS1, 0.0);
+                linearS(stripsB, mB1, sB1, mB2, sB2, P[ixBS0], P[ixBS1], ixBS0, ixBS1, 0.0);
             }
             if (!isFree(ixA1SD)) D(3) += D(ixA1SD) * f.rA1;  // A1 SD tied to the G1 CV
             frac = (Y - Yb) / (Y + 1e-7);

@@ -12,6 +12,7 @@
 #include "engine/enginestate.h"
 #include "engine/hooks.h"
 #include "input/eventstore.h"
+#include "input/counttoken.h"
 #include "input/fcsreader.h"
 #include "input/fileutil.h"
 #include "input/inputblocks.h"
@@ -68,6 +69,8 @@ bool ReadWholeFile(std::vector<char>& bytes, const char* allocateTrace) {
     return true;
 }
 
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
 bool IsIn(char ch, const char* set) { return ch != '\0' && std::strchr(set, ch) != nullptr; }
 
 // The whole number at the start of a token, as the C run-time's atoi reads it (leading blanks,
@@ -117,20 +120,36 @@ int64_t DecimalTokenNumber(std::string_view token) {
 
 // Numbers of a text, separated by any of a set of characters. Tokens are read as the C
 // run-time's atoi reads them, or, with `decimals`, a token that is a whole number in decimal
-// notation by its value (so that "4e2" counts 400, not 4).
+// notation by its value (so that "4e2" counts 400, not 4). Counts are read by the count rule
+// instead (NextCount), which refuses what is not a count.
 class NumberStream {
 public:
     NumberStream(std::string_view text, std::size_t start, const char* separators, bool decimals = false)
         : t_(text), pos_(std::min(start, text.size())), seps_(separators), decimals_(decimals) {}
+    // In a line that holds a ';', a comma between two digits is no separator but the decimal
+    // mark of a number: spreadsheets that separate their cells with ';' write "10,5" for ten and
+    // a half.
+    void DecimalCommasInSemicolonLines() { decimalCommas_ = true; }
     bool Next(int64_t& value) {
-        while (pos_ < t_.size() && IsIn(t_[pos_], seps_)) ++pos_;
-        if (pos_ >= t_.size()) return false;
-        const std::size_t begin = pos_;
-        while (pos_ < t_.size() && !IsIn(t_[pos_], seps_)) ++pos_;
-        const std::string_view token = t_.substr(begin, pos_ - begin);
+        std::string_view token;
+        if (!NextToken(token)) return false;
         value = decimals_ && IsNumberToken(token) ? DecimalTokenNumber(token) : TokenNumber(token);
         return true;
     }
+    // The next count; false at the end of the text and at a token that is no count, which
+    // Refusal() then names with its line.
+    bool NextCount(int64_t& value) {
+        std::string_view token;
+        if (!NextToken(token)) return false;
+        const std::size_t begin = pos_ - token.size();
+        const char mark = decimalCommas_ && SemicolonLine(begin) ? ',' : '.';
+        const CountToken read = ReadCountToken(token, mark, value);
+        if (read == CountToken::Count) return true;
+        const auto line = 1 + std::count(t_.begin(), t_.begin() + static_cast<std::ptrdiff_t>(begin), '\n');
+        refusal_ = "line " + std::to_string(line) + " holds \"" + ShownToken(token) + "\", " + CountTokenRefusal(read);
+        return false;
+    }
+    const std::string& Refusal() const { return refusal_; }
     // Moves past the end of the current line; false at the end of the text.
     bool SkipLine() {
         const std::size_t lf = t_.find('\n', pos_);
@@ -147,10 +166,40 @@ public:
     }
 
 private:
+    bool NextToken(std::string_view& token) {
+        while (pos_ < t_.size() && IsSeparator(pos_)) ++pos_;
+        if (pos_ >= t_.size()) return false;
+        const std::size_t begin = pos_;
+        while (pos_ < t_.size() && !IsSeparator(pos_)) ++pos_;
+        token = t_.substr(begin, pos_ - begin);
+        return true;
+    }
+    bool IsSeparator(std::size_t at) {
+        const char ch = t_[at];
+        if (ch == ',' && decimalCommas_ && at > 0 && at + 1 < t_.size() && IsDigit(t_[at - 1]) && IsDigit(t_[at + 1]) &&
+            SemicolonLine(at))
+            return false;
+        return IsIn(ch, seps_);
+    }
+    // Whether the line holding `at` holds a ';' (kept for the line last asked about).
+    bool SemicolonLine(std::size_t at) {
+        if (at < lineBegin_ || at >= lineEnd_) {
+            const std::size_t lf = at == 0 ? std::string_view::npos : t_.rfind('\n', at - 1);
+            lineBegin_ = lf == std::string_view::npos ? 0 : lf + 1;
+            lineEnd_ = std::min(t_.find('\n', at), t_.size());
+            semicolon_ = t_.substr(lineBegin_, lineEnd_ - lineBegin_).find(';') != std::string_view::npos;
+        }
+        return semicolon_;
+    }
+
     std::string_view t_;
     std::size_t pos_;
     const char* seps_;
     bool decimals_;
+    bool decimalCommas_ = false;
+    std::size_t lineBegin_ = 1, lineEnd_ = 0;
+    bool semicolon_ = false;
+    std::string refusal_;
 };
 
 // Copies a text into a sample field (cut to the field, never past a line end).
@@ -291,20 +340,59 @@ std::string TextModeOf(const std::vector<char>& bytes) {
 std::string TextModeView(const std::vector<char>& bytes) { return TextModeOf(TextFileBytes(bytes)); }
 
 namespace {
-// A line of separators between tokens that are all numbers (at least one).
+// UTF-16 text without a byte-order mark, in either byte order: every other byte is 0 and the
+// bytes between are characters of a text (trailing NUL padding aside). Such a file is text, not
+// binary data, but which of the two byte orders it is cannot be known for certain: it is named.
+bool IsUtf16WithoutMark(const std::vector<char>& b) {
+    std::size_t n = b.size();
+    while (n > 0 && b[n - 1] == '\0') --n;
+    // The last character's 0 byte in little-endian order is part of the padding just dropped.
+    if (n % 2 == 1) ++n;
+    if (n < 4 || n > b.size()) return false;
+    const auto textByte = [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return (u >= 0x20 && u < 0x7F) || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\x1a';
+    };
+    for (int order = 0; order < 2; ++order) {
+        bool all = true;
+        for (std::size_t i = 0; i + 1 < n && all; i += 2) {
+            const char zero = b[i + (order == 0 ? 1 : 0)], ch = b[i + (order == 0 ? 0 : 1)];
+            all = zero == '\0' && textByte(ch);
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+// A line of a number list: more than half of its tokens are numbers. Prose, a header line of
+// names or the text of another file's header has few; a list line with one token that is no
+// count (a stray mark, "inf") is still a list line, whose bad token the reader then names.
 bool LineHoldsNumbers(std::string_view line) {
-    std::size_t tokens = 0, pos = 0;
+    std::size_t tokens = 0, numbers = 0, pos = 0;
     while (pos < line.size()) {
         while (pos < line.size() && IsIn(line[pos], kListSeparators)) ++pos;
         if (pos >= line.size()) break;
         const std::size_t begin = pos;
         while (pos < line.size() && !IsIn(line[pos], kListSeparators)) ++pos;
-        if (!IsNumberToken(line.substr(begin, pos - begin))) return false;
+        if (IsNumberToken(line.substr(begin, pos - begin))) ++numbers;
         ++tokens;
     }
-    return tokens > 0;
+    return 2 * numbers > tokens;
 }
 }  // namespace
+
+bool ReadCountText(std::string_view text, std::size_t start, std::size_t limit, std::vector<int64_t>& counts,
+                   std::string& refusal) {
+    counts.clear();
+    NumberStream numbers(text, start, kCountSeparators);
+    numbers.DecimalCommasInSemicolonLines();
+    int64_t v = 0;
+    while (counts.size() < limit && numbers.NextCount(v)) counts.push_back(v);
+    refusal = numbers.Refusal();
+    if (refusal.empty()) return true;
+    counts.clear();
+    return false;
+}
 
 bool IsTextReaderType(const char* type) {
     for (const char* other : {"Ortho", "Skatron", "PROVENA", "BD", "FCS", "TOLVA"})
@@ -315,6 +403,7 @@ bool IsTextReaderType(const char* type) {
 std::string TextReaderRefusal(const std::vector<char>& raw) {
     // A UTF-16 text is read as the same text in UTF-8: its NUL bytes are no binary data.
     const std::vector<char> bytes = TextFileBytes(raw);
+    if (IsUtf16WithoutMark(bytes)) return "it is text in UTF-16 without a byte-order mark";
     // The data end at a 0x1A byte; NUL bytes only pad the end of a text file.
     const auto end = std::find(bytes.begin(), bytes.end(), '\x1a');
     const auto nul = std::find(bytes.begin(), end, '\0');
@@ -518,24 +607,28 @@ void cPartec2D() {
     if (!ReadWholeFile(bytes, "Allocate pbuffstring in cPartec2D of ")) return;
     // A file of another kind (an FCS file opened with this type chosen) is refused before
     // anything of it is taken: its bytes would read as a few stray numbers.
-    if (const std::string why = TextReaderRefusal(bytes); !why.empty()) {
+    struct Free {
+        ~Free() { TraceWithPath("Free pbuffstring in cPartec2D of "); }
+    } freeTrace;
+    // What cannot be read is refused as a whole, naming the file and why: nothing of it is taken.
+    const auto refuse = [](const std::string& why) {
         const std::string message = std::string(TextView(DataFileName)) + " cannot be read as a " +
                                     std::string(TextView(cDataFileInfo.DataFileType)) + " file: " + why + ".";
         TextCopy(MessageText, message);
         SetReadStatus("Abort");
         EngineMessage(message.c_str(), "", kMsgOk | kMsgIconStop);
-        TraceWithPath("Free pbuffstring in cPartec2D of ");
+    };
+    if (const std::string why = TextReaderRefusal(bytes); !why.empty()) {
+        refuse(why);
         return;
     }
     const std::string text = TextModeView(bytes);
-    struct Free {
-        ~Free() { TraceWithPath("Free pbuffstring in cPartec2D of "); }
-    } freeTrace;
 
     std::vector<int64_t> values;
     int64_t found = 0;  // numbers of the count list, also those beyond what is kept
     int64_t v = 0;
     NumberStream numbers(text, 0, kCountSeparators, true);
+    numbers.DecimalCommasInSemicolonLines();
     const bool partec = cStrEqualN(cDataFileInfo.DataFileType, "PARTEC", 6);
     if (partec) {
         // Nine header numbers; a positive ninth announces a line of sample id, then a number
@@ -552,15 +645,19 @@ void cPartec2D() {
             numbers.SkipLine();
             SetField(SampleTexts[1], numbers.TakeLine(), 27);
         }
-        while (numbers.Next(v)) {
+        while (numbers.NextCount(v)) {
             if (found++ < kMaxTextCounts) values.push_back(v);
         }
     } else {
         // A plain list: every number is kept, but the last one is not counted.
-        while (numbers.Next(v)) {
+        while (numbers.NextCount(v)) {
             if (found++ <= kMaxTextCounts) values.push_back(v);
         }
         found = std::max<int64_t>(found - 1, 0);
+    }
+    if (!numbers.Refusal().empty()) {
+        refuse(numbers.Refusal());
+        return;
     }
     if (found <= 0) {
         TextFormat(MessageText, "No data is found in %s", DataFileName);

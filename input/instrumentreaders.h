@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 void cTolva();
@@ -25,13 +26,21 @@ extern int TolvaChannels;
 // in a text without any LF, every CR ends a line.
 std::string TextModeView(const std::vector<char>& bytes);
 
+// The counts of a text (as TextModeView gives it) from `start` on, by the count rule of every
+// text histogram: tokens separated by blanks, commas, ';', tabs and line ends, where in a line
+// holding a ';' a comma is a decimal mark; each token a whole number from 0 to 2147483647 (also
+// written "4e2"). At most `limit` counts are read. False at the first token that is no count,
+// with `refusal` naming its line and what stands there; nothing is then taken.
+bool ReadCountText(std::string_view text, std::size_t start, std::size_t limit, std::vector<int64_t>& counts,
+                   std::string& refusal);
+
 // The file types read by the text reader of histograms and number lists (cPartec2D): every
 // type but the FCS, Tolvane, Skatron, Provena and Ortho ones.
 bool IsTextReaderType(const char* type);
-// Why the bytes of a file are no text that reader can read, or empty when they are: a NUL byte
-// before the end of the data (a binary file; a marked UTF-16 text is read as its characters), or
-// text of which not one line holds only numbers (an empty text is left to the reader's own "No
-// data" message).
+// Why the bytes of a file are no text that reader can read, or empty when they are: UTF-16
+// text without its byte-order mark, a NUL byte before the end of the data (a binary file; a
+// marked UTF-16 text is read as its characters), or text of which not one line is mostly numbers
+// (an empty text is left to the reader's own "No data" message).
 std::string TextReaderRefusal(const std::vector<char>& bytes);
 // The message that refuses `path` as a file of `type` ("PARTEC", "ASCII", ...), or empty when
 // the type is no text type or the file (read whole) is such a text.

@@ -310,15 +310,44 @@ TEST_F(StartUp, PasteCountsAndKeywords) {
     EXPECT_EQ(doc->m_pHistData->NumChannels, 512);
     EXPECT_FLOAT_EQ(doc->m_pResultBlock->Curve[kRawHistogram](513), 513.0f);
 
-    // A count that is not a number refuses the whole text.
-    frame.MdiArea()->closeAllSubWindows();
-    boxes.clear();
-    std::string text = HistogramText("bad", "Paste", std::vector<double>(40, 3.0));
-    text.replace(text.find("\t3"), 2, "\tnan");
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    EXPECT_FALSE(frame.PasteHistogramText("Paste"));
-    EXPECT_TRUE(frame.Children().empty());
-    EXPECT_EQ(boxes.count(), 1u);
+    // The counts read as a histogram file's do: a whole number however written is its value, and
+    // a token that is no count refuses the whole text, naming its line and what stands there.
+    struct Token {
+        const char* token;
+        const char* refusal;  // empty: read as `value`
+        float value;
+    };
+    const Token tokens[] = {
+        {"4e2", "", 400.0f},
+        {"400.0", "", 400.0f},
+        {"2147483647", "", 2147483647.0f},
+        {"nan", "line 3 holds \"nan\", which is not a number", 0},
+        {"1.5", "line 3 holds \"1.5\", which is not a whole number", 0},
+        {"0x1A", "line 3 holds \"0x1A\", which is not a number", 0},
+        {"3e9", "line 3 holds \"3e9\", which is outside the counts 0 to 2147483647", 0},
+        {"-4", "line 3 holds \"-4\", which is outside the counts 0 to 2147483647", 0},
+        {"\xEF\xBB\xBF" "3", "line 3 holds \"U+FEFF 3\", which is not a number", 0},
+        {"\xEF\xBC\x93", "line 3 holds \"U+FF13\", which is not a number", 0},
+    };
+    for (const Token& t : tokens) {
+        frame.MdiArea()->closeAllSubWindows();
+        boxes.clear();
+        std::string text = HistogramText("bad", "Paste", std::vector<double>(40, 3.0));
+        text.replace(text.find("\t3"), 2, std::string("\t") + t.token);
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        const bool made = frame.PasteHistogramText("Paste");
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty()) << t.token;
+        if (*t.refusal) {
+            EXPECT_FALSE(made) << t.token;
+            EXPECT_TRUE(frame.Children().empty()) << t.token;
+            ASSERT_EQ(boxes.count(), 1u) << t.token;
+            EXPECT_EQ(boxes.last(), std::string("The histogram \"bad\" on the clipboard cannot be read: ") + t.refusal +
+                                        ". Nothing was imported.");
+        } else {
+            EXPECT_TRUE(made) << t.token << " " << boxes.last();
+            EXPECT_FLOAT_EQ(g_HostHistogram[1], t.value) << t.token;
+        }
+    }
 }
 
 TEST_F(StartUp, ImportResolutionFollowsTheLastPositiveChannel) {

@@ -15,6 +15,8 @@
 #include "engine/driver.h"
 #include "engine/enginestate.h"
 #include "engine/modelfunc.h"
+#include "support/engineroad.h"
+#include "support/synthhist.h"
 
 namespace {
 
@@ -753,6 +755,189 @@ TEST(ModelCycleDegenerate, ZeroOrNonFiniteCycleParametersStayInTheTable) {
     XDATA(1) = 60.0f;
     int16_t pt = 1;
     CFIT_MODEL(&pt, p.data(), 0);  // must not read outside the table (the sanitizer checks)
+}
+
+// ---- Exact values over many vectors and whole fits ----------------------------------------
+//
+// The model's figures are pinned bit for bit: a fit must give the same numbers whatever is done
+// to make the model cheaper. Each digest was recorded from the plain evaluation (every strip
+// worked out again at every point); a change of one bit anywhere changes it.
+
+using namespace testsupport;
+
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+    }
+    void Add(double v) { Bytes(&v, sizeof v); }
+    void Add(float v) { Bytes(&v, sizeof v); }
+    void Add(int v) { Bytes(&v, sizeof v); }
+};
+
+// Uniform numbers in [0, 1) from a fixed sequence, the same with every standard library.
+struct Uniform {
+    uint64_t s;
+    double Next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(s >> 11) * 0x1.0p-53;
+    }
+};
+
+// One pass over every point as the step makes it: ascending without the sliced-fraction update,
+// or descending with it. Every value, every derivative row and the vector handed back go into d.
+void Pass(const Vec& q, bool descending, Digest& d) {
+    auto& fa = cFitArrays;
+    const int n = fa.iNumPoints;
+    for (int s = 0; s < n; ++s) {
+        const int i = descending ? n - s : s + 1;
+        int16_t point = static_cast<int16_t>(i);
+        std::array<double, 28> v;
+        for (int k = 1; k <= 28; ++k) v[k - 1] = q[k];
+        CFIT_MODEL(&point, v.data(), descending ? 1 : 0);
+        d.Add(static_cast<int>(point));
+        d.Add(cFitMisc.FitCurveWork(i));
+        for (int k = 1; k <= 28; ++k) d.Add(cFitArrays.FitDeriv(k, i));
+        for (double x : v) d.Add(x);
+        d.Add(cCurveArrays.SlicedFraction(i));
+    }
+}
+
+TEST(ModelExactness, ValuesAndRowsOverManyVectorsAreThoseOfThePlainEvaluation) {
+    // Per model case: 40 vectors scattered around the case's own (heights, means, SDs and
+    // polynomial terms from 0.4 to 1.6 times theirs; some with the G2 mean below the G1 mean,
+    // some with SDs under the floor), each evaluated at 512 points in both orders, and every
+    // fifth vector followed by its predecessor again.
+    const uint64_t expected[11] = {
+        4145696418673401692ull,
+        7685241676839818880ull,
+        4417967927124069984ull,
+        7091457471157314708ull,
+        14800194624257349853ull,
+        2928341425738445772ull,
+        18239112621856012798ull,
+        14954471081385108719ull,
+        295603329182076088ull,
+        2310311851485227005ull,
+        17950844178833781181ull};
+    for (int id = 0; id < 11; ++id) {
+        ResetEngineGlobals();
+        CINIT_COMPUTE();
+        const ModelCase c = BuildCase(id);
+        auto& fa = cFitArrays;
+        fa.iNumPoints = 512;
+        for (int i = 1; i <= 512; ++i) XDATA(i) = static_cast<float>(i - 1 + 0.25 * (i % 4));
+        Uniform u{static_cast<uint64_t>(id) * 7919u + 1u};
+        Digest d;
+        Vec previous = c.p;
+        for (int v = 0; v < 40; ++v) {
+            Vec q = c.p;
+            for (int k = 1; k <= 28; ++k) q[k] *= 0.4 + 1.2 * u.Next();
+            // S-phase terms of the size a fitted histogram gives them (the case's own are tiny).
+            q[5] = 60.0 * u.Next();
+            if (fa.ixSLin) q[fa.ixSLin] = u.Next() - 0.5;
+            if (fa.ixSQuad) q[fa.ixSQuad] = 0.01 * (u.Next() - 0.5);
+            for (int16_t ix : {fa.ixAS0, fa.ixBS0})
+                if (ix) q[ix] = 40.0 * u.Next();
+            for (int16_t ix : {fa.ixAS1, fa.ixBS1})
+                if (ix) q[ix] = 0.6 * (u.Next() - 0.5);
+            if (v % 7 == 3 && fa.ixG2Mean) q[fa.ixG2Mean] = q[2] * 0.9;
+            if (v % 9 == 4) q[3] = 0.05;
+            if (v % 13 == 6 && fa.ixA1SD) q[fa.ixA1SD] = 0.0;
+            Prepare(c, q);
+            Pass(q, false, d);
+            Pass(q, true, d);
+            if (v % 5 == 4) {
+                Prepare(c, previous);
+                Pass(previous, false, d);
+            }
+            previous = q;
+        }
+        EXPECT_EQ(d.h, expected[id]) << c.name;
+    }
+}
+
+struct FitRoadCase {
+    const char* name;
+    HistogramSpec shape;
+};
+
+std::vector<FitRoadCase> FitRoadHistograms() {
+    std::vector<FitRoadCase> out;
+    const double means[] = {38, 55, 72, 96, 118};
+    const double cvs[] = {2.6, 4.0, 6.5};
+    uint32_t seed = 3;
+    for (double m : means) {
+        for (double cv : cvs) {
+            HistogramSpec s;
+            s.channels = (seed % 2) ? 256 : 512;
+            s.totalEvents = 8000 + 2500 * (seed % 5);
+            s.populations = {Population{.g1Mean = m, .cv = cv, .pctG1 = 55, .pctS = 30, .pctG2 = 15,
+                                        .sSlope = (seed % 3) * 0.3 - 0.3}};
+            s.debrisFraction = 0.04 * (seed % 4);
+            s.aggregateFraction = 0.02 * (seed % 3);
+            s.seed = seed++;
+            out.push_back({"one cycle", s});
+        }
+    }
+    for (double ratio : {1.3, 1.55, 1.8}) {
+        HistogramSpec s;
+        s.populations = {Population{.g1Mean = 50, .cv = 3.5, .share = 0.6},
+                         Population{.g1Mean = 50 * ratio, .cv = 3.5, .pctG1 = 50, .pctS = 35, .pctG2 = 15, .share = 0.4}};
+        s.debrisFraction = 0.05;
+        s.seed = seed++;
+        out.push_back({"aneuploid", s});
+    }
+    {
+        HistogramSpec s;
+        s.populations = {Population{.g1Mean = 40, .cv = 3.0, .share = 0.5}, Population{.g1Mean = 62, .cv = 3.0, .share = 0.3},
+                         Population{.g1Mean = 90, .cv = 3.0, .share = 0.2}};
+        s.seed = seed++;
+        out.push_back({"three cycles", s});
+    }
+    {
+        HistogramSpec s;
+        s.populations = {Population{.g1Mean = 60, .cv = 4.0}};
+        s.added = AddedPeak{.mean = 85, .cv = 3.0, .fraction = 0.08};
+        s.seed = seed++;
+        out.push_back({"added peak", s});
+    }
+    return out;
+}
+
+TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
+    // Each histogram fitted on every road a user takes: AutoFit, and 1, 2 or 3 cycles and the
+    // synchronous S phase from the Analyze menu. The vector, its errors, the fitted curve and the
+    // steps taken go into one digest per road.
+    struct Road {
+        const char* name;
+        int16_t choice;  // 0: AutoFit
+        uint64_t expected;
+    };
+    const Road roads[] = {{"AutoFit", 0, 7918152856878758486ull},
+                          {"1 cycle", 1, 7156042293213306965ull},
+                          {"2 cycles", 2, 6941835310465964722ull},
+                          {"3 cycles", 3, 1188678394055525004ull},
+                          {"synchronous S", 5, 1191135495194430040ull}};
+    const std::vector<FitRoadCase> cases = FitRoadHistograms();
+    for (const Road& road : roads) {
+        Digest d;
+        for (const FitRoadCase& c : cases) {
+            StartEngineWithDefaultSettings();
+            const SyntheticHistogram h = MakeHistogram(c.shape);
+            ASSERT_EQ(HandOverHistogram(h), 639) << c.name;
+            const FitRun run = road.choice ? FitModel(road.choice) : AutoFit();
+            d.Add(static_cast<int>(run.finalState));
+            d.Add(run.steps);
+            for (int k = 1; k <= 28; ++k) {
+                d.Add(cFitParams.FitParam(k));
+                d.Add(cFitParams.FitParamError(k));
+            }
+            for (int i = 1; i <= cFitArrays.iNumPoints; ++i) d.Add(cFitMisc.FitCurveWork(i));
+        }
+        EXPECT_EQ(d.h, road.expected) << road.name;
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(GatingRoad, ABinaryFileOpenedAsATextTypeIsRefusedAndTheAnalysesStay) {
     EXPECT_EQ(boxes.last(), prose + " cannot be read as a ASCII file: not one line of it holds a number.");
     EXPECT_EQ(Active(), held);
 
-    // The good ones: plain lists (LF, CR-LF, decimals, an end-of-file mark with bytes after it)
+    // The good ones: plain lists (LF, CR-LF, whole decimals, an end-of-file mark with bytes after it)
     // and the Partec form open as histograms of their counts.
     struct Good {
         const char* name;
@@ -150,7 +150,7 @@ TEST_F(GatingRoad, ABinaryFileOpenedAsATextTypeIsRefusedAndTheAnalysesStay) {
     const std::vector<Good> good = {
         {"list.txt", "ASCII (*)", "10 20 30 40\n", 3},
         {"crlf.txt", "ASCII (*)", "10\r\n20\r\n30\r\n40\r\n50\r\n", 4},
-        {"decimals.txt", "2Vorn (*)", "10.5, 20.0, 30\t40\n", 3},
+        {"decimals.txt", "2Vorn (*)", "10.0, 20.0, 3e1\t40\n", 3},
         {"marked.txt", "ASCII (*)", std::string("5 6 7 8 9\r\n\x1a\0\0\x01\x02", 16), 4},
         {"partec.txt", "PARTEC (*)", PartecText(60.0), 256},
     };

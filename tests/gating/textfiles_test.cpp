@@ -100,10 +100,38 @@ TEST_F(TextFiles, SavedTextsOpenWithEveryCountAndOthersAreRefusedByName) {
         {"list-cr.txt", "ASCII (*)", "7\r8\r9\r10\r", {7, 8, 9}, ""},
         // A count written with an exponent is its value.
         {"exponent.txt", "ASCII (*)", "4e2 1.5E+03 12 0\n", {400, 1500, 12}, ""},
-        // Refused: UTF-16 without its mark is binary; prose in any encoding holds no numbers; a
+        // A count written as a whole decimal is its value; a 0x1A byte ends the text.
+        {"whole-decimals.csv", "ASCII (*)", "10,0;20,0;30,00\r\n40;5e1\r\n", {10, 20, 30, 40}, ""},
+        {"end-mark.txt", "ASCII (*)", "10 20 30 40\r\n\x1a" "junk 1.5", {10, 20, 30}, ""},
+        // Refused, naming the line and what stands there: a count that is no whole number from
+        // 0 to 2147483647, and a token with anything after its digits.
+        {"big.txt", "ASCII (*)", "10\r\n3e9\r\n4294967296\r\n", {},
+         "cannot be read as a ASCII file: line 2 holds \"3e9\", which is outside the counts 0 to 2147483647."},
+        {"huge.txt", "2Vorn (*)", "9e18 1 2 3\r\n", {},
+         "cannot be read as a 2Vorn file: line 1 holds \"9e18\", which is outside the counts 0 to 2147483647."},
+        {"negative.txt", "ASCII (*)", "10 20\r\n-5 30\r\n", {},
+         "cannot be read as a ASCII file: line 2 holds \"-5\", which is outside the counts 0 to 2147483647."},
+        {"inf.txt", "ASCII (*)", "10 inf 30\r\n", {}, "cannot be read as a ASCII file: line 1 holds \"inf\", which is not a number."},
+        {"nan.txt", "ASCII (*)", "10\r\n20\r\nnan\r\n40\r\n", {},
+         "cannot be read as a ASCII file: line 3 holds \"nan\", which is not a number."},
+        {"hex.txt", "ASCII (*)", "10 0x1A 30 40\r\n", {}, "cannot be read as a ASCII file: line 1 holds \"0x1A\", which is not a number."},
+        {"fraction.txt", "ASCII (*)", "10 1.5 30 40\r\n", {}, "cannot be read as a ASCII file: line 1 holds \"1.5\", which is not a whole number."},
+        {"decimal-commas.csv", "ASCII (*)", "0,5;10,5;20,5\r\n", {},
+         "cannot be read as a ASCII file: line 1 holds \"0,5\", which is not a whole number."},
+        {"two-marks.txt", "ASCII (*)", "\xEF\xBB\xBF\xEF\xBB\xBF" "10 20 30 40\r\n", {},
+         "cannot be read as a ASCII file: line 1 holds \"U+FEFF 10\", which is not a number."},
+        {"mark-inside.txt", "ASCII (*)", "10\r\n\xEF\xBB\xBF" "20\r\n30\r\n40\r\n", {},
+         "cannot be read as a ASCII file: line 2 holds \"U+FEFF 20\", which is not a number."},
+        {"lone-surrogate.txt", "ASCII (*)", std::string("\xFF\xFE" "1\0" "0\0\r\0\n\0" "2\0\x00\xD8" "0\0\r\0\n\0" "3\0" "0\0", 24), {},
+         "cannot be read as a ASCII file: line 2 holds \"2?0\", which is not a number."},
+        {"full-width.txt", "ASCII (*)", "\xEF\xBC\x91\xEF\xBC\x90 20 30 40\r\n", {},
+         "cannot be read as a ASCII file: line 1 holds \"U+FF11 U+FF10\", which is not a number."},
+        {"partec-bad.txt", "PARTEC (*)", "1 2 3 4 5 6 7 8 0\n0\n5 6 7x 8\n", {},
+         "cannot be read as a PARTEC file: line 3 holds \"7x\", which is not a number."},
+        // Refused: UTF-16 without its mark is named; prose in any encoding holds no numbers; a
         // list of nothing but separators holds no data.
         {"unmarked-utf16.txt", "ASCII (*)", Utf16("10 20 30\r\n", false).substr(2), {},
-         "cannot be read as a ASCII file: it holds binary data, not text."},
+         "cannot be read as a ASCII file: it is text in UTF-16 without a byte-order mark."},
         {"notes-utf16.txt", "PARTEC (*)", Utf16("Sample A01\r\nstained 12 May\r\n", true), {},
          "cannot be read as a PARTEC file: not one line of it holds a number."},
         {"separators.txt", "ASCII (*)", " ;\t,\r\n;;\r\n", {}, ""},

@@ -269,6 +269,58 @@ TEST_F(Readers, ListThroughTheInputEngineReachesTheModelChoice) {
 
 }  // namespace
 
+// The count rule of every text histogram: whole numbers from 0 to 2147483647, however written,
+// are counts; anything else refuses the text naming the line and what stands there.
+TEST(CountText, WholeNumbersAreCountsAndAnythingElseIsNamedWithItsLine) {
+    struct Good {
+        const char* text;
+        std::vector<int64_t> counts;
+    };
+    const Good good[] = {
+        {"0 1 2147483647", {0, 1, 2147483647}},
+        {"4e2 1.5E+03 400.0 +7 -0 0.0e5", {400, 1500, 400, 7, 0, 0}},
+        {"10;20;30\n40,50\t60", {10, 20, 30, 40, 50, 60}},
+        // In a line holding ';' the comma is a decimal mark: whole values still count.
+        {"10,0;20,00;3e1\n4,5", {10, 20, 30, 4, 5}},
+        {"2.147483647e9", {2147483647}},
+    };
+    for (const Good& g : good) {
+        std::vector<int64_t> counts;
+        std::string refusal;
+        EXPECT_TRUE(ReadCountText(g.text, 0, 100, counts, refusal)) << g.text << ": " << refusal;
+        EXPECT_EQ(counts, g.counts) << g.text;
+    }
+    struct Bad {
+        std::string text;
+        const char* refusal;
+    };
+    const Bad bad[] = {
+        {"10 3e9", "line 1 holds \"3e9\", which is outside the counts 0 to 2147483647"},
+        {"10\n4294967296", "line 2 holds \"4294967296\", which is outside the counts 0 to 2147483647"},
+        {"9e18", "line 1 holds \"9e18\", which is outside the counts 0 to 2147483647"},
+        {"2147483648", "line 1 holds \"2147483648\", which is outside the counts 0 to 2147483647"},
+        {"5 -3", "line 1 holds \"-3\", which is outside the counts 0 to 2147483647"},
+        {"inf", "line 1 holds \"inf\", which is not a number"},
+        {"1\n2\nnan", "line 3 holds \"nan\", which is not a number"},
+        {"0x1A", "line 1 holds \"0x1A\", which is not a number"},
+        {"12abc", "line 1 holds \"12abc\", which is not a number"},
+        {"1.5", "line 1 holds \"1.5\", which is not a whole number"},
+        {"1.0000000000000000001", "line 1 holds \"1.0000000000000000001\", which is not a whole number"},
+        {"1e-400", "line 1 holds \"1e-400\", which is not a whole number"},
+        {"0,5;10,5;20,5", "line 1 holds \"0,5\", which is not a whole number"},
+        {"\xEF\xBB\xBF" "10 20", "line 1 holds \"U+FEFF 10\", which is not a number"},
+        {"\xEF\xBC\x91\xEF\xBC\x90", "line 1 holds \"U+FF11 U+FF10\", which is not a number"},
+        {"7 \xFF" "8", "line 1 holds \"0xFF 8\", which is not a number"},
+    };
+    for (const Bad& b : bad) {
+        std::vector<int64_t> counts;
+        std::string refusal;
+        EXPECT_FALSE(ReadCountText(b.text, 0, 100, counts, refusal)) << b.text;
+        EXPECT_EQ(refusal, b.refusal);
+        EXPECT_TRUE(counts.empty()) << b.text;
+    }
+}
+
 // A file of another kind opened with a text type is refused before anything is taken from it:
 // binary bytes (a NUL before the end-of-data mark), or text of which no line holds only numbers.
 // Number lists and Partec files pass, also with bytes after their end-of-data mark.
@@ -289,6 +341,11 @@ TEST(TextReaderRefusal, BinaryBytesAndProseAreNoNumberList) {
         {"bytes after the end mark", std::string("5 6 7\r\n\x1a\0\x01\x02", 11), ""},
         {"NUL padding at the end", std::string("5 6 7\n\0\0\0", 9), ""},
         {"nothing", "", ""},
+        // UTF-16 without its mark is text, and is named as such, in either byte order.
+        {"unmarked UTF-16, little-endian", std::string("1\0" "0\0 \0" "2\0\r\0\n\0", 12),
+         "it is text in UTF-16 without a byte-order mark"},
+        {"unmarked UTF-16, big-endian", std::string("\0" "1\0" "0\0 \0" "2", 8),
+         "it is text in UTF-16 without a byte-order mark"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
