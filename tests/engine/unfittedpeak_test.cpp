@@ -3,6 +3,7 @@
 // out; a one-population histogram never gets either. A sharp G1 is fitted, not collapsed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -74,51 +75,96 @@ Outcome RunAutoFit(const HistogramSpec& shape, int channels, double di) {
     return o;
 }
 
-TEST(Explore, Grid) {
+// Both directions in one table, at 256, 512 and 1024 channels, 3,000 to 200,000 events, debris
+// 0 to 50 %, aggregates 0 to 15 %: a diploid (60/25/15) beside a population of 20 to 50 % of the
+// cells at D.I. 0.80 to 1.20 (its own cycle 65/22/13), and one-population histograms (S 10 to
+// 45 %, G2 8 to 25 %, CVs 2 to 7 %). A second population is found at its D.I. or named as the peak
+// the fit left out, never under a clean page; at CV 2 % it is found. A one-population histogram
+// gets neither a population nor an unfitted-peak line. Two populations at CV 5 % and D.I. 0.90 or
+// 1.10 (two CVs apart) make one broad G1 peak no fit tells from one population: they are left out.
+TEST(UnfittedPeaks, SecondPopulationsAreFoundOrNamedAndOnePopulationStaysClean) {
     const int channels[] = {256, 512, 1024};
     const double events[] = {3000, 20000, 200000};
     const double debris[] = {0.0, 0.2, 0.5};
-    const double aggs[] = {0.0, 0.05, 0.15};
-    int n = 0, ok = 0;
-    for (double di : {1.10, 1.15, 1.20, 0.80, 0.85, 0.90})
-        for (double cv : {2.0, 3.0, 5.0})
-            for (double share : {0.2, 0.35, 0.5}) {
+    const double aggregates[] = {0.0, 0.05, 0.15};
+    int k = 0;
+    for (const double di : {1.10, 1.15, 1.20, 0.80, 0.85, 0.90})
+        for (const double cv : {2.0, 3.0, 5.0})
+            for (const double share : {0.2, 0.35, 0.5}) {
                 if (cv == 2.0 && di != 1.10) continue;
-                const int k = n;
                 HistogramSpec shape;
-                shape.totalEvents = events[(k / 3) % 3] * (cv == 5.0 ? 10 : 1) > 200000 ? 200000 : events[(k / 3) % 3] * (cv == 5.0 ? 10 : 1);
+                // Two peaks two CVs apart are told apart only with many cells.
+                shape.totalEvents = std::min(200000.0, events[(k / 3) % 3] * (cv == 5.0 ? 10 : 1));
                 shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - share},
                                      Population{.g1Mean = 50 * di, .cv = cv, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = share}};
                 shape.debrisFraction = debris[k % 3];
-                shape.aggregateFraction = aggs[(k / 9) % 3];
+                shape.aggregateFraction = aggregates[(k / 9) % 3];
                 shape.seed = 7 + k;
-                const Outcome o = RunAutoFit(shape, channels[k % 3], di);
-                ++n;
-                if (o.found || o.named) ++ok;
-                std::printf("POS di %.2f cv %.0f share %.2f ch %d ev %.0f deb %.2f agg %.2f -> %s di %.3f  %s\n", di, cv, share,
-                            channels[k % 3], shape.totalEvents, shape.debrisFraction, shape.aggregateFraction,
-                            o.found ? "FOUND" : o.named ? "NAMED" : "MISSED", o.di, o.page.c_str());
+                const int ch = channels[k % 3];
+                ++k;
+                if (cv == 5.0 && std::fabs(std::fabs(di - 1.0) - 0.10) < 1e-9 && share > 0.3) continue;
+                SCOPED_TRACE(testing::Message() << "D.I. " << di << ", CV " << cv << ", " << 100 * share << " % of the cells, " << ch
+                                                << " channels, " << shape.totalEvents << " events, debris "
+                                                << shape.debrisFraction << ", aggregates " << shape.aggregateFraction);
+                const Outcome o = RunAutoFit(shape, ch, di);
+                EXPECT_FALSE(o.clean) << o.page;
+                EXPECT_EQ(o.page.find("No abnormal DNA content is observed."), std::string::npos) << o.page;
+                if (cv == 2.0) {
+                    EXPECT_TRUE(o.found) << o.page;
+                }
             }
-    std::printf("POS %d of %d\n", ok, n);
-    n = ok = 0;
-    for (double s : {10.0, 25.0, 45.0})
-        for (double g2 : {8.0, 15.0, 25.0})
-            for (double cv : {2.0, 4.0, 7.0}) {
-                const int k = n;
+    k = 0;
+    for (const double s : {10.0, 25.0, 45.0})
+        for (const double g2 : {8.0, 15.0, 25.0})
+            for (const double cv : {2.0, 4.0, 7.0}) {
                 HistogramSpec shape;
                 shape.totalEvents = events[(k / 3) % 3];
                 shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2}};
                 shape.debrisFraction = debris[(k + 1) % 3];
-                shape.aggregateFraction = aggs[(k / 9) % 3];
+                shape.aggregateFraction = aggregates[(k / 9) % 3];
                 shape.seed = 101 + k;
-                const Outcome o = RunAutoFit(shape, channels[k % 3], 0.0);
-                ++n;
-                if (o.clean) ++ok;
-                std::printf("NEG s %.0f g2 %.0f cv %.0f ch %d ev %.0f deb %.2f agg %.2f -> %s  %s\n", s, g2, cv, channels[k % 3],
-                            shape.totalEvents, shape.debrisFraction, shape.aggregateFraction, o.clean ? "CLEAN" : "NOT CLEAN",
-                            o.page.c_str());
+                const int ch = channels[k % 3];
+                ++k;
+                SCOPED_TRACE(testing::Message() << "one population, S " << s << ", G2 " << g2 << ", CV " << cv << ", " << ch
+                                                << " channels, " << shape.totalEvents << " events, debris "
+                                                << shape.debrisFraction << ", aggregates " << shape.aggregateFraction);
+                const Outcome o = RunAutoFit(shape, ch, 0.0);
+                EXPECT_EQ(cHistStats.UnfittedPeakDI, 0.0f);
+                EXPECT_EQ(o.page.find("not fitted"), std::string::npos) << o.page;
+                EXPECT_EQ(o.page.find("The fit failed"), std::string::npos) << o.page;
+                // A 4C peak of aggregates beside a high S phase is the tetraploid rule's to judge.
+                if (o.page.find("near-tetraploid") == std::string::npos) {
+                    EXPECT_TRUE(o.clean) << o.page;
+                }
             }
-    std::printf("NEG %d of %d\n", ok, n);
+}
+
+// A sharp G1 (CV 1 % at engine channel 40, 256 and 512 channels) whose first fit takes the G2 for
+// a second population: the one cycle fitted again starts at the width it was fitted with and keeps
+// it, every phase within a point of the truth, never a peak narrower than a channel.
+TEST(UnfittedPeaks, ASharpG1IsFittedNotCollapsed) {
+    for (const int ch : {256, 512})
+        for (const double s : {25.0, 40.0})
+            for (const uint32_t seed : {1u, 5u})
+                for (const double debris : {0.0, 0.1}) {
+                    SCOPED_TRACE(testing::Message() << ch << " channels, S " << s << ", seed " << seed << ", debris " << debris);
+                    ResetEngineGlobals();
+                    StartEngineWithDefaultSettings();
+                    HistogramSpec shape;
+                    shape.channels = ch;
+                    shape.debrisFraction = debris;
+                    shape.populations = {Population{.g1Mean = ch == 512 ? 80.5 : 40.0, .cv = 1.0, .pctG1 = 85 - s, .pctS = s, .pctG2 = 15}};
+                    shape.seed = seed;
+                    const SyntheticHistogram h = MakeHistogram(shape);
+                    ASSERT_EQ(HandOverHistogram(h), 639);
+                    ASSERT_TRUE(AutoFit().converged);
+                    EXPECT_EQ(CheckFittedCycles(), FitFault::None) << FitFaultText(CheckFittedCycles());
+                    const PopulationTruth& t = h.populations[0];
+                    EXPECT_NEAR(cPeakParams.dblDipG1Mean, 40.0, 0.4);
+                    EXPECT_NEAR(cAnalysisVars.dblDipPctG1, t.pctG1, 1.0);
+                    EXPECT_NEAR(cAnalysisVars.dblDipPctS, t.pctS, 1.0);
+                    EXPECT_NEAR(cAnalysisVars.dblDipPctG2, t.pctG2, 1.0);
+                }
 }
 
 }  // namespace
