@@ -183,12 +183,6 @@ TEST(ConfidenceModels, EverySlotIsFittedAndTheShownOneHasItsCurve) {
 namespace testsupport {
 namespace {
 
-std::string InterpretationText() {
-    std::string all;
-    for (int i = 1; i <= cResultBlock.InterpLineCount; ++i) all += std::string(TextView(cResultBlock.InterpLines(i))) + "|";
-    return all;
-}
-
 // AutoFit on clean diploid histograms (G2/G1 2.00, no debris, 20,000 events): a G1 anywhere from
 // channel 20 to 120 of 256 (40 to 240 of 512, a 1024-channel file as the engine holds it, halved
 // to the data range), CVs of 2 to 8 %, S phases of 10 and 40 %. Detection takes a narrow diploid

@@ -19,12 +19,6 @@
 namespace testsupport {
 namespace {
 
-std::string InterpretationText() {
-    std::string all;
-    for (int i = 1; i <= cResultBlock.InterpLineCount; ++i) all += std::string(TextView(cResultBlock.InterpLines(i))) + "|";
-    return all;
-}
-
 // A histogram of `channels` channels (256, 512 or 1024) handed to the engine as a file of that
 // many channels reaches it: 1024 channels become 512 pair sums, and the engine reduces what it
 // holds to its data range of 256.
