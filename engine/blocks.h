@@ -502,7 +502,10 @@ struct HistStats {
     // the model shown; a new analysis sets both to 0.
     float FoldedPeakDI;
     float FoldedPeakPct;
-    float unusedF[2];
+    // A peak the automatic fit left out (a second population it could not fit): its D.I. and its
+    // share of the cells in percent; 0 when none.
+    float UnfittedPeakDI;
+    float UnfittedPeakPct;
     float NoisePeakLastCh;
     int16_t lgDipAsPeak;
     int16_t lgNoisePeak;

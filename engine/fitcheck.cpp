@@ -6,6 +6,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/popstats.h"
+#include "engine/unfittedpeak.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ bool G1OnG2(const Peak* peaks, int count) {
 }
 
 // A peak inside the fitted cycles that no fitted peak accounts for: the histogram's tallest point
-// lies between the lowest fitted G1 and the highest fitted G2, is a peak of its own (three SDs to
+// between the lowest fitted G1 and the highest fitted G2 is a peak of its own (three SDs to
 // either side the histogram is below half its top, on each side), and lies under no fitted peak
 // that holds cells. A standard or a second population counted as S phase is such a peak; the S
 // phase itself, a plateau or a broad hump is not. Its SD is that of a peak of the fitted G1's CV
@@ -158,8 +159,14 @@ bool PeakInsideCycles(const Peak* peaks, int count, int cycles, double* at) {
     const double cv = std::fabs(g1.sd) / g1.mean;
     const int lo = RangeLo(), hi = RangeHi();
     const int half = static_cast<int>(0.5 * std::fabs(g1.sd));
+    // The tallest point between the lowest G1 and the highest G2 (element e holds channel e - 1):
+    // a list-mode histogram's off-scale pile in its last channel and the debris rise at its low
+    // end are taller than any peak of the cycles, and lie outside them.
+    const int spanLo = std::max(lo, static_cast<int>(std::floor(first)) + 2);
+    const int spanHi = std::min(hi, static_cast<int>(std::ceil(last)));
+    if (spanHi < spanLo) return false;
     double best = 0.0;
-    const int top = TallestElement(half, lo, hi, &best);
+    const int top = TallestElement(half, spanLo, spanHi, &best);
     if (top == 0) return false;
     const double x = top - 1.0;
     if (!(x > first && x < last)) return false;
@@ -230,6 +237,7 @@ FitFault CheckFittedCycles() {
     // Peaks that are not cycles may account for the peak below the G1 or inside the cycles.
     double at = 0.0;
     if (G1OnG2(peaks, count) || PeakInsideCycles(peaks, count, cycles, &at)) return FitFault::TallestUnfitted;
+    if (UnfittedPeakKept()) return FitFault::PeakUnfitted;
     return FitFault::None;
 }
 
@@ -251,6 +259,7 @@ const char* FitFaultText(FitFault fault) {
     case FitFault::PeakOutsideFit: return "peak outside the fitted channels";
     case FitFault::EmptyCycle: return "a cycle holds no cells";
     case FitFault::TallestUnfitted: return "tallest peak not fitted";
+    case FitFault::PeakUnfitted: return "a second peak not fitted";
     }
     return "";
 }

@@ -34,6 +34,8 @@ enum class FitFault : int16_t {
     EmptyCycle,       // a cycle whose G1 peak holds no cells
     TallestUnfitted,  // the histogram's tallest peak is fitted by no peak: the true G1 below a G1
                       // fitted on the G2 peak, or a peak the fitted cycles count as S phase
+    PeakUnfitted,     // an automatic one-cycle fit leaves out a peak-shaped excess of the counts:
+                      // a second population (unfittedpeak.h)
 };
 
 // Checks the cycles of the current fit (work blocks: `FitParam` with the indexes of

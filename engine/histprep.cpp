@@ -21,6 +21,7 @@
 #include "engine/peakanalysis.h"
 #include "engine/resultcheck.h"
 #include "engine/startest.h"
+#include "engine/unfittedpeak.h"
 
 namespace {
 
@@ -513,6 +514,7 @@ void CFIND_FIRST_PEAK() {
 void CLOAD_WORK_ARRAYS() {
     for (int k = 1; k <= 6; ++k) FitPassFlags(k) = 0;
     ForgetFoldedPeak();
+    ForgetUnfittedPeak();
     cCycleStats.TotalCells = 0;
     const int lastChan = std::clamp<int>(cAnalysisRange.LastChan, 0, kChannels);
     for (int i = 1; i <= lastChan; ++i) {

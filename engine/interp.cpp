@@ -15,6 +15,7 @@
 #include "engine/hostrecord.h"
 #include "engine/numtext.h"
 #include "engine/resultcheck.h"
+#include "engine/unfittedpeak.h"
 
 int16_t iBadPoints, iCellPoints, iIntraPoints, iInterPoints, iConfidenceScore;
 int16_t iCurveStyle;
@@ -304,6 +305,7 @@ void CINTERPRETATION() {
     if (fault != FitFault::None) {
         cResultBlock.InterpLineCount = 0;
         AddInterpLine(std::string(" The fit failed: ") + FitFaultText(fault) + ".", 4);
+        if (fault == FitFault::PeakUnfitted) AddInterpLine(UnfittedPeakLine(), 3);
         AddInterpLine(" No phase percentages or findings can be given.", 4);
         AddInterpLine(" Check the histogram, the range and the model.", 0);
         return;

@@ -14,6 +14,7 @@
 #include "engine/fitcheck.h"
 #include "engine/resultcheck.h"
 #include "engine/slotstats.h"
+#include "engine/unfittedpeak.h"
 
 namespace {
 
@@ -635,7 +636,9 @@ void CCOMPUTE_STATS() {
     // was reset at 2919), and the panel, texts and records say the fit failed. What the fit left
     // (positions, widths, ratios, shares, the background curve) is worked out all the same: the
     // confidence models start from it, exactly as they do after a fit that passes.
-    const FitFault fault = CheckFittedCycles();
+    // A new fit is judged again for a peak it leaves out; its confidence models are judged with it.
+    if (cModelSets.lgConfidenceDue) ForgetUnfittedPeak();
+    FitFault fault = CheckFittedCycles();
     if (fault == FitFault::NotFinite) {
         // Values that are not numbers judge nothing.
         hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
@@ -648,6 +651,7 @@ void CCOMPUTE_STATS() {
 
     hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
 
+    if (cModelSets.lgConfidenceDue && fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
     NoteAutomaticPlausibility(fault);
     if (fault != FitFault::None) {
         markFailed();

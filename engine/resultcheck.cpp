@@ -11,6 +11,7 @@
 #include "engine/modelslots.h"
 #include "engine/slotstats.h"
 #include "engine/startest.h"
+#include "engine/unfittedpeak.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ void NoteFold(Verdict& v) {
 }
 
 // A refit starts from the peaks the fit left, held to what a detection hands on: G1 means inside
-// the analysis range, CVs of 2 to 15 %, each G2 at its G1 times the G2/G1 ratio. A fit that ran
-// away leaves means and widths no fit can start from.
+// the analysis range, CVs of 1 to 15 %, each G2 at its G1 times the G2/G1 ratio. A fit that ran
+// away leaves means and widths no fit can start from. A sharp G1 (CV 1 %) starts at the width it
+// was fitted with: started at twice that width, the fit collapses it into a one-channel spike.
 void RestartPeaks() {
     auto& pp = cPeakParams;
     auto& av = cAnalysisVars;
@@ -141,7 +143,7 @@ void RestartPeaks() {
     const double lo = std::fmax(1.0, static_cast<double>(pp.iFirstChannel));
     const double hi = std::fmax(lo, static_cast<double>(pp.iLastChannel));
     const auto mean = [&](double m) { return std::isfinite(m) ? std::clamp(m, lo, hi) : lo; };
-    const auto cv = [](double c) { return std::isfinite(c) ? std::clamp(c, 2.0, 15.0) : 15.0; };
+    const auto cv = [](double c) { return std::isfinite(c) ? std::clamp(c, 1.0, 15.0) : 15.0; };
     pp.dblDipG1Mean = mean(pp.dblDipG1Mean);
     pp.dblDipG2Mean = pp.dblDipG1Mean * ratio;
     av.dblDipCV = cv(av.dblDipCV);
@@ -158,6 +160,7 @@ void RestartPeaks() {
 void StartAutomaticVerdicts() {
     ResetVerdict();
     ForgetFoldedPeak();
+    ForgetUnfittedPeak();
 }
 
 void ForgetFoldedPeak() {
@@ -180,9 +183,10 @@ void NoteAutomaticPlausibility(FitFault fault) {
             v.next = Next::FewerCycles;
             NoteFold(v);
         } else if (cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && !gPopulationTried &&
-                   fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
-            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
-            // a population of its own before the fit is called failed.
+                   ((fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) ||
+                    (fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)))) {
+            // One cycle that counts the histogram's tallest peak as S phase, or leaves another peak
+            // out: that peak is tried as a population of its own before the fit is called failed.
             v.next = Next::AddPopulation;
         }
     } else if (cycles) {

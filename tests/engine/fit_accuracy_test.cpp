@@ -184,12 +184,6 @@ TEST(ConfidenceModels, EverySlotIsFittedAndTheShownOneHasItsCurve) {
 namespace testsupport {
 namespace {
 
-std::string InterpretationText() {
-    std::string all;
-    for (int i = 1; i <= cResultBlock.InterpLineCount; ++i) all += std::string(TextView(cResultBlock.InterpLines(i))) + "|";
-    return all;
-}
-
 // The sentence naming the diploid G2 of the model shown as the 4C peak, with its share of the cells.
 std::string TakenAsG2(double pct) {
     char text[96];

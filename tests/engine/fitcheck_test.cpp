@@ -212,6 +212,38 @@ TEST(FitCheck, GeneratedHistogramsBothSides) {
     }
 }
 
+// The tallest-peak rule on a list-mode histogram as real files give it: an off-scale pile in the
+// last channel (taller than any peak) and debris rising at the low end. The plant sample (a
+// standard at 1.35 times the G1 counted as S phase) fails; a cycling diploid with the same pile
+// and debris passes.
+TEST(FitCheck, TheTallestPeakIsLookedForInsideTheCycles) {
+    const Population noCycle{.g1Mean = 60, .cv = 6, .pctG1 = 95, .pctS = 3, .pctG2 = 2};
+    const Population cycling{.g1Mean = 60, .cv = 4, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
+    HistogramSpec plant = Shape(256, noCycle, {.mean = 81, .cv = 2, .fraction = 0.35});
+    HistogramSpec diploid = Shape(256, cycling);
+    for (HistogramSpec* h : {&plant, &diploid}) {
+        h->debrisFraction = 0.3;
+        h->debrisDecay = 6.0;
+    }
+    const struct {
+        const char* what;
+        HistogramSpec shape;
+        FitFault expected;
+    } cases[] = {{"plant sample, standard counted as S phase", plant, FitFault::TallestUnfitted},
+                 {"cycling diploid", diploid, FitFault::None}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrepareEngine(256);
+        std::vector<double> counts = MakeHistogram(c.shape).counts;
+        counts[255] += 4000.0;  // events beyond the scale, all in the last channel
+        PlaceHistogram(counts);
+        cHistStats.iStatsFirst = 5;
+        cHistStats.iStatsLast = 256;
+        SetOneCycle(FromSpec(c.shape, 0));
+        EXPECT_EQ(CheckFittedCycles(), c.expected) << FitFaultText(CheckFittedCycles());
+    }
+}
+
 // From the statistics pass to the wait after the fit: a fit whose G1 ran wide shows no phase,
 // no D.I. and no finding anywhere, and says that it failed.
 TEST(FitCheck, FailedFitIsReportedAsFailedEverywhere) {

@@ -136,4 +136,10 @@ FitRun AutoFit(int maxSteps) {
     return run;
 }
 
+std::string InterpretationText() {
+    std::string all;
+    for (int i = 1; i <= cResultBlock.InterpLineCount; ++i) all += std::string(TextView(cResultBlock.InterpLines(i))) + "|";
+    return all;
+}
+
 }  // namespace testsupport

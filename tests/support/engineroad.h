@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/synthhist.h"
@@ -34,5 +35,8 @@ FitRun FitModel(int16_t choice, bool automatic = false, int maxSteps = 200);
 // From 639: the AutoFit command (automatic detection, background fit, fit) followed by the fits
 // of the confidence models 2 to 6; the model shown afterwards is `iAutoSlot`'s.
 FitRun AutoFit(int maxSteps = 200);
+
+// The interpretation's lines, each followed by "|".
+std::string InterpretationText();
 
 }  // namespace testsupport

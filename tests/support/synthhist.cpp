@@ -59,7 +59,7 @@ std::vector<double> Convolve(const std::vector<double>& a, const std::vector<dou
 }  // namespace
 
 SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
-    const int channels = std::clamp(shape.channels, 1, 512);
+    const int channels = std::clamp(shape.channels, 1, 1024);
     const int wide = 4 * 513;  // room for aggregates beyond the histogram
     SyntheticHistogram out;
 

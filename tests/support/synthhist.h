@@ -32,7 +32,7 @@ struct AddedPeak {
 };
 
 struct HistogramSpec {
-    int channels = 256;                 // 1..512
+    int channels = 256;                 // 1..1024
     double totalEvents = 20000.0;       // expected sum of all components before noise
     // One default population, made in place: a braced list would copy it from a temporary array
     // that gcc's optimiser, inlining this initialiser, takes for uninitialised.

@@ -1,0 +1,127 @@
+#include "engine/unfittedpeak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/blocks.h"
+#include "engine/enginestate.h"
+
+namespace {
+
+// An excess holds at least this share of the cells (percent): peaks that are not quite Gaussian
+// and the S phase of a culture leave runs of a percent or two above a good model.
+constexpr double kMinPct = 4.0;
+// The whole excess stands this many Poisson SDs of its channels above the model.
+constexpr double kMinSignificance = 8.0;
+// Its tallest channel stands this many Poisson SDs above the model.
+constexpr double kMinChannelSDs = 4.0;
+// A peak of a population is about as narrow as the G1 at its place: its run of channels spans at
+// most this many SDs of such a peak (a broad mismatch of the S phase or the debris spans more).
+constexpr double kMaxWidthSDs = 8.0;
+// And its centre lies this many of its own spreads away from the fitted G1 and G2 (an excess at
+// a fitted peak's centre is that peak's shape, not another population).
+constexpr double kApartSpreads = 2.0;
+// Populations are looked for from this D.I. up to the G2 peak's lower flank.
+constexpr double kLowestDI = 0.7;
+
+double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
+
+struct Excess {
+    double cells = 0.0, centre = 0.0, spread = 0.0, significance = 0.0;
+};
+
+// The run of fit points first..last above the model: its cells, centre, spread and significance.
+Excess Measure(int first, int last, const double* excess, const double* variance) {
+    Excess e;
+    double var = 0.0, moment = 0.0;
+    for (int i = first; i <= last; ++i) {
+        e.cells += excess[i];
+        moment += excess[i] * XDATA(i);
+        var += variance[i];
+    }
+    if (!(e.cells > 0.0)) return e;
+    e.centre = moment / e.cells;
+    double second = 0.0;
+    for (int i = first; i <= last; ++i) second += excess[i] * (XDATA(i) - e.centre) * (XDATA(i) - e.centre);
+    e.spread = std::sqrt(second / e.cells);
+    e.significance = e.cells / std::sqrt(std::fmax(var, 1.0));
+    return e;
+}
+
+// The largest peak-shaped excess of the counts over the current one-cycle model; false when none.
+bool FindExcess(Excess* found) {
+    const auto& fa = cFitArrays;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    const double cells = cHistStats.dblTotalArea;
+    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(g2 > g1) || !(cells > 0.0)) return false;
+    const double cv = sd1 / g1;
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    static double excess[kChannels + 1], variance[kChannels + 1];
+    for (int i = 1; i <= points; ++i) {
+        const double model = cFitMisc.FitCurveWork(i);
+        const double y = YDATA(i);
+        // Where the background was taken out before the fit, the counts' noise is still theirs.
+        const int e = std::clamp(static_cast<int>(std::lround(XDATA(i))) + 1, 1, kChannels);
+        const double background = std::fmax(0.0, static_cast<double>(RawHistogram(e)) - y);
+        excess[i] = std::isfinite(model) ? y - model : 0.0;
+        variance[i] = std::fmax(model + background, 1.0);
+    }
+    const double lo = kLowestDI * g1, hi = g2 - 2.0 * sd2;
+    bool any = false;
+    for (int i = 1; i <= points;) {
+        if (!(excess[i] > 0.0)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        double tallest = 0.0;
+        while (j + 1 <= points && excess[j + 1] > 0.0 && XDATA(j + 1) - XDATA(j) < 1.5) ++j;
+        for (int k = i; k <= j; ++k) tallest = std::fmax(tallest, excess[k] / std::sqrt(variance[k]));
+        const Excess e = Measure(i, j, excess, variance);
+        const double width = XDATA(j) - XDATA(i) + 1.0;
+        const double localSD = std::fmax(cv * e.centre, 0.5);
+        const double spread = std::fmax(e.spread, 0.5);
+        const bool peak = e.centre >= lo && e.centre <= hi && 100.0 * e.cells / cells >= kMinPct &&
+                          e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
+                          width <= kMaxWidthSDs * localSD && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
+                          std::fabs(e.centre - g2) >= kApartSpreads * spread;
+        if (peak && (!any || e.cells > found->cells)) {
+            *found = e;
+            any = true;
+        }
+        i = j + 1;
+    }
+    return any;
+}
+
+}  // namespace
+
+void ForgetUnfittedPeak() {
+    cHistStats.UnfittedPeakDI = 0.0f;
+    cHistStats.UnfittedPeakPct = 0.0f;
+}
+
+bool NoteUnfittedPeak() {
+    ForgetUnfittedPeak();
+    if (!cModelSelect.lgAutomatic || cFitArrays.cModelLetter != 'N') return false;
+    Excess e;
+    if (!FindExcess(&e)) return false;
+    cHistStats.UnfittedPeakDI = static_cast<float>(e.centre / P(2));
+    cHistStats.UnfittedPeakPct = static_cast<float>(100.0 * e.cells / cHistStats.dblTotalArea);
+    return true;
+}
+
+bool UnfittedPeakKept(double* channel) {
+    const double di = cHistStats.UnfittedPeakDI;
+    if (!(di > 0.0)) return false;
+    if (channel != nullptr) *channel = di * P(2);
+    return true;
+}
+
+const char* UnfittedPeakLine() {
+    static char line[64];
+    std::snprintf(line, sizeof line, "The D.I. %.2f peak (%.1f%% of cells) is not fitted.",
+                  static_cast<double>(cHistStats.UnfittedPeakDI), static_cast<double>(cHistStats.UnfittedPeakPct));
+    return line;
+}

@@ -1,0 +1,91 @@
+// A generated near-diploid histogram opened with File, Open and fitted with AutoFit (F7) as a user
+// does: the second population beside the diploid G1 is found, or the page names the peak the fit
+// left out in orange, with the statistics row and the host record carrying the failed fit; never
+// a clean page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "engine/hostrecord.h"
+#include "gatingtest.h"
+#include "modeldialogs/modeldialogs.h"
+#include "res/commands.h"
+#include "support/fcswriter.h"
+#include "support/synthhist.h"
+
+namespace {
+
+class UnfittedPeaks : public gatingtest::FileOpen {
+protected:
+    static void SetUpTestSuite() {
+        FileOpen::SetUpTestSuite();
+        InstallModelDialogs();
+    }
+};
+
+TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 0;
+    struct Case {
+        double di, cv, share;
+    };
+    for (const Case c : {Case{1.10, 2.0, 0.5}, Case{1.10, 3.0, 0.35}, Case{0.85, 3.0, 0.35}}) {
+        SCOPED_TRACE(testing::Message() << "D.I. " << c.di << ", CV " << c.cv << ", " << 100 * c.share << " % of the cells");
+        testsupport::HistogramSpec shape;
+        shape.totalEvents = 100000;
+        shape.populations = {testsupport::Population{.g1Mean = 50, .cv = c.cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - c.share},
+                             testsupport::Population{.g1Mean = 50 * c.di, .cv = c.cv, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = c.share}};
+        shape.debrisFraction = 0.1;
+        shape.seed = 9;
+        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
+        testsupport::FcsLayout layout;
+        layout.mode = 'U';
+        layout.params = {{"FL2-A", 32, 256}};
+        std::vector<uint32_t> counts;
+        for (double v : h.counts) counts.push_back(static_cast<uint32_t>(std::lround(v)));
+        layout.histograms = {counts};
+        Open(testsupport::WriteFcs(tmp.file("neardiploid" + std::to_string(c.di) + ".fcs"), layout));
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr) << boxes.last();
+        TarlonApp().OnIdle(1);
+        ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
+        Settle();
+        ASSERT_EQ(doc->m_pStates->states, 8001);
+        std::string page;
+        int namedColour = -1;
+        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i) {
+            const std::string line(TextView(doc->m_pResultBlock->InterpLines(i)));
+            page += line + "|";
+            if (line.find("is not fitted.") != std::string::npos) namedColour = doc->m_pPanelColors->InterpLineColour(i);
+        }
+        EXPECT_EQ(page.find("No abnormal DNA content is observed."), std::string::npos) << page;
+        const bool found = doc->m_pFitArrays->cModelLetter == 'T' && page.find("aneuploid DNA content is observed.") != std::string::npos;
+        const float named = doc->m_pHistStats->UnfittedPeakDI;
+        if (!found) {
+            // The peak left out, at its D.I. (from either G1) with two decimals and its share
+            // with one, in orange; the row and the record carry the failed fit.
+            EXPECT_NE(page.find("The fit failed: a second peak not fitted."), std::string::npos) << page;
+            EXPECT_TRUE(std::fabs(named - c.di) < 0.06 || std::fabs(1.0 / named - c.di) < 0.06) << named;
+            char text[64];
+            std::snprintf(text, sizeof text, "The D.I. %.2f peak (%.1f%% of cells) is not fitted.", static_cast<double>(named),
+                          static_cast<double>(doc->m_pHistStats->UnfittedPeakPct));
+            EXPECT_NE(page.find(text), std::string::npos) << page;
+            EXPECT_EQ(namedColour, 3);
+            EXPECT_STREQ(cStatRow.ModelText, "Failed fit");
+            for (int e = 0; e < 15; ++e) EXPECT_EQ(doc->m_pResultBlock->cDdeData[e], -1.0f) << e;
+        }
+        std::fflush(stdout);
+        std::printf("[ D.I. %.2f CV %.0f ] %s %s\n", c.di, c.cv, found ? "found" : "named", page.c_str());
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+}  // namespace
