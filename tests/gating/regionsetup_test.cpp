@@ -783,6 +783,10 @@ TEST_F(RegionSetup, KeysAfterACaptionClickReachTheWindowAndAPasteWithNothingSays
 
     // The clipboard taken over by another program: the range is no longer there to paste.
     QGuiApplication::clipboard()->setText(QStringLiteral("some other program's text"));
+    // The idle pass greys Paste, as it does on the screen before the user's next key.
+    TarlonApp().OnIdle(1);
+    main.UpdateCommandUI();
+    ASSERT_FALSE(main.Action(cmd::ID_EDIT_PASTE)->isEnabled());
     ASSERT_TRUE(press(Qt::Key_V));
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_NE(boxes.last().find("no longer on the clipboard"), std::string::npos) << boxes.last();
