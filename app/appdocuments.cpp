@@ -299,10 +299,9 @@ void CTarlonApp::ConnectShell() {
         if (g_pParamSelDlg != nullptr) g_pParamSelDlg->CallOnOK();
     };
     shell.showGatingDialog = [this] {
-        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->m_bMinimized && m_nGatingDialogState >= 0) {
-            g_pParamSelDlg->showNormal();
-            g_pParamSelDlg->raise();
-        }
+        // The main window keeps the keys it was activated for.
+        if (g_pParamSelDlg != nullptr && g_pParamSelDlg->m_bMinimized && m_nGatingDialogState >= 0)
+            g_pParamSelDlg->ComeForward();
     };
     shell.freeEventArrays = [] {
         if (g_pParamSelDlg != nullptr) g_pParamSelDlg->FreeListModeData();

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
@@ -205,7 +206,7 @@ void CMainFrame::CreateActions() {
         auto* a = new QAction(this);
         a->setData(id);
         if (const char* prompt = res::LoadString(id)) a->setStatusTip(QString::fromLatin1(prompt));
-        QObject::connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        QObject::connect(a, &QAction::triggered, this, [this, id] { RunCommandOrSayWhy(id); });
         actions_[id] = a;
         addAction(a);  // keys work whether or not the item is in the menu on show
     };
@@ -587,7 +588,11 @@ void CMainFrame::UpdateCommandUI() {
 
 void CMainFrame::MapFrameCommands() {
     // Without an active view Paste imports histogram text, when the clipboard holds some.
-    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); }, [this](CCmdUI& ui) { ui.Enable(GetClipboardKeyword() == 2); });
+    MapCommand(cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); },
+               [this](CCmdUI& ui) {
+                   ui.Enable(GetClipboardKeyword() == 2);
+                   ui.SetDisabledHint(kNoHistogramToPaste);
+               });
     MapCommand(cmd::ID_G2G1_RATIO, [this] { OnG2G1Ratio(); }, [this](CCmdUI& ui) {
         char text[40];
         std::snprintf(text, sizeof text, "G2/G1 = %7.3f", static_cast<double>(g_fDefaultG2G1Ratio));
@@ -1121,6 +1126,29 @@ void CMainFrame::OnHostExit() {
     // and a document the user keeps open keeps the program running.
     if (!close()) return;
     QCoreApplication::exit(0);
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    // The key of a greyed command is not taken by its action: it comes here after every window
+    // on the way passed it on. The command's state is asked afresh (the greying is as old as the
+    // last idle pass): a command that can run now runs; one that cannot says why, when it knows.
+    const QKeySequence pressed(event->keyCombination());
+    for (const auto& [id, action] : actions_) {
+        if (action->isEnabled() || !action->shortcuts().contains(pressed)) continue;
+        RunCommandOrSayWhy(id);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrame::RunCommandOrSayWhy(int id) {
+    const CCmdUI ui = QueryCommandState(id);
+    if (ui.enabled) {
+        platform::RunOnRoute(Route(), id);
+    } else if (ui.disabledHint != nullptr && *ui.disabledHint != '\0') {
+        platform::ShowMessage(ui.disabledHint, "Tarlon", kMsgOk | kMsgIconInformation);
+    }
 }
 
 bool CMainFrame::InstallCaptionSubclass() {

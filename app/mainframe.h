@@ -102,7 +102,12 @@ public:
     void UpdateRecentFileItem(QAction& action, std::size_t index);
 
     // ---- Clipboard histograms --------------------------------------------------------------
+    // 2 when the clipboard holds histogram text to paste ("Paste"), 1 for a drop ("Drop"), else 0.
     int GetClipboardKeyword();
+    // Why Paste finds no histogram on the clipboard.
+    static constexpr const char* kNoHistogramToPaste =
+        "Nothing to paste: the clipboard holds no histogram (its name on the first line, then the word Paste "
+        "and the channel counts).";
     bool PasteHistogramText(const char* keyword);
     // The same reader on a given text (a drop); the clipboard is emptied only when the text came
     // from it.
@@ -158,6 +163,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // A key of a greyed command says why the command is greyed, when its rule gives a reason.
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -166,6 +173,9 @@ protected:
 
 private:
     void CreateActions();
+    // A command the user gave by its menu item, button or key: run when its state allows it
+    // now, else its reason is said, when its rule gives one.
+    void RunCommandOrSayWhy(int id);
     void BuildMenu(int resourceId);
     // The open windows at the end of the Window menu, as it opens: as many as the screen holds,
     // then "More Windows..." when there are more.

@@ -8,10 +8,12 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
 #include "app/printoptionsdialog.h"
+#include "app/printsetupdialog.h"
 #include "app/tarlonapp.h"
 #include "app/windowwalk.h"
 #include "c-common/printing.h"
@@ -25,15 +27,34 @@
 
 namespace {
 
+// Where the program prints when the system has no printer.
+std::string DefaultPdfPath() {
+    return platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::Desktop), "Tarlon.pdf");
+}
+
 // The program's print dialog on the default printer; without any printer the job is written
 // as a PDF file (on the desktop unless the dialog names another).
 std::unique_ptr<QPrinter> ShowPrintDialog(QWidget* parent, int orientation) {
-    std::unique_ptr<QPrinter> printer = ccommon::MakePrinter(
-        platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::Desktop), "Tarlon.pdf"));
+    std::unique_ptr<QPrinter> printer = ccommon::MakePrinter(DefaultPdfPath());
     printer->setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
     QPrintDialog dialog(printer.get(), parent);
     if (dialog.exec() != QDialog::Accepted) return nullptr;
     return printer;
+}
+
+// A print about to be written over a file that is there: the user decides, every time; an
+// unattended run (a batch, watch mode) has nobody to ask and never replaces a file, its
+// document takes the free numbered name.
+ccommon::ExistingPrintFile AskAboutExistingFile(const std::string& path, const std::string& freeName) {
+    const CTarlonApp& app = TarlonApp();
+    if (app.m_nBatchMode >= 1 || g_bWatchMode) return ccommon::ExistingPrintFile::FreeName;
+    const int answer = platform::ShowMessage(path + " already exists.\nDo you want to replace it?\n\nNo prints to " +
+                                                 std::filesystem::path(freeName).filename().string() +
+                                                 " instead; Cancel prints nothing.",
+                                             "Print to File", kMsgYesNoCancel | kMsgIconQuestion);
+    if (answer == kAnswerYes) return ccommon::ExistingPrintFile::Replace;
+    if (answer == kAnswerNo) return ccommon::ExistingPrintFile::FreeName;
+    return ccommon::ExistingPrintFile::Cancel;
 }
 
 int Trunc(double v) { return static_cast<int>(v); }
@@ -109,9 +130,16 @@ ccommon::PrintJob* CTarlonApp::GetPrinterDC() {
     std::unique_ptr<QPrinter> printer =
         m_fnChoosePrinter ? m_fnChoosePrinter(m_nOrientation) : ShowPrintDialog(m_pMainWnd, m_nOrientation);
     if (!printer) return nullptr;
+    UsePrinter(std::move(printer));
+    // The print dialog has just asked whether to replace the file it prints to.
+    if (!m_fnChoosePrinter) m_pPrintJob->ReplaceConfirmed();
+    return m_pPrintJob.get();
+}
+
+void CTarlonApp::UsePrinter(std::unique_ptr<QPrinter> printer) {
     m_nOrientation = printer->pageLayout().orientation() == QPageLayout::Portrait ? 1 : 2;
     m_pPrintJob = std::make_unique<ccommon::PrintJob>(std::move(printer));
-    return m_pPrintJob.get();
+    m_pPrintJob->SetExistingFileQuestion(AskAboutExistingFile);
 }
 
 void CTarlonApp::SetPrintPageLayout(platform::DeviceContext& dc) {
@@ -178,9 +206,12 @@ void CTarlonApp::AddAlternativePrintPage(CTarlonView* view) {
 // ---------------------------------------------------------------------------------------------
 
 void CTarlonApp::OnFilePrintSetup() {
+    // The printer and page are set up; nothing is printed and no file is touched until a print.
+    // Cancel keeps the printer in use.
+    CPrintSetupDialog dlg(m_pMainWnd, m_pPrintJob ? &m_pPrintJob->Printer() : nullptr, m_nOrientation, DefaultPdfPath());
+    if (dlg.DoModal() != platform::IDOK) return;
     // The printer chosen now replaces the one in use (no page is open while the command is).
-    m_pPrintJob.reset();
-    GetPrinterDC();
+    UsePrinter(dlg.TakePrinter());
 }
 
 void CTarlonApp::OnPrintOptions() {

@@ -438,6 +438,8 @@ public:
     // with the orientation of the settings), kept until Print Setup replaces it. Null when the
     // dialog was cancelled.
     ccommon::PrintJob* GetPrinterDC();
+    // The printer prints from now on, in its own orientation; a print over an existing file asks.
+    void UsePrinter(std::unique_ptr<QPrinter> printer);
     // Maps the slot of graph m_nGraphsOnPage of a direct-printed page on the printer's context:
     // the graph is drawn as a page of the slot's size.
     void SetPrintPageLayout(platform::DeviceContext& dc);

@@ -309,15 +309,15 @@ void InstallRegionSetup() {
     hooks.onGate2PRegionDeleted = [](CTarlonDoc* doc) {
         if (g_pParamSelDlg != nullptr) g_pParamSelDlg->OnGate2PRegionDeleted(doc);
     };
-    // A press on a view's caption brings Parameter Selection back (restored, in front, with the
-    // keys), unless an automatic analysis runs.
+    // A press on a view's caption brings Parameter Selection back (restored and in front),
+    // unless an automatic analysis runs. The keys stay with the window whose caption was pressed:
+    // the user works there, and its keys (Ctrl+V, the arrows) are meant for it.
     platform::CChildFrame::CaptionPressed() = [](platform::CChildFrame*) {
         if (g_bAutoAnalysisRunning || g_pParamSelDlg == nullptr || !g_pParamSelDlg->HasWindow()) return;
         g_bParamSelFocus = 1;
         CTarlonApp& app = TarlonApp();
         if (app.m_nGatingDialogState < 0 || g_bHideGatingInBatch || g_bWatchMode) return;
         app.m_nGatingDialogState = 1;
-        g_pParamSelDlg->showNormal();
-        g_pParamSelDlg->BringToFront();
+        g_pParamSelDlg->ComeForward();
     };
 }

@@ -641,6 +641,15 @@ void CTableDialog::BringToFront() {
     if (target != nullptr) target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void CTableDialog::ComeForward() {
+    if (!m_bHasWindow) return;
+    const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    showNormal();
+    raise();
+    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
 bool CTableDialog::PressDefaultButton() {
     // A push button with the focus takes Enter itself; otherwise the default button does.
     if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled() &&

@@ -106,6 +106,9 @@ public:
     // A modeless dialog whose window exists comes back in front of the window a click activated,
     // with the keyboard focus on its default button (else its first field), so Enter reaches it.
     void BringToFront();
+    // A modeless dialog whose window exists comes back restored and in front of the other
+    // windows, while the keys stay with the window the user works in.
+    void ComeForward();
 
     // ---- Controls ----------------------------------------------------------------------------
     QWidget* GetDlgItem(int id) const;

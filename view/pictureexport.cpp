@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/appglobals.h"
@@ -24,6 +25,7 @@
 #include "platform/waitcursor.h"
 #include "view/renderhooks.h"
 #include "view/tarlonview.h"
+#include "view/clipboardpicture.h"
 
 namespace fs = std::filesystem;
 using ccommon::kPictureReport;
@@ -369,7 +371,7 @@ std::string CTarlonView::CopyStatisticsText() {
     return text;
 }
 
-void CTarlonView::CopyPicture(QClipboard& clipboard) {
+std::unique_ptr<ClipboardPicture> CTarlonView::RenderClipboardPicture() {
     CTarlonApp& app = TarlonApp();
     // The clipboard picture has the screen's size whatever size the picture exports use.
     const CRect keep = g_rcExportPicture;
@@ -384,15 +386,19 @@ void CTarlonView::CopyPicture(QClipboard& clipboard) {
         bitmap = RenderToBitmap();
     }
     g_rcExportPicture = keep;
-    if (bitmap.isNull()) return;
+    if (bitmap.isNull()) return nullptr;
 
-    auto* data = new QMimeData;
-    data->setImageData(bitmap);
+    QByteArray bmpFile;
     if (const auto dib = ccommon::DibFromBitmap(bitmap, ccommon::BI_RGB, 0, {}, g_nCurrentExportType)) {
         if (const auto bmp = ccommon::BmpFileBytes(*dib))
-            data->setData(QStringLiteral("image/bmp"),
-                          QByteArray(reinterpret_cast<const char*>(bmp->data()), static_cast<qsizetype>(bmp->size())));
+            bmpFile = QByteArray(reinterpret_cast<const char*>(bmp->data()), static_cast<qsizetype>(bmp->size()));
     }
-    if (cRegionStats_Saved.PanelLineCount > 0) data->setText(QString::fromLatin1(CopyStatisticsText()));
-    clipboard.setMimeData(data);
+    return std::make_unique<ClipboardPicture>(std::move(bitmap), std::move(bmpFile));
+}
+
+void CTarlonView::CopyPicture(QClipboard& clipboard) {
+    std::unique_ptr<ClipboardPicture> data = RenderClipboardPicture();
+    if (!data) return;
+    if (cRegionStats_Saved.PanelLineCount > 0) data->SetText(QString::fromLatin1(CopyStatisticsText()));
+    clipboard.setMimeData(data.release());
 }

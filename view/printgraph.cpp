@@ -61,6 +61,8 @@ bool StartPrintPage(ccommon::PrintJob& job, const CTarlonDoc* doc) {
     errno = 0;
     const bool docOpen = job.DocumentOpen();
     if (job.StartPage(PrintDocumentName(doc))) return true;
+    // The user chose not to print over an existing file: nothing failed.
+    if (job.Declined()) return false;
     ReportStartFailure(job, docOpen || job.DocumentOpen() ? 1 : 0, 0);
     return false;
 }

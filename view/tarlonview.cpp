@@ -20,6 +20,7 @@
 #include "platform/messagebox.h"
 #include "platform/postedmessage.h"
 #include "res/commands.h"
+#include "view/clipboardpicture.h"
 #include "view/drawtool.h"
 
 using platform::CRect;
@@ -444,10 +445,12 @@ void CTarlonView::OnEditCopy() {
     }
     if (g_nCopiedRegionKind != 0) {
         const std::vector<uint8_t> bytes = StoreDrawObjects(m_selection.items, doc);
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(kRegionObjectsFormat),
-                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-        clipboard->setMimeData(data);
+        // Other programs cannot read the records: they get the window's picture with its regions.
+        std::unique_ptr<ClipboardPicture> data = RenderClipboardPicture();
+        if (!data) data = std::make_unique<ClipboardPicture>(QImage(), QByteArray());
+        data->SetPrivate(QString::fromLatin1(kRegionObjectsFormat),
+                         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        clipboard->setMimeData(data.release());
         return;
     }
     CopyPicture(*clipboard);
@@ -515,6 +518,31 @@ int CTarlonView::PasteRegionObjects(const QByteArray& block) {
     return taken;
 }
 
+const char* CTarlonView::PasteRefusal() const {
+    const CTarlonDoc* doc = GetDocument();
+    if (!doc) return nullptr;
+    if (doc->m_nMode == kModeDnaHistogram) {
+        // Histogram text while no regions were copied (the handler pastes nothing else).
+        if (g_nCopiedRegionKind != 0)
+            return "The clipboard holds regions: they are pasted into a region or gate window of the kind they were "
+                   "copied from.";
+        if (!TarlonApp().m_pMainWnd || TarlonApp().m_pMainWnd->GetClipboardKeyword() != 2) return CMainFrame::kNoHistogramToPaste;
+        return nullptr;
+    }
+    // Region and gate windows take the regions copied from a window of their kind.
+    if (g_nCopiedRegionKind == 0)
+        return "Nothing to paste: no regions were copied. Select regions in a region or gate window and copy them "
+               "first.";
+    if (g_nCopiedRegionKind == 1 && !IsOneParameterWindow(doc->m_nMode))
+        return "The copied regions come from a one-parameter window: they are pasted only into a one-parameter "
+               "region or gate window.";
+    if (g_nCopiedRegionKind == 2 && !IsTwoParameterWindow(doc->m_nMode))
+        return "The copied regions come from a two-parameter window: they are pasted only into a two-parameter "
+               "region or gate window.";
+    if (!ClipboardHasRegionObjects()) return "The copied regions are no longer on the clipboard: copy them again.";
+    return nullptr;
+}
+
 void CTarlonView::OnEditPaste() {
     CTarlonDoc* doc = GetDocument();
     if (!doc) return;
@@ -565,18 +593,11 @@ void CTarlonView::MapViewCommands() {
     MapCommand(
         cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); },
         [this](CCmdUI& ui) {
-            const CTarlonDoc* doc = GetDocument();
-            if (!doc) return;
-            if (doc->m_nMode == kModeDnaHistogram) {
-                // Histogram text while no regions were copied (the handler pastes nothing else).
-                ui.Enable(g_nCopiedRegionKind == 0 && TarlonApp().m_pMainWnd &&
-                          TarlonApp().m_pMainWnd->GetClipboardKeyword() == 2);
-            } else {
-                // Region and gate windows take the regions copied from a window of their kind.
-                const bool kind = (g_nCopiedRegionKind == 1 && IsOneParameterWindow(doc->m_nMode)) ||
-                                  (g_nCopiedRegionKind == 2 && IsTwoParameterWindow(doc->m_nMode));
-                ui.Enable(kind && ClipboardHasRegionObjects());
-            }
+            if (!GetDocument()) return;
+            // What there is to paste decides; a key pressed while there is nothing is told why.
+            const char* refusal = PasteRefusal();
+            ui.Enable(refusal == nullptr);
+            ui.SetDisabledHint(refusal);
         });
     MapCommand(
         cmd::ID_EDIT_PROPERTIES, [this] { OnEditProperties(); },

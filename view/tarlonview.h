@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ namespace platform {
 class CTableDialog;
 }
 class QClipboard;
+class ClipboardPicture;
 class QStatusBar;
 class QMouseEvent;
 class QDragEnterEvent;
@@ -465,9 +467,11 @@ public:
     void OnExportPictureSize(int width, int height);
     void OnExportPictureDreportPcx();
     void OnExportPictureOfCurrentFile();
-    // The picture Copy: the window's graph at the screen's size as a bitmap, the same as a DIB
-    // ("image/bmp", bit depth as for pictures) and, when the result panel has lines, its text.
+    // The picture Copy: the window's graph at the screen's size as a PNG picture, the same as a
+    // DIB ("image/bmp", bit depth as for pictures) and, when the result panel has lines, its text.
     void CopyPicture(QClipboard& clipboard);
+    // The window rendered at screen size as the clipboard's picture; null when rendering failed.
+    std::unique_ptr<ClipboardPicture> RenderClipboardPicture();
     // The result panel's lines as one text followed by a space, at most 4634 bytes.
     static std::string CopyStatisticsText();
     // True when the window's kind has its renderer (gate and region windows need theirs).
@@ -552,6 +556,8 @@ public:
     void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
+    // Why Paste has nothing to paste into this window, or null when it has.
+    const char* PasteRefusal() const;
     // The Properties command: the select tool's double-click for the one selected object.
     void OnEditProperties();
     // Reads a region clipboard block into the document (the Paste of region objects). Objects

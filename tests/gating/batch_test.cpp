@@ -34,6 +34,7 @@
 #include "app/dataobject.h"
 #include "app/openfilepanel.h"
 #include "app/printoptionsdialog.h"
+#include "app/printsetupdialog.h"
 #include "c-common/printjob.h"
 #include "batchroad.h"
 #include "gatingtest.h"
@@ -679,16 +680,18 @@ TEST_F(Batch, ThePrinterButtonChoosesThePrinterAndTakesItsOrientation) {
     app.m_nOrientation = 2;
     app.m_bAltPrintMethod = 0;
     const std::string pdf = tmp.file("setup.pdf");
-    // In the print dialog the user turns the page to portrait.
-    app.m_fnChoosePrinter = [pdf](int) {
-        auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(pdf));
-        printer->setPageOrientation(QPageLayout::Portrait);
-        return printer;
-    };
-    OnOptions([](CBATCHDLG& dlg) {
+    OnOptions([pdf](CBATCHDLG& dlg) {
         EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_LANDSCAPE));
+        // In Print Setup the user prints to a PDF file and turns the page to portrait.
+        QTimer::singleShot(0, [pdf] {
+            auto* setup = dynamic_cast<CPrintSetupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(setup, nullptr);
+            const auto* printers = qobject_cast<QComboBox*>(setup->GetDlgItem(CPrintSetupDialog::IDC_PRINTER_NAME));
+            setup->ChooseListItem(CPrintSetupDialog::IDC_PRINTER_NAME, printers->count() - 1);
+            setup->TypeInto(CPrintSetupDialog::IDC_PDF_FILE, QString::fromStdString(pdf));
+            setup->ClickButton(CPrintSetupDialog::IDC_PORTRAIT);
+            setup->ClickButton(platform::IDOK);
+        });
         dlg.ClickButton(CBATCHDLG::IDC_PRINTER);
         EXPECT_EQ(dlg.GetDlgItemText(CBATCHDLG::IDC_PRINTER).toStdString(), "setup.pdf");
         EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_PORTRAIT));

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QTest>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -720,6 +724,73 @@ TEST_F(RegionSetup, APastedRangeTakesAFreeRegionSlotNotTheGate) {
     EXPECT_TRUE(main.QueryCommandState(cmd::ID_EXPORT_1P_REGION_STAT_CURRENT).enabled);
     EXPECT_EQ(dna->m_pHistData->HistTotal, all);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A range copied with Ctrl+C in one gate window; a click on another gate window's caption brings
+// Parameter Selection forward and leaves the keys with the main window, so Ctrl+V, pressed
+// through the window system to whichever window has the keys, pastes the range into the window
+// whose caption was clicked. Other programs pasting the copy get the window's picture, and every
+// format the copy offers carries its data. A Ctrl+V with nothing to paste says why.
+TEST_F(RegionSetup, KeysAfterACaptionClickReachTheWindowAndAPasteWithNothingSaysWhy) {
+    const int fl3 = Slot("FL3 INT LIN"), ss = Slot("SS INT LIN");
+    ASSERT_TRUE(fl3 >= 0 && ss >= 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + fl3));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + ss));
+    CTarlonDoc* source = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[fl3]->GetActiveDocument());
+    CTarlonDoc* target = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[ss]->GetActiveDocument());
+    ASSERT_TRUE(source != nullptr && target != nullptr);
+    DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_REGION, 0.3, 0.5);
+    ASSERT_NE(source->m_pP1Regions[1], nullptr) << boxes.last();
+    Settle();
+
+    CMainFrame& main = *TarlonApp().m_pMainWnd;
+    // Each key goes where the window system sends it: to the window that has the keys.
+    const auto press = [](Qt::Key key) {
+        QWindow* keys = QGuiApplication::focusWindow();
+        if (keys == nullptr) return false;
+        QTest::keyClick(keys, key, Qt::ControlModifier);
+        Settle();
+        return true;
+    };
+    // A click on a window's title bar, after the window system has given the main window the keys.
+    const auto clickCaption = [&](platform::CChildFrame* frame) {
+        main.activateWindow();
+        if (!QTest::qWaitForWindowActive(&main)) return false;
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, QPoint(frame->width() / 3, frame->widget()->geometry().top() / 2));
+        Settle();
+        return true;
+    };
+    ASSERT_TRUE(clickCaption(g_Gate1PFrames[fl3]));
+    ASSERT_TRUE(ViewOf(g_Gate1PFrames[fl3])->IsSelected(source->m_pP1Regions[1]));
+    ASSERT_TRUE(press(Qt::Key_C));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasFormat(QStringLiteral("MFC Draw Sample")));
+    EXPECT_TRUE(copied->hasFormat(QStringLiteral("image/png")));
+    for (const QString& format : copied->formats()) EXPECT_FALSE(copied->data(format).isEmpty()) << format.toStdString();
+    EXPECT_FALSE(QImage::fromData(copied->data(QStringLiteral("image/png"))).isNull());
+
+    g_pParamSelDlg->showMinimized();
+    Settle();
+    ASSERT_TRUE(clickCaption(g_Gate1PFrames[ss]));
+    EXPECT_FALSE(g_pParamSelDlg->isMinimized()) << "Parameter Selection comes forward";
+    EXPECT_TRUE(g_pParamSelDlg->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &main) << "the keys stay with the window whose caption was clicked";
+    ASSERT_TRUE(press(Qt::Key_V));
+    ASSERT_NE(target->m_pP1Regions[1], nullptr) << "Ctrl+V pasted the range";
+    EXPECT_GT(target->m_pRegionStats->R1Count[1], 0);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // The clipboard taken over by another program: the range is no longer there to paste.
+    QGuiApplication::clipboard()->setText(QStringLiteral("some other program's text"));
+    // The idle pass greys Paste, as it does on the screen before the user's next key.
+    TarlonApp().OnIdle(1);
+    main.UpdateCommandUI();
+    ASSERT_FALSE(main.Action(cmd::ID_EDIT_PASTE)->isEnabled());
+    ASSERT_TRUE(press(Qt::Key_V));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("no longer on the clipboard"), std::string::npos) << boxes.last();
+    EXPECT_EQ(target->m_pP1Regions[2], nullptr);
 }
 
 namespace {

@@ -7,8 +7,13 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QPrinter>
+#include <QComboBox>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +26,7 @@
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
+#include "app/printsetupdialog.h"
 #include "app/tarlonapp.h"
 #include "app/windowwalk.h"
 #include "c-common/printjob.h"
@@ -164,6 +170,102 @@ TEST_F(PrintAndExport, CurrentWindowFillsThePageAndEjectEndsIt) {
     EXPECT_EQ(PdfPages(tmp.file("f5.1.pdf")), 1);
     frame.UpdateCommandUI();
     EXPECT_FALSE(frame.QueryCommandState(cmd::ID_EJECT_PRINTOUT).enabled) << "nothing left to eject";
+}
+
+// Print Setup sets the printer and the page up and prints nothing: its dialog says OK, not
+// Print, and asks nothing about the file the pages will go to. Each print that would be written
+// over a file that is there asks first, every time: Cancel prints nothing, No prints under the
+// next free name, Yes (after the next Print Setup) replaces the file.
+TEST_F(PrintAndExport, PrintSetupPrintsNothingAndEveryPrintOverAFileAsks) {
+    CMainFrame& frame = Start();
+    ASSERT_NE(Fitted(frame, "sample", 15.0), nullptr);
+    CTarlonApp& app = TarlonApp();
+    app.m_pPrintJob.reset();
+    app.m_nGraphPerPage = 1;
+    app.m_bAltPrintMethod = 0;
+    app.m_nOrientation = 2;
+    const std::string desktop = tmp.file("Desktop");
+    fs::create_directories(desktop);
+    const std::string pdf = desktop + "/Tarlon.pdf";
+    const std::string earlier = "yesterday's pages";
+    testsupport::WriteFileBytes(pdf, earlier);
+
+    // File > Print Setup: the PDF file on the desktop, portrait, OK.
+    const auto printSetup = [&] {
+        std::string proposed;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dlg = dynamic_cast<CPrintSetupDialog*>(modal);
+            if (dlg == nullptr) {
+                ADD_FAILURE() << "Print Setup opened " << (modal ? modal->windowTitle().toStdString() : "nothing");
+                if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+                return;
+            }
+            for (const QPushButton* b : dlg->findChildren<QPushButton*>()) buttons << b->text();
+            const auto* printers = qobject_cast<QComboBox*>(dlg->GetDlgItem(CPrintSetupDialog::IDC_PRINTER_NAME));
+            ASSERT_NE(printers, nullptr);
+            dlg->ChooseListItem(CPrintSetupDialog::IDC_PRINTER_NAME, printers->count() - 1);
+            proposed = dlg->GetDlgItemText(CPrintSetupDialog::IDC_PDF_FILE).toStdString();
+            dlg->ClickButton(CPrintSetupDialog::IDC_PORTRAIT);
+            dlg->ClickButton(platform::IDOK);
+        });
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_FILE_PRINT_SETUP));
+        EXPECT_EQ(proposed, pdf);
+        EXPECT_TRUE(buttons.contains(QStringLiteral("OK"))) << buttons.join(' ').toStdString();
+        for (const QString& b : buttons) EXPECT_FALSE(b.contains(QStringLiteral("Print"))) << b.toStdString();
+    };
+    printSetup();
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(testsupport::ReadFileBytes(pdf), earlier);
+    EXPECT_EQ(app.m_nOrientation, 1);
+    ASSERT_NE(app.m_pPrintJob, nullptr);
+
+    const auto f5 = [&](int answer) {
+        boxes.Answer(answer);
+        EXPECT_TRUE(PressKey(frame, Qt::Key_F5, cmd::ID_PRINT_CURRENT_WINDOW));
+        EXPECT_EQ(app.m_nGraphsOnPage, 0);
+    };
+    f5(kAnswerCancel);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find(pdf + " already exists"), std::string::npos) << boxes.last();
+    EXPECT_EQ(testsupport::ReadFileBytes(pdf), earlier);
+    EXPECT_FALSE(fs::exists(desktop + "/Tarlon.1.pdf"));
+
+    f5(kAnswerNo);
+    ASSERT_EQ(boxes.count(), 2u) << "asked again";
+    EXPECT_EQ(testsupport::ReadFileBytes(pdf), earlier);
+    EXPECT_EQ(PdfPages(desktop + "/Tarlon.1.pdf"), 1);
+
+    printSetup();
+    f5(kAnswerYes);
+    ASSERT_EQ(boxes.count(), 3u) << "asked after the set-up too";
+    EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+// Ctrl+C on a fitted analysis gives a program that pastes pictures the window's picture: a PNG of
+// the screen's size and the same as a BMP file, with the result panel's text; every format offered
+// carries its data (none is a pixmap handle the window system would hand over empty).
+TEST_F(PrintAndExport, CopyGivesOtherProgramsThePictureInEveryFormatItOffers) {
+    CMainFrame& frame = Start();
+    ASSERT_NE(Fitted(frame, "sample", 15.0), nullptr);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(PressKey(frame, Qt::Key_C, cmd::ID_EDIT_COPY, Qt::ControlModifier));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QStringList formats = data->formats();
+    for (const char* wanted : {"image/png", "image/bmp", "text/plain"})
+        EXPECT_TRUE(formats.contains(QString::fromLatin1(wanted))) << wanted << " in " << formats.join(' ').toStdString();
+    for (const QString& format : formats) EXPECT_FALSE(data->data(format).isEmpty()) << format.toStdString();
+    const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+    const QImage bmp = QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP");
+    QSize screen(g_rcScreen[2], g_rcScreen[3]);
+    if (screen.isEmpty()) screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(png.size(), screen);
+    EXPECT_EQ(bmp.size(), png.size());
+    EXPECT_NE(data->text().indexOf(QStringLiteral("Mean G1")), -1) << data->text().left(200).toStdString();
+    // The program's own pastes still read the picture.
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), png.size());
 }
 
 // Export Cell Cycle Stats of All Files (current model) over three fitted analyses asks for the
