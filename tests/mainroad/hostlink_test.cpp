@@ -1342,6 +1342,7 @@ struct PeerProcessPlan {
     int everyMs = 2000;
     int seconds = 60;
     int cuts = 1000;
+    int readyFd = -1;  // a byte is written here once every place has sent its opening
 };
 
 volatile sig_atomic_t peerAskedToEnd = 0;
@@ -1357,7 +1358,9 @@ pid_t StartPeerProcess(const std::string& path, const PeerProcessPlan& plan) {
     // The child makes only system calls: everything it needs is made before it starts.
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != plan.readyFd) ::close(fd);
+    }
     struct sigaction end {};
     end.sa_handler = [](int) { peerAskedToEnd = 1; };
     ::sigaction(SIGTERM, &end, nullptr);
@@ -1381,6 +1384,7 @@ pid_t StartPeerProcess(const std::string& path, const PeerProcessPlan& plan) {
         }
         if (::send(peers[i], hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) < 0) ::_exit(101);
     }
+    if (plan.readyFd >= 0 && ::write(plan.readyFd, "r", 1) != 1) ::_exit(103);
     char sink[4096];
     int cutOff = 0;
     for (int tick = 0; tick < plan.seconds * 1000 / plan.everyMs && cutOff < plan.cuts && !peerAskedToEnd; ++tick) {
@@ -1531,14 +1535,28 @@ TEST_F(HostLinkTest, PeersThatTalkCannotKeepTheHostOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<pid_t> talkers;
+        int ready[2] = {-1, -1};
+        ASSERT_EQ(::pipe(ready), 0);
         for (int p = 0; p < c.processes; ++p) {
             PeerProcessPlan plan;
             plan.places = static_cast<int>(HostLink::kMaxPeers) / c.processes;
             plan.byChildren = c.byChildren;
             plan.chatter = c.chatter;
+            plan.readyFd = ready[1];
             talkers.push_back(StartPeerProcess(path, plan));
             ASSERT_GT(talkers.back(), 0);
+            // Each is in before the next comes.
+            int got = 0;
+            PumpUntil([&] {
+                char byte = 0;
+                pollfd in{ready[0], POLLIN, 0};
+                if (::poll(&in, 1, 0) == 1 && ::read(ready[0], &byte, 1) == 1) ++got;
+                return got == 1;
+            }, 20);
+            ASSERT_EQ(got, 1);
         }
+        ::close(ready[0]);
+        ::close(ready[1]);
         // Every place is held and each peer has spoken.
         PumpUntil([] { return false; }, 3);
         HostRun run;
