@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -155,14 +157,20 @@ void HostLink::NoteHostPid(int socketDescriptor) {
 
 void HostLink::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        const auto peer = platform::PeerOf(static_cast<int>(socket->socketDescriptor()));
-        if (!peer || !platform::PeerAllowed(*peer) || (peers_.size() >= kMaxPeers && !MakeRoom(peer->pid))) {
+        const int descriptor = static_cast<int>(socket->socketDescriptor());
+        const auto credentials = platform::PeerOf(descriptor);
+        Peer newcomer;
+        if (credentials) {
+            newcomer.holder = credentials->pid;
+            newcomer.peerSocket = platform::PeerSocketNumber(descriptor);
+            newcomer.acceptedMs = NowMs();
+        }
+        if (!credentials || !platform::PeerAllowed(*credentials) || (peers_.size() >= kMaxPeers && !MakeRoom(newcomer))) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        peers_[socket].lastFrameMs = NowMs();
-        peers_[socket].pid = peer->pid;
+        peers_[socket] = std::move(newcomer);
         // What the socket reads ahead of the frames is bounded too.
         socket->setReadBufferSize(kMaxPeerRequest + 4);
         QObject::connect(socket, &QLocalSocket::readyRead, server_, [this, socket] { OnPeerData(socket); });
@@ -175,68 +183,67 @@ void HostLink::OnNewConnection() {
     }
 }
 
-bool HostLink::MakeRoom(pid_t newcomer) {
-    // Of the peers a rule lets go, those without an advise loop or data objects go first (the
-    // host keeps these), then the one quiet for longest.
+namespace {
+// A place whose holder could not be found: all such count as one process's.
+constexpr pid_t kHolderUnknown = -1;
+}  // namespace
+
+pid_t HostLink::HolderOf(Peer& peer) {
+    // The process that connected holds the place while it keeps the descriptor. One that made
+    // short-lived children connect for it keeps their descriptors after they ended: the place is
+    // then the holder's, whoever that is now.
+    if (peer.peerSocket == 0 || peer.holder == kHolderUnknown) return peer.holder;
+    if (platform::ProcessHoldsSocket(peer.holder, peer.peerSocket)) return peer.holder;
+    const std::vector<pid_t> holders = platform::ProcessesHoldingSocket(peer.peerSocket);
+    peer.holder = holders.empty() ? kHolderUnknown : holders.front();
+    return peer.holder;
+}
+
+QLocalSocket* HostLink::GivingWay(const std::function<std::optional<long long>(QLocalSocket*, const Peer&)>& rank) const {
     QLocalSocket* chosen = nullptr;
-    bool chosenHolds = true;
-    qint64 chosenSince = 0;
-    const auto consider = [&chosen, &chosenHolds, &chosenSince](QLocalSocket* socket, const Peer& peer) {
-        const bool holds = !peer.advises.empty() || !peer.objects.empty() || peer.locks > 0;
-        if (chosen == nullptr || (chosenHolds && !holds) || (holds == chosenHolds && peer.lastFrameMs < chosenSince)) {
+    std::tuple<long long, qint64, qint64> chosenKey;
+    for (const auto& [socket, peer] : peers_) {
+        // Its answer from the host is on the way.
+        if (peer.registerPending) continue;
+        const std::optional<long long> r = rank(socket, peer);
+        if (!r) continue;
+        const std::tuple<long long, qint64, qint64> key{*r, peer.lastAskMs, peer.acceptedMs};
+        if (chosen == nullptr || key < chosenKey) {
             chosen = socket;
-            chosenHolds = holds;
-            chosenSince = peer.lastFrameMs;
-        }
-    };
-    // A peer quiet for a while, whoever it is: peers that say nothing cannot hold the link.
-    const qint64 now = NowMs();
-    for (auto& [socket, peer] : peers_) {
-        if (now - peer.lastFrameMs >= kQuietMs && !peer.registerPending) consider(socket, peer);
-    }
-    // Else a place of the process that holds the most, when that is more than one and more than
-    // the newcomer's own process holds: peers that keep talking cannot lock others out by their
-    // number, and a process never takes a place from one that holds no more than it does.
-    if (chosen == nullptr) {
-        std::map<pid_t, std::size_t> held;
-        for (const auto& [socket, peer] : peers_) ++held[peer.pid];
-        pid_t most = 0;
-        std::size_t mostHeld = 0;
-        for (const auto& [pid, count] : held) {
-            if (pid != newcomer && count > mostHeld) {
-                most = pid;
-                mostHeld = count;
-            }
-        }
-        const std::size_t own = held.count(newcomer) != 0 ? held[newcomer] : 0;
-        if (mostHeld >= 2 && mostHeld > own) {
-            for (auto& [socket, peer] : peers_) {
-                if (peer.pid == most && !peer.registerPending) consider(socket, peer);
-            }
+            chosenKey = key;
         }
     }
+    return chosen;
+}
+
+bool HostLink::MakeRoom(Peer& newcomer) {
+    // Every place is held. One always gives way, whatever its peer says, unless its process holds
+    // fewer places than the newcomer's: a process cannot take the host's place by connecting again
+    // and again. Of those, a peer without an advise loop, data objects or locks goes first (the
+    // host keeps these), then the one that has asked least recently.
+    std::map<pid_t, std::size_t> held;
+    for (auto& [socket, peer] : peers_) ++held[HolderOf(peer)];
+    const std::size_t own = held[HolderOf(newcomer)];
+    QLocalSocket* chosen = GivingWay([&held, own](QLocalSocket*, const Peer& peer) -> std::optional<long long> {
+        if (held[peer.holder] < own) return std::nullopt;
+        return !peer.advises.empty() || !peer.objects.empty() || peer.locks > 0 ? 1 : 0;
+    });
     if (chosen == nullptr) return false;
     DropPeer(chosen);
     return true;
 }
 
 bool HostLink::ReclaimObjects(QLocalSocket* asking) {
-    // The quiet peer holding the most objects gives them back (by going, as its process would at
-    // its end, so that none of its handles points at nothing); the host makes one, so what peers
-    // that hoard and then say nothing hold is what goes.
-    const qint64 now = NowMs();
-    QLocalSocket* chosen = nullptr;
-    std::size_t chosenHeld = 0;
-    qint64 chosenSince = 0;
-    for (auto& [socket, peer] : peers_) {
-        if (socket == asking || peer.objects.empty() || peer.registerPending || now - peer.lastFrameMs < kQuietMs)
-            continue;
-        if (peer.objects.size() > chosenHeld || (peer.objects.size() == chosenHeld && peer.lastFrameMs < chosenSince)) {
-            chosen = socket;
-            chosenHeld = peer.objects.size();
-            chosenSince = peer.lastFrameMs;
-        }
-    }
+    // Every object the program makes is held. The peer holding the most gives them back (by going,
+    // as its process would at its end, so that none of its handles points at nothing), whether it
+    // talks or not; the host makes one, so what peers that hoard hold is what goes. A peer that
+    // holds as many as any other is refused instead: it cannot take from an equal.
+    const auto it = peers_.find(asking);
+    const std::size_t askingHeld = it == peers_.end() ? 0 : it->second.objects.size();
+    QLocalSocket* chosen = GivingWay([asking, askingHeld](QLocalSocket* socket, const Peer& peer) -> std::optional<long long> {
+        if (socket == asking || peer.objects.size() <= askingHeld) return std::nullopt;
+        return -static_cast<long long>(peer.objects.size());
+    });
     if (chosen == nullptr) return false;
     DropPeer(chosen);
     return true;
@@ -291,9 +298,8 @@ void HostLink::OnPeerData(QLocalSocket* socket) {
                 return;
             }
             if (!in) return;
-            // The host's answer to advise data asks nothing: a peer that only answers is quiet.
+            // The host's answer to advise data asks nothing.
             if (in->type == LinkType::Ack) continue;
-            peer.lastFrameMs = NowMs();
             if (peer.registerPending) {
                 // The answers keep their order behind the Register's, a few frames deep; a peer
                 // that sends more meanwhile has them refused at once, so that nothing piles up
@@ -324,13 +330,18 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
     case LinkType::Connect:
         // The service and topic are compared exactly, case included.
         peer.conversation = in.a == "TARLON" && in.b == "Data";
-        if (peer.conversation) peer.introduced = true;
+        if (peer.conversation) {
+            peer.introduced = true;
+            // Coming in starts its clock; connecting again asks nothing.
+            if (peer.lastAskMs == 0) peer.lastAskMs = NowMs();
+        }
         // The host last heard from is the one the host data file and the resumes are for.
         if (peer.conversation) NoteHostPid(static_cast<int>(socket->socketDescriptor()));
         return Ack(peer.conversation ? 1 : 0);
     case LinkType::Request: {
         if (!peer.conversation) return Ack(0);
         const int code = GetDdeItemCode(in.x, in.a);
+        if (code > 0) peer.lastAskMs = NowMs();
         if (code == 3) {
             // The histogram is imported; the answer carries no data, also when it worked.
             frame_.ImportForHost([this] { return frame_.PasteHistogramText("Drop"); });
@@ -344,6 +355,7 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
     case LinkType::AdvStart: {
         if (!peer.conversation) return Ack(0);
         const int code = GetDdeItemCode(in.x, in.a);
+        if (code > 0) peer.lastAskMs = NowMs();
         if (code == 5) {
             // The program's own shut-down, after this answer has gone out.
             platform::PostMessage(&frame_, WM_HOST_EXIT);
@@ -395,9 +407,12 @@ std::optional<LinkFrame> HostLink::Handle(QLocalSocket* socket, Peer& peer, cons
 }
 
 LinkFrame HostLink::HandleObject(QLocalSocket* asking, Peer& peer, const LinkFrame& in) {
+    // Using an object it holds is asking what a host asks.
     auto object = [&peer, &in]() -> CDataObject* {
         const auto it = peer.objects.find(in.y);
-        return it == peer.objects.end() ? nullptr : it->second;
+        if (it == peer.objects.end()) return nullptr;
+        peer.lastAskMs = NowMs();
+        return it->second;
     };
     auto format = [&in]() { return FormatEtc{U32At(in.data, 0), U32At(in.data, 1), U32At(in.data, 2)}; };
     switch (in.type) {
@@ -415,6 +430,7 @@ LinkFrame HostLink::HandleObject(QLocalSocket* asking, Peer& peer, const LinkFra
         if (hr != S_OK) return Result(hr);
         const std::uint32_t handle = peer.nextHandle++;
         peer.objects[handle] = created;
+        peer.lastAskMs = NowMs();
         // The host's data object peer does not connect to a topic: making an object is its
         // introduction.
         peer.introduced = true;
@@ -465,6 +481,7 @@ LinkFrame HostLink::HandleObject(QLocalSocket* asking, Peer& peer, const LinkFra
         // Nor hold more than it could ever need.
         if (in.x != 0 && peer.locks >= static_cast<int>(kMaxPeerObjects)) return Result(E_OUTOFMEMORY);
         peer.locks += in.x != 0 ? 1 : -1;
+        peer.lastAskMs = NowMs();
         return Result(g_pDataObjectFactory->LockServer(in.x != 0));
     default:
         return Ack(0);
@@ -516,7 +533,6 @@ void HostLink::FinishRegister(QLocalSocket* socket, const std::string& instance,
     const auto it = peers_.find(socket);
     if (it == peers_.end()) return;
     it->second.registerPending = false;
-    it->second.lastFrameMs = NowMs();
     Answer(socket, Ack(connected ? 1 : 0));
     // Frames the peer sent meanwhile.
     QMetaObject::invokeMethod(socket, [this, socket] { OnPeerData(socket); }, Qt::QueuedConnection);

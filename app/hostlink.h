@@ -74,18 +74,17 @@ public:
     std::optional<QByteArray> TextAnswer();
 
     // The host needs one or two peers (its conversation, a data object); more are refused, so a
-    // flood of connections cannot take the program's descriptors or memory.
+    // flood of connections cannot take the program's descriptors or memory. With every place
+    // taken, a newcomer gets the place of the peer that has asked least of what a host asks (a
+    // request, an advise loop, a data object) for the longest, whatever else it says: talking
+    // alone keeps no place, so peers that talk cannot keep the host out.
     static constexpr std::size_t kMaxPeers = 4;
     // A peer that has not connected to "TARLON"/"Data" (or created a data object) by then is
     // dropped.
     static constexpr int kIntroductionMs = 3000;
-    // With every place taken, a newcomer gets the place of the peer quiet for longest, once it
-    // has been quiet this long: a peer that talks (the host within its conversation) keeps its
-    // place, and peers that say nothing cannot hold the link for good.
-    static constexpr int kQuietMs = 3000;
     // Data objects (and server locks) one peer may hold (the host makes one). When all peers
-    // together hold as many as the program makes, the quiet peer holding the most is dropped to
-    // make room for a new one.
+    // together hold as many as the program makes, the peer holding the most is dropped to make
+    // room for a new one, whether it talks or not.
     static constexpr std::size_t kMaxPeerObjects = 16;
     // Frames of one peer held while its Register waits for the host's answer; the peer's further
     // frames are answered at once as refused.
@@ -102,7 +101,8 @@ public:
 private:
     struct Peer {
         QByteArray buffer;
-        pid_t pid = 0;                 // the peer's process, as the kernel gave it at connect
+        pid_t holder = 0;              // the process that holds the peer's end (at first, the one that connected)
+        ino_t peerSocket = 0;          // the number of the peer's end, to find who holds it later
         bool introduced = false;       // connected or made a data object in time
         bool turnQueued = false;       // a queued call handles its frames left over
         bool conversation = false;     // connected to "TARLON"/"Data"
@@ -110,7 +110,9 @@ private:
         std::map<std::uint32_t, CDataObject*> objects;
         std::uint32_t nextHandle = 1;
         int locks = 0;
-        qint64 lastFrameMs = 0;        // when it was accepted, or last asked something (not an Ack)
+        qint64 acceptedMs = 0;         // when it was accepted
+        qint64 lastAskMs = 0;          // when it came in (connected to the topic, or made an object) or
+                                       // last asked what a host asks; 0 while it has done neither
         bool registerPending = false;  // its Register waits for the host's answer
         std::deque<platform::LinkFrame> waiting;  // its frames that came meanwhile
     };
@@ -126,8 +128,14 @@ private:
     void OnPeerData(QLocalSocket* socket);
     void OnPeerGone(QLocalSocket* socket);
     void DropPeer(QLocalSocket* socket);
-    bool MakeRoom(pid_t newcomer);
+    bool MakeRoom(Peer& newcomer);
     bool ReclaimObjects(QLocalSocket* asking);
+    // The peer that gives way: of those `rank` gives a rank, the lowest, and of equals the one that
+    // asked least recently (one that never asked first, the earliest come first); never one whose
+    // Register waits for the host. Null when none may.
+    QLocalSocket* GivingWay(const std::function<std::optional<long long>(QLocalSocket*, const Peer&)>& rank) const;
+    // The process that holds a peer's end now.
+    pid_t HolderOf(Peer& peer);
     void ShowLinkStopped();
     platform::LinkFrame NoData() const;
     void FinishRegister(QLocalSocket* socket, const std::string& instance, bool connected);

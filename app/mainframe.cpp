@@ -871,7 +871,12 @@ int PlaceHostHistogram() {
             raw(j + 1) = g_HostHistogram[j];
             add(g_HostHistogram[j]);
         }
-        for (int candidate : {32, 64, 128, 256, 512}) {
+        // The host's histograms have 256 channels or more, and the empty channels above its last
+        // count are part of it: a file of the same counts is analysed over all of them. Cut to
+        // the smallest power of two above the last count, a clean cycle whose G2 ends near channel
+        // 120 would be fitted over 128 channels ending at its G2, which the fit reads as half the
+        // G2 and a share of aggregates that are not there.
+        for (int candidate : {256, 512}) {
             if (candidate >= c) {
                 r = candidate;
                 break;

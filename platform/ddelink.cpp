@@ -5,8 +5,13 @@
 #include <QLocalSocket>
 #include <QVariant>
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +181,94 @@ std::optional<PeerCredentials> PeerOf(int socketDescriptor) {
 }
 
 bool PeerAllowed(const PeerCredentials& peer) { return peer.uid == ::getuid(); }
+
+ino_t PeerSocketNumber(int socketDescriptor) {
+    struct stat own {};
+    if (socketDescriptor < 0 || ::fstat(socketDescriptor, &own) != 0 || !S_ISSOCK(own.st_mode)) return 0;
+    // The kernel's socket diagnostics name the peer of a local socket by its number.
+    const int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (nl < 0) return 0;
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } ask {};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_UNIX;
+    ask.request.udiag_states = ~0u;
+    ask.request.udiag_ino = static_cast<std::uint32_t>(own.st_ino);
+    ask.request.udiag_show = UDIAG_SHOW_PEER;
+    ask.request.udiag_cookie[0] = ask.request.udiag_cookie[1] = ~0u;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    ino_t peer = 0;
+    // The kernel answers at once; the wait bounds a kernel that does not.
+    const timeval limit {0, 200 * 1000};
+    ::setsockopt(nl, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::sendto(nl, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char reply[4096];
+        const ssize_t got = ::recv(nl, reply, sizeof reply, 0);
+        int left = static_cast<int>(got);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(reply); got > 0 && NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) break;
+            const auto* msg = static_cast<const unix_diag_msg*>(NLMSG_DATA(h));
+            if (msg->udiag_ino != static_cast<std::uint32_t>(own.st_ino)) continue;
+            int attrLeft = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(unix_diag_msg)));
+            for (auto* a = reinterpret_cast<const rtattr*>(msg + 1); RTA_OK(a, attrLeft); a = RTA_NEXT(a, attrLeft)) {
+                if (a->rta_type == UNIX_DIAG_PEER && RTA_PAYLOAD(a) >= sizeof(std::uint32_t)) {
+                    std::uint32_t number = 0;
+                    std::memcpy(&number, RTA_DATA(a), sizeof number);
+                    peer = number;
+                }
+            }
+        }
+    }
+    ::close(nl);
+    return peer;
+}
+
+namespace {
+
+// Whether the process folder /proc/<pid> holds a descriptor of the socket.
+bool FolderHoldsSocket(const std::string& processFolder, const std::string& link) {
+    std::error_code ec;
+    std::filesystem::directory_iterator fds(processFolder + "/fd", ec);
+    if (ec) return false;
+    char target[64];
+    for (const auto& fd : fds) {
+        const ssize_t n = ::readlink(fd.path().c_str(), target, sizeof target - 1);
+        if (n > 0 && static_cast<std::size_t>(n) == link.size() && link.compare(0, link.size(), target, static_cast<std::size_t>(n)) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string SocketLink(ino_t socketNumber) { return "socket:[" + std::to_string(socketNumber) + "]"; }
+
+}  // namespace
+
+bool ProcessHoldsSocket(pid_t pid, ino_t socketNumber) {
+    return pid > 0 && socketNumber != 0 && FolderHoldsSocket("/proc/" + std::to_string(pid), SocketLink(socketNumber));
+}
+
+std::vector<pid_t> ProcessesHoldingSocket(ino_t socketNumber) {
+    std::vector<pid_t> holders;
+    if (socketNumber == 0) return holders;
+    const std::string link = SocketLink(socketNumber);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // Only this user's processes can hold a peer this program took.
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
+        if (FolderHoldsSocket(entry.path().string(), link)) holders.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    std::sort(holders.begin(), holders.end());
+    return holders;
+}
 
 namespace {
 

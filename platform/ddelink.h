@@ -95,6 +95,16 @@ std::optional<PeerCredentials> PeerOf(int socketDescriptor);
 // Only a peer of this program's own user may talk to it.
 bool PeerAllowed(const PeerCredentials& peer);
 
+// Who holds the other end of a connection now. The process the kernel names at connect may have
+// ended while another (its parent, which made it to connect for it) keeps the descriptor.
+// The number of the socket at the other end of a connected local socket; 0 when the kernel does
+// not say.
+ino_t PeerSocketNumber(int socketDescriptor);
+// Whether process `pid` holds a descriptor of socket `socketNumber`.
+bool ProcessHoldsSocket(pid_t pid, ino_t socketNumber);
+// The processes of this user that hold a descriptor of socket `socketNumber`, lowest id first.
+std::vector<pid_t> ProcessesHoldingSocket(ino_t socketNumber);
+
 // Starts listening on a service's socket, owner-only; a socket file left by a program that is
 // gone is replaced, but a name another program answers on is never taken, nor anything at the
 // name that is not a socket (a folder, a file). False when the name is not valid, is another

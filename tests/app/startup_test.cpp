@@ -357,7 +357,9 @@ TEST_F(StartUp, ImportResolutionFollowsTheLastPositiveChannel) {
         int lastPositive;
         int resolution;
     };
-    for (const Case& c : {Case{40, 64}, Case{31, 32}, Case{512, 512}, Case{700, 512}}) {
+    // A host histogram has 256 channels at least: the empty ones above its last count are part
+    // of it, as they are of a file of the same counts.
+    for (const Case& c : {Case{40, 256}, Case{31, 256}, Case{255, 256}, Case{256, 512}, Case{512, 512}, Case{700, 512}}) {
         frame.MdiArea()->closeAllSubWindows();
         std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
         for (int i = 0; i <= c.lastPositive; ++i) g_HostHistogram[i] = 2.0f;
@@ -467,7 +469,7 @@ TEST_F(StartUp, PostedMessagesReachTheirHandlers) {
     platform::PostMessage(&frame, WM_IMPORT_HOST_RECORD);
     QApplication::processEvents();
     ASSERT_EQ(frame.Children().size(), 1u);
-    EXPECT_EQ(cDataVars_Saved.DataRange, 128);
+    EXPECT_EQ(cDataVars_Saved.DataRange, 256);
     auto* doc = dynamic_cast<CTarlonDoc*>(frame.Children().front()->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_bAutoFitDone, 0);

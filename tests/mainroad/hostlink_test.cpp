@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -911,8 +913,8 @@ TEST_F(HostLinkTest, AProgramWhoseNameIsTakenOrRemovedNoticesIt) {
 }
 
 // Four peers that connect and then say nothing (one with an unfinished request) hold every place:
-// once they have been quiet a while, the host gets in, and while the host talks a newcomer takes
-// a quiet peer's place, never the host's.
+// the host gets in at once, and while the host talks, newcomers take the silent peers' places and
+// then each other's, never the host's.
 TEST_F(HostLinkTest, QuietPeersCannotLockTheHostOut) {
     Start();
     bool hostServed = false, hostStillServed = false;
@@ -935,16 +937,12 @@ TEST_F(HostLinkTest, QuietPeersCannotLockTheHostOut) {
         partial.append(QByteArray(32 * 1024, 'x'));
         unfinished.write(partial);
         unfinished.waitForBytesWritten(1000);
-        // No room yet for a fifth: every peer spoke just now.
-        QLocalSocket early;
-        early.connectToServer(platform::LinkSocketPath("TARLON"));
-        const bool refusedAtOnce = !early.waitForConnected(1000) || early.waitForDisconnected(1000);
-        if (!refusedAtOnce) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(HostLink::kQuietMs + 500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
         hostpeer::HostConversation host(3000);
         hostServed = host.Open() && host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
-        // Newcomers while the host talks: the three quiet peers left make room, the host does not.
+        // Newcomers while the host talks: the three silent peers left make room, then the newcomer
+        // that came first, never the host.
         std::vector<std::unique_ptr<hostpeer::HostConversation>> newcomers;
         for (int i = 0; i < 4; ++i) {
             host.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}});
@@ -957,7 +955,7 @@ TEST_F(HostLinkTest, QuietPeersCannotLockTheHostOut) {
         quietCut += unfinished.state() != QLocalSocket::ConnectedState || unfinished.waitForDisconnected(1000) ? 1 : 0;
     }, 60);
     EXPECT_TRUE(hostServed);
-    EXPECT_EQ(newcomersIn, static_cast<int>(HostLink::kMaxPeers) - 1);
+    EXPECT_EQ(newcomersIn, 4);
     EXPECT_TRUE(hostStillServed);
     EXPECT_EQ(quietCut, static_cast<int>(HostLink::kMaxPeers));
 }
@@ -1001,13 +999,16 @@ TEST_F(HostLinkTest, ARegisterNeverHoldsUpTheProgram) {
     EXPECT_FALSE(TarlonApp().m_pMainWnd->Link()->HostConnected());
 }
 
-// Data objects: a peer may hold a few, all peers together a few more, and what one gives back
-// another may take; the count never comes near a limit of its type.
+// Data objects: a peer may hold a few, all peers together a few more. A third peer asking when all
+// are held gets them: of the two holding the most, the one that asked least recently is cut off,
+// its objects with it. What one gives back it may take again; the count never comes near a limit
+// of its type.
 TEST_F(HostLinkTest, DataObjectsAreLimitedPerPeerAndInAll) {
     Start();
     const std::string classId = kDataObjectClassId1;
     std::vector<int> made(3, 0);
-    bool laterMade = false;
+    std::vector<std::uint32_t> firstHandle(3, 0);
+    bool firstCut = false, laterMade = false;
     RunHost([&] {
         std::vector<std::unique_ptr<platform::LinkClient>> peers;
         for (int p = 0; p < 3; ++p) {
@@ -1015,23 +1016,24 @@ TEST_F(HostLinkTest, DataObjectsAreLimitedPerPeerAndInAll) {
             if (!peer->ConnectTo("TARLON")) return;
             peers.push_back(std::move(peer));
         }
-        std::uint32_t firstHandle = 0;
         for (int p = 0; p < 3; ++p) {
             for (int i = 0; i < 20; ++i) {
                 const auto r = peers[static_cast<std::size_t>(p)]->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
                 if (r && r->x == 0) {
                     ++made[static_cast<std::size_t>(p)];
-                    if (p == 0 && firstHandle == 0) firstHandle = r->y;
+                    if (firstHandle[static_cast<std::size_t>(p)] == 0) firstHandle[static_cast<std::size_t>(p)] = r->y;
                 }
             }
         }
-        peers[0]->Call(LinkFrame{LinkType::Release, {}, {}, 0, firstHandle, {}});
-        const auto r = peers[2]->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+        firstCut = !peers[0]->Call(LinkFrame{LinkType::Release, {}, {}, 0, firstHandle[0], {}}).has_value();
+        peers[1]->Call(LinkFrame{LinkType::Release, {}, {}, 0, firstHandle[1], {}});
+        const auto r = peers[1]->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
         laterMade = r && r->x == 0;
     });
     EXPECT_EQ(made[0], static_cast<int>(HostLink::kMaxPeerObjects));
     EXPECT_EQ(made[1], kMaxServerObjects - static_cast<int>(HostLink::kMaxPeerObjects));
-    EXPECT_EQ(made[2], 0);
+    EXPECT_EQ(made[2], static_cast<int>(HostLink::kMaxPeerObjects));
+    EXPECT_TRUE(firstCut);
     EXPECT_TRUE(laterMade);
     // The peers are gone: their objects with them.
     PumpUntil([] { return g_nServerObjects == 0; }, 10);
@@ -1079,11 +1081,11 @@ TEST_F(HostLinkTest, TheOtherProgramsMessagesAreTakenWithinAConversation) {
 // ---------------------------------------------------------------------------------------------
 
 // File, Open with the file and its type chosen in the open dialog, as a user does.
-void OpenWithDialog(CMainFrame& frame, const std::string& path) {
-    QTimer::singleShot(0, [path] {
+void OpenWithDialog(CMainFrame& frame, const std::string& path, const char* type = "FCS (*)") {
+    QTimer::singleShot(0, [path, type] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
-        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+        dialog->selectNameFilter(QString::fromLatin1(type));
         dialog->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept");
     });
@@ -1124,6 +1126,89 @@ HostRun RunHostTool(const std::vector<std::string>& args, const std::string& out
     return run;
 }
 }  // namespace
+
+// A clean one-cycle histogram of 256 channels whose counts end below channel 128, sent by the
+// command-line host with an AutoFit and read back, and the same counts opened as an ASCII file and
+// fitted with F7: both roads analyse the same channels on the same page and give the same figures,
+// on the page and in the host's record, and the figures are the histogram's.
+TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    const struct {
+        double pctG2;
+    } cases[] = {{10.0}, {18.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pctG2);
+        testsupport::HistogramSpec shape;
+        shape.channels = 256;
+        shape.totalEvents = 20000;
+        shape.populations[0] =
+            testsupport::Population{.g1Mean = 50, .cv = 4.0, .pctG1 = 85.0 - c.pctG2, .pctS = 15, .pctG2 = c.pctG2};
+        shape.seed = 11;
+        const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
+        std::string text;
+        for (double v : h.counts) text += std::to_string(static_cast<long long>(v)) + "\n";
+        const std::string counts = tmp.file("counts" + std::to_string(static_cast<int>(c.pctG2)) + ".txt");
+        WriteFileBytes(counts, text);
+
+        HostRun run;
+        RunHost([&] {
+            run = RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", counts, "--autofit", "--result", "--out",
+                               tmp.file("blocks.bin"), "--wait", "60"},
+                              tmp.file("host.txt"));
+        }, 90);
+        ASSERT_EQ(run.exitCode, 0) << run.said;
+        const QByteArray sent = QByteArray::fromStdString(ReadFileBytes(tmp.file("blocks.bin")));
+        ASSERT_EQ(sent.size(), 318080);
+        CTarlonDoc* host = ActiveDoc(frame);
+        ASSERT_NE(host, nullptr);
+        ASSERT_EQ(host->GetTitle(), "Lumora");
+
+        // The first file opened beside the host's window asks whether to close the earlier
+        // windows: Proceed, with nothing ticked, keeps them.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->windowTitle().startsWith(QStringLiteral("Close All Previous"))) return;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Proceed")) button->click();
+            }
+        });
+        answer.start(50);
+        OpenWithDialog(frame, counts, "ASCII (*)");
+        answer.stop();
+        CTarlonDoc* file = ActiveDoc(frame);
+        ASSERT_NE(file, nullptr) << AllTexts(boxes);
+        ASSERT_NE(file, host);
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+        QApplication::processEvents();
+
+        // The same channels analysed, on the same page: the ASCII reader holds back a plain
+        // list's last number, so the file's histogram has one channel fewer, an empty one.
+        EXPECT_EQ(host->m_pHistData->NumChannels, file->m_pHistData->NumChannels + 1);
+        EXPECT_EQ(host->m_pAnalysisRange->LastChan, file->m_pAnalysisRange->LastChan + 1);
+        EXPECT_EQ(host->m_nXStart, file->m_nXStart);
+        EXPECT_EQ(host->m_nXFullScale, file->m_nXFullScale);
+        EXPECT_EQ(host->m_nXFullScale, 256);
+        // The same figures: the host's record, its page and the file's page.
+        const QByteArray filePage(reinterpret_cast<const char*>(file->m_pResultBlock), sizeof(ResultBlock));
+        const QByteArray hostPage(reinterpret_cast<const char*>(host->m_pResultBlock), sizeof(ResultBlock));
+        const auto fromHost = hostpeer::PhasesOfResult(sent);
+        const auto onFile = hostpeer::PhasesOfResult(filePage);
+        ASSERT_TRUE(fromHost && onFile) << run.said;
+        EXPECT_EQ(hostpeer::PanelLinesOfResult(sent), hostpeer::PanelLinesOfResult(hostPage));
+        EXPECT_NEAR(fromHost->g1, onFile->g1, 0.01);
+        EXPECT_NEAR(fromHost->s, onFile->s, 0.01);
+        EXPECT_NEAR(fromHost->g2, onFile->g2, 0.01);
+        EXPECT_NEAR(host->m_pCycleStats->dblRowPctAggregates, file->m_pCycleStats->dblRowPctAggregates, 0.01);
+        const auto* record = reinterpret_cast<const ResultBlock*>(sent.constData());
+        for (int i = 0; i < 15; ++i) EXPECT_NEAR(record->cDdeData[i], file->m_pResultBlock->cDdeData[i], 0.01) << i;
+        // And they are the histogram's.
+        EXPECT_NEAR(fromHost->g2, h.populations[0].pctG2, 2.0) << run.said;
+        EXPECT_NEAR(fromHost->s, h.populations[0].pctS, 3.0) << run.said;
+    }
+}
 
 // The user's own histogram file is open and not fitted yet. The host sends a histogram without a
 // single count and asks for an AutoFit and the results, as `tarlonhost` does, three times over,
@@ -1245,34 +1330,66 @@ TEST_F(HostLinkTest, TheLinkIsFoundAgainWhileItsStoppedMessageIsLeftOpen) {
 }
 
 namespace {
-// Four conversations held by another process, each saying something every 300 ms for `seconds`,
-// or until `cuts` of them were cut off: `chatter` is an Ack (as a host answers advise data) or a
-// request the program answers. The process's exit code is how many of its conversations the
-// program cut off.
-pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int seconds, int cuts) {
+// What a peer process does on the link: it holds `places` connections (each made by a short-lived
+// child that has ended by the time the program hears from it, when `byChildren`), opens each with
+// `opening`, then sends `chatter` on each every `everyMs`, for `seconds` or until `cuts` of them
+// were cut off or it is asked to end (SIGTERM). Its exit code is how many the program cut off.
+struct PeerProcessPlan {
+    int places = 1;
+    bool byChildren = false;
+    std::vector<LinkFrame> opening{LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}}};
+    LinkFrame chatter{LinkType::Request, "TEXT", {}, 1, 0, {}};
+    int everyMs = 2000;
+    int seconds = 60;
+    int cuts = 1000;
+    int readyFd = -1;  // a byte is written here once every place has sent its opening
+};
+
+volatile sig_atomic_t peerAskedToEnd = 0;
+
+pid_t StartPeerProcess(const std::string& path, const PeerProcessPlan& plan) {
     sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return -1;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const QByteArray hello = platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}});
-    const QByteArray say = platform::EncodeFrame(chatter);
+    QByteArray hello;
+    for (const LinkFrame& f : plan.opening) hello.append(platform::EncodeFrame(f));
+    const QByteArray say = platform::EncodeFrame(plan.chatter);
     // The child makes only system calls: everything it needs is made before it starts.
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    constexpr int kPeers = 4;
-    int peers[kPeers];
-    bool cut[kPeers] = {};
-    for (int& peer : peers) {
-        peer = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (peer < 0 || ::connect(peer, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(100);
-        if (::send(peer, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) < 0) ::_exit(101);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != plan.readyFd) ::close(fd);
     }
+    struct sigaction end {};
+    end.sa_handler = [](int) { peerAskedToEnd = 1; };
+    ::sigaction(SIGTERM, &end, nullptr);
+    constexpr int kMostPlaces = 8;
+    const int places = std::min(plan.places, kMostPlaces);
+    int peers[kMostPlaces];
+    bool cut[kMostPlaces] = {};
+    const auto* to = reinterpret_cast<const sockaddr*>(&addr);
+    for (int i = 0; i < places; ++i) {
+        peers[i] = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (peers[i] < 0) ::_exit(100);
+        if (plan.byChildren) {
+            // The connection is the child's; the descriptor stays here once it has ended.
+            const pid_t child = ::fork();
+            if (child == 0) ::_exit(::connect(peers[i], to, sizeof addr) == 0 ? 0 : 1);
+            int status = 0;
+            if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                ::_exit(102);
+        } else if (::connect(peers[i], to, sizeof addr) != 0) {
+            ::_exit(100);
+        }
+        if (::send(peers[i], hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) < 0) ::_exit(101);
+    }
+    if (plan.readyFd >= 0 && ::write(plan.readyFd, "r", 1) != 1) ::_exit(103);
     char sink[4096];
     int cutOff = 0;
-    for (int tick = 0; tick < seconds * 1000 / 300 && cutOff < cuts; ++tick) {
-        ::usleep(300 * 1000);
-        for (int i = 0; i < kPeers; ++i) {
+    for (int tick = 0; tick < plan.seconds * 1000 / plan.everyMs && cutOff < plan.cuts && !peerAskedToEnd; ++tick) {
+        ::usleep(static_cast<useconds_t>(plan.everyMs) * 1000);
+        for (int i = 0; i < places; ++i) {
             if (cut[i]) continue;
             ssize_t n = 0;
             while ((n = ::recv(peers[i], sink, sizeof sink, MSG_DONTWAIT)) > 0) {
@@ -1284,6 +1401,13 @@ pid_t StartChattyProcess(const std::string& path, const LinkFrame& chatter, int 
             }
         }
     }
+    // A cut not yet seen at the last turn counts too.
+    for (int i = 0; i < places; ++i) {
+        ssize_t n = 0;
+        while (!cut[i] && (n = ::recv(peers[i], sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+        }
+        if (!cut[i] && (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))) ++cutOff;
+    }
     ::_exit(cutOff);
 }
 
@@ -1292,12 +1416,32 @@ int ExitCodeOf(pid_t pid) {
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+
+// Asks the peer processes to end, handling the program's events meanwhile: their exit codes.
+std::vector<int> EndPeerProcesses(const std::vector<pid_t>& pids) {
+    std::vector<int> codes(pids.size(), -1);
+    std::atomic<bool> ended{false};
+    std::thread reaper([&] {
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            ::kill(pids[i], SIGTERM);
+            codes[i] = ExitCodeOf(pids[i]);
+        }
+        ended = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    reaper.join();
+    return codes;
+}
 }  // namespace
 
 // Four peers of another process that keep talking, whether they only answer (Acks) or ask what
 // the program answers, hold every place: a newcomer still gets in, taking a place of that process,
 // and while the host keeps its conversation a second newcomer takes another of theirs, never the
-// host's. Peers of the newcomer's own process that only answer count as quiet.
+// host's. A newcomer of the process that holds every place takes one of its own.
 TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
     Start();
     const std::string path = platform::LinkSocketPath("TARLON").toStdString();
@@ -1310,7 +1454,13 @@ TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
     };
     for (const auto& kind : kinds) {
         // Two places are to be taken from it: the host's and a newcomer's.
-        const pid_t chatty = StartChattyProcess(path, kind.chatter, 12, 2);
+        PeerProcessPlan plan;
+        plan.places = 4;
+        plan.chatter = kind.chatter;
+        plan.everyMs = 300;
+        plan.seconds = 12;
+        plan.cuts = 2;
+        const pid_t chatty = StartPeerProcess(path, plan);
         ASSERT_GT(chatty, 0);
         bool hostIn = false, newcomerIn = false, hostKept = false;
         RunHost([&] {
@@ -1338,7 +1488,7 @@ TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
         EXPECT_EQ(cutOff, 2) << kind.what;
     }
 
-    // The same process: its peers that only answer have been quiet long enough.
+    // The same process holds every place.
     bool ownNewcomerIn = false;
     RunHost([&] {
         std::vector<std::unique_ptr<QLocalSocket>> peers;
@@ -1347,61 +1497,123 @@ TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
             peer->connectToServer(QString::fromStdString(path));
             if (!peer->waitForConnected(1000)) return;
             peer->write(platform::EncodeFrame(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}}));
+            peer->waitForBytesWritten(100);
             peers.push_back(std::move(peer));
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HostLink::kQuietMs + 600);
-        while (std::chrono::steady_clock::now() < until) {
-            for (auto& peer : peers) {
-                peer->readAll();
-                peer->write(platform::EncodeFrame(LinkFrame{LinkType::Ack, {}, {}, 1, 0, {}}));
-                peer->waitForBytesWritten(100);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         hostpeer::HostConversation newcomer(2000);
         ownNewcomerIn = newcomer.Open();
     }, 30);
     EXPECT_TRUE(ownNewcomerIn);
 }
 
-// Two peers that take every data object the program makes and then say nothing: while they have
-// just spoken the host's object is refused; once they have been quiet a while it is made, the
-// quiet peer holding the most gives its objects back by being cut off, and the other keeps its own.
-TEST_F(HostLinkTest, PeersThatHoardDataObjectsAndFallSilentGiveWayToTheHost) {
+// Peers that talk hold every place, each asking for the results every 2 s as a host would: four
+// peers of four processes, or four of one process whose connections its short-lived children made
+// (the kernel names those ended children as the peers). The command-line host is answered beside
+// them every time, and one of their places, only one, gives way to it.
+TEST_F(HostLinkTest, PeersThatTalkCannotKeepTheHostOut) {
     Start();
+    const std::string path = platform::LinkSocketPath("TARLON").toStdString();
+    testsupport::HistogramSpec shape;
+    shape.populations[0] = testsupport::Population{.g1Mean = 60, .cv = 4.0, .pctG1 = 70, .pctS = 18, .pctG2 = 12};
+    shape.seed = 5;
+    std::string text;
+    for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(static_cast<long long>(v)) + " ";
+    const std::string counts = tmp.file("counts.txt");
+    WriteFileBytes(counts, text);
+    const struct {
+        const char* what;
+        int processes;
+        bool byChildren;
+        LinkFrame chatter;
+    } cases[] = {
+        {"four processes asking", 4, false, LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}},
+        {"four processes connecting again", 4, false, LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}}},
+        {"one process through its children", 1, true, LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}},
+        {"one process through its children, again", 1, true, LinkFrame{LinkType::AdvStart, "TEXT", {}, 1, 0, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<pid_t> talkers;
+        int ready[2] = {-1, -1};
+        ASSERT_EQ(::pipe(ready), 0);
+        for (int p = 0; p < c.processes; ++p) {
+            PeerProcessPlan plan;
+            plan.places = static_cast<int>(HostLink::kMaxPeers) / c.processes;
+            plan.byChildren = c.byChildren;
+            plan.chatter = c.chatter;
+            plan.readyFd = ready[1];
+            talkers.push_back(StartPeerProcess(path, plan));
+            ASSERT_GT(talkers.back(), 0);
+            // Each is in before the next comes.
+            int got = 0;
+            PumpUntil([&] {
+                char byte = 0;
+                pollfd in{ready[0], POLLIN, 0};
+                if (::poll(&in, 1, 0) == 1 && ::read(ready[0], &byte, 1) == 1) ++got;
+                return got == 1;
+            }, 20);
+            ASSERT_EQ(got, 1);
+        }
+        ::close(ready[0]);
+        ::close(ready[1]);
+        // Every place is held and each peer has spoken.
+        PumpUntil([] { return false; }, 3);
+        HostRun run;
+        RunHost([&] {
+            run = RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", counts, "--autofit", "--result", "--wait", "60"},
+                              tmp.file("host.txt"));
+        }, 90);
+        const std::vector<int> codes = EndPeerProcesses(talkers);
+        EXPECT_EQ(run.exitCode, 0) << run.said;
+        EXPECT_NE(run.said.find("G1 "), std::string::npos) << run.said;
+        int cut = 0;
+        for (int code : codes) {
+            ASSERT_GE(code, 0);
+            cut += code;
+        }
+        EXPECT_EQ(cut, 1);
+    }
+}
+
+// Two peer processes take every data object the program makes and keep using them every 2 s: the
+// host's object is made at once, the peer holding the most (of equals, the one that asked least
+// recently) gives its objects back by being cut off, and the other keeps its own.
+TEST_F(HostLinkTest, PeersThatHoardDataObjectsGiveWayToTheHostWhetherTheyTalkOrNot) {
+    Start();
+    const std::string path = platform::LinkSocketPath("TARLON").toStdString();
     const std::string classId = kDataObjectClassId1;
     QByteArray textContent;
     for (std::uint32_t v : {1u, 1u, 1u}) textContent.append(reinterpret_cast<const char*>(&v), 4);
-    int made = 0;
-    std::optional<LinkFrame> early, later, firstAfter, secondAfter;
+    PeerProcessPlan plan;
+    plan.opening.assign(HostLink::kMaxPeerObjects, LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+    plan.chatter = LinkFrame{LinkType::GetData, {}, {}, 0, 1, textContent};
+    std::vector<pid_t> hoarders;
+    for (int p = 0; p < 2; ++p) {
+        hoarders.push_back(StartPeerProcess(path, plan));
+        ASSERT_GT(hoarders.back(), 0);
+        PumpUntil([p] { return g_nServerObjects == static_cast<int>(HostLink::kMaxPeerObjects) * (p + 1); }, 10);
+    }
+    ASSERT_EQ(g_nServerObjects, kMaxServerObjects);
+    // Both have used their objects.
+    PumpUntil([] { return false; }, 3);
+    std::optional<LinkFrame> made, used;
     RunHost([&] {
-        std::vector<std::unique_ptr<platform::LinkClient>> hoarders;
-        for (int p = 0; p < 2; ++p) {
-            auto peer = std::make_unique<platform::LinkClient>(3000);
-            if (!peer->ConnectTo("TARLON")) return;
-            for (std::size_t i = 0; i < HostLink::kMaxPeerObjects; ++i) {
-                const auto r = peer->Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
-                if (r && r->x == 0) ++made;
-            }
-            hoarders.push_back(std::move(peer));
-        }
-        hostpeer::HostConversation host(3000);
-        if (!host.Open()) return;
-        early = host.Link().Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(HostLink::kQuietMs + 500));
-        later = host.Link().Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
-        firstAfter = hoarders[0]->Call(LinkFrame{LinkType::GetData, {}, {}, 0, 1, textContent});
-        secondAfter = hoarders[1]->Call(LinkFrame{LinkType::GetData, {}, {}, 0, 1, textContent});
+        platform::LinkClient host(3000);
+        if (!host.ConnectTo("TARLON")) return;
+        made = host.Call(LinkFrame{LinkType::CreateInstance, classId, {}, 0, 0, {}});
+        if (made) used = host.Call(LinkFrame{LinkType::GetData, {}, {}, 0, made->y, textContent});
     });
-    EXPECT_EQ(made, kMaxServerObjects);
-    ASSERT_TRUE(early.has_value());
-    EXPECT_EQ(static_cast<HRESULT>(early->x), E_OUTOFMEMORY);
-    ASSERT_TRUE(later.has_value());
-    EXPECT_EQ(static_cast<HRESULT>(later->x), S_OK);
-    EXPECT_FALSE(firstAfter.has_value());
-    ASSERT_TRUE(secondAfter.has_value());
-    EXPECT_EQ(static_cast<HRESULT>(secondAfter->x), S_OK);
-    EXPECT_EQ(secondAfter->data.size(), 2880);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(static_cast<HRESULT>(made->x), S_OK);
+    ASSERT_TRUE(used.has_value());
+    EXPECT_EQ(static_cast<HRESULT>(used->x), S_OK);
+    EXPECT_EQ(used->data.size(), 2880);
+    // The host has gone with its object; the other hoarder's are left.
+    PumpUntil([] { return g_nServerObjects == static_cast<int>(HostLink::kMaxPeerObjects); }, 10);
+    EXPECT_EQ(g_nServerObjects, static_cast<int>(HostLink::kMaxPeerObjects));
+    const std::vector<int> codes = EndPeerProcesses(hoarders);
+    EXPECT_EQ(codes[0] + codes[1], 1);
     PumpUntil([] { return g_nServerObjects == 0; }, 10);
     EXPECT_EQ(g_nServerObjects, 0);
 }
