@@ -1824,6 +1824,8 @@ TEST_F(Batch, ALongStatisticsFileNameIsWrittenWholeAndOnlyNotRemembered) {
         OpenWithAutofitMode(dir, names, 'U', [file, shown](CBATCHDLG& dlg) {
             dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
             if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            // The last run's choice is shown still on: a click takes it off before the new file.
+            if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
             AnswerFileDialog(file);
             dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
             EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CURRENT_MODEL));
