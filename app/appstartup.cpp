@@ -102,8 +102,10 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     TextCopy(g_UserFolder, platform::EnsureKnownFolder(platform::KnownFolder::User));
     TextCopy(g_SettingsFile, platform::JoinPath(g_UserFolder, "Tarlon.ini"));
     TextCopy(g_ProgramFolder, platform::KnownFolderPath(platform::KnownFolder::Program));
-    // The recent-file list, kept beside the settings file but never in it.
-    m_RecentFiles.Load(platform::JoinPath(g_UserFolder, "Tarlon.conf"));
+    // The recent-file list, kept beside the settings file but never in it; a list that cannot be
+    // read from there is said once, and the program starts without it.
+    if (const std::string why = m_RecentFiles.Load(platform::JoinPath(g_UserFolder, "Tarlon.conf")); !why.empty())
+        platform::ShowMessage(why, "Tarlon", kMsgOk | kMsgIconExclamation);
 
     // The main window's placement; a corner beyond the window's own size starts at 0.
     const char* section = "DWindows_WinDrvn_coordinate";
@@ -313,8 +315,9 @@ int CTarlonApp::ExitInstance(int exitCode) {
     // The main window's placement goes into the settings with everything else.
     if (m_pMainWnd) m_pMainWnd->OnDestroy();
 
-    // The settings are written for the next start.
+    // The settings are written for the next start, and the recent files a batch left in memory.
     if (g_SettingsFile[0] != '\0') WriteSettingsFile(g_SettingsFile);
+    m_RecentFiles.Flush();
 
     // The host waits for this program: resume it once, and once per host document.
     if (FindHostProcess()) {

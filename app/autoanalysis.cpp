@@ -127,7 +127,7 @@ void CTarlonApp::RunAutoAnalysis() {
     // Windows and progress.
     const bool lastFile = g_BatchIndex >= g_BatchLast;
     if (g_bWatchMode && g_BatchIndex > 0) {
-        m_bAutoPrint = g_bRTQuickPrintEnable;
+        m_Run.print = g_bRTQuickPrintEnable;
     } else if (m_nBatchMode >= 1) {
         g_bAutoAnalysisRunning = 1;
         // Hidden while files remain, back for the last one.
@@ -147,11 +147,12 @@ void CTarlonApp::RunAutoAnalysis() {
         g_bAutoAnalysisRunning = 0;
     }
 
-    // Outputs, in their fixed order. A print fills the next slot of the page in progress;
-    // the batch end finishes a page left partly filled.
+    // The run's outputs, in their fixed order. A print fills the next slot of the page in
+    // progress; the batch end finishes a page left partly filled.
     doc = ActiveDocument();
     if (doc == nullptr) return;
-    if (m_bAutoPrint) {
+    const BatchRun& run = m_Run;
+    if (run.print) {
         m_bFilePrint = 0;
         if (CTarlonView* view = ActiveViewOf(*this)) view->PrintCurrentWindow();
         // The printed window comes up maximised; outside a batch the tiling then lays all the
@@ -161,7 +162,7 @@ void CTarlonApp::RunAutoAnalysis() {
             OnWindowTileVert();
         }
     }
-    if (m_bAutoExport[kAutoPrintNx] && m_fPrintNx > 0.0f) {
+    if (run.outputs[kAutoPrintNx] && m_fPrintNx > 0.0f) {
         if (CTarlonView* view = ActiveViewOf(*this)) {
             WithMagnification(*doc, m_fPrintNx, [&] {
                 m_bFilePrint = 0;
@@ -169,15 +170,15 @@ void CTarlonApp::RunAutoAnalysis() {
             });
         }
     }
-    if (m_bAutoExport[kAutoExportData]) WriteBatchStatisticsRow();
+    if (run.outputs[kAutoExportData]) WriteBatchStatisticsRow();
     // The current model's row and its curves, in the file the all-files folder names for it.
-    if (m_bAutoExport[kAutoExportAll]) {
+    if (run.outputs[kAutoExportAll]) {
         if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportCurrentModelStats();
     }
-    if (m_bAutoExport[kAutoExportPicture]) {
+    if (run.outputs[kAutoExportPicture]) {
         if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportPictureOfCurrentFile();
     }
-    if (m_bAutoExport[kAutoPictureNx] && m_fPictureNx > 0.0f) {
+    if (run.outputs[kAutoPictureNx] && m_fPictureNx > 0.0f) {
         if (CTarlonView* view = ActiveViewOf(*this)) {
             WithMagnification(*doc, m_fPictureNx, [&] {
                 const int noDialog = g_bExportPictureNoDialog;
@@ -187,11 +188,22 @@ void CTarlonApp::RunAutoAnalysis() {
             });
         }
     }
-    if (m_bAutoExport[kAutoExportTrln]) doc->SaveDocument();
+    if (run.outputs[kAutoExportTrln]) doc->SaveDocument();
 }
 
 std::string CTarlonApp::StatisticsFilePath() const {
     return !m_strExportExcelPath.empty() ? m_strExportExcelPath : platform::JoinPath(g_ExportDataDir, m_szExportFileName);
+}
+
+std::string CTarlonApp::RegionStatisticsFilePath(bool twoParameter) const {
+    const std::string& chosen = twoParameter ? m_strExport2PPath : m_strExport1PPath;
+    if (!chosen.empty()) return chosen;
+    return platform::JoinPath(RegionStatisticsFolder(twoParameter), twoParameter ? m_szExport2PFileName : m_szExport1PFileName);
+}
+
+std::string CTarlonApp::RegionStatisticsFolder(bool twoParameter) {
+    const std::string folder(TextView(twoParameter ? g_Export2PDataDir : g_Export1PDataDir));
+    return folder.empty() ? std::string(TextView(g_ExportDataDir)) : folder;
 }
 
 void CTarlonApp::WriteBatchStatisticsRow() {
@@ -205,7 +217,7 @@ void CTarlonApp::WriteBatchStatisticsRow() {
 }
 
 void CTarlonApp::WriteSkippedStatisticsRow(const std::string& reason, const RefusedFile* refused) {
-    if (!m_bAutoExport[kAutoExportData]) return;
+    if (!m_Run.outputs[kAutoExportData]) return;
     m_strExportExcelPath = StatisticsFilePath();
     // A path that does not fit the block's field is refused by name, as the analysed rows are:
     // cut, it would name another file.

@@ -344,14 +344,20 @@ bool CBATCHDLG::OnInitDialog() {
     EnableDlgItem(IDC_PRINTER, app.m_nGraphsOnPage <= 0);
     SetDlgItemText(IDC_PICTURE_DIR_TEXT, QString::asprintf("Picture Directory=%s", g_ExportPictureDir.c_str()));
     SetDlgItemText(IDC_EXCEL_TEXT, ExcelOutputText());
-    // The three output groups start off, their controls greyed.
-    m_bPrintGroup = m_bExcelGroup = m_bPictureGroup = 0;
-    CheckDlgButton(IDC_PRINT_GROUP, false);
-    CheckDlgButton(IDC_EXCEL_GROUP, false);
-    CheckDlgButton(IDC_PICTURE_GROUP, false);
-    EnableGroup(kPrintControls, false);
-    EnableGroup(kExcelControls, false);
-    EnableGroup(kPictureControls, false);
+    // The three output groups show the switches as the user last left them: a group with a
+    // switch on starts on, so that OK runs the same outputs again; a group with none starts off,
+    // its controls greyed.
+    const int* flags = app.m_bAutoExport;
+    m_bExcelGroup = flags[kAutoExportData] || flags[kAutoExportAll] || flags[kAutoExport1PData] || flags[kAutoExport2PData];
+    m_bPictureGroup = flags[kAutoPictureNx] || flags[kAutoExport1PPicture] || flags[kAutoExport2PPicture];
+    m_bPrintGroup = app.m_bAutoPrint || flags[kAutoPrintNx] || g_bPrintGateWindows;
+    CheckDlgButton(IDC_PRINT_GATES, g_bPrintGateWindows != 0);
+    CheckDlgButton(IDC_PRINT_GROUP, m_bPrintGroup != 0);
+    CheckDlgButton(IDC_EXCEL_GROUP, m_bExcelGroup != 0);
+    CheckDlgButton(IDC_PICTURE_GROUP, m_bPictureGroup != 0);
+    EnableGroup(kPrintControls, m_bPrintGroup != 0);
+    EnableGroup(kExcelControls, m_bExcelGroup != 0);
+    EnableGroup(kPictureControls, m_bPictureGroup != 0);
     return true;
 }
 

@@ -206,8 +206,13 @@ void CTarlonApp::ProcessBatch() {
         m_nBatchWarnings = 0;
         m_strBatchLog.clear();
     }
-    // The host's data object tells that a batch run started.
-    if (m_nBatchMode >= 1) SetDataObjectRecordField(kRecordBatchRunning, 1);
+    // The host's data object tells that a batch run started. Its files join the recent-file
+    // list in memory; the list is written once, at the batch's end.
+    if (m_nBatchMode >= 1) {
+        SetDataObjectRecordField(kRecordBatchRunning, 1);
+        m_RecentFiles.Hold();
+        BeginRun();
+    }
     if (m_nBatchMode >= 1) MoveListModeFileFirst();
     else ClosePreviousWindowsOnce();
     OpenNextFile();
@@ -229,6 +234,7 @@ void CTarlonApp::ProcessBatch() {
 
 void CTarlonApp::EndBatch() {
     m_nBatchMode = 0;
+    m_RecentFiles.Release();
     // A page left partly filled by the batch's prints goes out now.
     if (!m_bAltPrintMethod || (m_nGraphsOnPage > 0 && m_nGraphsOnPage < m_nGraphPerPage)) EndPrintJob();
     m_bBatchCancelRequested = 0;
@@ -242,6 +248,15 @@ void CTarlonApp::EndBatch() {
     }
 }
 
+void CTarlonApp::BeginRun() {
+    m_Run = BatchRun{};
+    std::copy(std::begin(m_bAutoExport), std::end(m_bAutoExport), std::begin(m_Run.outputs));
+    m_Run.print = m_bAutoPrint;
+    m_Run.printGateWindows = g_bPrintGateWindows;
+}
+
+bool CTarlonApp::Unattended() const { return m_nBatchMode >= 1 || g_bWatchMode; }
+
 void CTarlonApp::EndAutomaticModes() {
     // The drawn-model selector back to manual, as start-up sets it outside batch mode: the
     // automatic fit and the outputs after it ran for the batch's files only.
@@ -250,13 +265,10 @@ void CTarlonApp::EndAutomaticModes() {
     // The autofit mode pressed in the open dialog chose this run; the next File, Open shows none.
     g_nAutofitMode = 0;
     g_bRTQuickFitEnable = 0;
-    // The outputs the batch options chose for the run's files: a file opened by hand afterwards
-    // writes no row, picture or document and prints nothing by itself. The next batch options
-    // choose them again.
-    for (int flag = 0; flag < kAutoExportCount; ++flag)
-        if (flag != kAutoExportDReportPcx) m_bAutoExport[flag] = 0;
-    m_bAutoPrint = 0;
-    g_bPrintGateWindows = 0;
+    // The run's outputs end with it: a file opened by hand afterwards writes no row, picture or
+    // document and prints nothing by itself. The switches stay as the user set them, kept in the
+    // settings and shown by the next batch options.
+    m_Run = BatchRun{};
 }
 
 void CTarlonApp::NoteSkippedFile(const std::string& file, const std::string& reason) {
@@ -328,7 +340,7 @@ void CTarlonApp::OpenNextFile() {
     if (CTarlonDoc* doc = ActiveDocument(); doc != nullptr && m_nDocSerial != documentsBefore && cGateCounters_Saved.Regate == 0)
         TextCopy(doc->m_szShortName, shortName.substr(0, 13));
     // Outside a batch run and watch mode the windows are tiled.
-    if (m_nBatchMode < 1 && !g_bWatchMode && m_pMainWnd) m_pMainWnd->MDITileVertical();
+    if (!Unattended() && m_pMainWnd) m_pMainWnd->MDITileVertical();
 }
 
 void CTarlonApp::OpenNextFileFromMessage() { OpenNextFile(); }
@@ -428,8 +440,8 @@ void CTarlonApp::RunGateWindowOutputs() {
         auto* doc = frame ? dynamic_cast<CTarlonDoc*>(frame->GetActiveDocument()) : nullptr;
         if (doc == nullptr) return;
         doc->m_nMode = twoP ? kMode2PRegion : kMode1PRegion;
-        const std::string& path = twoP ? m_strExport2PPath : m_strExport1PPath;
-        if (m_bAutoExport[twoP ? kAutoExport2PData : kAutoExport1PData] && !path.empty() &&
+        const std::string path = RegionStatisticsFilePath(twoP);
+        if (m_Run.outputs[twoP ? kAutoExport2PData : kAutoExport1PData] && !path.empty() &&
             platform::PathFitsOrSay(path, sizeof cStatFileNames_Saved.Region1PStatFile)) {
             doc->RestoreCoreState();
             TextCopy(twoP ? cStatFileNames_Saved.Region2PStatFile : cStatFileNames_Saved.Region1PStatFile, path);
@@ -446,8 +458,8 @@ void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pic
     auto* view = dynamic_cast<CTarlonView*>(frame.GetActiveView());
     if (view == nullptr) return;
     // The picture takes its name from the window's document in the gate pictures' folder.
-    if (m_bAutoExport[pictureFlag]) view->OnExportPictureOfCurrentFile();
-    if (!g_bPrintGateWindows) return;
+    if (m_Run.outputs[pictureFlag]) view->OnExportPictureOfCurrentFile();
+    if (!m_Run.printGateWindows) return;
     // A one-parameter gate window whose gate range was set without its statistics (a protocol
     // replay sets the channels only) gets them first, so the printed table shows the gate. A
     // window with no range has nothing to count and prints as it stands.

@@ -128,7 +128,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     const std::string path = platform::JoinPath(folder ? folder : "", name);
     // An unattended run (a batch, watch mode) has nobody to click a message away: what the
     // reader says about this file is kept, and goes to the batch log and the file's row.
-    const bool unattended = m_nBatchMode >= 1 || g_bWatchMode;
+    const bool unattended = Unattended();
     std::optional<platform::MessageCollector> said;
     if (unattended) said.emplace();
     // A file refused: outside such a run the reader's status is said unless the reader said why

@@ -192,17 +192,48 @@ bool CFileNameDialog::MayReplace(const std::string& path, const std::string& sho
 // The four dialogs
 // ---------------------------------------------------------------------------------------------
 
-CExportExcelDlg::CExportExcelDlg(QWidget* parent)
-    : CFileNameDialog({"Open or Save File Dialog", "Excel Path:", "Excel Name:", 1171, 1170, true},
-                      std::string(TextView(g_ExportDataDir)), "XLS", std::string(TextView(TarlonApp().m_szExportFileName)),
-                      &g_bExcelDlgCancelled, parent) {}
+namespace {
+
+// The name field and the path of one of the statistics files.
+struct StatsFileFields {
+    char* name;
+    std::size_t size;
+    std::string* path;
+};
+
+StatsFileFields FieldsOf(StatsFileKind which) {
+    CTarlonApp& app = TarlonApp();
+    switch (which) {
+        case StatsFileKind::Region1P:
+            return {app.m_szExport1PFileName, sizeof app.m_szExport1PFileName, &app.m_strExport1PPath};
+        case StatsFileKind::Region2P:
+            return {app.m_szExport2PFileName, sizeof app.m_szExport2PFileName, &app.m_strExport2PPath};
+        case StatsFileKind::CellCycle: break;
+    }
+    return {app.m_szExportFileName, sizeof app.m_szExportFileName, &app.m_strExportExcelPath};
+}
+
+std::string NameOf(const StatsFileFields& fields) { return std::string(fields.name, ::strnlen(fields.name, fields.size)); }
+
+// The folder its dialog lists.
+std::string FolderOf(StatsFileKind which) {
+    if (which == StatsFileKind::CellCycle) return std::string(TextView(g_ExportDataDir));
+    return CTarlonApp::RegionStatisticsFolder(which == StatsFileKind::Region2P);
+}
+
+}  // namespace
+
+CExportExcelDlg::CExportExcelDlg(StatsFileKind which, QWidget* parent)
+    : CFileNameDialog({"Open or Save File Dialog", "Excel Path:", "Excel Name:", 1171, 1170, true}, FolderOf(which), "XLS",
+                      NameOf(FieldsOf(which)), &g_bExcelDlgCancelled, parent),
+      which_(which) {}
 
 bool CExportExcelDlg::Accept(const std::string& name) {
     // The statistics files are appended to: no replacement question.
-    CTarlonApp& app = TarlonApp();
-    if (!NameUsable(name, sizeof app.m_szExportFileName - 1)) return false;
-    TextCopy(app.m_szExportFileName, name);
-    app.m_strExportExcelPath = PathOf(name);
+    const StatsFileFields fields = FieldsOf(which_);
+    if (!NameUsable(name, fields.size - 1)) return false;
+    TextCopyN(fields.name, fields.size, name);
+    *fields.path = PathOf(name);
     return true;
 }
 

@@ -98,12 +98,18 @@ protected:
 };
 
 // Statistics export name, in the statistics folder; the files are appended to, so no question.
+// Each of the three statistics files has its own: the cell-cycle rows' dialog proposes the
+// cell-cycle file's name, a region export's dialog the name of its region file, and OK makes the
+// chosen name that file's only.
 class CExportExcelDlg : public CFileNameDialog {
 public:
-    explicit CExportExcelDlg(QWidget* parent = nullptr);
+    explicit CExportExcelDlg(StatsFileKind which = StatsFileKind::CellCycle, QWidget* parent = nullptr);
 
 protected:
     bool Accept(const std::string& name) override;
+
+private:
+    StatsFileKind which_;
 };
 
 // Picture name and type, for an export into any of the three picture folders: it proposes that

@@ -249,7 +249,7 @@ void CTarlonApp::CloseGateWindows(int bKeep) {
 void CTarlonApp::CloseAnalysisWindows(int bKeep) { CloseFrames(g_DnaFrames, bKeep); }
 
 void CTarlonApp::ShowGatingAndTile() {
-    if (m_nBatchMode >= 1 || g_bWatchMode || m_bLayoutDone) return;
+    if (Unattended() || m_bLayoutDone) return;
     if (g_pParamSelDlg != nullptr && g_pParamSelDlg->HasWindow()) {
         g_pParamSelDlg->show();
         g_pParamSelDlg->raise();
@@ -282,7 +282,7 @@ int CTarlonApp::ProcessBatchFile() {
     if (g_bBatchGatingPending) {
         m_CurrentSlotRecord = counters;
         KeepChosenParameters(m_BatchChosenParameters);
-    } else if (m_nBatchMode >= 1 || g_bWatchMode) {
+    } else if (Unattended()) {
         if (m_nBatchMode >= 1) {
             counters = m_CurrentSlotRecord;
             counters.DnaIndex = 0;

@@ -467,7 +467,7 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     // proportion to the windows already open. A window the batch maximised for its print keeps
     // the area.
     const auto tiling = [&app = app_, area = mdi_] {
-        return (app.m_nBatchMode >= 1 || g_bWatchMode) && NoWindowMaximized(area);
+        return app.Unattended() && NoWindowMaximized(area);
     };
     if (unattended()) {
         if (!frame->isMaximized()) frame->setGeometry(mdi_->viewport()->rect());
@@ -478,7 +478,7 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     // (Tied to the area, not to this frame: a child may go while the main window is taken down.)
     // A batch running with the main window hidden lays its windows out when it ends.
     QObject::connect(frame, &QObject::destroyed, mdi_, [&app = app_, area = mdi_, alive = QPointer<QObject>(mdi_), tiling] {
-        if ((app.m_nBatchMode < 1 && !g_bWatchMode) || !alive) return;
+        if (!app.Unattended() || !alive) return;
         QTimer::singleShot(0, alive.data(), [area, alive, tiling] {
             if (alive && area->window()->isVisible() && tiling()) TileVertically(area);
         });
@@ -698,7 +698,8 @@ void CMainFrame::UpdateRecentFileItem(QAction& action, std::size_t index) {
         const QString path = QString::fromLocal8Bit(list[index].path.c_str());
         action.setText(QString::fromLocal8Bit(RecentFileMenuText(index, list[index].path).c_str()));
         action.setStatusTip(path);
-        action.setToolTip(path);
+        // The tip shows no more than a message would; the status line clips the whole path.
+        action.setToolTip(QString::fromLocal8Bit(ShortenedForDisplay(list[index].path, 200).c_str()));
         action.setVisible(true);
     } else {
         action.setText(QStringLiteral("Recent File"));

@@ -44,10 +44,13 @@ void CTarlonApp::ConnectPictureServices() {
         CExportPictureDlg dlg(folder, proposed, type, m_pMainWnd);
         return dlg.DoModal() == QDialog::Accepted ? dlg.Path() : std::string();
     };
-    hooks.chooseStatsFile = [this](const std::string&, const std::string&) {
-        // The statistics file dialog on the statistics folder; its OK sets the file.
-        CExportExcelDlg dlg(m_pMainWnd);
-        return dlg.DoModal() == QDialog::Accepted && g_bExcelDlgCancelled == 0 ? m_strExportExcelPath : std::string();
+    hooks.chooseStatsFile = [this](StatsFileKind which) {
+        // The statistics file dialog of that file; its OK sets the file.
+        CExportExcelDlg dlg(which, m_pMainWnd);
+        if (dlg.DoModal() != QDialog::Accepted || g_bExcelDlgCancelled != 0) return std::string();
+        return which == StatsFileKind::Region1P   ? m_strExport1PPath
+               : which == StatsFileKind::Region2P ? m_strExport2PPath
+                                                  : m_strExportExcelPath;
     };
     hooks.chooseAllExportFile = [this](const std::string& folder, const std::string& proposed) {
         const QString start = QString::fromStdString((std::filesystem::path(folder) / proposed).string());

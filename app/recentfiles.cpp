@@ -22,14 +22,56 @@ const QString kGroup = QStringLiteral("RecentFiles");
 QString PathKey(std::size_t n) { return QStringLiteral("File%1").arg(n + 1); }
 QString TypeKey(std::size_t n) { return QStringLiteral("Type%1").arg(n + 1); }
 
-// A menu line stays readable: a longer path shows only its file's folder and name.
+// A menu line stays readable: a longer path shows only its file's folder and name, or a name cut
+// in its middle.
 constexpr std::size_t kMenuPathChars = 60;
+// A message names a path in at most this many characters.
+constexpr std::size_t kMessagePathChars = 200;
 
 }  // namespace
 
-void RecentFileList::Load(const std::string& file) {
+std::string WhatStandsInsteadOfAFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) {
+        // A name that leads round in a circle of links names nothing that can be opened.
+        if (ec == std::errc::too_many_symbolic_link_levels) return "a symbolic link that loops";
+        return {};
+    }
+    switch (st.type()) {
+        case fs::file_type::regular:
+        case fs::file_type::not_found:
+        case fs::file_type::none: return {};
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::fifo: return "a FIFO (named pipe)";
+        case fs::file_type::block:
+        case fs::file_type::character: return "a device";
+        case fs::file_type::socket: return "a socket";
+        default: return "not a regular file";
+    }
+}
+
+std::string ShortenedForDisplay(const std::string& path, std::size_t maxChars) {
+    if (path.size() <= maxChars || maxChars < 8) return path;
+    const auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80; };
+    // The beginning ends, and the end begins, on a character's first byte.
+    std::size_t head = (maxChars - 3) / 2;
+    while (head > 0 && continuation(head)) --head;
+    std::size_t tail = path.size() - (maxChars - 3 - (maxChars - 3) / 2);
+    while (tail < path.size() && continuation(tail)) ++tail;
+    return path.substr(0, head) + "..." + path.substr(tail);
+}
+
+std::string RecentFileList::Load(const std::string& file) {
     file_ = file;
     entries_.clear();
+    unsaved_ = false;
+    // Read only from a regular file: a FIFO would hold start-up for ever, a device would feed it
+    // without end.
+    if (const std::string what = WhatStandsInsteadOfAFile(file); !what.empty())
+        return ShortenedForDisplay(file, kMessagePathChars) + " is " + what +
+               ", not a file: the recent-file list starts empty and is not written there.";
     QSettings settings(QString::fromLocal8Bit(file.c_str()), QSettings::IniFormat);
     settings.beginGroup(kGroup);
     for (std::size_t n = 0; n < kEntries; ++n) {
@@ -39,6 +81,7 @@ void RecentFileList::Load(const std::string& file) {
         if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; })) continue;
         entries_.push_back({path, settings.value(TypeKey(n)).toString().toLocal8Bit().toStdString()});
     }
+    return {};
 }
 
 void RecentFileList::Add(const std::string& path, const std::string& type) {
@@ -56,8 +99,22 @@ void RecentFileList::Remove(std::size_t index) {
     Save();
 }
 
-void RecentFileList::Save() const {
-    if (file_.empty()) return;
+void RecentFileList::Release() {
+    held_ = false;
+    Flush();
+}
+
+void RecentFileList::Flush() {
+    if (unsaved_) Save();
+}
+
+void RecentFileList::Save() {
+    unsaved_ = true;
+    if (held_ || file_.empty()) return;
+    // Something that is not a file at the name (put there since start-up, or there from the
+    // start) is left alone: the list lives on in memory.
+    if (!WhatStandsInsteadOfAFile(file_).empty()) return;
+    unsaved_ = false;
     QSettings settings(QString::fromLocal8Bit(file_.c_str()), QSettings::IniFormat);
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
@@ -78,6 +135,8 @@ std::string RecentFileMenuText(std::size_t index, const std::string& path) {
         const std::string tail = shown.substr(parentAt == std::string::npos ? 0 : parentAt + 1);
         shown = ".../" + (tail.size() + 4 <= kMenuPathChars ? tail : shown.substr(nameAt + 1));
     }
+    // Whatever the path holds (a name of any length, no '/' at all), the line fits a menu.
+    shown = ShortenedForDisplay(shown, kMenuPathChars);
     std::string escaped;
     for (char c : shown) {
         if (c == '&') escaped += '&';
@@ -112,11 +171,15 @@ void CTarlonApp::ConnectRecentFiles() {
 void CTarlonApp::OnOpenRecentFile(std::size_t index) {
     if (index >= m_RecentFiles.Entries().size()) return;
     const RecentFileList::Entry entry = m_RecentFiles.Entries()[index];
-    // A file moved or deleted since is said and taken off the list.
+    // A file moved or deleted since, or something that is not a file at its name, is said as
+    // what it is and taken off the list.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(entry.path, ec)) {
         m_RecentFiles.Remove(index);
-        platform::ShowMessage(entry.path + " no longer exists; it is taken off the recent-file list.");
+        const std::string what = WhatStandsInsteadOfAFile(entry.path);
+        const std::string shown = ShortenedForDisplay(entry.path, kMessagePathChars);
+        platform::ShowMessage(what.empty() ? shown + " no longer exists; it is taken off the recent-file list."
+                                           : shown + " is " + what + ", not a file; it is taken off the recent-file list.");
         return;
     }
     // The roads of Open Existing Document and File, Open, with the file as chosen there.

@@ -123,6 +123,7 @@ void CTarlonApp::ReadSettingsFile(const char* path) {
     for (int box = 0; box < kPageBoxes; ++box)
         for (int set = 0; set < kDisplaySets; ++set) ReadPageBoxSection(in, box, set);
     ReadMainWindowSection(in);
+    ReadRegionFileNames(file);
 }
 
 bool CTarlonApp::WriteSettingsFile(const char* path) {
@@ -145,6 +146,7 @@ bool CTarlonApp::WriteSettingsFile(const char* path) {
     for (int box = 0; box < kPageBoxes; ++box)
         for (int set = 0; set < kDisplaySets; ++set) WritePageBoxSection(out, box, set);
     WriteMainWindowSection(out);
+    WriteRegionFileNames(out);
 
     if (file.empty() || !platform::WriteFileAtomically(file, out)) {
         char text[600];
@@ -226,6 +228,44 @@ void CTarlonApp::WritePathsSection(std::string& out) const {
         std::string key(k.key);
         key.pop_back();
         Key(out, key.c_str(), k.global->str());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [1PFileName], [2PFileName]
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// Each region statistics file keeps its own name under its own key. The sections follow the
+// positional ones, which read line for line as before; these are found by their names.
+constexpr std::size_t kExportNameSize = sizeof CTarlonApp::m_szExport1PFileName;
+struct RegionFileName {
+    const char* section;
+    const char* key;
+    const char* def;
+    bool twoParameter;
+};
+const RegionFileName kRegionFileNames[] = {
+    {"1PFileName", "Export1PFileName", "1PData.xls", false},
+    {"2PFileName", "Export2PFileName", "2PData.xls", true},
+};
+}  // namespace
+
+void CTarlonApp::ReadRegionFileNames(const std::string& file) {
+    for (const RegionFileName& k : kRegionFileNames) {
+        const std::string value = platform::GetPrivateProfileString(k.section, k.key, k.def, file);
+        // A name that is empty, too long for its field or not a plain file name keeps the default:
+        // cut or joined to a folder, it would name another file.
+        const bool plain = !value.empty() && value.size() < kExportNameSize && value.find_first_of("/\\") == std::string::npos &&
+                           value != "." && value != "..";
+        TextCopyN(k.twoParameter ? m_szExport2PFileName : m_szExport1PFileName, kExportNameSize, plain ? value : k.def);
+    }
+}
+
+void CTarlonApp::WriteRegionFileNames(std::string& out) const {
+    for (const RegionFileName& k : kRegionFileNames) {
+        Header(out, k.section);
+        Key(out, k.key, std::string(TextView(k.twoParameter ? m_szExport2PFileName : m_szExport1PFileName)));
     }
 }
 

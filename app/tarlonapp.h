@@ -58,6 +58,19 @@ enum AutoExportFlag : int {
     kAutoExportTrln, kAutoPrintNx, kAutoPictureNx, kAutoExportCount
 };
 
+// The run in hand: a batch (and watch mode, which goes on after one) analyses file after file with
+// nobody at the screen. What the run writes lives here, apart from the saved settings: the batch
+// options' switches (CTarlonApp::m_bAutoExport, m_bAutoPrint, g_bPrintGateWindows) keep what the
+// user last chose, from one run and one start to the next; a run takes them as it starts, and its
+// end clears only this, with the run's modes (its AutoFit level, the open dialog's autofit mode,
+// the quick fit), so that a file opened by hand afterwards is fitted by hand and writes and
+// prints nothing by itself.
+struct BatchRun {
+    int outputs[kAutoExportCount] = {};  // by AutoExportFlag
+    int print = 0;                       // each file printed
+    int printGateWindows = 0;            // each file's gate windows printed
+};
+
 constexpr int kDisplaySets = 4;
 constexpr int kCurves = 16;
 constexpr int kFontElements = 12;
@@ -194,6 +207,12 @@ public:
     // The statistics file of a batch's rows: the one chosen in this run, else the one the
     // settings keep.
     std::string StatisticsFilePath() const;
+    // The region statistics file (one- or two-parameter): the one chosen in this run, else the
+    // one of its own name in its folder.
+    std::string RegionStatisticsFilePath(bool twoParameter) const;
+    // The folder of a region statistics file: the statistics folder until the batch options chose
+    // one of its own.
+    static std::string RegionStatisticsFolder(bool twoParameter);
     void WriteBatchStatisticsRow();
     // A file the reader refused: its name as listed, and its short name.
     struct RefusedFile {
@@ -220,9 +239,14 @@ public:
     // The end of a batch or of watch mode: one message naming the files it passed over (and how
     // many were read with a warning).
     void ReportSkippedFiles();
+    // A batch run starts: it writes what the batch options' switches say.
+    void BeginRun();
+    // Whether the program works with nobody at the screen: a batch run, or watch mode.
+    bool Unattended() const;
     // The automatic fitting and outputs a batch (or watch mode) turned on end with it: files
-    // opened afterwards are fitted by hand, as before the batch.
+    // opened afterwards are fitted by hand, as before the batch. The switches stay as set.
     void EndAutomaticModes();
+    BatchRun m_Run;
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over
@@ -603,6 +627,10 @@ private:
     void ReadFontsSection(SettingsLines& in, int set);
     void ReadPageBoxSection(SettingsLines& in, int box, int set);
     void ReadMainWindowSection(SettingsLines& in);
+    // The two region statistics files' names, each under its own key after the positional
+    // sections.
+    void ReadRegionFileNames(const std::string& file);
+    void WriteRegionFileNames(std::string& out) const;
 
     void WritePathsSection(std::string& out) const;
     void WritePrintingSection(std::string& out) const;

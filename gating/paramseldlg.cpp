@@ -791,7 +791,7 @@ void CMDIDialog::CloseWithGating(int bProceed) {
         InvalidateGateWindows();
         if (g_bCloseGateWindowsAfterGating) app.CloseGateWindows(0);
         app.CloseAnalysisWindows(0);
-        if (app.m_nBatchMode < 1 && !g_bWatchMode && app.m_pMainWnd) app.m_pMainWnd->MDITileVertical();
+        if (!app.Unattended() && app.m_pMainWnd) app.m_pMainWnd->MDITileVertical();
         g_bParamSelFocus = 0;
         app.m_bRegionDrawing = 1;
     } else {

@@ -61,7 +61,7 @@ bool CTarlonView::AskStatsExportFileName(bool ask) {
     if (!ask || g_bRTQuickFitEnable) return true;
     CTarlonApp& app = TarlonApp();
     const ViewHooks& hooks = TheViewHooks();
-    const std::string chosen = hooks.chooseStatsFile ? hooks.chooseStatsFile(g_ExportDataDir, "*.*")
+    const std::string chosen = hooks.chooseStatsFile ? hooks.chooseStatsFile(StatsFileKind::CellCycle)
                                                      : app.m_strExportExcelPath;
     if (chosen.empty()) return false;
     app.m_strExportExcelPath = chosen;
@@ -71,22 +71,23 @@ bool CTarlonView::AskStatsExportFileName(bool ask) {
 
 namespace {
 
-// The region exports ask in the statistics file dialog; the file the user names there is the
-// one the rows go to (and the region statistics file of the later exports without a dialog).
-bool AskRegionStatsFileName(std::string& regionFile) {
+// The region exports ask in the statistics file dialog for their own file: it proposes the
+// region file's name (never the cell-cycle file's), and the file the user names there is the one
+// the rows go to (and the region statistics file of the later exports without a dialog).
+bool AskRegionStatsFileName(StatsFileKind which) {
     const ViewHooks& hooks = TheViewHooks();
     if (!hooks.chooseStatsFile) return true;
-    const std::string chosen = hooks.chooseStatsFile(g_ExportDataDir, "*.*");
+    const std::string chosen = hooks.chooseStatsFile(which);
     if (chosen.empty()) return false;
-    regionFile = chosen;
+    (which == StatsFileKind::Region1P ? TarlonApp().m_strExport1PPath : TarlonApp().m_strExport2PPath) = chosen;
     return true;
 }
 
 }  // namespace
 
-bool CTarlonView::Ask1PRegionStatsFileName() { return AskRegionStatsFileName(TarlonApp().m_strExport1PPath); }
+bool CTarlonView::Ask1PRegionStatsFileName() { return AskRegionStatsFileName(StatsFileKind::Region1P); }
 
-bool CTarlonView::Ask2PRegionStatsFileName() { return AskRegionStatsFileName(TarlonApp().m_strExport2PPath); }
+bool CTarlonView::Ask2PRegionStatsFileName() { return AskRegionStatsFileName(StatsFileKind::Region2P); }
 
 std::string CTarlonView::SetAllExportBaseName(const std::string& folder, const std::string& base) {
     std::error_code ec;
@@ -239,23 +240,23 @@ void CTarlonView::OnExportCellCycleStatOfCurrentFile() {
 bool CTarlonView::Export1PRegionStats() {
     g_nExportDataChoice = -1;
     if (!Ask1PRegionStatsFileName()) return false;
-    return Write1PRegionStatsExport(TarlonApp().m_strExport1PPath);
+    return Write1PRegionStatsExport(TarlonApp().RegionStatisticsFilePath(false));
 }
 
 bool CTarlonView::Export2PRegionStats() {
     g_nExportDataChoice = -2;
     if (!Ask2PRegionStatsFileName()) return false;
-    return Write2PRegionStatsExport(TarlonApp().m_strExport2PPath);
+    return Write2PRegionStatsExport(TarlonApp().RegionStatisticsFilePath(true));
 }
 
 void CTarlonView::ExportRegionStatsOfWindow(CTarlonDoc* doc) {
     if (doc == nullptr) return;
     if (IsOneParameterWindow(doc->m_nMode)) {
         g_nExportDataChoice = -1;
-        Write1PRegionStatsExport(TarlonApp().m_strExport1PPath);
+        Write1PRegionStatsExport(TarlonApp().RegionStatisticsFilePath(false));
     } else if (IsTwoParameterWindow(doc->m_nMode)) {
         g_nExportDataChoice = -2;
-        Write2PRegionStatsExport(TarlonApp().m_strExport2PPath);
+        Write2PRegionStatsExport(TarlonApp().RegionStatisticsFilePath(true));
     }
 }
 

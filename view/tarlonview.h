@@ -89,6 +89,9 @@ extern PathText g_szLastStatsExportPath; // the last cell-cycle statistics file 
 
 // What the view tells the Parameter Selection window and its region set-up, which sit above it.
 // Until that window exists an empty entry means there is no such window to tell.
+// The three statistics files: each keeps its own name, proposed by its own dialog.
+enum class StatsFileKind { CellCycle, Region1P, Region2P };
+
 struct ViewHooks {
     std::function<int(int count, const QPoint* vertices, CTarlonDoc*, int flag)> set2PRegionFromVertices;
     std::function<void(const platform::CRect&, CTarlonDoc*)> set1PRegionFromRect;
@@ -100,9 +103,10 @@ struct ViewHooks {
     // chosen path (its extension may choose another type), or empty when cancelled. Unset, the
     // proposed name is taken as it stands.
     std::function<std::string(const std::string& folder, const std::string& proposed, int type)> choosePictureFile;
-    // The statistics file dialog: the folder and the file pattern; gives the chosen file, or
-    // empty when cancelled.
-    std::function<std::string(const std::string& folder, const std::string& pattern)> chooseStatsFile;
+    // The statistics file dialog of one of the three statistics files (cell-cycle rows, one- and
+    // two-parameter region rows): it proposes that file's own name, and its OK makes the chosen
+    // name that file's; gives the chosen file, or empty when cancelled.
+    std::function<std::string(StatsFileKind which)> chooseStatsFile;
     // The save dialog of the all-files output: the folder and the proposed name; gives the chosen
     // path, or empty when cancelled.
     std::function<std::string(const std::string& folder, const std::string& proposed)> chooseAllExportFile;

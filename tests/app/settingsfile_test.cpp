@@ -236,6 +236,45 @@ TEST_F(Settings, ValuesWithRulesOfTheirOwn) {
     }
 }
 
+// The two region statistics files keep their names under their own keys, after the positional
+// sections: a name set in the run is written there and read back; a value a field cannot hold
+// whole, or that is not a plain file name, gives the file's default (cut or joined to a folder it
+// would name another file). The cell-cycle file's name is not touched by either.
+TEST_F(Settings, EachRegionFileKeepsItsOwnNameUnderItsOwnKey) {
+    const std::string defaults = WrittenDefaults();
+    {
+        CTarlonApp app;
+        app.ReadSettingsFile(g_SettingsFile);
+        TextCopy(app.m_szExport1PFileName, "r1.xls");
+        TextCopy(app.m_szExport2PFileName, "r6.xls");
+        ASSERT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+    }
+    const std::string written = ReadFileBytes(g_SettingsFile);
+    EXPECT_NE(written.find("\r\n[1PFileName]\r\nExport1PFileName=r1.xls\r\n[2PFileName]\r\nExport2PFileName=r6.xls\r\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\r\nExportFileName=Tarlon.xls\r\n"), std::string::npos);
+
+    struct Case {
+        const char* value;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"r6.xls", "r6.xls"},     {"Region rows.XLS", "Region rows.XLS"}, {"a234567890123456789", "a234567890123456789"},
+        {"", "2PData.xls"},       {"a2345678901234567890", "2PData.xls"},  {"sub/r6.xls", "2PData.xls"},
+        {"..", "2PData.xls"},     {"c:\\r6.xls", "2PData.xls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteFileBytes(g_SettingsFile, ReplaceAll(defaults, "Export2PFileName=2PData.xls", std::string("Export2PFileName=") + c.value));
+        CTarlonApp app;
+        app.ReadSettingsFile(g_SettingsFile);
+        EXPECT_STREQ(app.m_szExport2PFileName, c.read);
+        EXPECT_STREQ(app.m_szExport1PFileName, "1PData.xls");
+        EXPECT_STREQ(app.m_szExportFileName, "Tarlon.xls");
+    }
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(Settings, OverlongValuesAreCutToTheirFieldsButFoldersAreHeldWhole) {
     std::string text = WrittenDefaults();
     const std::string longPath(400, 'p');

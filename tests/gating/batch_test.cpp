@@ -1108,7 +1108,7 @@ TEST_F(Batch, EveryDnaPageOfABatchGivesTheShareOfItsOwnGateNotAnEarlierFilesOne)
     ASSERT_GE(map->m_pRegionStats->R2Count[1], 0) << boxes.last();
     const std::string regionFile = tmp.file("r2p.xls");
     const auto keptChooser = TheViewHooks().chooseStatsFile;
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return regionFile; };
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return regionFile; };
     frame.UpdateCommandUI();
     ASSERT_TRUE(frame.QueryCommandState(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT).enabled);
     ASSERT_TRUE(frame.RunCommand(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
@@ -1694,11 +1694,79 @@ TEST_F(Batch, AfterABatchWithItsWindowsKeptTheNextFileIsFittedByHandAndWritesNoR
         Settle();
     }
 
-    // The settings written at exit start the next day with manual fits and no output on.
+    // The settings written at exit start the next day with manual fits; the statistics switch
+    // stays as the user set it, for the next batch.
     RestartProgram();
     const std::string ini = testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini");
     EXPECT_NE(ini.find("Autolevel=0"), std::string::npos);
-    EXPECT_NE(ini.find("autoexportdata=N"), std::string::npos);
+    EXPECT_NE(ini.find("Fitmode=0"), std::string::npos);
+    EXPECT_NE(ini.find("autoexportdata=Y"), std::string::npos);
+}
+
+// The batch options keep the user's outputs. A batch with a current-model row per file and the
+// maps' region rows; the next Batch Fitting Options (Analyze, Batch) shows both still ticked, and
+// its Cancel ("Cancel will result in Manual Fits.") undoes nothing. A list-mode file opened by hand
+// afterwards, its map gated and its DNA window made with OK, is neither fitted nor given a row in
+// either file. The next day the settings hold the switches and the options show them again.
+TEST_F(Batch, TheBatchOptionsKeepTheUsersOutputsAndAFileOpenedByHandWritesNone) {
+    const std::string dir = tmp.file("brdu");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 2);
+    const std::string regions = tmp.file("regions2p.xls");
+    OpenWithAutofitMode(dir, names, 'U', [this, regions](CBATCHDLG& dlg) {
+        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+        AnswerFileDialog(stats);
+        dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
+        AnswerFileDialog(regions);
+        dlg.ClickButton(CBATCHDLG::IDC_REGION_2P);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(ReadStatsRows(stats).size(), 2u) << boxes.last();
+
+    // Analyze, Batch: the options as the user left them; Cancel, and OK on its question.
+    const auto shownByTheOptions = [&] {
+        std::vector<int> shown;
+        boxes.Answer(kAnswerOk);
+        OnOptions([&shown](CBATCHDLG& dlg) {
+            for (int id : {CBATCHDLG::IDC_EXCEL_GROUP, CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_REGION_2P})
+                shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
+            dlg.ClickButton(platform::IDCANCEL);
+        });
+        // The program of the day: the frame of a restarted program is another.
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
+        EXPECT_TRUE(SaidAbout(boxes, "Cancel will result in Manual Fits.", ""));
+        boxes.clear();
+        return shown;
+    };
+    EXPECT_EQ(shownByTheOptions(), std::vector<int>({1, 1, 1}));
+    EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+    EXPECT_EQ(TarlonApp().m_bAutoExport[kAutoExportData], 1);
+    EXPECT_EQ(TarlonApp().m_bAutoExport[kAutoExport2PData], 1);
+
+    // A list-mode file by hand: its FSC-H/SSC-H map quick-gated, FL3-A to DNA, OK.
+    g_bCloseAllPrevAsked = 1;
+    Open(kData + "dna/brdu-Data.001");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_NE(QuickGatedMap(Slot("FSC-H"), Slot("SSC-H")), nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FL3-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_EQ(Active()->m_nMode, kModeDnaHistogram);
+    EXPECT_FALSE(ShowsItsFit(*Active())) << "the file opened by hand was fitted";
+    EXPECT_EQ(ReadStatsRows(stats).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(regions)) << "the map of the file opened by hand wrote a region row";
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // The next day.
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    const std::string ini = testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini");
+    for (const char* line : {"Fitmode=0", "Autolevel=0", "autoexportdata=Y", "autoexport2pdata=Y"})
+        EXPECT_NE(ini.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+    EXPECT_EQ(shownByTheOptions(), std::vector<int>({1, 1, 1}));
 }
 
 // A batch of files the reader refuses, a good one among them, chosen with "User's batch Autofit"
@@ -1759,6 +1827,8 @@ TEST_F(Batch, ALongStatisticsFileNameIsWrittenWholeAndOnlyNotRemembered) {
         OpenWithAutofitMode(dir, names, 'U', [file, shown](CBATCHDLG& dlg) {
             dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
             if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            // The last run's choice is shown still on: a click takes it off before the new file.
+            if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
             AnswerFileDialog(file);
             dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
             EXPECT_TRUE(dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CURRENT_MODEL));

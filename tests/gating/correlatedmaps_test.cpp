@@ -443,7 +443,7 @@ TEST_F(CorrelatedMaps, RegionsAreDrawnInAMapAndTheirStatisticsGoToTheChosenFile)
 
     // E2: the file named in the dialog gets the header and the region's row.
     const std::string file = tmp.file("r2p.xls");
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return file; };
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return file; };
     Activate(map);
     ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
     std::string text = testsupport::ReadFileBytes(file);
@@ -455,7 +455,7 @@ TEST_F(CorrelatedMaps, RegionsAreDrawnInAMapAndTheirStatisticsGoToTheChosenFile)
     text = testsupport::ReadFileBytes(file);
     EXPECT_NE(text.find(row, text.find(row) + 1), std::string::npos) << text;
     // A cancelled dialog writes nothing.
-    TheViewHooks().chooseStatsFile = [](const std::string&, const std::string&) { return std::string(); };
+    TheViewHooks().chooseStatsFile = [](StatsFileKind) { return std::string(); };
     ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
     EXPECT_EQ(testsupport::ReadFileBytes(file), text);
 }
@@ -484,7 +484,7 @@ TEST_F(CorrelatedMaps, RegionSharesAreOfTheTotalTheMapShows) {
     EXPECT_NEAR(st.R2PctTot[2], 100.0 * part / total, 1e-3);
 
     const std::string file = tmp.file("shares.xls");
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return file; };
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return file; };
     Activate(map);
     ASSERT_TRUE(Run(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT));
     char row[64];

@@ -66,7 +66,9 @@ protected:
             dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
             if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
             if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
-            // The statistics file is chosen in the save dialog the choice opens.
+            // The statistics file is chosen in the save dialog the choice opens; the last run's
+            // choice, shown still on, is taken off first.
+            if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
             AnswerFileDialog(stats);
             dlg.ClickButton(CBATCHDLG::IDC_CURRENT_MODEL);
             dlg.ClickButton(platform::IDOK);

@@ -7,10 +7,22 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -20,6 +32,7 @@
 #include "document/tarlondoc.h"
 #include "input/inputblocks.h"
 #include "res/commands.h"
+#include "support/batchchoice.h"
 #include "support/fcswriter.h"
 #include "gatingtest.h"
 
@@ -148,6 +161,221 @@ TEST_F(FileOpen, RecentFilesReopenFromTheFileMenuAfterARestart) {
     ASSERT_EQ(Windows(), 3u) << boxes.last();
     EXPECT_EQ(std::string(TextView(cDataFileInfo_Saved.DataFileType)), "FCS");
     EXPECT_EQ(boxes.count(), 1u) << boxes.last();
+}
+
+
+std::string RecentListFile() { return g_UserFolder.str() + "/Tarlon.conf"; }
+
+// A batch's files join the recent-file list, which is written once, at the batch's end: while the
+// batch runs no file of it rewrites the list (each rewrite is a lock file, two disk syncs and a
+// rename). Afterwards, and after a restart, the list holds the batch's last four files, newest
+// first.
+TEST_F(FileOpen, ABatchWritesTheRecentFileListOnceAtItsEnd) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) files.push_back(WriteHistogramFile(tmp.file("b" + std::to_string(i) + ".fcs")));
+    g_bCloseAllPrevAsked = 1;
+    Open(files[0]);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    const std::string before = testsupport::ReadFileBytes(RecentListFile());
+    ASSERT_NE(before.find("b0.fcs"), std::string::npos);
+    struct stat was {};
+    ASSERT_EQ(::stat(RecentListFile().c_str(), &was), 0);
+
+    // What the list's file is while each file of the batch is analysed.
+    int files_seen = 0, rewritten = 0;
+    Shell().runAutoAnalysis = [&] {
+        ++files_seen;
+        struct stat now {};
+        if (::stat(RecentListFile().c_str(), &now) != 0 || now.st_ino != was.st_ino ||
+            testsupport::ReadFileBytes(RecentListFile()) != before)
+            ++rewritten;
+        TarlonApp().RunAutoAnalysis();
+    };
+    testsupport::ChooseAutoFitBatchWithStatistics(tmp.file("stats.xls"));
+    TarlonApp().OpenSelectedFiles(std::vector<std::string>(files.begin() + 1, files.end()), 4);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(files_seen, 5);
+    EXPECT_EQ(rewritten, 0) << "the list was written while the batch ran";
+
+    const std::vector<std::string> expected = {files[5], files[4], files[3], files[2]};
+    const auto listed = [&] {
+        std::vector<std::string> paths;
+        for (const RecentFileList::Entry& e : TarlonApp().m_RecentFiles.Entries()) paths.push_back(e.path);
+        return paths;
+    };
+    EXPECT_EQ(listed(), expected);
+    const std::string after = testsupport::ReadFileBytes(RecentListFile());
+    EXPECT_NE(after.find("b5.fcs"), std::string::npos);
+    EXPECT_EQ(after.find("b0.fcs"), std::string::npos);
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    EXPECT_EQ(listed(), expected);
+}
+
+// Opens a FIFO for writing, without waiting, until told to stop or `limit` has passed: a reader
+// blocked in its open is let go (it reads an empty file), so a program that would wait for ever
+// on the FIFO is only late.
+class FifoRelease {
+public:
+    FifoRelease(std::string path, std::chrono::milliseconds limit)
+        : thread_([this, path = std::move(path), limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (stop_.wait_for(lock, limit, [this] { return stopped_; })) return;
+              for (int tries = 0; tries < 100 && !stopped_; ++tries) {
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) ::close(fd);
+                  stop_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopped_; });
+              }
+          }) {}
+    ~FifoRelease() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        stop_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+// Whatever stands at the recent-file list's name, the program starts in under 4 s. What is not a
+// file (a FIFO, a folder, a link that loops, a device) is never read: the program starts with an
+// empty list and says once what stands there; the list is not written there either. A file of
+// any content is read as the list it holds (random bytes, 50 MB, 20,000 keys), without a word.
+TEST_F(FileOpen, WhateverStandsAtTheRecentFileListStartUpTakesUnderFourSeconds) {
+    namespace fs = std::filesystem;
+    const std::string conf = RecentListFile();
+    const std::string listed = WriteHistogramFile(tmp.file("listed.fcs"));
+    const auto writeList = [&](const std::string& extra) {
+        std::ofstream out(conf, std::ios::binary | std::ios::trunc);
+        out << "[RecentFiles]\nFile1=" << listed << "\n" << extra;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;  // what the message says stands there; null: a file, read without a word
+        std::size_t entries;
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0); }, "is a FIFO (named pipe), not a file", 0},
+        {"folder", [&] { fs::create_directories(conf); }, "is a folder, not a file", 0},
+        {"symbolic link loop", [&] { fs::create_symlink(conf, conf); }, "is a symbolic link that loops, not a file", 0},
+        {"device", [&] { fs::create_symlink("/dev/zero", conf); }, "is a device, not a file", 0},
+        {"random bytes",
+         [&] {
+             std::mt19937 random(7);
+             std::string bytes(64 * 1024, '\0');
+             for (char& c : bytes) c = static_cast<char>(random());
+             testsupport::WriteFileBytes(conf, bytes);
+         },
+         nullptr, 0},
+        {"50 MB", [&] { writeList(std::string(50 * 1024 * 1024, 'x')); }, nullptr, 1},
+        {"20,000 keys",
+         [&] {
+             std::string keys;
+             for (int k = 0; k < 20000; ++k) keys += "Key" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+             writeList(keys);
+         },
+         nullptr, 1},
+    };
+    // A start with no list at all, on this machine as loaded now: what the list adds is measured
+    // against it.
+    const auto timedStart = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        {
+            // A program that waits on the FIFO is let go after 10 s: late, not hung.
+            FifoRelease release(conf, std::chrono::seconds(10));
+            StartProgram();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    std::error_code ec;
+    TarlonApp().ExitInstance();
+    Settle();
+    fs::remove_all(conf, ec);
+    const double plain = timedStart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TarlonApp().ExitInstance();
+        Settle();
+        fs::remove_all(conf, ec);
+        c.make();
+        boxes.clear();
+        const double seconds = timedStart();
+        EXPECT_LT(seconds - plain, 4.0) << seconds << " s against " << plain << " s without a list";
+        EXPECT_EQ(TarlonApp().m_RecentFiles.Entries().size(), c.entries);
+        if (c.said != nullptr) {
+            ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+            EXPECT_NE(boxes.last().find(conf + " " + c.said), std::string::npos) << boxes.last();
+        } else {
+            EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        }
+        // A file opened joins the list in memory; what stands at the name is left as it was.
+        const fs::file_type before = fs::symlink_status(conf, ec).type();
+        g_bCloseAllPrevAsked = 1;
+        Open(listed);
+        EXPECT_EQ(TarlonApp().m_RecentFiles.Entries().front().path, listed);
+        EXPECT_EQ(fs::symlink_status(conf, ec).type(), before);
+        g_bSuppressSavePrompt = 1;
+        TarlonApp().OnCloseAllWindows();
+        Settle();
+    }
+    fs::remove_all(conf, ec);
+}
+
+// Entries of the list that stand for something that is not a file are said as what they are when
+// chosen, and taken off the list; a path gone is said to be gone. Every File menu line fits a
+// menu, and so does the message, whatever the path holds (100,000 characters without a '/').
+TEST_F(FileOpen, RecentEntriesThatAreNotFilesAreSaidAsWhatTheyAre) {
+    namespace fs = std::filesystem;
+    const std::string fifo = tmp.file("pipe.fcs"), folder = tmp.file("folder.fcs"), loop = tmp.file("loop.fcs"),
+                      device = tmp.file("device.fcs"), gone = tmp.file("gone.fcs");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    fs::create_symlink(loop, loop);
+    fs::create_symlink("/dev/null", device);
+    const std::string longName(100000, 'n');
+    struct Case {
+        std::string path;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {fifo, fifo + " is a FIFO (named pipe), not a file; it is taken off the recent-file list."},
+        {folder, folder + " is a folder, not a file; it is taken off the recent-file list."},
+        {loop, loop + " is a symbolic link that loops, not a file; it is taken off the recent-file list."},
+        {device, device + " is a device, not a file; it is taken off the recent-file list."},
+        {gone, gone + " no longer exists; it is taken off the recent-file list."},
+        {longName, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 80));
+        {
+            QSettings list(QString::fromStdString(RecentListFile()), QSettings::IniFormat);
+            list.clear();
+            list.setValue(QStringLiteral("RecentFiles/File1"), QString::fromStdString(c.path));
+            list.sync();
+        }
+        RestartProgram();
+        boxes.clear();
+        const std::vector<std::string> shown = RecentEntriesShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_LE(shown[0].size(), 66u) << shown[0].substr(0, 100);
+        EXPECT_EQ(ChooseRecentEntry(1), c.path);
+        ASSERT_EQ(boxes.count(), 1u);
+        if (!c.said.empty()) {
+            EXPECT_EQ(boxes.last(), c.said);
+        } else {
+            EXPECT_LE(boxes.last().size(), 260u);
+            EXPECT_NE(boxes.last().find("no longer exists"), std::string::npos) << boxes.last().substr(0, 300);
+        }
+        EXPECT_EQ(Windows(), 0u);
+        EXPECT_EQ(RecentEntriesShown(), std::vector<std::string>{"Recent File"});
+    }
 }
 
 }  // namespace

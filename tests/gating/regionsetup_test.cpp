@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWindow>
 #include <QMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/filenamedialogs.h"
+#include "engine/statfiles.h"
 #include "gatingtest.h"
 #include "input/eventstore.h"
 #include "gating/regionsetup.h"
@@ -593,7 +597,7 @@ TEST_F(Regions2P, EachDnaPagesGateTextGivesTheShareOfItsOwnGate) {
     mapView->OnActivateView(true, mapView, nullptr);
     const std::string regionFile = tmp.file("r2p.xls");
     const auto keptChooser = TheViewHooks().chooseStatsFile;
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return regionFile; };
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return regionFile; };
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
     frame.UpdateCommandUI();
     ASSERT_TRUE(frame.QueryCommandState(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT).enabled);
@@ -925,4 +929,113 @@ TEST_F(YeastGate, AReloadedGatesRowStillCountsTheEventsTheGatePasses) {
     FindWindows();
     EXPECT_EQ(dna->m_pHistData->HistTotal, gated);
     EXPECT_EQ(map->m_pRegionStats->R2Count[0], gated);
+}
+
+namespace {
+
+// The statistics export `command` of the active window, its dialog answered as a user answers it:
+// `name` typed into the name field and Save pressed. The name the dialog proposed.
+std::string SaveStatisticsAs(int command, const std::string& name) {
+    std::string proposed = "(no dialog)";
+    QTimer::singleShot(0, [&proposed, name] {
+        auto* dlg = dynamic_cast<CExportExcelDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        proposed = dlg->NameEdit()->text().toStdString();
+        dlg->NameEdit()->setText(QString::fromStdString(name));
+        for (QPushButton* button : dlg->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Save")) button->click();
+    });
+    CMainFrame& main = *TarlonApp().m_pMainWnd;
+    main.UpdateCommandUI();
+    EXPECT_TRUE(main.QueryCommandState(command).enabled) << command;
+    EXPECT_TRUE(main.RunCommand(command));
+    return proposed;
+}
+
+std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+// The three statistics files keep their own rows and names. E1 from a one-parameter window with a
+// region, E2 from a map with a region and F3 from the fitted DNA window, each answered in its
+// dialog: each dialog proposes its own file's name (1PData.xls, 2PData.xls, Tarlon.xls), a name
+// chosen in one becomes the next proposal of that dialog only, and each file holds its own header
+// and its own rows. The names are kept under their own keys for the next start.
+TEST_F(RegionSetup, EachStatisticsFileKeepsItsOwnRowsAndItsOwnName) {
+    CMainFrame& main = *TarlonApp().m_pMainWnd;
+    const auto activate = [&](platform::CChildFrame* frame) {
+        main.MdiArea()->setActiveSubWindow(frame);
+        CTarlonView* view = ViewOf(frame);
+        view->OnActivateView(true, view, nullptr);
+    };
+    // E1: a region in the FL3 window.
+    const int fl3 = Slot("FL3 INT LIN");
+    ASSERT_GE(fl3, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate1P + fl3));
+    DrawRange(g_Gate1PFrames[fl3], cmd::ID_SET_1P_REGION, 0.3, 0.5);
+    auto* oneP = dynamic_cast<CTarlonDoc*>(g_Gate1PFrames[fl3]->GetActiveDocument());
+    ASSERT_NE(oneP, nullptr);
+    ASSERT_NE(oneP->m_pP1Regions[1], nullptr) << boxes.last();
+    activate(g_Gate1PFrames[fl3]);
+    EXPECT_EQ(SaveStatisticsAs(cmd::ID_EXPORT_1P_REGION_STAT_CURRENT, "r1.xls"), "1PData.xls");
+
+    // E2: a region in the FS/SS map, twice; the second time the dialog proposes its own choice.
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, Slot("FS INT LIN")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, Slot("SS INT LIN")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
+    ASSERT_NE(g_Gate2PFrames[0], nullptr);
+    auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    CTarlonView* mapView = ViewOf(g_Gate2PFrames[0]);
+    ASSERT_TRUE(map != nullptr && mapView != nullptr);
+    activate(g_Gate2PFrames[0]);
+    ASSERT_TRUE(mapView->OnCmdMsg(cmd::ID_ADD_2P_REGION));
+    const int w = mapView->width(), h = mapView->height();
+    gatingtest::ClickPolygon(*mapView, {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(3 * w / 4, 3 * h / 4)});
+    ASSERT_GE(map->m_pRegionStats->R2Count[1], 0) << boxes.last();
+    activate(g_Gate2PFrames[0]);
+    EXPECT_EQ(SaveStatisticsAs(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT, "r6.xls"), "2PData.xls");
+    activate(g_Gate2PFrames[0]);
+    EXPECT_EQ(SaveStatisticsAs(cmd::ID_EXPORT_2P_REGION_STAT_CURRENT, "r6.xls"), "r6.xls");
+
+    // F3 on the fitted DNA window proposes the cell-cycle file, not the map's.
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + fl3));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    ASSERT_EQ(Active()->m_nMode, kModeDnaHistogram);
+    main.UpdateCommandUI();
+    ASSERT_TRUE(main.RunCommand(cmd::ID_AUTOFIT));
+    EXPECT_EQ(SaveStatisticsAs(cmd::ID_EXPORT_CYCLE_STAT_CURRENT, "Tarlon.xls"), "Tarlon.xls");
+
+    // Each file its own header and rows.
+    struct Expected {
+        const char* file;
+        std::string header;
+        std::size_t rows;
+    };
+    const std::string xl = g_ExportDataDir.str();
+    for (const Expected& e : {Expected{"r1.xls", Region1PStatsHeader(), 1}, Expected{"r6.xls", Region2PStatsHeader(), 2},
+                              Expected{"Tarlon.xls", CycleStatsHeader(), 1}}) {
+        SCOPED_TRACE(e.file);
+        std::string text = testsupport::ReadFileBytes(xl + "/" + e.file);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        EXPECT_EQ(text.rfind(e.header, 0), 0u) << text.substr(0, 200);
+        EXPECT_EQ(LineCount(text), LineCount(e.header) + e.rows);
+    }
+    EXPECT_FALSE(std::filesystem::exists(xl + "/1PData.xls"));
+    EXPECT_FALSE(std::filesystem::exists(xl + "/2PData.xls"));
+
+    // The next start: each name under its own key, each dialog proposing its own.
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    const std::string ini = testsupport::ReadFileBytes(g_SettingsFile.str());
+    EXPECT_NE(ini.find("\r\nExportFileName=Tarlon.xls\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("[1PFileName]\r\nExport1PFileName=r1.xls\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("[2PFileName]\r\nExport2PFileName=r6.xls\r\n"), std::string::npos);
+    const std::pair<StatsFileKind, const char*> proposals[] = {
+        {StatsFileKind::CellCycle, "Tarlon.xls"}, {StatsFileKind::Region1P, "r1.xls"}, {StatsFileKind::Region2P, "r6.xls"}};
+    for (const auto& [which, name] : proposals) {
+        CExportExcelDlg dlg(which);
+        EXPECT_EQ(dlg.NameEdit()->text().toStdString(), name);
+    }
 }

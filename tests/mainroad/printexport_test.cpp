@@ -279,7 +279,7 @@ TEST_F(PrintAndExport, StatisticsOfAllFilesWriteOneHeaderAndARowPerAnalysis) {
     }
     const std::string file = tmp.file("all.xls");
     int asked = 0;
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) {
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) {
         ++asked;
         return file;
     };
@@ -308,7 +308,7 @@ TEST_F(PrintAndExport, StatisticsOfAllFilesWriteOneHeaderAndARowPerAnalysis) {
     EXPECT_EQ(titles, (std::set<std::string>{"sample 0", "sample 1", "sample 2"}));
 
     // A cancelled dialog writes nothing.
-    TheViewHooks().chooseStatsFile = [](const std::string&, const std::string&) { return std::string(); };
+    TheViewHooks().chooseStatsFile = [](StatsFileKind) { return std::string(); };
     EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_ALL_CURRENT_MODEL));
     EXPECT_EQ(Lines(testsupport::ReadFileBytes(file)).size(), header.size() + 3);
 }
@@ -320,7 +320,7 @@ TEST_F(PrintAndExport, AllModelsChoiceWritesSixRowsAndKeepsTheShownModel) {
     CTarlonDoc* doc = Fitted(frame, "six", 15.0);
     ASSERT_NE(doc, nullptr);
     const std::string file = tmp.file("six.xls");
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return file; };
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return file; };
     const int code = doc->CurrentModelCode();
     const double pctG1 = doc->m_pCycleStats->Row(2);
     g_nExportDataChoice = 2;

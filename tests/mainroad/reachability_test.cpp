@@ -444,7 +444,7 @@ TEST_F(Reachability, F3ModelChoiceIsInTheMenuAndF3FollowsIt) {
 
     const std::string file1 = tmp.file("stats.xls");
     int asked = 0;
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) {
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) {
         ++asked;
         return file1;
     };
