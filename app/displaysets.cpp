@@ -122,6 +122,24 @@ ColorRef ColourValue(const std::string& field) {
 
 std::string Letter(char c) { return std::string(1, c); }
 
+// Every number of a font read from a settings file (a file edited by hand, or damaged) is held
+// to what it can mean, as placements and page boxes are held when they are read: a height or
+// width no page or screen can show takes the key's default, angles (tenths of a degree) stay
+// within a full turn either way and the weight within the 0..1000 a font has.
+void HoldFontNumbers(LogFont& font, const char* keyDefault) {
+    const auto drawable = [](int32_t v) { return v >= -kMaxSettingsFontHeight && v <= kMaxSettingsFontHeight; };
+    if (!drawable(font.lfHeight) || !drawable(font.lfWidth)) {
+        LogFont standard;
+        ColorRef unused = 0;
+        CTarlonApp::ParseFontText(keyDefault, standard, unused);
+        if (!drawable(font.lfHeight)) font.lfHeight = standard.lfHeight;
+        if (!drawable(font.lfWidth)) font.lfWidth = standard.lfWidth;
+    }
+    font.lfEscapement = std::clamp<int32_t>(font.lfEscapement, -3600, 3600);
+    font.lfOrientation = std::clamp<int32_t>(font.lfOrientation, -3600, 3600);
+    font.lfWeight = std::clamp<int32_t>(font.lfWeight, 0, 1000);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -299,15 +317,7 @@ void CTarlonApp::ReadFontsSection(SettingsLines& in, int set) {
         ReadSettingString(text, sizeof text, in.Next(), key.c_str(), k.def);
         const int slot = k.element * kDisplaySets + set;
         ParseFontText(text, m_pDisplayFont[slot], m_pDisplayFontColor[slot]);
-        // A height no page or screen can show (a file edited by hand, or damaged) takes the
-        // key's default height, as placements and page boxes are held when they are read.
-        int32_t& height = m_pDisplayFont[slot].lfHeight;
-        if (height < -kMaxSettingsFontHeight || height > kMaxSettingsFontHeight) {
-            platform::LogFont standard;
-            platform::ColorRef unused = 0;
-            ParseFontText(k.def, standard, unused);
-            height = standard.lfHeight;
-        }
+        HoldFontNumbers(m_pDisplayFont[slot], k.def);
         if (current) {
             m_pFont[k.element] = m_pDisplayFont[slot];
             m_pFontColor[k.element] = m_pDisplayFontColor[slot];

@@ -255,7 +255,8 @@ void PainterBackend::Draw(const Primitive& p) {
             const QString s = DisplayText(p.text);
             const double w = fm.horizontalAdvance(s);
             g.translate(p.device[0]);
-            g.rotate(-p.font.lfEscapement / 10.0);
+            // In floating point: the stored angle may be any 32-bit number, even its lowest.
+            g.rotate(-static_cast<double>(p.font.lfEscapement) / 10.0);
             double dx = 0;
             if ((p.textAlign & TA_HMASK) == TA_CENTER) dx = -w / 2;
             else if ((p.textAlign & TA_HMASK) == TA_RIGHT) dx = -w;

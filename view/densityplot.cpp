@@ -312,20 +312,19 @@ void CTarlonView::Draw2PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     dc.SetTextAlign(oldAlign);
     const std::string gate(TextView(doc->m_szGateString));
     const int textX = xs * (margin + 1);
-    dc.TextOut(textX, y1 - lineHeight, gate);
 
     // The cell count.
     const int total = doc->m_nTotalEvents;
+    std::string line;
     if (total > 0) {
-        std::string line;
         if (!gate.empty()) {
             const int gated = doc->m_pHistData->HistTotal;
             line = Cell(gated) + "/" + Cell("%8.0f", total) + "=" + Cell("%5.2f", gated * 100.0 / total) + "%";
         } else {
             line = "Total Cells = " + Cell(total) + " ";
         }
-        dc.TextOut(textX, y1 - 2 * lineHeight, line);
     }
+    DrawGateTexts(dc, textX, right, y1, y1, gate, line);
 
     // The device context gets back its pen, brush and font.
     dc.SelectPen(oldPen);

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -56,6 +58,7 @@ platform::ColorRef PanelCodeColor(int code) {
         case 2: return platform::RGB(150, 150, 0);
         case 3: return platform::RGB(255, 128, 0);
         case 4: return platform::RGB(255, 0, 0);
+        case CTarlonView::kMoreMarkColour: return platform::RGB(80, 80, 80);
         default: return platform::RGB(0, 0, 0);
     }
 }
@@ -210,12 +213,17 @@ void CTarlonView::SelectElementFont(DeviceContext& dc, const CTarlonDoc* doc, in
     f.lfEscapement = 0;
     dc.SelectFont(f);
     dc.SetTextColor(app.m_pFontColor[e]);
+    // A tile of a batch would draw the plot's texts too small to read; pictures and prints keep
+    // their own sizes.
+    if (app.m_nRenderTarget == 0) ReadableFont(dc, f);
 }
 
 QSize CTarlonView::MeasureScaledText(DeviceContext& dc, LogFont font, const std::string& text, int weight) {
     LogFont f = ScaledFont(font, GetDocument(), weight);
     f.lfEscapement = 0;
     const LogFont old = dc.SelectFont(f);
+    // Measured as it is drawn: on the screen at least at the readable size.
+    if (TarlonApp().m_nRenderTarget == 0) ReadableFont(dc, f);
     const QSize size = dc.GetTextExtent(text);
     dc.SelectFont(old);
     return size;
@@ -337,10 +345,22 @@ void CTarlonView::SelectTickFont(DeviceContext& dc, const CTarlonDoc* doc, int w
     if (TarlonApp().m_nRenderTarget == 0) ReadableFont(dc, dc.CurrentFont());
 }
 
-void CTarlonView::MeasureTitleLines(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+double CTarlonView::TitleWidth(DeviceContext& dc, CTarlonDoc* doc, int weight) {
     const float* box = GraphBox(doc);
     const double boxWidth = (box[3] - box[2]) * g_fPageWidth;
+    if (TarlonApp().m_nRenderTarget != 0) return boxWidth;
+    // On the screen a result panel that took room from the graph stands beside the title too:
+    // there the title ends a digit before it.
+    const double panelLeft = ResultPanelLeft(dc, doc, weight);
+    SelectElementFont(dc, doc, 3, weight);
+    return std::max(1.0, std::min(boxWidth, panelLeft - box[2] * g_fPageWidth - dc.GetTextExtent("0").width()));
+}
+
+void CTarlonView::MeasureTitleLines(DeviceContext& dc, CTarlonDoc* doc, int weight) {
+    const float* box = GraphBox(doc);
+    const double boxWidth = TitleWidth(dc, doc, weight);
     g_nTitleLines = 1;
+    m_bTitleCut = false;
     if (boxWidth >= m_nTitleWidth) return;
 
     // Wrapped at the separators; the running position starts at the box's left edge and is
@@ -360,6 +380,21 @@ void CTarlonView::MeasureTitleLines(DeviceContext& dc, CTarlonDoc* doc, int weig
         p += w + space;
         lineEmpty = false;
     }
+    // On the screen a long title in a small tile keeps to the lines a fifth of the graph's box
+    // holds, and above an interpretation; its last line ends with a mark that the rest shows in
+    // a larger window.
+    if (TarlonApp().m_nRenderTarget != 0) return;
+    const double lineHeight = dc.GetTextExtent("Xg").height();
+    double room = (box[1] - box[0]) * g_fPageHeight * 0.2;
+    const bool interpretation = doc->m_pRegionStats->PanelLineCount > 0 && doc->m_pStates->states == 8001 &&
+                                doc->m_pResultBlock->InterpLineCount > 0 && cAnalysisVars_Saved.interpchar == 'Y' &&
+                                !ConfidenceDue(doc);
+    if (interpretation) room = std::min(room, (g_InterpBox[0] - box[0]) * static_cast<double>(g_fPageHeight));
+    const int most = lineHeight > 0.0 ? std::max(1, static_cast<int>(room / lineHeight)) : 1;
+    if (g_nTitleLines > most) {
+        g_nTitleLines = most;
+        m_bTitleCut = true;
+    }
 }
 
 void CTarlonView::DrawXAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight) {
@@ -367,8 +402,16 @@ void CTarlonView::DrawXAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight)
     const double pw = g_fPageWidth, ph = g_fPageHeight;
     const double boxWidth = (box[3] - box[2]) * pw;
     const double a = (boxWidth - m_nYLabelHeight - m_nTickTextWidth - m_nXLabelWidth) * 0.5;
-    const double x = box[2] * pw + m_nYLabelHeight + m_nLabelGap + m_nTickTextWidth + m_nTickLength + a;
+    double x = box[2] * pw + m_nYLabelHeight + m_nLabelGap + m_nTickTextWidth + m_nTickLength + a;
     const double y = (1.0 - box[1]) * ph + m_nXLabelHeight;
+    if (TarlonApp().m_nRenderTarget == 0) {
+        // A result panel that took room from the graph goes down beside the label: the label
+        // ends a digit before it.
+        const double panelLeft = ResultPanelLeft(dc, doc, weight);
+        SelectElementFont(dc, doc, 0, weight, true, true);
+        const double end = panelLeft - dc.GetTextExtent("0").width();
+        if (x + m_nXLabelWidth > end) x = std::max(box[2] * pw, end - m_nXLabelWidth);
+    }
     SelectElementFont(dc, doc, 0, weight, true, true);
     dc.TextOut(Trunc(x), Trunc(y), Field(doc->m_pSampleTexts->XAxisLabel));
 }
@@ -389,6 +432,7 @@ void CTarlonView::DrawYAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight)
     // upwards from its start; the device context turns text counter-clockwise on the device.
     f.lfEscapement = (3600 - escapement % 3600) % 3600;
     dc.SelectFont(f);
+    if (app.m_nRenderTarget == 0) ReadableFont(dc, f);
     dc.SetTextColor(app.m_pFontColor[1]);
     dc.TextOut(Trunc(x), Trunc(y), Field(doc->m_pFitWeights->CountAxisLabel));
 }
@@ -396,24 +440,30 @@ void CTarlonView::DrawYAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight)
 void CTarlonView::DrawTitle(DeviceContext& dc, CTarlonDoc* doc, int weight) {
     const float* box = GraphBox(doc);
     const double pw = g_fPageWidth, ph = g_fPageHeight;
-    const double boxWidth = (box[3] - box[2]) * pw;
+    const double boxWidth = TitleWidth(dc, doc, weight);
     const double offset = std::max(0.0, (boxWidth - m_nTitleWidth) * 0.5);
     const int x = Trunc(box[2] * pw + offset);
     const int y = Trunc((1.0 - box[0]) * ph);
     SelectElementFont(dc, doc, 3, weight);
     const std::string title = Field(doc->m_pSampleTexts->SampleDescription);
-    if (g_nTitleLines <= 1) {
+    if (g_nTitleLines <= 1 && !m_bTitleCut) {
         dc.TextOut(x, y, title);
         return;
     }
     // Token by token with one space after each, a new line where the running position would
     // pass the box width (the same rule as the line count).
     const int space = dc.GetTextExtent(" ").width();
+    // A title cut to the lines a small window holds keeps room for its mark on its last line.
+    const int dots = m_bTitleCut ? dc.GetTextExtent("...").width() : 0;
     int p = x;
     int line = 0;
     bool lineEmpty = true;
     for (const std::string& token : TitleTokens(title)) {
         const QSize s = dc.GetTextExtent(token);
+        if (!lineEmpty && p + s.width() + dots > boxWidth && line + 1 >= g_nTitleLines && m_bTitleCut) {
+            dc.TextOut(p, y - s.height() * line, "...");
+            break;
+        }
         if (!lineEmpty && p + s.width() > boxWidth && line + 1 < g_nTitleLines) {
             p = x;
             ++line;
@@ -555,6 +605,10 @@ void CTarlonView::DrawAxesAndTicks(DeviceContext& dc, CTarlonDoc* doc, int weigh
 void CTarlonView::DrawInfoTexts(DeviceContext& dc, CTarlonDoc* doc, int weight) {
     const CTarlonApp& app = TarlonApp();
     const int margin = 36;
+    // The date, and the model's name under it, at the plot's top right; on the screen they go
+    // down below an interpretation drawn over the plot's top, rather than into its lines.
+    int top = m_nPlotTop;
+    double gateEnd = m_nPlotRight;
     if (app.m_bShowDate) {
         char date[16] = {};
         const std::time_t now = std::time(nullptr);
@@ -564,7 +618,11 @@ void CTarlonView::DrawInfoTexts(DeviceContext& dc, CTarlonDoc* doc, int weight) 
         const QSize s = dc.GetTextExtent(date);
         m_nDateTextHeight = s.height();
         m_nDateTextWidth = s.width();
-        dc.TextOut(m_nPlotRight - m_nDateTextWidth - margin, m_nPlotTop, date);
+        const int x = m_nPlotRight - m_nDateTextWidth - margin;
+        top = ClearOfInterpretation(dc, doc, weight, x, x + s.width(), top, s.height());
+        SelectElementFont(dc, doc, 5, weight);
+        dc.TextOut(x, top, date);
+        gateEnd = std::min(gateEnd, static_cast<double>(x));
     }
     if (doc->m_pRegionStats->PanelLineCount > 0 && app.m_bShowModelName) {
         const int slot = doc->m_pModelSets->iStatsSlot;
@@ -575,18 +633,50 @@ void CTarlonView::DrawInfoTexts(DeviceContext& dc, CTarlonDoc* doc, int weight) 
             const QSize s = dc.GetTextExtent(text);
             m_nModelTextHeight = s.height();
             m_nModelTextWidth = s.width();
-            dc.TextOut(m_nPlotRight - m_nModelTextWidth - margin, m_nPlotTop - m_nModelTextHeight, text);
+            const int x = m_nPlotRight - m_nModelTextWidth - margin;
+            const int y = ClearOfInterpretation(dc, doc, weight, x, x + s.width(), top - s.height(), s.height());
+            SelectElementFont(dc, doc, 7, weight);
+            dc.TextOut(x, y, text);
+            gateEnd = std::min(gateEnd, static_cast<double>(x));
         }
     }
     if (app.m_bShowGate && doc->m_nMode == kModeDnaHistogram) {
-        const std::string gate = Field(doc->m_szGateString);
         SelectElementFont(dc, doc, 6, weight);
+        const QSize one = dc.GetTextExtent("1");
+        const int x = Trunc(m_fOriginX) + one.width();
+        const std::string gate = ScreenLine(dc, Field(doc->m_szGateString), gateEnd - one.width() - x);
         const QSize s = dc.GetTextExtent(gate);
         m_nGateTextHeight = s.height();
         m_nGateTextWidth = s.width();
-        const QSize one = dc.GetTextExtent("1");
-        dc.TextOut(Trunc(m_fOriginX) + one.width(), m_nPlotTop - one.height(), gate);
+        const int y = ClearOfInterpretation(dc, doc, weight, x, x + s.width(), m_nPlotTop - one.height(), s.height());
+        SelectElementFont(dc, doc, 6, weight);
+        dc.TextOut(x, y, gate);
     }
+}
+
+int CTarlonView::ClearOfInterpretation(DeviceContext& dc, CTarlonDoc* doc, int weight, double left, double right,
+                                       int top, int height) {
+    // Only a finished fit on the screen shows the interpretation over the plot's top.
+    if (TarlonApp().m_nRenderTarget != 0 || doc->m_pRegionStats->PanelLineCount <= 0 || doc->m_pStates->states != 8001)
+        return top;
+    if (cAnalysisVars_Saved.interpchar != 'Y' || ConfidenceDue(doc)) return top;
+    TextLines interp;
+    if (!InterpretationLayout(dc, doc, weight, interp)) return top;
+    const double lines = static_cast<double>(interp.lines.size());
+    const double first = (1.0 - g_InterpBox[0]) * g_fPageHeight;
+    const double last = first - (lines - 1.0) * interp.step - dc.GetTextExtent("Xg").height();
+    if (right <= interp.left || left >= interp.right || top - height >= first || top <= last) return top;
+    return Trunc(last);
+}
+
+std::string CTarlonView::ScreenLine(DeviceContext& dc, const std::string& text, double width) {
+    // Pictures and prints keep every text whole.
+    if (TarlonApp().m_nRenderTarget != 0 || dc.GetTextExtent(text).width() <= width) return text;
+    std::string shown = text;
+    while (!shown.empty() && dc.GetTextExtent(shown + "...").width() > width) shown.pop_back();
+    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
+    if (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0x80) != 0) shown.pop_back();
+    return shown + "...";
 }
 
 void CTarlonView::DrawEventCountLine(DeviceContext& dc, CTarlonDoc* doc, int weight) {
@@ -637,7 +727,8 @@ void CTarlonView::DrawEventCountLine(DeviceContext& dc, CTarlonDoc* doc, int wei
     dc.SetTextColor(0);
     const QSize one = dc.GetTextExtent("1");
     const int x = Trunc(m_fOriginX) + one.width();
-    dc.TextOut(x, Trunc(m_nPlotHeight + m_fOriginY - one.height()), Field(doc->m_szGateString));
+    dc.TextOut(x, Trunc(m_nPlotHeight + m_fOriginY - one.height()),
+               altPrint ? Field(doc->m_szGateString) : ScreenLine(dc, Field(doc->m_szGateString), m_nPlotRight - one.width() - x));
     dc.TextOut(x, Trunc(m_nPlotHeight + m_fOriginY - 2 * one.height()), text);
     dc.SelectFont(old);
 }
@@ -740,6 +831,67 @@ std::vector<std::string> BreakBetweenWords(DeviceContext& dc, const std::string&
     return pieces;
 }
 
+// How much a result-panel line tells, 0 first: the cycle and peak titles and what failed, and
+// each population's mean, %S, %G2 and D.I. (and the averaged %S); then its CVs, %G1, G2 mean,
+// ratio and share, the B.A.D. and the chi-square; then the ranges and the rest. -1: an empty
+// line.
+int PanelLineRank(const std::string& line, int colour) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return -1;
+    const std::string_view t = std::string_view(line).substr(first);
+    static constexpr const char* kFirst[] = {"Mean G1", "Mean =", "% S",     "? %S",    "% G2",   "? %G2",
+                                             "D.I.",    "Ave. %S", "?Ave.%S", "AveAn%S", "?AvAn%S"};
+    static constexpr const char* kSecond[] = {"CV",    "% G1",     "Mean G2", "G2/G1",   "% Tot",  "Mean S",
+                                              "MN Xtra", "% Xtra", "%B.A.D.", "% B.D.", "Chi Sq."};
+    for (const char* label : kFirst)
+        if (t.starts_with(label)) return 0;
+    if (t.front() == '(') return 2;
+    // A line without a value is a title or says what failed; a graded line warns.
+    if (t.find('=') == std::string_view::npos || colour != 0) return 0;
+    for (const char* label : kSecond)
+        if (t.starts_with(label)) return 1;
+    return 2;
+}
+
+// The lines shown of a panel too long for its box at a readable size, in their own order: the
+// most telling first, as many as `rows` rows hold, where an empty line between two shown lines
+// takes a third of a row (leading, trailing and repeated empty lines go). Gives the shown lines
+// and how many rows they take.
+std::pair<std::vector<std::pair<std::string, int>>, double> PanelLinesThatFit(
+    const std::vector<std::pair<std::string, int>>& lines, double rows) {
+    const std::size_t n = lines.size();
+    std::vector<int> rank(n);
+    for (std::size_t i = 0; i < n; ++i) rank[i] = PanelLineRank(lines[i].first, lines[i].second);
+    std::vector<bool> keep(n, false);
+    const auto shown = [&] {
+        std::vector<std::pair<std::string, int>> out;
+        double taken = 0.0;
+        bool gap = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rank[i] < 0) {
+                gap = !out.empty();
+            } else if (keep[i]) {
+                if (gap) {
+                    out.emplace_back(std::string(), 0);
+                    taken += 1.0 / 3.0;
+                }
+                out.push_back(lines[i]);
+                taken += 1.0;
+                gap = false;
+            }
+        }
+        return std::make_pair(out, taken);
+    };
+    for (int r = 0; r <= 2; ++r) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rank[i] != r) continue;
+            keep[i] = true;
+            if (shown().second > rows + 1e-9) keep[i] = false;
+        }
+    }
+    return shown();
+}
+
 }  // namespace
 
 bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
@@ -795,16 +947,44 @@ bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weig
             out.step = step;
             out.blankStep = step / 3.0;
         } else {
-            // So many lines that the readable size would run them off the page (a long panel
-            // in a low window): the lines stay whole in the largest font their box's height
-            // holds.
-            out.step = height / n - 1.0;
-            out.font = FitFont(dc, out.font, out.step * 0.95, {});
+            // More lines than the box holds at that size (a two-cycle panel in a low tile): the
+            // lines that fit are shown, the populations' figures first, and a last line says
+            // that the rest shows in a larger window.
+            ShowPanelLinesThatFit(dc, out, height, closest, width);
+            return true;
         }
     }
     const double widest = WidestLine(dc, out.lines);
     if (widest > width) out.left = std::max(0.0, box[3] * g_fPageWidth - widest);
     return true;
+}
+
+std::string CTarlonView::MoreMark(DeviceContext& dc, double width) {
+    for (const char* wording : kMoreMarks)
+        if (dc.GetTextExtent(wording).width() <= width) return wording;
+    return kMoreMarks[std::size(kMoreMarks) - 1];
+}
+
+void CTarlonView::ShowPanelLinesThatFit(DeviceContext& dc, TextLines& out, double height, double closest,
+                                        double boxWidth) {
+    const double rows = std::floor(height / closest + 1e-9);
+    auto [lines, taken] = PanelLinesThatFit(out.lines, rows);
+    const std::size_t values =
+        std::count_if(out.lines.begin(), out.lines.end(), [](const auto& l) { return !Trimmed(l.first).empty(); });
+    const std::size_t shownValues =
+        std::count_if(lines.begin(), lines.end(), [](const auto& l) { return !Trimmed(l.first).empty(); });
+    if (shownValues < values) {
+        std::tie(lines, taken) = PanelLinesThatFit(out.lines, rows - 1.0);
+        // The mark is no wider than the lines or the box.
+        lines.emplace_back(MoreMark(dc, std::max(WidestLine(dc, lines), boxWidth)), kMoreMarkColour);
+        taken += 1.0;
+    }
+    out.lines = std::move(lines);
+    // The shown lines share the box's height, no wider apart than the panel's own step.
+    out.step = taken > 0.0 ? std::min(out.step, std::max(closest, height / taken)) : closest;
+    out.blankStep = out.step / 3.0;
+    const double widest = WidestLine(dc, out.lines);
+    if (widest > boxWidth) out.left = std::max(0.0, out.right - widest);
 }
 
 double CTarlonView::ResultPanelLeft(DeviceContext& dc, CTarlonDoc* doc, int weight) {
@@ -856,8 +1036,28 @@ bool CTarlonView::InterpretationLayout(DeviceContext& dc, CTarlonDoc* doc, int w
     out.lines = std::move(broken);
     // The pieces share the box's height as the lines did, and go on below it as closely as the
     // font allows when there are more of them than it holds.
-    out.step = std::max(static_cast<double>(dc.GetTextExtent("Xg").height()),
-                        (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / static_cast<double>(out.lines.size()));
+    const double lineHeight = dc.GetTextExtent("Xg").height();
+    out.step = std::max(lineHeight, (g_InterpBox[1] - g_InterpBox[0]) * g_fPageHeight / static_cast<double>(out.lines.size()));
+    // They go no lower than the plot's X axis, leaving room there for the date and the model's
+    // name, which go down under them: in a tile too small for all of them the pieces that fit
+    // are shown and a last line says that the rest shows in a larger window.
+    double below = 0.0;
+    if (app.m_bShowDate) {
+        SelectElementFont(dc, doc, 5, weight);
+        below += dc.GetTextExtent("0").height();
+    }
+    if (app.m_bShowModelName) {
+        SelectElementFont(dc, doc, 7, weight);
+        below += dc.GetTextExtent("0").height();
+    }
+    dc.SelectFont(out.font);
+    const double top = (1.0 - g_InterpBox[0]) * g_fPageHeight;
+    const double room = top - m_fOriginY - lineHeight - below;
+    const auto fit = room >= 0.0 && out.step > 0.0 ? static_cast<std::size_t>(std::floor(room / out.step + 1e-9)) + 1 : 1;
+    if (out.lines.size() > fit) {
+        out.lines.resize(fit - 1);
+        out.lines.emplace_back(MoreMark(dc, right - out.left), kMoreMarkColour);
+    }
     return true;
 }
 
@@ -948,7 +1148,14 @@ void CTarlonView::DrawSummaryBox(DeviceContext& dc, CTarlonDoc* doc, int weight)
         }
     }
     cells.emplace_back(Field(rb.BadSummaryLine), boxWidth);
-    FitFont(dc, dc.CurrentFont(), rowStep * 0.95, cells);
+    const LogFont fitted = FitFont(dc, dc.CurrentFont(), rowStep * 0.95, cells);
+    // On the screen a table too small to read in its box (a tile of a batch) keeps a readable
+    // size and shows what fits of it.
+    if (app.m_nRenderTarget == 0 && ReadableFont(dc, fitted).lfHeight > fitted.lfHeight) {
+        DrawReadableSummary(dc, doc, x, top, (g_SummaryBox[1] - g_SummaryBox[0]) * g_fPageHeight, boxWidth, columns);
+        return;
+    }
+    dc.SelectFont(fitted);
     for (int row = 0; row < 7; ++row) {
         const int y = Trunc(top - row * rowStep);
         dc.TextOut(Trunc(x), y, Field(rb.SummaryCell(0, row + 1)));
@@ -957,6 +1164,92 @@ void CTarlonView::DrawSummaryBox(DeviceContext& dc, CTarlonDoc* doc, int weight)
         }
     }
     dc.TextOut(Trunc(x), Trunc(top - 7 * rowStep), Field(rb.BadSummaryLine));
+}
+
+void CTarlonView::DrawReadableSummary(DeviceContext& dc, CTarlonDoc* doc, double x, double top, double height,
+                                      double width, int columns) {
+    // The font ReadableFont left selected. The columns take the room their widest cell needs, a
+    // digit apart.
+    ResultBlock& rb = *doc->m_pResultBlock;
+    const auto cell = [&](int column, int row) {
+        std::string text = Trimmed(Field(rb.SummaryCell(column, row + 1)));
+        const std::size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first);
+    };
+    const double gap = dc.GetTextExtent("0").width();
+    std::vector<double> columnWidth(static_cast<std::size_t>(columns) + 1, 0.0);
+    for (int k = 0; k <= columns; ++k)
+        for (int row = 0; row < 7; ++row)
+            columnWidth[k] = std::max(columnWidth[k], static_cast<double>(dc.GetTextExtent(cell(k, row)).width()));
+    std::vector<bool> shownColumn(columnWidth.size(), true);
+    const auto tableWidth = [&] {
+        double total = 0.0;
+        for (std::size_t k = 0; k < columnWidth.size(); ++k)
+            if (shownColumn[k]) total += columnWidth[k] + (k > 0 ? gap : 0.0);
+        return total;
+    };
+    // Too wide: the chi-square goes first, then the %G2 columns and the aneuploid %S columns from
+    // the right; the model's name and the diploid %S stay.
+    bool partial = false;
+    for (const int k : {1, 7, 5, 3, 6, 4}) {
+        if (tableWidth() <= width) break;
+        if (k > columns) continue;
+        shownColumn[k] = false;
+        partial = true;
+    }
+    // The rows: the heading and the model the panel shows first, then the other models in
+    // their order, then the B.A.D. line when it fits the width.
+    std::vector<int> wanted = {0};
+    const int shownModel = doc->m_pModelSets->iStatsSlot;
+    if (shownModel >= 1 && shownModel <= 6) wanted.push_back(shownModel);
+    for (int row = 1; row < 7; ++row)
+        if (row != shownModel) wanted.push_back(row);
+    const std::string bad = Trimmed(Field(rb.BadSummaryLine));
+    const bool badFits = dc.GetTextExtent(bad).width() <= width;
+    if (!bad.empty() && badFits) wanted.push_back(7);
+    if (!bad.empty() && !badFits) partial = true;
+    const auto empty = [&](int row) {
+        if (row == 7) return false;
+        for (int k = 0; k <= columns; ++k)
+            if (!cell(k, row).empty()) return false;
+        return true;
+    };
+    std::erase_if(wanted, empty);
+    // A row is a line of the font high, so no cell touches the one above or below it.
+    const double closest = dc.GetTextExtent("Xg").height();
+    const auto capacity = closest > 0.0 ? static_cast<std::size_t>(std::floor(height / closest + 1e-9)) : std::size_t{0};
+    if (wanted.size() > capacity || partial) {
+        wanted.resize(std::min(wanted.size(), capacity > 0 ? capacity - 1 : 0));
+        partial = true;
+    }
+    std::sort(wanted.begin(), wanted.end());
+    const std::size_t rows = wanted.size() + (partial ? 1 : 0);
+    const double step = std::max(closest, std::min(height / 8.0, rows > 0 ? height / rows : height));
+    double y = top;
+    for (const int row : wanted) {
+        if (row == 7) {
+            dc.TextOut(Trunc(x), Trunc(y), bad);
+        } else {
+            // The model's name on the left, the numbers right-aligned in their columns.
+            double at = x;
+            for (int k = 0; k <= columns; ++k) {
+                if (!shownColumn[k]) continue;
+                if (k == 0) {
+                    dc.TextOut(Trunc(at), Trunc(y), cell(k, row));
+                } else {
+                    const unsigned oldAlign = dc.SetTextAlign(platform::TA_RIGHT | platform::TA_TOP);
+                    dc.TextOut(Trunc(at + gap + columnWidth[k]), Trunc(y), cell(k, row));
+                    dc.SetTextAlign(oldAlign);
+                }
+                at += columnWidth[k] + (k > 0 ? gap : 0.0);
+            }
+        }
+        y -= step;
+    }
+    if (!partial) return;
+    const platform::ColorRef old = dc.SetTextColor(PanelCodeColor(kMoreMarkColour));
+    dc.TextOut(Trunc(x), Trunc(y), MoreMark(dc, width));
+    dc.SetTextColor(old);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -276,18 +276,16 @@ void CTarlonView::Draw1PAxes(DeviceContext& dc, CTarlonDoc* doc, int left, int y
     dc.SetTextAlign(oldAlign);
     const std::string gate(TextView(doc->m_szGateString));
     const int textX = Trunc(u * (xMargin + 1));
-    dc.TextOut(textX, y1 - th, gate);
 
     // The cell count.
     const int total = doc->m_nTotalEvents;
-    if (total > 0) {
-        if (!gate.empty()) {
-            const int gated = doc->m_pHistData->HistTotal;
-            dc.TextOut(textX, y1 - 2 * th,
-                       Cell(gated) + "/" + Cell(total) + "=" + Cell("%5.2f", gated * 100.0 / total) + "%");
-        } else {
-            dc.TextOut(textX, Trunc(ph - v * yMargin - 2 * th), "Total Cells = " + Cell(total) + " ");
-        }
+    if (total > 0 && !gate.empty()) {
+        const int gated = doc->m_pHistData->HistTotal;
+        DrawGateTexts(dc, textX, right, y1, y1, gate,
+                      Cell(gated) + "/" + Cell(total) + "=" + Cell("%5.2f", gated * 100.0 / total) + "%");
+    } else {
+        DrawGateTexts(dc, textX, right, y1, Trunc(ph - v * yMargin), gate,
+                      total > 0 ? "Total Cells = " + Cell(total) + " " : std::string());
     }
 
     // The device context gets back its pen and font.

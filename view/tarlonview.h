@@ -203,6 +203,9 @@ public:
     // The size (width, height) of a text in a font scaled as the plot texts are.
     QSize MeasureScaledText(platform::DeviceContext& dc, platform::LogFont font, const std::string& text, int weight);
     void MeasureTitleLines(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The title was cut to the lines a small window holds on the screen (its last line ends
+    // with a mark).
+    bool m_bTitleCut = false;
     void DrawXAxisLabel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawYAxisLabel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawTitle(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
@@ -211,9 +214,21 @@ public:
     void SelectTickFont(platform::DeviceContext& dc, const CTarlonDoc* doc, int weight);
     void DrawInfoTexts(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawEventCountLine(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The top of a text (left..right, `height` high) moved down below the interpretation's
+    // lines when, on the screen, it would run into them; else `top`.
+    int ClearOfInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, double left, double right,
+                              int top, int height);
+    // On the screen a one-line text wider than `width` in the selected font: as much of it as
+    // fits, with "..." marking that the rest shows in a larger window; elsewhere the text whole.
+    static std::string ScreenLine(platform::DeviceContext& dc, const std::string& text, double width);
     void DrawResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawInterpretationBox(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     void DrawSummaryBox(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
+    // The model table on the screen in the readable font (selected): the columns and rows that
+    // fit the box (x, top: its top-left corner; height, width), the model the panel shows first,
+    // and a mark when some are left for a larger window.
+    void DrawReadableSummary(platform::DeviceContext& dc, CTarlonDoc* doc, double x, double top, double height,
+                             double width, int columns);
 
     // Texts kept apart at every window size. FitFont makes a font smaller (never larger) until a
     // line of it is at most maxHeight high and each text is at most as wide as the width paired
@@ -253,6 +268,18 @@ public:
     // least kPanelMinPixels high (never smaller than given); left selected.
     static platform::LogFont ReadableFont(platform::DeviceContext& dc, platform::LogFont font);
     static constexpr int kPanelMinPixels = 8;
+    // The last line of a block shown in part on the screen, the longest wording that fits first,
+    // and its colour code.
+    static constexpr const char* kMoreMarks[] = {"(more in a larger window)", "(more: enlarge window)",
+                                                 "(more: enlarge)", "(more...)"};
+    static constexpr int kMoreMarkColour = 5;
+    // The longest of those wordings no wider than `width` in the selected font (the shortest
+    // when none is).
+    static std::string MoreMark(platform::DeviceContext& dc, double width);
+    // The result panel's lines that fit a box `height` high at the step `closest`, the most
+    // telling first, and the mark that more shows in a larger window.
+    static void ShowPanelLinesThatFit(platform::DeviceContext& dc, TextLines& out, double height, double closest,
+                                      double boxWidth);
     // Lines whose fitted font draws smaller than that take the readable font, and a step that
     // keeps them apart; false (the fitted font left selected) when it is readable already.
     static bool TakeReadableFont(platform::DeviceContext& dc, TextLines& out);
@@ -303,6 +330,12 @@ public:
     // less `gap` (numbers and ticks), in the Y label's colour.
     void DrawTurnedYTitle(platform::DeviceContext& dc, const CTarlonDoc* doc, int fontHeight, int weight, int left,
                           int gap, int band);
+
+    // The gate text a line under `gateTop` and the cell count two lines under `countTop`, inside
+    // a gate window's frame from x to right, in the selected font (on the screen at least at
+    // the readable size).
+    void DrawGateTexts(platform::DeviceContext& dc, int x, int right, int gateTop, int countTop, const std::string& gate,
+                       const std::string& count);
 
     // ---- Curves and markers -------------------------------------------------------------------
     // Every curve of the document and, after a fit, the result panel, interpretation and summary.
@@ -579,6 +612,9 @@ public:
 private:
     // The graph and data boxes in force: the "noterr" boxes while the confidence fits are due.
     const float* GraphBox(const CTarlonDoc* doc) const;
+    // The width the title wraps at: the graph box's, on the screen ending before a result panel
+    // that took room from the graph.
+    double TitleWidth(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);
     const float* DataBox(const CTarlonDoc* doc) const;
     // Selects a scaled plot font and the colour of a text element.
     void SelectElementFont(platform::DeviceContext& dc, const CTarlonDoc* doc, int element, int weight,

@@ -122,3 +122,16 @@ void CTarlonView::DrawTurnedYTitle(DeviceContext& dc, const CTarlonDoc* doc, int
     dc.SetTextColor(oldColor);
     dc.SelectFont(old);
 }
+
+void CTarlonView::DrawGateTexts(DeviceContext& dc, int x, int right, int gateTop, int countTop, const std::string& gate,
+                                const std::string& count) {
+    // On the screen a window a quarter of a screen would draw them too small to read: they take
+    // the readable size, and a line too long for the frame at that size shows what fits of it.
+    const platform::LogFont old = dc.CurrentFont();
+    if (TarlonApp().m_nRenderTarget == 0) ReadableFont(dc, old);
+    const int h = dc.GetTextExtent("1").height();
+    const double room = right - x - dc.GetTextExtent("1").width();
+    dc.TextOut(x, gateTop - h, ScreenLine(dc, gate, room));
+    if (!count.empty()) dc.TextOut(x, countTop - 2 * h, ScreenLine(dc, count, room));
+    dc.SelectFont(old);
+}

@@ -78,13 +78,7 @@ protected:
 
     // File, Open of a generated histogram written as a one-parameter FCS 2.0 file: its document.
     CTarlonDoc* OpenGenerated(const testsupport::SyntheticHistogram& h, const std::string& name) {
-        testsupport::FcsLayout layout;
-        layout.mode = 'U';
-        layout.params = {{"FL2-A", 32, 256}};
-        std::vector<uint32_t> counts;
-        for (double c : h.counts) counts.push_back(static_cast<uint32_t>(std::lround(c)));
-        layout.histograms = {counts};
-        Open(testsupport::WriteFcs(tmp.file(name), layout));
+        Open(testsupport::WriteFcs(tmp.file(name), testsupport::CountsHistogramSpec(h.counts)));
         return Active();
     }
 

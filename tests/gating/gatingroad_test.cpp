@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/g2g1ratiodialog.h"
+#include "drawntext.h"
 #include "gatingtest.h"
 #include "platform/commondialogs.h"
 #include "platform/devicecontext.h"
@@ -63,6 +64,16 @@ protected:
         ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
         Settle();
         ASSERT_EQ(g_pParamSelDlg, nullptr);
+    }
+    // From Parameter Selection of the yeast file: the FSC-A/SSC-A map, the SSC-A gate window and
+    // the DNA windows of FITC-A and FSC-A.
+    void OpenFourWindows() {
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kXParam, Slot("FSC-A")));
+        ASSERT_TRUE(Dlg().ChooseListItem(psel::kYParam, Slot("SSC-A")));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + Slot("SSC-A")));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FITC-A")));
+        ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FSC-A")));
     }
 };
 
@@ -399,12 +410,8 @@ TEST_F(GatingRoad, At1024By768ParameterSelectionFitsAndTiledPlotsKeepTheirAxes) 
         EXPECT_TRUE(Dlg().rect().contains(w->geometry())) << id;
     }
 
-    ASSERT_TRUE(Dlg().ChooseListItem(psel::kXParam, Slot("FSC-A")));
-    ASSERT_TRUE(Dlg().ChooseListItem(psel::kYParam, Slot("SSC-A")));
-    ASSERT_TRUE(Dlg().ClickButton(psel::kGate2P));
-    ASSERT_TRUE(Dlg().ClickButton(psel::kGate1P + Slot("SSC-A")));
-    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FITC-A")));
-    ASSERT_TRUE(Dlg().ClickButton(psel::kToDna + Slot("FSC-A")));
+    OpenFourWindows();
+    if (HasFatalFailure()) return;
     // A region in the one-parameter window, so that it shows its region table.
     CTarlonDoc* ssc = DocIn(g_Gate1PFrames[Slot("SSC-A")]);
     ASSERT_NE(ssc, nullptr);
@@ -441,4 +448,74 @@ TEST_F(GatingRoad, At1024By768ParameterSelectionFitsAndTiledPlotsKeepTheirAxes) 
         EXPECT_TRUE(drawn) << xTitle;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The same four windows on a 1024 x 768 screen, tiled with Parameter Selection's button: the DNA
+// windows' gate text, cell count and date, and the gate windows' gate text or cell count, are
+// drawn at a readable size (capitals and digits at least 8 pixels in the painted image), each
+// inside its window and clear of the others.
+TEST_F(GatingRoad, At1024By768TiledWindowsDrawTheirGateTextsAndDateReadable) {
+    // A 1024 x 768 screen of 96 dots an inch: its page in twips, and its width in pixels.
+    CTarlonView::SetScreenPage(1024 * 1440.0f / 96, 768 * 1440.0f / 96);
+    struct ScreenPageBack {
+        ~ScreenPageBack() { CTarlonView::SetScreenPage(0, 0); }
+    } back;
+    g_nScreenWidth = 1024;
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.showNormal();
+    frame.resize(1024, 768 - 26);
+    QApplication::processEvents();
+    Open(kData + "dna/A01-A01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    OpenFourWindows();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Dlg().ClickButton(psel::kTileWindows));
+    QApplication::processEvents();
+    g_nScreenWidth = 1024;
+
+    const std::vector<platform::CChildFrame*> windows = frame.Children();
+    ASSERT_EQ(windows.size(), 4u);
+    int dnaWindows = 0;
+    for (platform::CChildFrame* window : windows) {
+        auto* view = dynamic_cast<CTarlonView*>(window->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const CTarlonDoc* doc = view->GetDocument();
+        const std::string gate(TextView(doc->m_szGateString));
+        const bool dna = window == g_DnaFrames[Slot("FITC-A")] || window == g_DnaFrames[Slot("FSC-A")];
+        if (dna) {
+            ++dnaWindows;
+            ASSERT_FALSE(gate.empty());
+        }
+        const gatingtest::DrawnPage page = gatingtest::DrawPage(*view);
+        std::vector<const gatingtest::DrawnText*> checked;
+        bool gateDrawn = false, countDrawn = false, dateDrawn = false;
+        for (const gatingtest::DrawnText& t : page.texts) {
+            const bool isGate = !gate.empty() && (t.text == gate || (t.text.size() > 3 && t.text.ends_with("...") &&
+                                                                      gate.starts_with(t.text.substr(0, t.text.size() - 3))));
+            const bool isCount = t.text.find("/") != std::string::npos && t.text.find("=") != std::string::npos &&
+                                 t.text.ends_with("%");
+            const bool isTotal = t.text.starts_with("Total Cells = ");
+            const bool isDate = t.text.size() == 8 && t.text[2] == '/' && t.text[5] == '/';
+            if (!isGate && !isCount && !isTotal && !isDate) continue;
+            gateDrawn |= isGate;
+            countDrawn |= isCount || isTotal;
+            dateDrawn |= isDate;
+            EXPECT_GE(t.ink, 8) << '"' << t.text << '"';
+            EXPECT_TRUE(QRectF(view->rect()).contains(t.box.adjusted(0.5, 0.5, -0.5, -0.5))) << t.text;
+            checked.push_back(&t);
+        }
+        EXPECT_TRUE(countDrawn);
+        if (dna) {
+            EXPECT_TRUE(gateDrawn);
+            EXPECT_TRUE(dateDrawn);
+        }
+        for (std::size_t a = 0; a < checked.size(); ++a)
+            for (std::size_t b = a + 1; b < checked.size(); ++b)
+                if (checked[a]->text != checked[b]->text || checked[a]->box.top() != checked[b]->box.top()) {
+                    EXPECT_FALSE(checked[a]->box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(checked[b]->box))
+                        << checked[a]->text << " and " << checked[b]->text;
+                }
+    }
+    EXPECT_EQ(dnaWindows, 2);
 }

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,8 @@
 #include "engine/arrays.h"
 #include "res/commands.h"
 #include "support/dnahistfiles.h"
+#include "support/fcswriter.h"
+#include "support/synthhist.h"
 #include "view/tarlonview.h"
 #include "drawntext.h"
 #include "batchroad.h"
@@ -75,6 +79,26 @@ protected:
         });
         ASSERT_TRUE(RunToEnd());
         Settle();
+    }
+
+    // `count` files in `folder` holding one histogram of a diploid and an aneuploid cycle (D.I.
+    // 1.4), t01, t02, ...; their names.
+    std::vector<std::string> TwoCycleFiles(const std::string& folder, int count) {
+        std::filesystem::create_directories(folder);
+        testsupport::HistogramSpec shape;
+        shape.totalEvents = 20000;
+        shape.populations = {testsupport::Population{60.0, 4.0, -1.0, 2.0, 60.0, 25.0, 15.0, 0.0, 0.5},
+                             testsupport::Population{84.0, 4.0, -1.0, 2.0, 55.0, 30.0, 15.0, 0.0, 0.5}};
+        shape.debrisFraction = 0.12;
+        shape.aggregateFraction = 0.05;
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i) {
+            shape.seed = 10 + i;
+            const std::string name = (i < 10 ? "t0" : "t") + std::to_string(i);
+            testsupport::WriteFcs(folder + "/" + name, testsupport::CountsHistogramSpec(testsupport::MakeHistogram(shape).counts));
+            names.push_back(name);
+        }
+        return names;
     }
 
     static std::size_t Rows(const std::string& stats) {
@@ -220,6 +244,95 @@ TEST_F(KeptWindows, EachWindowIsPlacedAndActivatedOnceAndShownWhole) {
         }
     }
     EXPECT_EQ(columns.size(), 4u);
+}
+
+// A batch of two-cycle histograms kept in tiles of 4 x 3 and 3 x 3 windows on a 1280 x 1024
+// screen. Every text of every window is drawn at a readable size (capitals and digits at least
+// 8 pixels in the painted image). A result panel or model table that does not fit its tile at
+// that size shows the lines that fit, each population's mean, %S, %G2 and D.I. among them, the
+// model the panel shows in the table, and a mark that the rest shows in a larger window; the
+// texts stay apart.
+TEST_F(KeptWindows, TwoCycleTilesDrawEveryTextReadableAndTheFiguresFirst) {
+    CTarlonApp& app = TarlonApp();
+    CMainFrame& frame = *app.m_pMainWnd;
+    struct Case {
+        int files;
+        std::size_t columns;
+    };
+    for (const Case c : {Case{12, 4}, Case{9, 3}}) {
+        SCOPED_TRACE(std::to_string(c.files) + " files");
+        frame.showNormal();
+        frame.resize(1280, 1024);
+        Settle();
+        const std::string folder = tmp.file("two" + std::to_string(c.files));
+        RunBatch(folder, TwoCycleFiles(folder, c.files), tmp.file("two" + std::to_string(c.files) + ".xls"));
+        const std::vector<platform::CChildFrame*> windows = frame.Children();
+        ASSERT_EQ(windows.size(), static_cast<std::size_t>(c.files));
+        std::set<int> columns;
+        int partPanels = 0;
+        for (platform::CChildFrame* w : windows) {
+            SCOPED_TRACE(w->GetActiveDocument()->GetTitle());
+            columns.insert(w->geometry().left());
+            const auto* doc = dynamic_cast<CTarlonDoc*>(w->GetActiveDocument());
+            ASSERT_NE(doc, nullptr);
+            ASSERT_EQ(doc->m_pStates->states, 8001);
+            ASSERT_EQ(std::string(doc->m_pPeakParams->PeakMode, 3), "Two");
+            auto* view = dynamic_cast<CTarlonView*>(w->GetActiveView());
+            ASSERT_NE(view, nullptr);
+            const gatingtest::DrawnPage page = gatingtest::DrawPage(*view);
+            std::set<std::string> drawn;
+            for (const gatingtest::DrawnText& t : page.texts) {
+                drawn.insert(t.text);
+                if (gatingtest::HasCapitalOrDigit(t.text)) {
+                    EXPECT_GE(t.ink, 8) << '"' << t.text << '"';
+                }
+                EXPECT_LE(t.box.right(), view->width() + 0.5) << t.text;
+            }
+            // The panel: its titles and each population's figures always; a mark for the rest.
+            std::size_t panelLines = 0, panelDrawn = 0;
+            for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) {
+                std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                if (line.empty()) continue;
+                ++panelLines;
+                if (drawn.count(line) != 0) ++panelDrawn;
+                const std::string label = line.substr(line.find_first_not_of(' '));
+                for (const char* first : {"DIPLOID", "ANEUPL.", "Mean G1", "% S", "% G2", "D.I.", "Ave. %S"}) {
+                    if (label.rfind(first, 0) == 0) {
+                        EXPECT_EQ(drawn.count(line), 1u) << '"' << line << '"';
+                    }
+                }
+            }
+            const bool marked = std::any_of(drawn.begin(), drawn.end(), [](const std::string& t) { return t.rfind("(more", 0) == 0; });
+            if (panelDrawn < panelLines) {
+                ++partPanels;
+                EXPECT_TRUE(marked);
+            }
+            // The model table: its heading and the row of the model the panel shows.
+            const int slot = doc->m_pModelSets->iStatsSlot;
+            ASSERT_GE(slot, 1);
+            for (int row : {0, slot}) {
+                std::string cell(TextView(doc->m_pResultBlock->SummaryCell(0, row + 1)));
+                cell.erase(0, cell.find_first_not_of(' '));
+                while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+                EXPECT_EQ(drawn.count(cell), 1u) << '"' << cell << '"';
+            }
+            // No two texts share a column and more than half a line.
+            for (std::size_t a = 0; a < page.texts.size(); ++a) {
+                for (std::size_t b = a + 1; b < page.texts.size(); ++b) {
+                    const QRectF overlap = page.texts[a].box.intersected(page.texts[b].box);
+                    const double line = std::min(page.texts[a].box.height(), page.texts[b].box.height());
+                    EXPECT_TRUE(overlap.width() < 1.0 || overlap.height() <= line / 2)
+                        << page.texts[a].text << " runs into " << page.texts[b].text;
+                }
+            }
+        }
+        EXPECT_EQ(columns.size(), c.columns);
+        // The tiles of this screen are too low for a whole two-cycle panel.
+        EXPECT_GT(partPanels, 0);
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+        Settle();
+    }
 }
 
 }  // namespace

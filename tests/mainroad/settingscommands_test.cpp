@@ -196,6 +196,64 @@ TEST_F(SettingsCommands, FontHeightsAreHeldToWhatAPageCanShow) {
     }
 }
 
+// The other numbers of a font from the settings file: angles and weights beyond what a font can
+// mean, down to the lowest 32-bit number, are held to a full turn either way and to 0..1000, a
+// width no page shows takes the key's default; values a font can mean are kept. The page is drawn
+// with them, the result panel in the Data Font as the settings give it: the angle is turned in
+// floating point, so even the lowest number draws.
+TEST_F(SettingsCommands, FontAnglesWeightsAndWidthsAreHeldToWhatTheyCanMean) {
+    struct Case {
+        const char* width;
+        const char* escapement;
+        const char* orientation;
+        const char* weight;
+        int32_t heldWidth, heldEscapement, heldOrientation, heldWeight;
+    };
+    const Case cases[] = {
+        // Values a font can mean, kept as written.
+        {"0", "0", "0", "400", 0, 0, 0, 400},
+        {"12", "900", "-900", "700", 12, 900, -900, 700},
+        {"-1638", "-3600", "3600", "1000", -1638, -3600, 3600, 1000},
+        {"1638", "3600", "-3600", "0", 1638, 3600, -3600, 0},
+        // Beyond it, held.
+        {"-2147483648", "-2147483648", "-2147483648", "-2147483648", 0, -3600, -3600, 0},
+        {"2147483647", "2147483647", "2147483647", "2147483647", 0, 3600, 3600, 1000},
+        {"1639", "3601", "-3601", "1001", 0, 3600, -3600, 1000},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.width) + "," + c.escapement + "," + c.orientation + "," + c.weight);
+        if (i > 0) {
+            TarlonApp().ExitInstance();
+            RecreateTarlonApp();
+            Shell() = ShellHooks{};
+        }
+        std::filesystem::create_directories(tmp.file("user"));
+        const std::string numbers = std::string(c.width) + "," + c.escapement + "," + c.orientation + "," + c.weight;
+        testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini",
+                                    SettingsWith({{"Data Font", "-17," + numbers + ",0,0,0,0,3,2,1,34,Arial,0"},
+                                                  {"Y Label Font", "-17," + numbers + ",0,0,0,0,3,2,1,34,Arial,0"}}));
+        CMainFrame& frame = Start();
+        const CTarlonApp& app = TarlonApp();
+        for (int element : {1, 4}) {
+            const platform::LogFont& f = app.m_pFont[element];
+            EXPECT_EQ(f.lfHeight, -17) << element;
+            EXPECT_EQ(f.lfWidth, c.heldWidth) << element;
+            EXPECT_EQ(f.lfEscapement, c.heldEscapement) << element;
+            EXPECT_EQ(f.lfOrientation, c.heldOrientation) << element;
+            EXPECT_EQ(f.lfWeight, c.heldWeight) << element;
+            EXPECT_EQ(app.m_pDisplayFont[element * kDisplaySets].lfEscapement, c.heldEscapement) << element;
+        }
+        CTarlonDoc* doc = FittedHistogram(frame, "Angles");
+        ASSERT_NE(doc, nullptr);
+        ASSERT_GT(doc->m_pRegionStats->PanelLineCount, 0);
+        auto* view = dynamic_cast<CTarlonView*>(frame.MDIGetActive()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        frame.MDIGetActive()->repaint();
+        EXPECT_FALSE(view->RenderToBitmap().isNull());
+    }
+}
+
 // "Revise Confidence Logic" as the supervisor reaches it, on points a settings file holds negative
 // (an earlier version could store them): changing another field and OK keeps them and the change.
 // A field that its short cannot hold is refused with the range prompt, and the dialog stays.

@@ -85,6 +85,16 @@ FcsLayout OnePeakHistogramSpec(double mean, double height, double floor) {
     return s;
 }
 
+FcsLayout CountsHistogramSpec(const std::vector<double>& counts) {
+    FcsLayout s;
+    s.mode = 'U';
+    s.params = {{"FL2-A", 32, 256}};
+    std::vector<uint32_t> rounded;
+    for (double c : counts) rounded.push_back(static_cast<uint32_t>(std::lround(c)));
+    s.histograms = {rounded};
+    return s;
+}
+
 std::string BuildFcs(const FcsLayout& s) {
     std::string data;
     const int n = static_cast<int>(s.params.size());

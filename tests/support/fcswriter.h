@@ -53,4 +53,8 @@ FcsLayout CorrelatedMapSpec(const std::string& xName, const std::string& yName, 
 // `height` counts at channel `mean` (SD 3 channels) over a flat floor of `floor` counts.
 FcsLayout OnePeakHistogramSpec(double mean, double height, double floor);
 
+// A one-parameter histogram ($MODE U) of 256 32-bit counts named FL2-A: the given counts
+// (channel 0 first), rounded.
+FcsLayout CountsHistogramSpec(const std::vector<double>& counts);
+
 }  // namespace testsupport

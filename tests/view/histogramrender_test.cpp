@@ -868,17 +868,18 @@ TEST_F(RenderTest, ALongPanelLineKeepsAReadableFontInANarrowWindow) {
     }
 }
 
-// A panel of more lines than the smallest window holds at a readable size keeps them whole: each
-// on the page, none over another.
-TEST_F(RenderTest, APanelTooLongForAReadableSizeStaysWholeInTheSmallestWindow) {
+// A panel of more lines than the smallest window holds at a readable size shows the lines that
+// fit, in a readable font, each on the page and none over another, and a last line marking that
+// the rest shows in a larger window. A picture of the same window keeps every line.
+TEST_F(RenderTest, APanelTooLongForAReadableSizeShowsTheLinesThatFitAndAMarkInTheSmallestWindow) {
     auto doc = FittedDocument();
     TarlonApp().m_bShowData = 1;
     constexpr int kLines = 48;
-    std::set<std::string> panel;
+    std::vector<std::string> panel;
     for (int i = 1; i <= kLines; ++i) {
         const std::string line = "Line " + std::to_string(i) + " = 12.345";
         TextCopy(doc->m_pResultBlock->PanelLines(i), line);
-        panel.insert(line);
+        panel.push_back(line);
     }
     doc->m_pRegionStats->PanelLineCount = kLines;
     const QSize size(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight);
@@ -886,14 +887,38 @@ TEST_F(RenderTest, APanelTooLongForAReadableSizeStaysWholeInTheSmallestWindow) {
     platform::RecordingBackend rec(size);
     view->DrawOn(rec);
     std::vector<QRectF> boxes;
+    std::vector<std::string> shown;
+    QRectF mark;
     for (const TextBox& t : TextBoxes(rec)) {
-        if (panel.count(t.text) == 0) continue;
+        const bool isMark = t.text.rfind("(more", 0) == 0;
+        if (!isMark && std::find(panel.begin(), panel.end(), t.text) == panel.end()) continue;
         const QRectF a = t.box.adjusted(0.5, 0.5, -0.5, -0.5);
         EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(a)) << t.text;
         for (const QRectF& b : boxes) EXPECT_FALSE(a.intersects(b)) << t.text;
         boxes.push_back(a);
+        if (isMark) mark = a;
+        else shown.push_back(t.text);
     }
-    EXPECT_EQ(boxes.size(), panel.size());
+    for (const Primitive& p : rec.primitives) {
+        if (p.kind == Primitive::Text && (p.text.rfind("Line ", 0) == 0 || p.text.rfind("(more", 0) == 0)) {
+            EXPECT_GE(p.deviceFontPixels, 8.0) << p.text;
+        }
+    }
+    // The first lines, in their order, and the mark under them.
+    ASSERT_GE(shown.size(), 5u);
+    ASSERT_LT(shown.size(), panel.size());
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), panel.begin()));
+    ASSERT_FALSE(mark.isNull());
+    for (const QRectF& b : boxes) EXPECT_LE(b.top(), mark.top());
+
+    platform::RecordingBackend picture(QSize(640, 480));
+    view->DrawPicture(picture, 640, 480);
+    std::set<std::string> inPicture;
+    for (const TextBox& t : TextBoxes(picture)) {
+        inPicture.insert(t.text);
+        EXPECT_NE(t.text.rfind("(more", 0), 0u) << t.text;
+    }
+    for (const std::string& line : panel) EXPECT_EQ(inPicture.count(line), 1u) << line;
 }
 
 // A text's box on the device, turned as it is drawn (a text's top-left corner is its point).
