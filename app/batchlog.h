@@ -19,8 +19,6 @@ public:
     bool Append(const std::string& line);
 
     const std::string& Path() const { return path_; }
-    // Whether the run in hand wrote a line.
-    bool Written() const { return written_; }
     // Why the log could not be written ("<path> is not a file"), empty when it could.
     const std::string& Problem() const { return problem_; }
 
