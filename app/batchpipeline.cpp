@@ -306,8 +306,8 @@ void CTarlonApp::ReportSkippedFiles() {
     if (anything) {
         // One message for the whole run, a few lines of bounded width whatever the names: it fits
         // a small screen with its OK button. The log keeps every line whole.
-        constexpr std::size_t kNamed = 5;
-        constexpr std::size_t kWidth = 90;
+        constexpr std::size_t kNamed = 8;
+        constexpr std::size_t kWidth = 160;
         std::string text;
         if (!m_BatchSkipped.empty()) {
             text = std::to_string(m_BatchSkipped.size()) + (m_BatchSkipped.size() == 1 ? " file was" : " files were") +
@@ -321,7 +321,7 @@ void CTarlonApp::ReportSkippedFiles() {
             text += std::to_string(m_nBatchWarnings) + (m_nBatchWarnings == 1 ? " file was" : " files were") +
                     " read with a warning.\n";
         for (std::size_t i = 0; i < m_BatchOutputFailures.size() && i < kNamed; ++i)
-            text += ShortenedForMessage(m_BatchOutputFailures[i], 3 * kWidth) + "\n";
+            text += ShortenedForMessage(m_BatchOutputFailures[i], 2 * kWidth) + "\n";
         if (m_BatchOutputFailures.size() > kNamed)
             text += "and " + std::to_string(m_BatchOutputFailures.size() - kNamed) + " more about the outputs.\n";
         text += m_BatchLog.Problem().empty()

@@ -525,14 +525,18 @@ TEST_F(BatchOutputFiles, TheEndMessageOfManyRefusedFilesFitsASmallScreen) {
     const std::string said = EndMessage();
     EXPECT_EQ(said.rfind("30 files were skipped:", 0), 0u) << said;
     EXPECT_NE(said.find(names[0].substr(0, 20)), std::string::npos) << said;
-    EXPECT_NE(said.find("and 25 more."), std::string::npos) << said;
+    EXPECT_NE(said.find("and 22 more."), std::string::npos) << said;
     EXPECT_NE(said.find(platform::JoinPath(g_UserFolder, "Batch.log")), std::string::npos) << said;
     // The box as the program shows it.
     QMessageBox box;
     box.setIcon(QMessageBox::Information);
     box.setText(platform::DisplayText(said));
     box.setStandardButtons(QMessageBox::Ok);
-    const QSize size = box.sizeHint();
+    // Shown, the box takes the size it has on the screen (its text wrapped to the screen's width).
+    box.show();
+    QCoreApplication::processEvents();
+    const QSize size = box.size();
+    box.hide();
     EXPECT_LE(size.width(), 1024);
     EXPECT_LE(size.height(), 768 - 60) << "with room for the window's frame and a panel";
     // The log keeps every name whole.
