@@ -226,7 +226,7 @@ void CTarlonApp::WriteSkippedStatisticsRow(const std::string& reason, const Refu
     TextCopy(cStatFileNames_Saved.CycleStatFile, m_strExportExcelPath);
     LoadWorkBlocks();
     if (refused == nullptr) {
-        CSTORE_SKIPPED_CYCLE_ROW(reason.c_str());
+        RunStatisticsWriter([&reason] { CSTORE_SKIPPED_CYCLE_ROW(reason.c_str()); });
         StoreWorkBlocks();
         return;
     }
@@ -236,7 +236,7 @@ void CTarlonApp::WriteSkippedStatisticsRow(const std::string& reason, const Refu
     TextCopy(cDataFileInfo.DataFileShortName, refused->shortName.substr(0, 13));
     TextClear(cSampleTexts.SampleDescription);
     TextClear(cResultBlock.SampleTitle);
-    CSTORE_SKIPPED_CYCLE_ROW(reason.c_str());
+    RunStatisticsWriter([&reason] { CSTORE_SKIPPED_CYCLE_ROW(reason.c_str()); });
 }
 
 void CTarlonApp::FitAllConfidenceModels(int autoModel) {

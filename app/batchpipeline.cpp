@@ -11,19 +11,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/appglobals.h"
 #include "app/batchdialogs.h"
 #include "app/batchlist.h"
+#include "app/batchlog.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/openfilepanel.h"
 #include "app/dataobject.h"
 #include "app/shellhooks.h"
+#include "engine/appendfile.h"
 #include "document/tarlondoc.h"
 #include "gating/paramseldlg.h"
 #include "input/eventstore.h"
@@ -60,19 +60,33 @@ constexpr const char* kBatchLogName = "Batch.log";
 // The file-type text of each filter of the open dialog.
 constexpr const char* kFilterTypes[] = {"ASCII", "BD", "TOLVA", "2Vorn", "FCS", "PROVENA", "PARTEC", "Skatron", "Ortho"};
 
-// A line of the batch log `log` (empty: the run has none yet). The log of a run is begun at its
-// first line, the one of the run before replaced.
-void AppendToBatchLog(std::string& log, const std::string& line) {
-    const bool first = log.empty();
-    if (first) log = platform::JoinPath(g_UserFolder, kBatchLogName);
-    std::ofstream out(log, first ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
-    if (first) {
-        const std::time_t now = std::time(nullptr);
-        char when[64] = {};
-        std::strftime(when, sizeof when, "%c", std::localtime(&now));
-        out << "Batch of " << g_BatchFolder.str() << " started " << when << "\r\n";
+// A text of the end message cut to `room` characters, so that the message keeps a width and a
+// height a small screen shows whatever the names: a word longer than a line (a path, a name
+// without blanks) is cut in its middle first, then the text, keeping its beginning and its end.
+std::string CutInTheMiddle(const std::string& t, std::size_t room) {
+    if (t.size() <= room) return t;
+    const auto boundary = [&t](std::size_t at) {
+        // Never inside a UTF-8 character.
+        while (at > 0 && at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) --at;
+        return at;
+    };
+    const std::size_t head = boundary((room - 3) / 2);
+    const std::size_t tail = boundary(t.size() - (room - 3 - head));
+    return t.substr(0, head) + "..." + t.substr(tail);
+}
+
+std::string ShortenedForMessage(const std::string& text, std::size_t room) {
+    constexpr std::size_t kLongestWord = 72;
+    const std::string line = OneLineText(text);
+    std::string out;
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        out += CutInTheMiddle(line.substr(at, end - at), kLongestWord);
+        if (end < line.size()) out += ' ';
+        at = end + 1;
     }
-    out << line << "\r\n";
+    return CutInTheMiddle(out, room);
 }
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
@@ -200,11 +214,11 @@ void CTarlonApp::ProcessBatch() {
     g_BatchIndex = -1;
     cBatchInfo = cBatchInfo_Saved;
     m_bBatchCancelRequested = 0;
-    // A new run: nothing passed over yet, and its log starts afresh at its first skip.
+    // A new run: nothing passed over yet.
     if (m_nBatchMode >= 1) {
         m_BatchSkipped.clear();
+        m_BatchOutputFailures.clear();
         m_nBatchWarnings = 0;
-        m_strBatchLog.clear();
     }
     // The host's data object tells that a batch run started. Its files join the recent-file
     // list in memory; the list is written once, at the batch's end.
@@ -215,6 +229,8 @@ void CTarlonApp::ProcessBatch() {
     }
     if (m_nBatchMode >= 1) MoveListModeFileFirst();
     else ClosePreviousWindowsOnce();
+    // The run's lines go to the log under its own heading, after the runs before it.
+    if (m_nBatchMode >= 1) BeginBatchLogRun(g_BatchFileNames[0]);
     OpenNextFile();
     // A histogram batch runs here to its end; a list-mode one goes on by messages.
     if (m_nBatchMode < 1 || g_cLoadedDataMode == 'L') return;
@@ -271,34 +287,65 @@ void CTarlonApp::EndAutomaticModes() {
     m_Run = BatchRun{};
 }
 
+void CTarlonApp::BeginBatchLogRun(const std::string& firstFile) {
+    m_BatchLog.BeginRun(platform::JoinPath(g_UserFolder, kBatchLogName), g_BatchFolder.str(), firstFile);
+}
+
+void CTarlonApp::LogBatchLine(const std::string& line) {
+    // Watch mode's run starts at its first line, with the file in hand.
+    if (m_BatchLog.Path().empty()) BeginBatchLogRun(TextView(cDataFileInfo_Saved.DataFileTitle).data());
+    m_BatchLog.Append(line);
+}
+
 void CTarlonApp::NoteSkippedFile(const std::string& file, const std::string& reason) {
-    m_BatchSkipped.push_back(file + ": " + reason);
-    AppendToBatchLog(m_strBatchLog, m_BatchSkipped.back());
+    m_BatchSkipped.push_back(OneLineText(file + ": " + reason));
+    LogBatchLine(m_BatchSkipped.back());
 }
 
 void CTarlonApp::NoteBatchWarning(const std::string& file, const std::string& text) {
     ++m_nBatchWarnings;
-    AppendToBatchLog(m_strBatchLog, file + ": " + text);
+    LogBatchLine(file + ": " + text);
+}
+
+void CTarlonApp::NoteBatchOutputFailure(const std::string& text) {
+    LogBatchLine(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)) + ": " + text);
+    if (std::find(m_BatchOutputFailures.begin(), m_BatchOutputFailures.end(), text) == m_BatchOutputFailures.end())
+        m_BatchOutputFailures.push_back(text);
 }
 
 void CTarlonApp::ReportSkippedFiles() {
-    if (m_BatchSkipped.empty() && m_nBatchWarnings == 0) return;
-    // One message for the whole run; a long list is cut here, never in the log.
-    constexpr std::size_t kNamed = 20;
-    std::string text;
-    if (!m_BatchSkipped.empty()) {
-        text = std::to_string(m_BatchSkipped.size()) + (m_BatchSkipped.size() == 1 ? " file was" : " files were") +
-               " skipped:\n";
-        for (std::size_t i = 0; i < m_BatchSkipped.size() && i < kNamed; ++i) text += m_BatchSkipped[i] + "\n";
-        if (m_BatchSkipped.size() > kNamed) text += "and " + std::to_string(m_BatchSkipped.size() - kNamed) + " more.\n";
+    const bool anything = !m_BatchSkipped.empty() || m_nBatchWarnings > 0 || !m_BatchOutputFailures.empty();
+    if (anything) {
+        // One message for the whole run, a few lines of bounded width whatever the names: it fits
+        // a small screen with its OK button. The log keeps every line whole.
+        constexpr std::size_t kNamed = 8;
+        constexpr std::size_t kWidth = 160;
+        std::string text;
+        if (!m_BatchSkipped.empty()) {
+            text = std::to_string(m_BatchSkipped.size()) + (m_BatchSkipped.size() == 1 ? " file was" : " files were") +
+                   " skipped:\n";
+            for (std::size_t i = 0; i < m_BatchSkipped.size() && i < kNamed; ++i)
+                text += ShortenedForMessage(m_BatchSkipped[i], kWidth) + "\n";
+            if (m_BatchSkipped.size() > kNamed)
+                text += "and " + std::to_string(m_BatchSkipped.size() - kNamed) + " more.\n";
+        }
+        if (m_nBatchWarnings > 0)
+            text += std::to_string(m_nBatchWarnings) + (m_nBatchWarnings == 1 ? " file was" : " files were") +
+                    " read with a warning.\n";
+        for (std::size_t i = 0; i < m_BatchOutputFailures.size() && i < kNamed; ++i)
+            text += ShortenedForMessage(m_BatchOutputFailures[i], 2 * kWidth) + "\n";
+        if (m_BatchOutputFailures.size() > kNamed)
+            text += "and " + std::to_string(m_BatchOutputFailures.size() - kNamed) + " more about the outputs.\n";
+        text += m_BatchLog.Problem().empty()
+                    ? "The batch log " + ShortenedForMessage(m_BatchLog.Path(), kWidth) + " lists them."
+                    : "The batch log could not be written: " + ShortenedForMessage(m_BatchLog.Problem(), 2 * kWidth) + ".";
+        platform::ShowMessage(text);
     }
-    if (m_nBatchWarnings > 0)
-        text += std::to_string(m_nBatchWarnings) + (m_nBatchWarnings == 1 ? " file was" : " files were") +
-                " read with a warning.\n";
-    text += "The batch log " + m_strBatchLog + " lists them.";
     m_BatchSkipped.clear();
+    m_BatchOutputFailures.clear();
     m_nBatchWarnings = 0;
-    platform::ShowMessage(text);
+    // The next run (a watch started later) logs under its own heading.
+    m_BatchLog = BatchLog{};
 }
 
 void CTarlonApp::OpenNextFile() {

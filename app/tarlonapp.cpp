@@ -88,22 +88,38 @@ void CTarlonApp::FillDdeData() {
     StoreWorkBlocks();
 }
 
+void CTarlonApp::RunStatisticsWriter(const std::function<void()>& write) {
+    if (m_nBatchMode < 1 && !g_bWatchMode) {
+        write();
+        return;
+    }
+    platform::MessageCollector said;
+    write();
+    if (!said.empty()) NoteBatchOutputFailure(said.Text());
+}
+
 void CTarlonApp::StoreCycleStats(int flag) {
-    LoadWorkBlocks();
-    CallStoreCycleStats(flag);
-    StoreWorkBlocks();
+    RunStatisticsWriter([flag] {
+        LoadWorkBlocks();
+        CallStoreCycleStats(flag);
+        StoreWorkBlocks();
+    });
 }
 
 void CTarlonApp::StoreRegionStats(const char* name) {
-    LoadWorkBlocks();
-    CallStoreRegionStats(name);
-    StoreWorkBlocks();
+    RunStatisticsWriter([name] {
+        LoadWorkBlocks();
+        CallStoreRegionStats(name);
+        StoreWorkBlocks();
+    });
 }
 
 void CTarlonApp::StoreRegion2PStats(const char* name) {
-    LoadWorkBlocks();
-    CallStoreRegion2PStats(name);
-    StoreWorkBlocks();
+    RunStatisticsWriter([name] {
+        LoadWorkBlocks();
+        CallStoreRegion2PStats(name);
+        StoreWorkBlocks();
+    });
 }
 
 void CTarlonApp::LoadResultBlock() { std::memcpy(&cResultBlock, &cResultBlock_Saved, sizeof cResultBlock); }

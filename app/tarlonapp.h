@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batchlog.h"
 #include "app/recentfiles.h"
 #include "engine/blocks.h"
 #include "engine/pathtext.h"
@@ -236,13 +237,22 @@ public:
     // What the reader said about a file it read in an unattended run (a warning): the batch log
     // gets it at once, and the run goes on.
     void NoteBatchWarning(const std::string& file, const std::string& text);
+    // What a statistics writer said in an unattended run (a file refused, rows a full disk did
+    // not take): the batch log gets it with the file in hand, the end message says it once.
+    void NoteBatchOutputFailure(const std::string& text);
+    // Runs a statistics writer: in an unattended run (a batch, watch mode) what it says is kept
+    // for the batch log and the end message instead of waiting for a click.
+    void RunStatisticsWriter(const std::function<void()>& write);
     // The end of a batch or of watch mode: one message naming the files it passed over (and how
-    // many were read with a warning).
+    // many were read with a warning), short enough for any screen.
     void ReportSkippedFiles();
     // A batch run starts: it writes what the batch options' switches say.
     void BeginRun();
     // Whether the program works with nobody at the screen: a batch run, or watch mode.
     bool Unattended() const;
+    // The batch log's run heading (the batch folder, the start time, `firstFile`) and its lines.
+    void BeginBatchLogRun(const std::string& firstFile);
+    void LogBatchLine(const std::string& line);
     // The automatic fitting and outputs a batch (or watch mode) turned on end with it: files
     // opened afterwards are fitted by hand, as before the batch. The switches stay as set.
     void EndAutomaticModes();
@@ -250,7 +260,8 @@ public:
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over
-    std::string m_strBatchLog;                // the batch log of the run in hand
+    BatchLog m_BatchLog;                      // the batch log, and the run in hand's heading
+    std::vector<std::string> m_BatchOutputFailures;  // what the run's statistics writers said, once each
     int m_nBatchWarnings = 0;                 // files of the run read with a warning
     float m_fPictureNx = 0.0f;
     int m_bBatchFileHasEvents = 0;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,45 @@ std::string ToCrLf(std::string_view text) {
     return out;
 }
 
+std::string OneLineText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) c = ' ';
+    }
+    return out;
+}
+
 namespace {
+
+// A whole number or a decimal, as a spreadsheet reads it: blanks around it allowed.
+bool IsPlainNumber(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.empty()) return false;
+    std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') digits = true;
+        else if (t[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
+
+}  // namespace
+
+std::string TextCellOf(std::string_view text) {
+    std::string cell = OneLineText(text);
+    // A spreadsheet opening the file would run "=HYPERLINK(...)" or "-2+3" as a formula.
+    const bool formula = cell.size() > 1 && std::strchr("=+-@", cell.front()) != nullptr && !IsPlainNumber(cell);
+    if (formula) cell.insert(cell.begin(), '\'');
+    return cell;
+}
+
+namespace {
+
 bool WriteAll(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -26,65 +65,170 @@ bool WriteAll(int fd, const std::string& bytes) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (n == 0) {
+            // Nothing taken and no error: the file cannot grow.
+            errno = ENOSPC;
+            return false;
+        }
         p += n;
         left -= static_cast<size_t>(n);
     }
     return true;
 }
 
+// Why bytes did not go out, in the words of the message that names the file.
+std::string WriteFailureReason(int err) {
+    switch (err) {
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "the disk quota is used up";
+    case EFBIG: return "the file has reached the largest size allowed";
+    default: return std::strerror(err);
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// Whether users other than the owner may create and replace names in the folder.
+bool OthersCanWrite(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+constexpr const char* kNotAFile = "is not a file";
+constexpr const char* kOthersLink = "is a link another user made in a folder others can write";
+
+enum class Opened { Yes, Missing, No };
+
+// Opens an existing file for appending without ever waiting on it: O_NONBLOCK keeps a FIFO
+// without a reader from holding the open. Only a regular file is kept. In a folder others can
+// write, a link counts only when this user made it, and a name that was no link when looked at
+// is opened without following one (it cannot be swapped for a link in between).
+Opened OpenExisting(const std::string& path, AppendFile& f) {
+    struct stat ls {};
+    if (::lstat(path.c_str(), &ls) != 0) return errno == ENOENT ? Opened::Missing : Opened::No;
+    const bool shared = OthersCanWrite(FolderOf(path));
+    if (S_ISLNK(ls.st_mode) && shared && ls.st_uid != ::geteuid()) {
+        f.refusal = kOthersLink;
+        return Opened::No;
+    }
+    const int noFollow = (shared && !S_ISLNK(ls.st_mode)) ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | noFollow);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENXIO || err == EISDIR || err == ENODEV) f.refusal = kNotAFile;
+        if (err == ELOOP && noFollow != 0) f.refusal = kOthersLink;
+        errno = err;
+        return err == ENOENT && f.refusal.empty() ? Opened::Missing : Opened::No;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        f.refusal = kNotAFile;
+        return Opened::No;
+    }
+    (void)::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    f.fd = fd;
+    return Opened::Yes;
+}
+
+enum class Linked { There, CannotLink, Failed };
+
 // A new file appears with its header already in it: the header is written to a private file in
 // the same folder, which is then linked in under the file's name. A link never replaces a file, so
 // when another program created the file meanwhile, this one appends to that file instead; and no
 // other program's row can land between the creation and the header, as it could if the header
-// were written after an exclusive create. Returns true when the file is there (made by this call or
-// by another program), false when linking cannot be used here (the caller then creates it itself).
-bool LinkInWithHeader(const std::string& path, std::string_view header, bool& created) {
+// were written after an exclusive create. There: the name is taken (made by this call, `created`,
+// or by another program); CannotLink: this file system has no links (some removable media), the
+// caller creates the file itself; Failed: the header could not be written (`reason`) or the
+// folder refuses new files.
+Linked LinkInWithHeader(const std::string& path, std::string_view header, bool& created, std::string& reason) {
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == ENOSPC || errno == EDQUOT) reason = WriteFailureReason(errno);
+        return Linked::Failed;
+    }
     const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, ToCrLf(header));
+    if (!written) reason = WriteFailureReason(errno);
     ::close(fd);
-    bool there = false;
+    Linked result = Linked::Failed;
     if (written) {
         if (::link(temp.c_str(), path.c_str()) == 0) {
             created = true;
-            there = true;
-        } else {
-            there = errno == EEXIST;
+            result = Linked::There;
+        } else if (errno == EEXIST) {
+            result = Linked::There;
+        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EXDEV) {
+            result = Linked::CannotLink;
+        } else if (errno == ENOSPC || errno == EDQUOT) {
+            reason = WriteFailureReason(errno);
         }
     }
+    const int err = errno;
     ::unlink(temp.c_str());
-    return there;
+    errno = err;
+    return result;
 }
+
+void CannotCreate(AppendFile& f, const std::string& reason) {
+    if (!reason.empty()) f.refusal = "could not be created: " + reason;
+}
+
 }  // namespace
 
 AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_view header) {
     AppendFile f;
     if (path.empty()) return f;
-    f.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (f.fd >= 0 || mode == AppendOpen::Existing || errno != ENOENT) return f;
+    const Opened existing = OpenExisting(path, f);
+    if (existing != Opened::Missing || mode == AppendOpen::Existing) return f;
 
-    if (!header.empty() && LinkInWithHeader(path, header, f.created)) {
-        f.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (f.fd < 0) f.created = false;
-        return f;
+    if (!header.empty()) {
+        std::string reason;
+        switch (LinkInWithHeader(path, header, f.created, reason)) {
+        case Linked::There:
+            if (OpenExisting(path, f) != Opened::Yes) f.created = false;
+            return f;
+        case Linked::Failed:
+            CannotCreate(f, reason);
+            return f;
+        case Linked::CannotLink:
+            break;
+        }
     }
-    // No header, or a folder where files cannot be linked (some removable media): create the
-    // file exclusively and write its header first thing.
-    f.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // No header, or a folder where files cannot be linked: create the file exclusively and write
+    // its header first thing. A header that does not go out whole takes the file with it.
+    f.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (f.fd >= 0) {
         f.created = true;
         if (!header.empty() && !WriteAll(f.fd, ToCrLf(header))) {
+            CannotCreate(f, WriteFailureReason(errno));
             ::close(f.fd);
+            ::unlink(path.c_str());
             f.fd = -1;
+            f.created = false;
         }
         return f;
     }
-    if (errno == EEXIST) f.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);  // created meanwhile
+    if (errno == EEXIST) OpenExisting(path, f);  // created meanwhile
+    else if (errno == ENOSPC || errno == EDQUOT) CannotCreate(f, WriteFailureReason(errno));
     return f;
 }
 
-bool AppendText(const AppendFile& f, std::string_view text) { return f.fd >= 0 && WriteAll(f.fd, ToCrLf(text)); }
+bool AppendText(const AppendFile& f, std::string_view text, std::string* reason) {
+    if (f.fd < 0) return false;
+    struct stat before {};
+    const bool sized = ::fstat(f.fd, &before) == 0;
+    if (WriteAll(f.fd, ToCrLf(text))) return true;
+    const int err = errno;
+    // The part that went out is taken back: the next row must not continue a torn one.
+    if (sized) (void)::ftruncate(f.fd, before.st_size);
+    if (reason) *reason = WriteFailureReason(err);
+    return false;
+}
 
 void CloseAppendFile(AppendFile& f) {
     if (f.fd >= 0) ::close(f.fd);

@@ -1,8 +1,9 @@
-// Appending rows to the text files other programs read (statistics and curves files).
+// Appending rows to the text files other programs read (statistics and curves files, the batch
+// log).
 //
 // The files are written as the lab's spreadsheets expect them: CR-LF line ends, rows appended at
-// the end. Several programs may append to one file at once, so a file is never truncated and
-// every row goes out in a single append.
+// the end. Several programs may append to one file at once, so every row goes out in a single
+// append; a row that does not go out whole is taken back, so the file never holds a torn row.
 #pragma once
 
 #include <string>
@@ -13,18 +14,33 @@ enum class AppendOpen { Existing, CreateWithHeader };
 struct AppendFile {
     int fd = -1;
     bool created = false;  // this call created the file (and wrote its header)
+    // Why the file was refused, said after its name ("is not a file", ...); empty when it could
+    // not be opened for a reason of the system's (no such folder, no permission).
+    std::string refusal;
     explicit operator bool() const { return fd >= 0; }
 };
 
 // Opens path for appending. With CreateWithHeader a missing file is created with header already
 // in it (a file another program created meanwhile is appended to, never truncated, and no other
-// program's row can come before the header). Returns a closed handle when the file cannot be opened.
+// program's row can come before the header); a file whose header cannot be written whole is not
+// left behind. Refused, without waiting: anything but a regular file (a FIFO, a device, a
+// folder), and in a folder others can write, a symbolic link another user made. Returns a closed
+// handle when the file cannot be opened.
 AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_view header = {});
 
-// Writes text with every "\n" as CR-LF, in one append. False on a short write.
-bool AppendText(const AppendFile& f, std::string_view text);
+// Writes text with every "\n" as CR-LF, in one append. When it cannot be written whole (a full
+// disk), the file is cut back to its size before it, `reason` says why, and the result is false.
+bool AppendText(const AppendFile& f, std::string_view text, std::string* reason = nullptr);
 
 void CloseAppendFile(AppendFile& f);
 
 // Converts "\n" line ends to CR-LF.
 std::string ToCrLf(std::string_view text);
+
+// A text made to stay one cell of a tab-separated row, or one line of a log: tabs, line breaks
+// and the other control characters become blanks.
+std::string OneLineText(std::string_view text);
+
+// A text cell a spreadsheet reads as text: on one line (as OneLineText), and a text that would
+// start a formula (=, +, -, @) gets a leading apostrophe. A number (-1.5) stays as it is.
+std::string TextCellOf(std::string_view text);

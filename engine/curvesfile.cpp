@@ -19,9 +19,10 @@ void CSTOREALL() {
     const char* path = cDataVars.CurvesFile;
     AppendFile f = OpenForAppend(path, AppendOpen::Existing);
     if (!f) {
-        char text[256];
-        TextCopy(text, std::string(TextView(cDataVars.CurvesFile)) + " Can not be opened in module CSTOREALL.");
-        EngineMessage(text, "", kMsgOk | kMsgIconStop);
+        const std::string name(TextView(cDataVars.CurvesFile));
+        const std::string text = f.refusal.empty() ? name + " Can not be opened in module CSTOREALL."
+                                                   : name + " " + f.refusal + "; the curves were not written to it.";
+        EngineMessage(text.c_str(), "", kMsgOk | kMsgIconStop);
         return;
     }
 
@@ -70,6 +71,11 @@ void CSTOREALL() {
                       static_cast<double>(rb.Curve[13](i)));
         out += line;
     }
-    AppendText(f, out);
+    std::string reason;
+    if (!AppendText(f, out, &reason)) {
+        const std::string text = std::string(TextView(cDataVars.CurvesFile)) + ": the curves could not be written: " +
+                                 reason + ". The file keeps what it held before them.";
+        EngineMessage(text.c_str(), "", kMsgOk | kMsgIconStop);
+    }
     CloseAppendFile(f);
 }

@@ -25,10 +25,12 @@ void BlankCell(std::string& row) { row += "        "; }
 
 void IntCell(std::string& row, long v) { row += std::to_string(v); }
 
+// A text cell stays one cell whatever it holds (a file name with a tab or a line break), and a
+// text from outside is never run as a formula by the spreadsheet that opens the file.
 template <std::size_t N>
 void TextCell(std::string& row, const char (&field)[N], std::size_t maxChars = N) {
     std::string_view t = TextView(field);
-    row += t.substr(0, maxChars);
+    row += TextCellOf(t.substr(0, maxChars));
 }
 
 void Tab(std::string& row) { row += '\t'; }
@@ -66,10 +68,24 @@ void AppendBounded(std::string_view text) {
     TextAppend(cResultBlock.ExportText, text);
 }
 
-void ShowOpenFailure(const char* path) {
-    char text[256];
-    TextCopy(text, std::string(path) + " Can not be created/accessed/opened. Is file already opened? Close it if so.");
-    EngineMessage(text, "", kMsgOk | kMsgIconStop);
+void ShowOpenFailure(const char* path, const AppendFile& f) {
+    // A file refused for what stands at its name is said so; the path is never cut.
+    const std::string text = f.refusal.empty()
+                                 ? std::string(path) + " Can not be created/accessed/opened. Is file already opened? Close it if so."
+                                 : std::string(path) + " " + f.refusal + "; no statistics row was written to it.";
+    EngineMessage(text.c_str(), "", kMsgOk | kMsgIconStop);
+}
+
+// Appends the rows and closes the file. Rows that do not go out whole are taken back (the file
+// ends with the last whole row) and that is said, naming the file and why.
+void AppendRows(AppendFile& f, const char* path, std::string_view rows) {
+    std::string reason;
+    if (!AppendText(f, rows, &reason)) {
+        const std::string text =
+            std::string(path) + ": the statistics row could not be written: " + reason + ". The file keeps the rows before it.";
+        EngineMessage(text.c_str(), "", kMsgOk | kMsgIconStop);
+    }
+    CloseAppendFile(f);
 }
 
 // Columns 4 to 79 of the cell-cycle row.
@@ -175,7 +191,7 @@ template <class BuildRow>
 void WriteRegionRows(const char* path, const std::string& header, const int32_t* counts, BuildRow build) {
     AppendFile f = OpenForAppend(path, AppendOpen::CreateWithHeader, header);
     if (!f) {
-        ShowOpenFailure(path);
+        ShowOpenFailure(path, f);
         return;
     }
     RefreshFileShort();
@@ -196,8 +212,7 @@ void WriteRegionRows(const char* path, const std::string& header, const int32_t*
         AppendBounded(row);
         all += row;
     }
-    AppendText(f, all);
-    CloseAppendFile(f);
+    AppendRows(f, path, all);
 }
 
 }  // namespace
@@ -237,21 +252,20 @@ void CSTORE_CYCLE_STATS() {
     const char* path = cStatFileNames.CycleStatFile;
     AppendFile f = OpenForAppend(path, AppendOpen::CreateWithHeader, CycleStatsHeader());
     if (!f) {
-        ShowOpenFailure(path);
+        ShowOpenFailure(path, f);
         return;
     }
     TextClear(cResultBlock.ExportText);
     const std::string row = CycleRow(true);
     AppendBounded(row);
-    AppendText(f, row);
-    CloseAppendFile(f);
+    AppendRows(f, path, row);
 }
 
 void CSTORE_SKIPPED_CYCLE_ROW(const char* reason) {
     const char* path = cStatFileNames.CycleStatFile;
     AppendFile f = OpenForAppend(path, AppendOpen::CreateWithHeader, CycleStatsHeader());
     if (!f) {
-        ShowOpenFailure(path);
+        ShowOpenFailure(path, f);
         return;
     }
     RefreshFileShort();
@@ -259,7 +273,7 @@ void CSTORE_SKIPPED_CYCLE_ROW(const char* reason) {
     FileCells(row);
     // The Model cell says why; the 75 value cells after it (columns 5 to 79) stay empty, so no
     // number of another analysis can be read as this file's.
-    row += reason ? reason : "";
+    row += TextCellOf(reason ? reason : "");
     Tab(row);
     for (int column = 5; column <= 79; ++column) Tab(row);
     TextCell(row, cStatFileNames.GateText);
@@ -267,8 +281,7 @@ void CSTORE_SKIPPED_CYCLE_ROW(const char* reason) {
     TextCell(row, cDataFileInfo.DataFileTitle);
     Tab(row);
     row += '\n';
-    AppendText(f, row);
-    CloseAppendFile(f);
+    AppendRows(f, path, row);
 }
 
 void CFORMAT_CYCLE_STATS() {

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "engine/appendfile.h"
 #include "engine/blocks.h"
 #include "engine/curvesfile.h"
 #include "engine/enginestate.h"
@@ -174,6 +177,70 @@ TEST(StatisticsFiles, UnwritablePathShowsTheMessageAndWritesNothing) {
     EXPECT_EQ(messages[0],
               "/nonexistent-folder/x/cycle.txt Can not be created/accessed/opened. Is file already opened? Close it "
               "if so.");
+}
+
+// The cells a name or a text from outside can fill: one cell on one line whatever they hold, and
+// no formula for the spreadsheet that opens the file; numbers, negative ones too, stay numbers.
+TEST(StatisticsFiles, TextCellsStayOneCellAndNeverStartAFormula) {
+    struct Case {
+        const char* text;
+        const char* cell;
+    };
+    for (const Case& c : {Case{"plain.fcs", "plain.fcs"}, Case{"tab\there", "tab here"}, Case{"a\r\nb", "a  b"},
+                          Case{"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"}, Case{"+A1", "'+A1"}, Case{"-2+3", "'-2+3"},
+                          Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"-1.500", "-1.500"}, Case{" -1.500", " -1.500"},
+                          Case{"+5", "+5"}, Case{"-", "-"}, Case{"", ""}, Case{"a=b", "a=b"}, Case{"2-3", "2-3"},
+                          Case{"\t=1", " =1"}}) {
+        EXPECT_EQ(TextCellOf(c.text), c.cell) << c.text;
+    }
+}
+
+// A disk that takes part of a row (a file size limit gives real short writes without a full
+// disk): the part written is taken back, the reason is said with the file's name, and the next
+// row starts on a line of its own. A file whose header cannot go out whole is not left behind.
+TEST(StatisticsFiles, ARowTheDiskDoesNotTakeWholeIsTakenBackAndSaid) {
+    TempDir dir;
+    const std::string path = dir.file("cycle.txt");
+    TextCopy(cStatFileNames.CycleStatFile, path);
+    SetOneCycleRow();
+    std::vector<std::string> messages;
+    SetEngineMessageSink([&](const char* t, const char*, unsigned) {
+        messages.emplace_back(t);
+        return kAnswerOk;
+    });
+    CSTORE_CYCLE_STATS();
+    const std::size_t oneRow = ReadFileBytes(path).size();
+    rlimit kept{};
+    ::getrlimit(RLIMIT_FSIZE, &kept);
+    const auto keptSignal = ::signal(SIGXFSZ, SIG_IGN);
+    const auto limitTo = [&](rlim_t bytes) {
+        rlimit limit = kept;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    limitTo(oneRow + 100);
+    CSTORE_CYCLE_STATS();
+    const std::string cut = ReadFileBytes(path);
+    const std::string header = dir.file("header.txt");
+    TextCopy(cStatFileNames.CycleStatFile, header);
+    limitTo(100);
+    CSTORE_CYCLE_STATS();
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    ::signal(SIGXFSZ, keptSignal);
+    TextCopy(cStatFileNames.CycleStatFile, path);
+    CSTORE_CYCLE_STATS();
+    SetEngineMessageSink(nullptr);
+
+    EXPECT_EQ(cut.size(), oneRow);
+    const auto lines = Lines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Split(lines[3], '\t').size(), 82u);
+    EXPECT_FALSE(std::filesystem::exists(header));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], path + ": the statistics row could not be written: the file has reached the largest size "
+                                  "allowed. The file keeps the rows before it.");
+    EXPECT_EQ(messages[1], header + " could not be created: the file has reached the largest size allowed; no "
+                                    "statistics row was written to it.");
 }
 
 TEST(StatisticsFiles, TwoProcessesAppendingAtOnceLoseNoRow) {

@@ -48,6 +48,9 @@
 #include "view/tarlonview.h"
 
 using gatingtest::AnswerFileDialog;
+using gatingtest::AutoFitRowsTo;
+using gatingtest::BatchLogLines;
+using gatingtest::WriteUnknownModeFile;
 using gatingtest::FileOpen;
 using gatingtest::OnOptions;
 using gatingtest::OpenWithAutofitMode;
@@ -95,35 +98,12 @@ std::vector<StatsRow> ReadStatsRows(const std::string& path) {
     return rows;
 }
 
-// An FCS histogram file whose $MODE the reader does not know: refused, in the reader's words,
-// "Error finding Mode Type in cReadText of " and the file's path.
-std::string WriteUnknownModeFile(const std::string& path) {
-    testsupport::FcsLayout shape;
-    shape.mode = 'U';
-    shape.params = {{"FL2-A", 32, 256}};
-    shape.histograms = {std::vector<uint32_t>(256, 7)};
-    shape.omit = {"$MODE"};
-    shape.keywords = {{"$MODE", "X"}};
-    return testsupport::WriteFcs(path, shape);
-}
-
 // The readers' own messages shown as the program shows them (its start connects them to the
 // message boxes), for as long as it lives.
 struct EngineMessagesShown {
     EngineMessagesShown() { platform::ConnectEngineMessages(); }
     ~EngineMessagesShown() { SetEngineMessageSink({}); }
 };
-
-// The lines of the batch log, the header line included.
-std::vector<std::string> BatchLogLines() {
-    std::vector<std::string> lines;
-    std::istringstream in(testsupport::ReadFileBytes(platform::JoinPath(g_UserFolder, "Batch.log")));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class Batch : public FileOpen {
 protected:
@@ -822,22 +802,6 @@ TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
 
 // The batch options as a user sets them for an AutoFit batch with a current-model row per file
 // in `stats`, closing the gate windows after each file or not.
-std::function<void(CBATCHDLG&)> AutoFitRowsTo(const std::string& stats, bool closeGates,
-                                              int statistics = CBATCHDLG::IDC_CURRENT_MODEL) {
-    return [stats, closeGates, statistics](CBATCHDLG& dlg) {
-        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
-        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
-        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_GATES) != closeGates) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_GATES);
-        // The dialog shows the last run's choices: the statistics group stays on, and a
-        // statistics choice still on goes off first.
-        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
-        if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(statistics);
-        AnswerFileDialog(stats);
-        dlg.ClickButton(statistics);
-        dlg.ClickButton(platform::IDOK);
-    };
-}
-
 // Whether some message said `what` and named `file`.
 bool SaidAbout(const platform::ScriptedMessageBoxes& boxes, const std::string& what, const std::string& file) {
     for (const auto& m : boxes.messages())

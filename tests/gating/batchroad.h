@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -21,6 +22,8 @@
 #include "app/openfilepanel.h"
 #include "app/tarlonapp.h"
 #include "gatingtest.h"
+#include "platform/folders.h"
+#include "support/fcswriter.h"
 #include "res/commands.h"
 
 namespace gatingtest {
@@ -83,6 +86,50 @@ inline void OpenWithAutofitMode(const std::string& folder, const std::vector<std
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
     frame.UpdateCommandUI();
     ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+}
+
+// What a user clicks in the batch options for an AutoFit batch with a `statistics` row per file
+// into `stats` (chosen in the save dialog the choice opens), gate windows closed between files
+// as `closeGates` says; `beforeOk` runs just before OK (what stands at the file's name then).
+inline std::function<void(CBATCHDLG&)> AutoFitRowsTo(const std::string& stats, bool closeGates,
+                                                     int statistics = CBATCHDLG::IDC_CURRENT_MODEL,
+                                                     std::function<void()> beforeOk = {}) {
+    return [stats, closeGates, statistics, beforeOk](CBATCHDLG& dlg) {
+        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
+        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_GATES) != closeGates) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_GATES);
+        // The dialog shows the last run's choices: the statistics group stays on, and a
+        // statistics choice still on goes off first.
+        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+        if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(statistics);
+        AnswerFileDialog(stats);
+        dlg.ClickButton(statistics);
+        if (beforeOk) beforeOk();
+        dlg.ClickButton(platform::IDOK);
+    };
+}
+
+// An FCS histogram file whose $MODE the reader does not know: refused, in the reader's words,
+// "Error finding Mode Type in cReadText of " and the file's path.
+inline std::string WriteUnknownModeFile(const std::string& path) {
+    testsupport::FcsLayout shape;
+    shape.mode = 'U';
+    shape.params = {{"FL2-A", 32, 256}};
+    shape.histograms = {std::vector<uint32_t>(256, 7)};
+    shape.omit = {"$MODE"};
+    shape.keywords = {{"$MODE", "X"}};
+    return testsupport::WriteFcs(path, shape);
+}
+
+// The lines of the batch log, the run headings included.
+inline std::vector<std::string> BatchLogLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::ReadFileBytes(platform::JoinPath(g_UserFolder, "Batch.log")));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 }  // namespace gatingtest

@@ -21,6 +21,7 @@
 #include "engine/blocks.h"
 #include "gatingtest.h"
 #include "res/commands.h"
+#include "platform/folders.h"
 #include "support/batchchoice.h"
 #include "support/fcswriter.h"
 
@@ -121,9 +122,9 @@ TEST_F(LongPaths, ABatchAnalysesTheFilesThatFitAndNamesTheOneThatDoesNot) {
     EXPECT_NE(rows[2].find("first.fcs"), std::string::npos) << rows[2];
     EXPECT_NE(rows[3].find("\tSkipped: The path is longer than"), std::string::npos) << rows[3];
     EXPECT_NE(rows[3].find(second), std::string::npos) << rows[3];
-    bool named = false;
-    for (const auto& m : boxes.messages()) named = named || m.text.find(second) != std::string::npos;
-    EXPECT_TRUE(named) << boxes.last();
+    // The end message names it, cut to fit the screen; the batch log keeps its whole path.
+    EXPECT_NE(boxes.last().find("second-nnn"), std::string::npos) << boxes.last();
+    EXPECT_NE(gatingtest::ReadFileBytes(platform::JoinPath(g_UserFolder, "Batch.log")).find(second), std::string::npos);
 }
 
 // A list-mode batch whose second file lacks the chosen parameter: its "Skipped" row is refused by
