@@ -453,7 +453,7 @@ TEST_F(BatchOutputFiles, F3ToAFifoSaysItIsNotAFileWithoutWaiting) {
     const std::string stats = tmp.file("f3.xls");
     UnreadFifo fifo(stats, 20);
     const auto kept = TheViewHooks().chooseStatsFile;
-    TheViewHooks().chooseStatsFile = [&](const std::string&, const std::string&) { return stats; };
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return stats; };
     boxes.clear();
     g_nExportDataChoice = 1;
     frame.UpdateCommandUI();
