@@ -1149,12 +1149,10 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMainFrame::RunCommandOrSayWhy(int id) {
+    if (RunCommand(id)) return;
     const CCmdUI ui = QueryCommandState(id);
-    if (ui.enabled) {
-        platform::RunOnRoute(Route(), id);
-    } else if (ui.disabledHint != nullptr && *ui.disabledHint != '\0') {
+    if (!ui.enabled && ui.disabledHint != nullptr && *ui.disabledHint != '\0')
         platform::ShowMessage(ui.disabledHint, "Tarlon", kMsgOk | kMsgIconInformation);
-    }
 }
 
 bool CMainFrame::InstallCaptionSubclass() {

@@ -37,6 +37,7 @@ QStringList ClipboardPicture::formats() const {
 
 bool ClipboardPicture::hasFormat(const QString& mimeType) const { return formats().contains(mimeType); }
 
+// An override of QMimeData: Qt calls it when a program pastes, so each format is made only when asked.
 QVariant ClipboardPicture::retrieveData(const QString& mimeType, QMetaType type) const {
     (void)type;
     if (!picture_.isNull()) {
