@@ -761,7 +761,9 @@ TEST(ModelCycleDegenerate, ZeroOrNonFiniteCycleParametersStayInTheTable) {
 //
 // The model's figures are pinned bit for bit: a fit must give the same numbers whatever is done
 // to make the model cheaper. Each digest was recorded from the plain evaluation (every strip
-// worked out again at every point); a change of one bit anywhere changes it.
+// worked out again at every point); a change of one bit anywhere changes it. The whole fits' digests
+// also follow the fit's own rules (detection, refits): where those change, record them again from the
+// plain evaluation.
 
 using namespace testsupport;
 
@@ -915,11 +917,11 @@ TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
         int16_t choice;  // 0: AutoFit
         uint64_t expected;
     };
-    const Road roads[] = {{"AutoFit", 0, 7918152856878758486ull},
-                          {"1 cycle", 1, 7156042293213306965ull},
-                          {"2 cycles", 2, 6941835310465964722ull},
-                          {"3 cycles", 3, 1188678394055525004ull},
-                          {"synchronous S", 5, 1191135495194430040ull}};
+    const Road roads[] = {{"AutoFit", 0, 3663957402951196296ull},
+                          {"1 cycle", 1, 15542068562723819713ull},
+                          {"2 cycles", 2, 1517916347335646474ull},
+                          {"3 cycles", 3, 13818963633990692520ull},
+                          {"synchronous S", 5, 12924014047505279820ull}};
     const std::vector<FitRoadCase> cases = FitRoadHistograms();
     for (const Road& road : roads) {
         Digest d;
