@@ -210,8 +210,17 @@ ino_t PeerSocketNumber(int socketDescriptor) {
         static_cast<ssize_t>(sizeof ask)) {
         alignas(nlmsghdr) char reply[4096];
         const ssize_t got = ::recv(nl, reply, sizeof reply, 0);
-        int left = static_cast<int>(got);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(reply); got > 0 && NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        std::size_t left = got > 0 ? static_cast<std::size_t>(got) : 0;
+        // The netlink macros mix signed and unsigned lengths; these steps keep them one kind.
+        const auto fits = [&left](const nlmsghdr* h) {
+            return left >= sizeof(nlmsghdr) && h->nlmsg_len >= sizeof(nlmsghdr) && h->nlmsg_len <= left;
+        };
+        const auto next = [&left](nlmsghdr* h) {
+            const std::size_t step = NLMSG_ALIGN(h->nlmsg_len);
+            left = step < left ? left - step : 0;
+            return reinterpret_cast<nlmsghdr*>(reinterpret_cast<char*>(h) + step);
+        };
+        for (auto* h = reinterpret_cast<nlmsghdr*>(reply); fits(h); h = next(h)) {
             if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) break;
             const auto* msg = static_cast<const unix_diag_msg*>(NLMSG_DATA(h));
             if (msg->udiag_ino != static_cast<std::uint32_t>(own.st_ino)) continue;
