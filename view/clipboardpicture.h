@@ -7,6 +7,7 @@
 // the pasting program empty. The PNG is made when a program asks for it.
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QMimeData>
@@ -25,9 +26,32 @@ public:
     bool hasFormat(const QString& mimeType) const override;
 
 protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+    // Qt asks for a format's data when a program pastes: each format is made only when asked.
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+        if (!picture_.isNull()) {
+            if (mimeType == kQtImage) return picture_;
+            if (mimeType == kPng) {
+                if (png_.isEmpty()) {
+                    QBuffer buffer(&png_);
+                    buffer.open(QIODevice::WriteOnly);
+                    picture_.save(&buffer, "PNG");
+                }
+                return png_;
+            }
+            if (mimeType == kBmp && !bmp_.isEmpty()) return bmp_;
+        }
+        if (mimeType == kText && hasText_) return text_;
+        if (!privateFormat_.isEmpty() && mimeType == privateFormat_) return privateBytes_;
+        return {};
+    }
 
 private:
+    static inline const QString kPng = QStringLiteral("image/png");
+    static inline const QString kBmp = QStringLiteral("image/bmp");
+    static inline const QString kText = QStringLiteral("text/plain");
+    // How Qt names a picture held as an image; the program's own pastes read the picture this way.
+    static inline const QString kQtImage = QStringLiteral("application/x-qt-image");
+
     QImage picture_;
     QByteArray bmp_;
     mutable QByteArray png_;
