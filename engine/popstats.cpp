@@ -44,6 +44,11 @@ double GaussTerm(double height, double d, double sd) {
 
 bool BadOn() { return cFitOptions.OptDebris == 'Y'; }
 
+// Whether the first fit of the current automatic run failed (its statistics judged no peak).
+bool gFirstFitFailed = false;
+void ResetFirstFit() { gFirstFitFailed = false; }
+EngineResetRegistration gResetFirstFit(&ResetFirstFit);
+
 // G1 mean of an aneuploid cycle: held inside the background windows and at least channel 1.
 // The windows are elements; element i holds channel i - 1.
 double ClampedG1Mean(double mean) {
@@ -651,7 +656,14 @@ void CCOMPUTE_STATS() {
 
     hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
 
-    if (cModelSets.lgConfidenceDue && fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
+    // The model an automatic run shows after its confidence models is looked at as well where
+    // its first fit failed and so judged nothing: the page describes the model it shows. (Where
+    // the first fit passed, its verdict stands: a model shown after a fold has given the folded
+    // cells to the diploid cycle, and its small mismatches are no second population.)
+    if (cModelSets.lgConfidenceDue) gFirstFitFailed = fault != FitFault::None;
+    const bool shown = !cModelSets.lgConfidenceDue && cModelSelect.lgAutomatic && !cAnalysisVars.lgSlotPass &&
+                       !lgSeriesActive && gFirstFitFailed && !UnfittedPeakKept();
+    if ((cModelSets.lgConfidenceDue || shown) && fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
     NoteAutomaticPlausibility(fault);
     if (fault != FitFault::None) {
         markFailed();

@@ -56,6 +56,31 @@ constexpr double kOnlyG1Pct = 90.0;
 // cells with 8 % of them in G2 leaves 1.2 %. A fit without aggregates counts their 8C cells as
 // the population's G2: the model shown, which fits them, judges again.
 constexpr double kOwnPhasePct = 0.5;
+// Under heavy debris the aggregate model, built from the histogram as it stands, is mostly
+// debris pairs: it leaves the cells' own doublets and triplets at 2C to 4C unmodelled, and a
+// population at twice the diploid G1 takes them as an S phase and a G2 of its own. Where this
+// share of the counts or more lies below the diploid G1 peak, only a G2 of its own holding this
+// many percent of all cells tells a tetraploid population from those aggregates (clean diploids
+// with half their events debris left up to 3 % there, tetraploid populations mostly more).
+constexpr double kHeavyDebrisShare = 0.3;
+constexpr double kOwnG2PctUnderDebris = 3.0;
+
+// The share of the analysed counts below the diploid G1 peak's lower flank (three of its SDs).
+double ShareBelowDiploidG1() {
+    const auto& fa = cFitArrays;
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    if (points < 1) return 0.0;
+    const double flank = P(2) - 3.0 * std::fabs(P(3));
+    const int first = std::clamp(static_cast<int>(XDATA(1)) + 1, 1, kChannels);
+    const int last = std::clamp(static_cast<int>(XDATA(points)) + 1, first, kChannels);
+    double below = 0.0, all = 0.0;
+    for (int e = first; e <= last; ++e) {
+        const double n = RawHistogram(e);
+        all += n;
+        if (e - 1 < flank) below += n;
+    }
+    return all > 0.0 ? below / all : 0.0;
+}
 
 // The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
 // positions alone (within the lower half of the range and above channel 10) only with
@@ -197,6 +222,12 @@ void NoteAutomaticPlausibility(FitFault fault) {
             v.next = Next::FewerCycles;
             v.afterModels = true;
         }
+    } else if (cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && !gPopulationTried && fault == FitFault::PeakUnfitted &&
+               UnfittedPeakKept(&v.addAt)) {
+        // The one cycle shown leaves a peak out that its first fit did not judge: that peak is
+        // tried as a population, the confidence models following.
+        v.next = Next::AddPopulation;
+        v.afterModels = true;
     }
     gVerdict = v;
 }
@@ -227,7 +258,9 @@ bool DiploidG2WithoutItsCells(int population) {
     const double total = population == 1 ? av.dblAn1PctTotal : av.dblAn2PctTotal;
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
     const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
-    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && pctG2 * total / 100.0 >= kOwnPhasePct;
+    const double ownG2 = pctG2 * total / 100.0;
+    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct &&
+                           (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare);
     if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 
     // Further away, on the diploid G2 peak (within 1.5 of its SDs; a G2 peak holding no cells has

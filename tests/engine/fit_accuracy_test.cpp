@@ -460,15 +460,35 @@ TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) 
                         EXPECT_GT(PopValue(1, kPopPctG2), 3.0);
                         EXPECT_EQ(page.find("taken as diploid G2"), std::string::npos) << page;
                     }
+    // Under heavy debris a tetraploid population keeps its own cycle where its G2 holds several
+    // percent of the cells.
+    for (const double share : {0.30, 0.40}) {
+        SCOPED_TRACE(testing::Message() << "half the events debris, tetraploid " << share * 100 << " % of the cells");
+        HistogramSpec shape;
+        shape.totalEvents = 40000;
+        shape.debrisFraction = 0.5;
+        shape.populations = {Population{.g1Mean = 50, .cv = 3, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 1 - share},
+                             Population{.g1Mean = 100, .cv = 3, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = share}};
+        shape.seed = ++seed;
+        AutoFitGenerated(shape, 256);
+        ASSERT_EQ(states, 8001);
+        EXPECT_NEAR(PopValue(1, kPopDI), 2.0, 0.02);
+        EXPECT_NE(InterpretationText().find("|A near-tetraploid aneuploid DNA content is observed."), std::string::npos);
+    }
+    // Clean diploids, also with half their events debris: the aggregate model is then built mostly
+    // from debris pairs and leaves the cells' own aggregates to a population at twice the G1. The
+    // aggregates are a share of the cells (not of the debris).
+    for (const double debris : {0.0, 0.5})
     for (const double aggregates : {0.0, 0.05, 0.10, 0.15})
         for (const double s : {10.0, 25.0, 40.0})
             for (const double g2 : {8.0, 15.0, 25.0})
                 for (const double cv : {3.0, 5.0}) {
-                    SCOPED_TRACE(testing::Message() << "clean diploid, aggregates " << aggregates * 100 << " %, S " << s << ", G2 " << g2
-                                                    << ", CV " << cv);
+                    SCOPED_TRACE(testing::Message() << "clean diploid, debris " << debris * 100 << " %, aggregates " << aggregates * 100
+                                                    << " %, S " << s << ", G2 " << g2 << ", CV " << cv);
                     HistogramSpec shape;
                     shape.totalEvents = 40000;
-                    shape.aggregateFraction = aggregates;
+                    shape.debrisFraction = debris;
+                    shape.aggregateFraction = aggregates * (1.0 - debris);
                     shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2}};
                     shape.seed = ++seed;
                     AutoFitGenerated(shape, 256);

@@ -257,6 +257,52 @@ TEST_F(DegenerateFits, AutoFitFindsANearTetraploidPopulationWithItsOwnCycle) {
     }
 }
 
+// A clean diploid with half its events debris and aggregates (10 % of the cells, S 25 or 40 %, G2
+// 25 %), opened with File, Open and fitted with AutoFit: one cycle, never a near-tetraploid
+// population made of the cells' own aggregates (the aggregate model, built from a histogram that
+// is mostly debris, leaves them unmodelled). Before: "A near-tetraploid aneuploid DNA content is
+// observed." on both.
+TEST_F(DegenerateFits, AutoFitOfACleanDiploidUnderHeavyDebrisFindsNoTetraploid) {
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    for (const double s : {25.0, 40.0}) {
+        SCOPED_TRACE(s);
+        testsupport::HistogramSpec shape;
+        shape.totalEvents = 40000;
+        shape.debrisFraction = 0.5;
+        shape.aggregateFraction = 0.05;
+        shape.populations = {testsupport::Population{.g1Mean = 50, .cv = 3, .pctG1 = 75 - s, .pctS = s, .pctG2 = 25}};
+        shape.seed = 3;
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        CTarlonDoc* doc = OpenGenerated(testsupport::MakeHistogram(shape), "debris.fcs");
+        ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+        const std::string interp = Lines(*doc, false);
+        EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N');
+        EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
+}
+
+// 222.LMD (plant nuclei beside a standard near channel 165): the first one-cycle fit fails and the
+// one cycle shown after the confidence models counted the standard's peak as S phase ("No
+// abnormal DNA content is observed.", %S 17.3). AutoFit now looks at the model it shows, tries
+// that peak as a population and shows two cycles at D.I. 1.37.
+TEST_F(DegenerateFits, AutoFitOfTheSecondPopulationThatTheShownModelLeftOut) {
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    CTarlonDoc* doc = OpenDna("222.LMD", "FL3 INT LIN");
+    ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+    const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
+    EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'T');
+    EXPECT_NEAR(doc->m_pPeakParams->dblAn1G1Mean / doc->m_pPeakParams->dblDipG1Mean, 1.37, 0.01);
+    EXPECT_NE(interp.find("An aneuploid DNA content is observed."), std::string::npos) << interp;
+    EXPECT_EQ(interp.find("No abnormal"), std::string::npos) << interp;
+    EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
+    EXPECT_NEAR(doc->m_pResultBlock->cDdeData[4], doc->m_pPeakParams->dblAn1G1Mean, 0.01);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // At D.I. 2.05 and CV 5 % the first fit keeps the population, and the confidence model AutoFit
 // shows takes it for the diploid G2: the document fits the analysis again without it, and its
 // confidence models, so that the page shows the model it describes.

@@ -42,9 +42,11 @@ struct DnaFile {
 // - 188-15.LMD: sample G1 at 98.5 (centroid; an independent fitter: 99.0) with a small G2 near
 //   196, a standard at 135.5 (independent: 136.1); D.I. 1.375.
 // - 222.LMD, 350.LMD: G1 at 120.7 and 123.5 (centroids); a second population near 164-165 lies
-//   above half the range, where detection does not search. In 222.LMD the one cycle counts it as
-//   S phase; in 350.LMD the one cycle leaves it above the model as a peak of its own, which AutoFit
-//   then fits as a second population (D.I. 1.355, the G1 peaks' centroids 123.5 and 167.5).
+//   above half the range, where detection does not search. In 350.LMD the one cycle leaves it
+//   above the model as a peak of its own, which AutoFit then fits as a second population (D.I.
+//   1.355, the G1 peaks' centroids 123.5 and 167.5). In 222.LMD the first one-cycle fit fails (a
+//   peak wider than 25 % CV) and the one cycle shown after the confidence models leaves the peak
+//   out: AutoFit fits it as a second population there (D.I. 1.369, at 165.6).
 // - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138. Detection takes the second for a
 //   near-tetraploid population, whose G1 the two-cycle fit puts on the diploid G2 of a cycle
 //   holding no G2 cells (100/0/0): it is taken as that diploid G2 (G2/G1 1.96), and AutoFit fits
@@ -61,7 +63,8 @@ const DnaFile kDnaFiles[] = {
     {"08.328", "FL2-A", Road::TwoCycles, true, "", 0, {}, 0, 0},
     {"188-15.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 98.4, {96.0, 1.3, 2.7}, 135.5, 1.377},
     {"188-15.LMD", "FL3 INT LIN", Road::TwoCycles, false, "Two", 98.0, {63.4, 25.7, 10.9}, 135.2, 1.379},
-    {"222.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 120.8, {82.2, 17.3, 0.5}, 0, 0},
+    {"222.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 121.0, {90.5, 5.0, 4.5}, 165.6, 1.369,
+     "An aneuploid DNA content is observed."},
     {"350.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 124.0, {98.7, 0.0, 1.3}, 167.9, 1.355},
     {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 50.5, {71.1, 0.0, 28.9}, 0, 0,
      "A DNA-tetraploid population cannot be excluded."},
