@@ -59,10 +59,11 @@ constexpr double kOwnPhasePct = 0.5;
 // Under heavy debris the aggregate model, built from the histogram as it stands, is mostly
 // debris pairs: it leaves the cells' own doublets and triplets at 2C to 4C unmodelled, and a
 // population at twice the diploid G1 takes them as an S phase and a G2 of its own. Where this
-// share of the counts or more lies below the diploid G1 peak, only a G2 of its own holding this
-// many percent of all cells tells a tetraploid population from those aggregates (clean diploids
-// with half their events debris left up to 3 % there, tetraploid populations mostly more).
-constexpr double kHeavyDebrisShare = 0.3;
+// share of the analysed counts or more lies below the diploid G1 peak (a third of the events
+// debris, or more), only a G2 of its own holding this many percent of all cells tells a
+// tetraploid population from those aggregates (clean diploids with half their events debris left
+// up to 3 % there, tetraploid populations mostly more).
+constexpr double kHeavyDebrisShare = 0.15;
 constexpr double kOwnG2PctUnderDebris = 3.0;
 
 // The share of the analysed counts below the diploid G1 peak's lower flank (three of its SDs).
@@ -81,6 +82,13 @@ double ShareBelowDiploidG1() {
     }
     return all > 0.0 ? below / all : 0.0;
 }
+
+// A population tried within this many SDs of the fitted G1 formed one broad peak with it: the two
+// start this share of that peak's CV wide, the diploid G1 on the other side of it, this share of
+// the population's distance away.
+constexpr double kCloseSDs = 3.0;
+constexpr double kCloseCVShare = 0.6;
+constexpr double kDiploidAside = 0.5;
 
 // The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
 // positions alone (within the lower half of the range and above channel 10) only with
@@ -125,14 +133,9 @@ bool AneuploidImplausible(bool positions) {
 // Fewer cycles: "Reg" from "Two", "Two" from "Thr", as the series runs reduce.
 void ReduceCycles() { TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two"); }
 
-// What an automatic run does at label 7900 with the fit whose figures were just computed.
-enum class Next { Keep, FewerCycles, AddPopulation };
-struct Verdict {
-    Next next = Next::Keep;
-    bool afterModels = false;  // judged on the model shown after the confidence models
-    int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
-    double addAt = 0.0;        // channel value of the peak to fit as a population
-};
+// The verdict an automatic run acts on at label 7900.
+using Next = AutomaticNext;
+using Verdict = AutomaticVerdict;
 Verdict gVerdict;
 
 // An automatic run refits at most kMaxAutomaticRefits times (three cycles to one, a population
@@ -193,12 +196,9 @@ void ForgetFoldedPeak() {
     cHistStats.FoldedPeakPct = 0.0f;
 }
 
-void NoteAutomaticPlausibility(FitFault fault) {
-    // An automatic fit outside a series run. They judge the figures the fit left, also when it
-    // ran away: what follows does not depend on whether the fit is reported as failed.
-    gVerdict = Verdict{};
-    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
+AutomaticVerdict JudgeAutomaticFit(FitFault fault, bool populationTried) {
     const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
+    const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     Verdict v;
     if (cModelSets.lgConfidenceDue) {
         // The fit before its confidence models: the plausibility tests of the series runs but
@@ -206,13 +206,21 @@ void NoteAutomaticPlausibility(FitFault fault) {
         // range stays found). Implausible cycles are fitted again with one cycle fewer.
         if (cycles && AneuploidImplausible(false)) {
             v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
-        } else if (cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && !gPopulationTried &&
-                   ((fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) ||
-                    (fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)))) {
-            // One cycle that counts the histogram's tallest peak as S phase, or leaves another peak
-            // out: that peak is tried as a population of its own before the fit is called failed.
+        } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
+            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
+            // a population of its own before the fit is called failed.
             v.next = Next::AddPopulation;
+            v.why = AutomaticWhy::TallestPeakUnfitted;
+        } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
+            // One cycle that leaves another peak out: the same.
+            v.next = Next::AddPopulation;
+            v.why = AutomaticWhy::PeakUnfitted;
+        } else if (oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
+            // One cycle whose G1 peak is two peaks of two populations: the second is tried.
+            v.next = Next::AddPopulation;
+            v.why = AutomaticWhy::G1OfTwoPopulations;
         }
     } else if (cycles) {
         // The model shown after the confidence models takes a population for the diploid G2: the
@@ -220,16 +228,25 @@ void NoteAutomaticPlausibility(FitFault fault) {
         NoteFold(v);
         if (v.folded != 0) {
             v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::ShownModelFoldsPopulation;
             v.afterModels = true;
         }
-    } else if (cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && !gPopulationTried && fault == FitFault::PeakUnfitted &&
-               UnfittedPeakKept(&v.addAt)) {
+    } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
         // The one cycle shown leaves a peak out that its first fit did not judge: that peak is
         // tried as a population, the confidence models following.
         v.next = Next::AddPopulation;
+        v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
     }
-    gVerdict = v;
+    return v;
+}
+
+void NoteAutomaticPlausibility(FitFault fault) {
+    // An automatic fit outside a series run. They judge the figures the fit left, also when it
+    // ran away: what follows does not depend on whether the fit is reported as failed.
+    gVerdict = Verdict{};
+    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
+    gVerdict = JudgeAutomaticFit(fault, gPopulationTried);
 }
 
 bool DiploidG2WithoutItsCells(int population) {
@@ -345,8 +362,17 @@ void CCHECK_ANEUPLOID() {
         auto& av = cAnalysisVars;
         if (v.next == Next::AddPopulation) {
             gPopulationTried = true;
+            // A population within three SDs of the G1 made one broad peak with it: each of the two
+            // peaks is narrower than that one, and the diploid G1 lies on its other side. Started
+            // at the broad peak's place and width, the two fits collapse into one peak.
+            const double g1 = pp.dblDipG1Mean;
             pp.dblAn1G1Mean = v.addAt;
             av.dblAn1CV = av.dblDipCV;
+            if (std::fabs(v.addAt - g1) < kCloseSDs * av.dblDipCV * g1 / 100.0) {
+                pp.dblDipG1Mean = g1 - kDiploidAside * (v.addAt - g1);
+                av.dblDipCV *= kCloseCVShare;
+                av.dblAn1CV = av.dblDipCV;
+            }
             TextCopy(pp.PeakMode, "Two");
         } else {
             // The first aneuploid is the diploid G2: the second one stays.

@@ -16,6 +16,33 @@ void CSTEP_9999_RESET();    // 9999
 // Plausibility of the aneuploid cycles of a series fit: *implausible = 1 reduces `PeakMode`.
 void CANEUPLOID_PLAUSIBLE(int16_t* implausible);
 
+// What an automatic run does with a fit whose figures were just computed, and why.
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation };
+enum class AutomaticWhy {
+    None,
+    CyclesImplausible,          // the first fit's aneuploid cycles fail the plausibility tests
+    TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
+    PeakUnfitted,               // one cycle leaves a peak-shaped excess of the counts out
+    G1OfTwoPopulations,         // one cycle's G1 peak is two peaks of two populations
+    ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
+    ShownModelLeavesPeakOut,    // the one cycle shown (after a failed first fit) leaves a peak out
+};
+struct AutomaticVerdict {
+    AutomaticNext next = AutomaticNext::Keep;
+    AutomaticWhy why = AutomaticWhy::None;
+    bool afterModels = false;  // judged on the model shown after the confidence models
+    int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
+    double addAt = 0.0;        // channel value of the peak to fit as a population
+};
+
+// The one place that decides what an automatic run does with the current fit (work blocks; the
+// first fit while `lgConfidenceDue` is set, else the model shown after the confidence models):
+// keep it, fit again with one cycle fewer (implausible cycles, a population taken for the
+// diploid G2), or fit again with a peak the fit left out as a population (once a run:
+// `populationTried`). `fault` is the fit check's verdict on the same figures, a peak-shaped
+// excess over one cycle included (`PeakUnfitted`).
+AutomaticVerdict JudgeAutomaticFit(FitFault fault, bool populationTried);
+
 // Judges the fit whose figures were just computed, when an automatic run outside a series fitted
 // it (before a failed fit's figures are marked as not computed): label 7900 then fits again, with
 // one cycle fewer when its aneuploid cycles are implausible (or, after the confidence models,

@@ -24,6 +24,15 @@ constexpr double kMaxWidthSDs = 8.0;
 constexpr double kApartSpreads = 2.0;
 // Populations are looked for from this D.I. up to the G2 peak's lower flank.
 constexpr double kLowestDI = 0.7;
+// Two populations within about two CVs of each other make one broad G1 peak: within this many of
+// its SDs the one cycle then misses the counts by this many SDs of the chi-square as a whole, and
+// by this factor more per point than the fit does over all its points (a model that misses
+// everywhere, as under heavy debris, is no sign of two peaks). The second population is tried
+// this many SDs off the fitted G1, on the flank that holds more counts above the model.
+constexpr double kWindowSDs = 2.5;
+constexpr double kMinWindowZ = 4.0;
+constexpr double kMinWindowRatio = 1.5;
+constexpr double kTrialSDs = 1.0;
 
 double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
 
@@ -96,6 +105,32 @@ bool FindExcess(Excess* found) {
 }
 
 }  // namespace
+
+bool G1OfTwoPopulations(double* channel) {
+    const auto& fa = cFitArrays;
+    if (!cModelSelect.lgAutomatic || fa.cModelLetter != 'N') return false;
+    const double g1 = P(2), sd1 = std::fabs(P(3));
+    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(dblChiSquare > 0.0)) return false;
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    double chi = 0.0, n = 0.0, lo = 0.0, hi = 0.0;
+    for (int i = 1; i <= points; ++i) {
+        const double x = XDATA(i);
+        if (std::fabs(x - g1) > kWindowSDs * sd1) continue;
+        const double model = cFitMisc.FitCurveWork(i);
+        if (!std::isfinite(model)) return false;
+        const double r = YDATA(i) - model;
+        chi += r * r / std::fmax(model, 1.0);
+        n += 1.0;
+        if (x < g1 - sd1) lo += r;
+        if (x > g1 + sd1) hi += r;
+    }
+    if (n < 5.0) return false;
+    const double z = (chi - n) / std::sqrt(2.0 * n);
+    if (z < kMinWindowZ || chi / n < kMinWindowRatio * dblChiSquare) return false;
+    const double side = hi >= lo ? 1.0 : -1.0;
+    *channel = g1 + side * kTrialSDs * sd1;
+    return true;
+}
 
 void ForgetUnfittedPeak() {
     cHistStats.UnfittedPeakDI = 0.0f;

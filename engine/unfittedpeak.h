@@ -20,3 +20,8 @@ bool UnfittedPeakKept(double* channel = nullptr);
 
 // The interpretation's line on the peak: "The D.I. 1.10 peak (22.0% of cells) is not fitted."
 const char* UnfittedPeakLine();
+
+// Whether the G1 peak of the current automatic one-cycle fit is two peaks of two populations:
+// within a few SDs of it the model misses the counts by far more than the fit does elsewhere. The
+// channel to try the second population at in *channel.
+bool G1OfTwoPopulations(double* channel);

@@ -475,10 +475,10 @@ TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) 
         EXPECT_NEAR(PopValue(1, kPopDI), 2.0, 0.02);
         EXPECT_NE(InterpretationText().find("|A near-tetraploid aneuploid DNA content is observed."), std::string::npos);
     }
-    // Clean diploids, also with half their events debris: the aggregate model is then built mostly
+    // Clean diploids, also with a third or half of their events debris: the aggregate model is then built mostly
     // from debris pairs and leaves the cells' own aggregates to a population at twice the G1. The
     // aggregates are a share of the cells (not of the debris).
-    for (const double debris : {0.0, 0.5})
+    for (const double debris : {0.0, 0.35, 0.5})
     for (const double aggregates : {0.0, 0.05, 0.10, 0.15})
         for (const double s : {10.0, 25.0, 40.0})
             for (const double g2 : {8.0, 15.0, 25.0})

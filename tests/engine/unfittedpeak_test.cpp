@@ -13,6 +13,9 @@
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
 #include "engine/interp.h"
+#include "engine/modelfunc.h"
+#include "engine/resultcheck.h"
+#include "engine/unfittedpeak.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -74,8 +77,7 @@ Outcome RunAutoFit(const HistogramSpec& shape, int channels, double di) {
 // cells at D.I. 0.80 to 1.20 (its own cycle 65/22/13), and one-population histograms (S 10 to
 // 45 %, G2 8 to 25 %, CVs 2 to 7 %). A second population is found at its D.I. or named as the peak
 // the fit left out, never under a clean page; at CV 2 % it is found. A one-population histogram
-// gets neither a population nor an unfitted-peak line. Two populations at CV 5 % and D.I. 0.90 or
-// 1.10 (two CVs apart) make one broad G1 peak no fit tells from one population: they are left out.
+// gets neither a population nor an unfitted-peak line.
 TEST(UnfittedPeaks, SecondPopulationsAreFoundOrNamedAndOnePopulationStaysClean) {
     const int channels[] = {256, 512, 1024};
     const double events[] = {3000, 20000, 200000};
@@ -96,7 +98,6 @@ TEST(UnfittedPeaks, SecondPopulationsAreFoundOrNamedAndOnePopulationStaysClean) 
                 shape.seed = 7 + k;
                 const int ch = channels[k % 3];
                 ++k;
-                if (cv == 5.0 && std::fabs(std::fabs(di - 1.0) - 0.10) < 1e-9 && share > 0.3) continue;
                 SCOPED_TRACE(testing::Message() << "D.I. " << di << ", CV " << cv << ", " << 100 * share << " % of the cells, " << ch
                                                 << " channels, " << shape.totalEvents << " events, debris "
                                                 << shape.debrisFraction << ", aggregates " << shape.aggregateFraction);
@@ -131,6 +132,113 @@ TEST(UnfittedPeaks, SecondPopulationsAreFoundOrNamedAndOnePopulationStaysClean) 
                     EXPECT_TRUE(o.clean) << o.page;
                 }
             }
+}
+
+// Two populations two to three CVs apart (D.I. 0.90 or 1.10 at CV 4 or 5 %, 0.85 or 1.15 at CV
+// 5 %) make one broad G1 peak, which the one cycle fits as one wide peak with the second
+// population's cycle as S phase. AutoFit sees the G1 peak fitted far worse than the rest of the
+// histogram, tries the second population beside it, and shows both at their D.I. (either may be
+// taken as the diploid one where the two hold nearly as many cells); one-population histograms of
+// the same CVs, sizes, debris and aggregates are never tried. Before: "No abnormal DNA content is
+// observed." on most of these pages.
+TEST(UnfittedPeaks, TwoPopulationsUnderOneBroadG1PeakAreFound) {
+    struct Case {
+        double di, cv;
+    };
+    const int channels[] = {256, 512, 1024};
+    int k = 0;
+    for (const Case c : {Case{1.10, 4.0}, Case{0.90, 4.0}, Case{1.10, 5.0}, Case{0.90, 5.0}, Case{1.15, 5.0}, Case{0.85, 5.0}})
+        for (const double share : {0.2, 0.35, 0.5})
+            for (const double events : {20000.0, 100000.0}) {
+                HistogramSpec shape;
+                shape.totalEvents = events;
+                shape.populations = {Population{.g1Mean = 50, .cv = c.cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - share},
+                                     Population{.g1Mean = 50 * c.di, .cv = c.cv, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = share}};
+                shape.debrisFraction = k % 2 == 0 ? 0.0 : 0.2;
+                shape.aggregateFraction = (k / 2) % 2 == 0 ? 0.0 : 0.05;
+                shape.seed = 51 + k;
+                const int ch = channels[k % 3];
+                ++k;
+                SCOPED_TRACE(testing::Message() << "D.I. " << c.di << ", CV " << c.cv << ", " << 100 * share << " % of the cells, " << ch
+                                                << " channels, " << events << " events, debris " << shape.debrisFraction
+                                                << ", aggregates " << shape.aggregateFraction);
+                const Outcome o = RunAutoFit(shape, ch, c.di);
+                // Two peaks this close leave their D.I. known to a few hundredths.
+                const bool near = std::fabs(o.di - c.di) <= 0.05 || std::fabs(1.0 / o.di - c.di) <= 0.05;
+                EXPECT_TRUE(cFitArrays.cModelLetter == 'T' && near) << o.di << " " << o.page;
+                EXPECT_NE(o.page.find("near-diploid aneuploid DNA content is observed."), std::string::npos) << o.page;
+            }
+    k = 0;
+    for (const double cv : {3.0, 4.0, 5.0, 6.0})
+        for (const double s : {10.0, 25.0, 45.0})
+            for (const double g2 : {8.0, 15.0, 25.0}) {
+                HistogramSpec shape;
+                shape.totalEvents = k % 2 == 0 ? 20000.0 : 100000.0;
+                shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 100 - s - g2, .pctS = s, .pctG2 = g2}};
+                shape.debrisFraction = (k / 2) % 2 == 0 ? 0.0 : 0.2;
+                shape.aggregateFraction = (k / 4) % 2 == 0 ? 0.0 : 0.05;
+                shape.seed = 61 + k;
+                const int ch = channels[k % 3];
+                ++k;
+                SCOPED_TRACE(testing::Message() << "one population, S " << s << ", G2 " << g2 << ", CV " << cv << ", " << ch
+                                                << " channels, " << shape.totalEvents << " events, debris " << shape.debrisFraction
+                                                << ", aggregates " << shape.aggregateFraction);
+                const Outcome o = RunAutoFit(shape, ch, 0.0);
+                EXPECT_TRUE(o.clean) << o.page;
+            }
+}
+
+// The automatic run's verdict on a one-cycle fit, on its own: the one cycle fitted, then judged as
+// the automatic run judges its first fit. A clean diploid is kept; a population whose G1 stands
+// apart is left out as a peak of its own and tried there; two populations under one broad G1 peak
+// (D.I. 1.10, CV 5 %, half the cells each) are tried on a flank of the fitted peak, at one of the
+// two G1s. A population is tried once a run.
+TEST(AutomaticVerdict, OnAOneCycleFitSaysWhatToDoAndWhy) {
+    struct Case {
+        const char* what;
+        double di, cv, share;
+        AutomaticNext next;
+        AutomaticWhy why;
+    };
+    const Case cases[] = {
+        {"one population", 0.0, 3.0, 0.0, AutomaticNext::Keep, AutomaticWhy::None},
+        {"a population apart", 1.20, 2.0, 0.35, AutomaticNext::AddPopulation, AutomaticWhy::PeakUnfitted},
+        {"one broad G1 peak", 1.10, 5.0, 0.5, AutomaticNext::AddPopulation, AutomaticWhy::G1OfTwoPopulations},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEngineGlobals();
+        StartEngineWithDefaultSettings();
+        HistogramSpec shape;
+        shape.totalEvents = 20000;
+        shape.seed = 5;
+        shape.populations = {Population{.g1Mean = 50, .cv = c.cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - c.share}};
+        if (c.share > 0.0)
+            shape.populations.push_back(Population{.g1Mean = 50 * c.di, .cv = c.cv, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = c.share});
+        ASSERT_EQ(HandOverHistogram(MakeHistogram(shape)), 639);
+        ASSERT_TRUE(FitModel(1).converged);
+        ASSERT_EQ(cFitArrays.cModelLetter, 'N');
+        // The statistics step judges with the model at the fit points in the fit's work curve; a
+        // finished fit has drawn its curves there since.
+        double params[28];
+        for (int k = 0; k < 28; ++k) params[k] = cFitParams.FitParam(k + 1);
+        for (int16_t i = 1; i <= cFitArrays.iNumPoints; ++i) {
+            int16_t point = i;
+            CFIT_MODEL(&point, params, 0);
+        }
+        cModelSelect.lgAutomatic = 1;
+        cModelSets.lgConfidenceDue = 1;
+        FitFault fault = CheckFittedCycles();
+        if (fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
+        const AutomaticVerdict v = JudgeAutomaticFit(fault, false);
+        EXPECT_EQ(v.next, c.next);
+        EXPECT_EQ(v.why, c.why);
+        EXPECT_FALSE(v.afterModels);
+        if (c.next == AutomaticNext::AddPopulation) {
+            EXPECT_TRUE(std::fabs(v.addAt - 50.0) <= 2.0 || std::fabs(v.addAt - 50.0 * c.di) <= 2.0) << v.addAt;
+            EXPECT_EQ(JudgeAutomaticFit(fault, true).next, AutomaticNext::Keep);
+        }
+    }
 }
 
 // A sharp G1 (CV 1 % at engine channel 40, 256 and 512 channels) whose first fit takes the G2 for

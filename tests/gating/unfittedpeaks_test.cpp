@@ -36,11 +36,14 @@ TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
     g_bCloseAllPrevWindows = 0;
     struct Case {
         double di, cv, share;
+        double events = 100000;
     };
-    for (const Case c : {Case{1.10, 2.0, 0.5}, Case{1.10, 3.0, 0.35}, Case{0.85, 3.0, 0.35}}) {
+    // The last two make one broad G1 peak of two populations (two CVs apart).
+    for (const Case c : {Case{1.10, 2.0, 0.5}, Case{1.10, 3.0, 0.35}, Case{0.85, 3.0, 0.35}, Case{1.10, 5.0, 0.5, 20000},
+                         Case{0.90, 5.0, 0.35, 20000}}) {
         SCOPED_TRACE(testing::Message() << "D.I. " << c.di << ", CV " << c.cv << ", " << 100 * c.share << " % of the cells");
         testsupport::HistogramSpec shape;
-        shape.totalEvents = 100000;
+        shape.totalEvents = c.events;
         shape.populations = {testsupport::Population{.g1Mean = 50, .cv = c.cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - c.share},
                              testsupport::Population{.g1Mean = 50 * c.di, .cv = c.cv, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = c.share}};
         shape.debrisFraction = 0.1;
@@ -69,6 +72,10 @@ TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
         EXPECT_EQ(page.find("No abnormal DNA content is observed."), std::string::npos) << page;
         const bool found = doc->m_pFitArrays->cModelLetter == 'T' && page.find("aneuploid DNA content is observed.") != std::string::npos;
         const float named = doc->m_pHistStats->UnfittedPeakDI;
+        if (found) {
+            const double di = doc->m_pPeakParams->dblAn1G1Mean / doc->m_pPeakParams->dblDipG1Mean;
+            EXPECT_TRUE(std::fabs(di - c.di) < 0.05 || std::fabs(1.0 / di - c.di) < 0.05) << di;
+        }
         if (!found) {
             // The peak left out, at its D.I. (from either G1) with two decimals and its share
             // with one, in orange; the row and the record carry the failed fit.
