@@ -142,11 +142,13 @@ Verdict gVerdict;
 // tried once, a model shown that folds one), and tries a peak as a population once: it ends.
 int gRefits = 0;
 bool gPopulationTried = false;
+bool gPopulationsSwapped = false;
 
 void ResetVerdict() {
     gVerdict = Verdict{};
     gRefits = 0;
     gPopulationTried = false;
+    gPopulationsSwapped = false;
 }
 EngineResetRegistration gResetVerdict(&ResetVerdict);
 
@@ -196,7 +198,12 @@ void ForgetFoldedPeak() {
     cHistStats.FoldedPeakPct = 0.0f;
 }
 
-AutomaticVerdict JudgeAutomaticFit(FitFault fault, bool populationTried) {
+// Whether population 1 of a two-cycle fit has its G1 below the diploid G1: detection puts the
+// populations in G1 order, the lowest G1 the diploid one.
+bool PopulationBelowDiploid() { return cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean; }
+
+AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
+    const bool populationTried = run.populationTried;
     const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
     const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     Verdict v;
@@ -208,6 +215,12 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, bool populationTried) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
+        } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped && PopulationBelowDiploid()) {
+            // A population tried beside the G1 may end below the diploid one: the populations are
+            // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
+            // road found its second population.
+            v.next = Next::SwapPopulations;
+            v.why = AutomaticWhy::LowestG1IsDiploid;
         } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
@@ -246,7 +259,7 @@ void NoteAutomaticPlausibility(FitFault fault) {
     // ran away: what follows does not depend on whether the fit is reported as failed.
     gVerdict = Verdict{};
     if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
-    gVerdict = JudgeAutomaticFit(fault, gPopulationTried);
+    gVerdict = JudgeAutomaticFit(fault, AutomaticRun{gPopulationTried, gPopulationsSwapped});
 }
 
 bool DiploidG2WithoutItsCells(int population) {
@@ -360,7 +373,11 @@ void CCHECK_ANEUPLOID() {
         }
         auto& pp = cPeakParams;
         auto& av = cAnalysisVars;
-        if (v.next == Next::AddPopulation) {
+        if (v.next == Next::SwapPopulations) {
+            gPopulationsSwapped = true;
+            std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);
+            std::swap(av.dblDipCV, av.dblAn1CV);
+        } else if (v.next == Next::AddPopulation) {
             gPopulationTried = true;
             // A population within three SDs of the G1 made one broad peak with it: each of the two
             // peaks is narrower than that one, and the diploid G1 lies on its other side. Started

@@ -17,7 +17,7 @@ void CSTEP_9999_RESET();    // 9999
 void CANEUPLOID_PLAUSIBLE(int16_t* implausible);
 
 // What an automatic run does with a fit whose figures were just computed, and why.
-enum class AutomaticNext { Keep, FewerCycles, AddPopulation };
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations };
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the first fit's aneuploid cycles fail the plausibility tests
@@ -26,6 +26,7 @@ enum class AutomaticWhy {
     G1OfTwoPopulations,         // one cycle's G1 peak is two peaks of two populations
     ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
     ShownModelLeavesPeakOut,    // the one cycle shown (after a failed first fit) leaves a peak out
+    LowestG1IsDiploid,          // a population tried ends below the diploid G1: the two exchange
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;
@@ -35,13 +36,21 @@ struct AutomaticVerdict {
     double addAt = 0.0;        // channel value of the peak to fit as a population
 };
 
+// What the automatic run has done so far: a population tried (once a run), the two populations
+// of a tried one exchanged (once a run).
+struct AutomaticRun {
+    bool populationTried = false;
+    bool populationsSwapped = false;
+};
+
 // The one place that decides what an automatic run does with the current fit (work blocks; the
 // first fit while `lgConfidenceDue` is set, else the model shown after the confidence models):
 // keep it, fit again with one cycle fewer (implausible cycles, a population taken for the
-// diploid G2), or fit again with a peak the fit left out as a population (once a run:
-// `populationTried`). `fault` is the fit check's verdict on the same figures, a peak-shaped
-// excess over one cycle included (`PeakUnfitted`).
-AutomaticVerdict JudgeAutomaticFit(FitFault fault, bool populationTried);
+// diploid G2), fit again with a peak the fit left out as a population, or fit again with the two
+// populations exchanged where a population tried ends with its G1 below the diploid G1 (detection
+// puts the populations in G1 order, the lowest the diploid one). `fault` is the fit check's
+// verdict on the same figures, a peak-shaped excess over one cycle included (`PeakUnfitted`).
+AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run);
 
 // Judges the fit whose figures were just computed, when an automatic run outside a series fitted
 // it (before a failed fit's figures are marked as not computed): label 7900 then fits again, with

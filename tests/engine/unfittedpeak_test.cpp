@@ -137,8 +137,8 @@ TEST(UnfittedPeaks, SecondPopulationsAreFoundOrNamedAndOnePopulationStaysClean) 
 // Two populations two to three CVs apart (D.I. 0.90 or 1.10 at CV 4 or 5 %, 0.85 or 1.15 at CV
 // 5 %) make one broad G1 peak, which the one cycle fits as one wide peak with the second
 // population's cycle as S phase. AutoFit sees the G1 peak fitted far worse than the rest of the
-// histogram, tries the second population beside it, and shows both at their D.I. (either may be
-// taken as the diploid one where the two hold nearly as many cells); one-population histograms of
+// histogram, tries the second population beside it, and shows both in G1 order (the lower G1 the
+// diploid one, as detection has it); one-population histograms of
 // the same CVs, sizes, debris and aggregates are never tried. Before: "No abnormal DNA content is
 // observed." on most of these pages.
 TEST(UnfittedPeaks, TwoPopulationsUnderOneBroadG1PeakAreFound) {
@@ -163,8 +163,11 @@ TEST(UnfittedPeaks, TwoPopulationsUnderOneBroadG1PeakAreFound) {
                                                 << " channels, " << events << " events, debris " << shape.debrisFraction
                                                 << ", aggregates " << shape.aggregateFraction);
                 const Outcome o = RunAutoFit(shape, ch, c.di);
-                // Two peaks this close leave their D.I. known to a few hundredths.
-                const bool near = std::fabs(o.di - c.di) <= 0.05 || std::fabs(1.0 / o.di - c.di) <= 0.05;
+                // Two peaks this close leave their D.I. known to a few hundredths. The populations
+                // are in G1 order, as detection puts them: the lower G1 is the diploid one, so a
+                // population below the diploid G1 shows the diploid at the inverse D.I.
+                const double shown = c.di > 1.0 ? c.di : 1.0 / c.di;
+                const bool near = std::fabs(o.di - shown) <= 0.05;
                 EXPECT_TRUE(cFitArrays.cModelLetter == 'T' && near) << o.di << " " << o.page;
                 EXPECT_NE(o.page.find("near-diploid aneuploid DNA content is observed."), std::string::npos) << o.page;
             }
@@ -230,13 +233,13 @@ TEST(AutomaticVerdict, OnAOneCycleFitSaysWhatToDoAndWhy) {
         cModelSets.lgConfidenceDue = 1;
         FitFault fault = CheckFittedCycles();
         if (fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
-        const AutomaticVerdict v = JudgeAutomaticFit(fault, false);
+        const AutomaticVerdict v = JudgeAutomaticFit(fault, AutomaticRun{});
         EXPECT_EQ(v.next, c.next);
         EXPECT_EQ(v.why, c.why);
         EXPECT_FALSE(v.afterModels);
         if (c.next == AutomaticNext::AddPopulation) {
             EXPECT_TRUE(std::fabs(v.addAt - 50.0) <= 2.0 || std::fabs(v.addAt - 50.0 * c.di) <= 2.0) << v.addAt;
-            EXPECT_EQ(JudgeAutomaticFit(fault, true).next, AutomaticNext::Keep);
+            EXPECT_EQ(JudgeAutomaticFit(fault, AutomaticRun{.populationTried = true}).next, AutomaticNext::Keep);
         }
     }
 }

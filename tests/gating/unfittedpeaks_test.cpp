@@ -73,8 +73,10 @@ TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
         const bool found = doc->m_pFitArrays->cModelLetter == 'T' && page.find("aneuploid DNA content is observed.") != std::string::npos;
         const float named = doc->m_pHistStats->UnfittedPeakDI;
         if (found) {
+            // The populations in G1 order, the lower G1 the diploid one: a population below the
+            // diploid G1 shows the diploid at the inverse D.I.
             const double di = doc->m_pPeakParams->dblAn1G1Mean / doc->m_pPeakParams->dblDipG1Mean;
-            EXPECT_TRUE(std::fabs(di - c.di) < 0.05 || std::fabs(1.0 / di - c.di) < 0.05) << di;
+            EXPECT_NEAR(di, c.di > 1.0 ? c.di : 1.0 / c.di, 0.05);
         }
         if (!found) {
             // The peak left out, at its D.I. (from either G1) with two decimals and its share
