@@ -139,7 +139,8 @@ using Verdict = AutomaticVerdict;
 Verdict gVerdict;
 
 // An automatic run refits at most kMaxAutomaticRefits times (three cycles to one, a population
-// tried once, a model shown that folds one), and tries a peak as a population once: it ends.
+// tried once, its populations put in G1 order once, a model shown that folds one), and tries a
+// peak as a population once: it ends.
 int gRefits = 0;
 bool gPopulationTried = false;
 bool gPopulationsSwapped = false;
