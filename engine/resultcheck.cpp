@@ -64,6 +64,10 @@ constexpr double kOwnPhasePct = 0.5;
 // tetraploid population from those aggregates (clean diploids with half their events debris left
 // up to 3 % there, tetraploid populations mostly more).
 constexpr double kHeavyDebrisShare = 0.15;
+// A cycle of its own also holds this many percent of the population's own cells in S and in G2:
+// a clean diploid's aggregates beside a large G2 leave a population at 2C holding next to none in
+// one of them (its S taken from the doublets of S cells, or its G2 from those of G2 cells).
+constexpr double kOwnCyclePct = 3.0;
 constexpr double kOwnG2PctUnderDebris = 3.0;
 
 // The share of the analysed counts below the diploid G1 peak's lower flank (three of its SDs).
@@ -290,8 +294,8 @@ bool DiploidG2WithoutItsCells(int population) {
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
     const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
     const double ownG2 = pctG2 * total / 100.0;
-    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct &&
-                           (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare);
+    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
+                           pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare);
     if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 
     // Further away, on the diploid G2 peak (within 1.5 of its SDs; a G2 peak holding no cells has

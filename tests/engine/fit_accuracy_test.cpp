@@ -475,6 +475,29 @@ TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) 
         EXPECT_NEAR(PopValue(1, kPopDI), 2.0, 0.02);
         EXPECT_NE(InterpretationText().find("|A near-tetraploid aneuploid DNA content is observed."), std::string::npos);
     }
+    // Clean diploids with a large G2 (25 %) and aggregates of a fifth to a third of the cells: the
+    // doublets make a 2C peak with an "S phase" or a "G2" of its own holding next to none of its
+    // cells; it is no near-tetraploid population. (With a third of the cells aggregates and an S
+    // phase of 10 %, their 2C and 4C peaks still pass for a population's cycle.)
+    struct Load {
+        double debris, s;
+    };
+    for (const Load l : {Load{0.2, 10.0}, Load{0.2, 25.0}, Load{0.5, 25.0}})
+        for (const int channels : {256, 512})
+            for (const double events : {20000.0, 200000.0}) {
+                SCOPED_TRACE(testing::Message() << "clean diploid, G2 25 %, S " << l.s << ", debris " << l.debris * 100
+                                                << " %, aggregates 15 % of the events, " << channels << " channels, " << events << " events");
+                HistogramSpec shape;
+                shape.totalEvents = events;
+                shape.debrisFraction = l.debris;
+                shape.aggregateFraction = 0.15;
+                shape.populations = {Population{.g1Mean = 50, .cv = 2, .pctG1 = 75 - l.s, .pctS = l.s, .pctG2 = 25}};
+                shape.seed = ++seed;
+                AutoFitGenerated(shape, channels);
+                ASSERT_EQ(states, 8001);
+                const std::string page = InterpretationText();
+                EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
+            }
     // Clean diploids, also with a third or half of their events debris: the aggregate model is then built mostly
     // from debris pairs and leaves the cells' own aggregates to a population at twice the G1. The
     // aggregates are a share of the cells (not of the debris).
