@@ -19,8 +19,11 @@ CountToken ReadCountToken(std::string_view t, char decimalMark, int64_t& value) 
     std::size_t mantissa = 0;
     for (; i < t.size() && IsDigit(t[i]); ++i, ++mantissa)
         if (!digits.empty() || t[i] != '0') digits.push_back(t[i]);
+    std::size_t fraction = 0;
+    bool marked = false;
     if (i < t.size() && t[i] == decimalMark) {
-        for (++i; i < t.size() && IsDigit(t[i]); ++i, ++mantissa) {
+        marked = true;
+        for (++i; i < t.size() && IsDigit(t[i]); ++i, ++mantissa, ++fraction) {
             if (!digits.empty() || t[i] != '0') digits.push_back(t[i]);
             --scale;
         }
@@ -37,6 +40,8 @@ CountToken ReadCountToken(std::string_view t, char decimalMark, int64_t& value) 
         scale += down ? -exponent : exponent;
     }
     if (i != t.size()) return CountToken::NotANumber;
+    // A comma before three digits may as well group thousands: both readings agree only on zero.
+    if (marked && decimalMark == ',' && fraction == 3 && !digits.empty()) return CountToken::Ambiguous;
     while (!digits.empty() && digits.back() == '0') {
         digits.pop_back();
         ++scale;
@@ -97,6 +102,9 @@ const char* CountTokenRefusal(CountToken why) {
         case CountToken::NotANumber: return "which is not a number";
         case CountToken::NotWhole: return "which is not a whole number";
         case CountToken::OutOfRange: return "which is outside the counts 0 to 2147483647";
+        case CountToken::Ambiguous:
+            return "which may be read with the comma as a decimal mark or as a thousands separator; write the count "
+                   "without the comma";
         case CountToken::Count: break;
     }
     return "";

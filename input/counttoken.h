@@ -13,6 +13,7 @@ enum class CountToken {
     NotANumber,   // no number, or a number followed by anything ("12abc", "0x1A", "inf")
     NotWhole,     // a number with a fraction ("1.5", "2e-1")
     OutOfRange,   // a whole number below 0 or above kMaxCount ("-3", "3e9")
+    Ambiguous,    // a decimal comma before exactly three digits ("1,000": one, or a thousand)
 };
 
 inline constexpr int64_t kMaxCount = 2147483647;
@@ -20,6 +21,9 @@ inline constexpr int64_t kMaxCount = 2147483647;
 // Reads a token as a count: digits with an optional sign, decimal part and exponent ("400",
 // "4e2", "400.0"), `decimalMark` being '.' or ','. The value is worked out exactly from the
 // digits, so no rounding makes a fraction whole or a large number fit. `value` is set for Count.
+// With ',' as the mark, a comma followed by exactly three digits is refused as Ambiguous unless
+// the number is zero: "1,000" is one where the comma marks decimals and a thousand where it
+// groups thousands, and nothing in the token says which.
 CountToken ReadCountToken(std::string_view token, char decimalMark, int64_t& value);
 
 // The token as a message shows it: printable ASCII as it stands, other characters as U+XXXX

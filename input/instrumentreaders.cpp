@@ -318,19 +318,18 @@ std::string TextModeOf(const std::vector<char>& bytes) {
     std::size_t end = 0;
     while (end < bytes.size() && bytes[end] != '\x1a' && bytes[end] != '\0') ++end;
     // A text whose lines end in a CR alone (as older Macintosh programs and instruments write
-    // them) has no LF at all: its CRs are its line ends. In any other text a lone CR stays.
+    // them) has no LF within it: its CRs are its line ends. A line end added at its very end by
+    // another program (an LF, or a CR-LF) leaves it such a text. In any other text a lone CR stays.
     const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(end);
-    const bool crLines = std::find(bytes.begin(), data, '\n') == data && std::find(bytes.begin(), data, '\r') != data;
+    const auto firstLf = std::find(bytes.begin(), data, '\n');
+    const bool crLines = std::find(bytes.begin(), firstLf, '\r') != firstLf &&
+                         std::all_of(firstLf, data, [](char c) { return c == '\r' || c == '\n'; });
     std::string text;
     text.reserve(end);
     for (std::size_t i = 0; i < end; ++i) {
         const char ch = bytes[i];
-        if (ch == '\r' && crLines) {
-            text.push_back('\n');
-            continue;
-        }
         if (ch == '\r' && i + 1 < end && bytes[i + 1] == '\n') continue;
-        text.push_back(ch);
+        text.push_back(ch == '\r' && crLines ? '\n' : ch);
     }
     return text;
 }

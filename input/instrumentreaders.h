@@ -23,7 +23,7 @@ extern int TolvaChannels;
 // The text of a file's bytes as a text-mode read sees it: every CR-LF pair becomes one LF, a
 // 0x1A byte ends the data, and the text ends at its first NUL byte. A UTF-8 byte-order mark is
 // dropped and a UTF-16 text with its mark (either byte order) is read as the same text in UTF-8;
-// in a text without any LF, every CR ends a line.
+// in a text without any LF but at its very end, every CR ends a line.
 std::string TextModeView(const std::vector<char>& bytes);
 
 // The counts of a text (as TextModeView gives it) from `start` on, by the count rule of every

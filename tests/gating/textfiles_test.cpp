@@ -98,10 +98,15 @@ TEST_F(TextFiles, SavedTextsOpenWithEveryCountAndOthersAreRefusedByName) {
         {"semicolons.csv", "ASCII (*)", "10;20;30\r\n40;50\r\n", {10, 20, 30, 40}, ""},
         {"partec-cr.txt", "PARTEC (*)", Partec(peak, "Yeast G1", "\r"), peak, "Yeast G1"},
         {"list-cr.txt", "ASCII (*)", "7\r8\r9\r10\r", {7, 8, 9}, ""},
+        // The same with a line end another program added at the very end.
+        {"partec-cr-lf.txt", "PARTEC (*)", Partec(peak, "Yeast G1", "\r") + "\n", peak, "Yeast G1"},
+        {"partec-cr-crlf.txt", "PARTEC (*)", Partec(peak, "Yeast G1", "\r") + "\r\n", peak, "Yeast G1"},
+        {"list-cr-lf.txt", "ASCII (*)", "7\r8\r9\r10\r\n", {7, 8, 9}, ""},
         // A count written with an exponent is its value.
         {"exponent.txt", "ASCII (*)", "4e2 1.5E+03 12 0\n", {400, 1500, 12}, ""},
         // A count written as a whole decimal is its value; a 0x1A byte ends the text.
         {"whole-decimals.csv", "ASCII (*)", "10,0;20,0;30,00\r\n40;5e1\r\n", {10, 20, 30, 40}, ""},
+        {"whole-decimals-zero.csv", "ASCII (*)", "0,000;10,0000;20\r\n30;0\r\n", {0, 10, 20, 30}, ""},
         {"end-mark.txt", "ASCII (*)", "10 20 30 40\r\n\x1a" "junk 1.5", {10, 20, 30}, ""},
         // Refused, naming the line and what stands there: a count that is no whole number from
         // 0 to 2147483647, and a token with anything after its digits.
@@ -118,6 +123,10 @@ TEST_F(TextFiles, SavedTextsOpenWithEveryCountAndOthersAreRefusedByName) {
         {"fraction.txt", "ASCII (*)", "10 1.5 30 40\r\n", {}, "cannot be read as a ASCII file: line 1 holds \"1.5\", which is not a whole number."},
         {"decimal-commas.csv", "ASCII (*)", "0,5;10,5;20,5\r\n", {},
          "cannot be read as a ASCII file: line 1 holds \"0,5\", which is not a whole number."},
+        // Counts written with a thousands separator in a ';' list: one or a thousand each?
+        {"thousands.csv", "ASCII (*)", "1,000;2,000;3,000\r\n", {},
+         "cannot be read as a ASCII file: line 1 holds \"1,000\", which may be read with the comma as a decimal mark "
+         "or as a thousands separator; write the count without the comma."},
         {"two-marks.txt", "ASCII (*)", "\xEF\xBB\xBF\xEF\xBB\xBF" "10 20 30 40\r\n", {},
          "cannot be read as a ASCII file: line 1 holds \"U+FEFF 10\", which is not a number."},
         {"mark-inside.txt", "ASCII (*)", "10\r\n\xEF\xBB\xBF" "20\r\n30\r\n40\r\n", {},

@@ -283,6 +283,9 @@ TEST(CountText, WholeNumbersAreCountsAndAnythingElseIsNamedWithItsLine) {
         // In a line holding ';' the comma is a decimal mark: whole values still count.
         {"10,0;20,00;3e1\n4,5", {10, 20, 30, 4, 5}},
         {"2.147483647e9", {2147483647}},
+        // A comma before other than three digits is a decimal mark alone; zero reads the same
+        // either way. Without a ';' in its line a comma separates, as ever.
+        {"1,0000;20,00;0,000\n1,000 2,000", {1, 20, 0, 1, 0, 2, 0}},
     };
     for (const Good& g : good) {
         std::vector<int64_t> counts;
@@ -290,9 +293,12 @@ TEST(CountText, WholeNumbersAreCountsAndAnythingElseIsNamedWithItsLine) {
         EXPECT_TRUE(ReadCountText(g.text, 0, 100, counts, refusal)) << g.text << ": " << refusal;
         EXPECT_EQ(counts, g.counts) << g.text;
     }
+    const std::string kAmbiguous =
+        "which may be read with the comma as a decimal mark or as a thousands separator; write the count without "
+        "the comma";
     struct Bad {
         std::string text;
-        const char* refusal;
+        std::string refusal;
     };
     const Bad bad[] = {
         {"10 3e9", "line 1 holds \"3e9\", which is outside the counts 0 to 2147483647"},
@@ -308,6 +314,10 @@ TEST(CountText, WholeNumbersAreCountsAndAnythingElseIsNamedWithItsLine) {
         {"1.0000000000000000001", "line 1 holds \"1.0000000000000000001\", which is not a whole number"},
         {"1e-400", "line 1 holds \"1e-400\", which is not a whole number"},
         {"0,5;10,5;20,5", "line 1 holds \"0,5\", which is not a whole number"},
+        // A comma before exactly three digits: one or a thousand?
+        {"1,000;2,000;3,000", "line 1 holds \"1,000\", " + kAmbiguous},
+        {"10;20\n0,000;12,500", "line 2 holds \"12,500\", " + kAmbiguous},
+        {"5;-1,000e1", "line 1 holds \"-1,000e1\", " + kAmbiguous},
         {"\xEF\xBB\xBF" "10 20", "line 1 holds \"U+FEFF 10\", which is not a number"},
         {"\xEF\xBC\x91\xEF\xBC\x90", "line 1 holds \"U+FF11 U+FF10\", which is not a number"},
         {"7 \xFF" "8", "line 1 holds \"0xFF 8\", which is not a number"},
