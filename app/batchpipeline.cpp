@@ -249,10 +249,11 @@ void CTarlonApp::ProcessBatch() {
 }
 
 void CTarlonApp::EndBatch() {
+    // A page left partly filled by the batch's prints goes out now, still as the batch's: it
+    // takes a free name and what goes wrong with it is said in the batch's end message and log.
+    if (!m_bAltPrintMethod || (m_nGraphsOnPage > 0 && m_nGraphsOnPage < m_nGraphPerPage)) EndPrintJob();
     m_nBatchMode = 0;
     m_RecentFiles.Release();
-    // A page left partly filled by the batch's prints goes out now.
-    if (!m_bAltPrintMethod || (m_nGraphsOnPage > 0 && m_nGraphsOnPage < m_nGraphPerPage)) EndPrintJob();
     m_bBatchCancelRequested = 0;
     DestroyBatchProgress();
     g_bAutoAnalysisRunning = 0;

@@ -140,6 +140,12 @@ void CTarlonApp::UsePrinter(std::unique_ptr<QPrinter> printer) {
     m_nOrientation = printer->pageLayout().orientation() == QPageLayout::Portrait ? 1 : 2;
     m_pPrintJob = std::make_unique<ccommon::PrintJob>(std::move(printer));
     m_pPrintJob->SetExistingFileQuestion(AskAboutExistingFile);
+    // A PDF the disk could not take whole is said: at once by hand, at the end of an unattended
+    // run (with the batch log's line).
+    m_pPrintJob->SetFailureReport([this](const std::string& text) {
+        if (Unattended()) NoteBatchOutputFailure(text);
+        else platform::ShowMessage(text, "Tarlon", kMsgOk | kMsgIconExclamation);
+    });
 }
 
 void CTarlonApp::SetPrintPageLayout(platform::DeviceContext& dc) {

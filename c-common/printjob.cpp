@@ -2,7 +2,18 @@
 
 #include <QPrinter>
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "platform/atomicfile.h"
 
 namespace ccommon {
 
@@ -26,14 +37,87 @@ std::string FreeNumberedName(const std::string& path) {
     return out;
 }
 
+// Where a document is written until it is whole: beside its name, under a name of its own.
+std::string AsideName(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// Why bytes did not reach the disk, in the words of a message naming the file.
+std::string WriteFailure(int err) {
+    switch (err) {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk quota is used up";
+        default: return std::strerror(err);
+    }
+}
+
+// Why a document came out cut when its writer said nothing: a disk with no room left, most often.
+std::string CutShortReason(const std::string& path) {
+    struct statvfs disk {};
+    const std::string folder = fs::path(path).parent_path().string();
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 64 * 1024)
+        return "the disk is full";
+    return "it was not written whole";
+}
+
+// The unsigned number at `at` (after blanks and line ends); false when there is none.
+bool NumberAt(const std::string& b, std::size_t& at, unsigned long long& value) {
+    while (at < b.size() && std::isspace(static_cast<unsigned char>(b[at]))) ++at;
+    const std::size_t begin = at;
+    value = 0;
+    while (at < b.size() && std::isdigit(static_cast<unsigned char>(b[at])) && at - begin < 19)
+        value = value * 10 + static_cast<unsigned>(b[at++] - '0');
+    return at > begin;
+}
+
 }  // namespace
+
+bool PdfIsWhole(const std::string& b) {
+    std::size_t end = b.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(b[end - 1]))) --end;
+    if (end < 5 || b.compare(end - 5, 5, "%%EOF") != 0) return false;
+    const std::size_t mark = b.rfind("startxref", end);
+    if (mark == std::string::npos) return false;
+    std::size_t at = mark + 9;
+    unsigned long long table = 0;
+    if (!NumberAt(b, at, table) || table >= b.size() || b.compare(table, 4, "xref") != 0) return false;
+    at = table + 4;
+    // Sections of the table: the first object's number and the count, then 20 bytes an object.
+    bool any = false;
+    for (;;) {
+        std::size_t next = at;
+        unsigned long long first = 0, count = 0;
+        if (!NumberAt(b, next, first)) break;
+        if (!NumberAt(b, next, count)) return false;
+        while (next < b.size() && (b[next] == ' ' || b[next] == '\r' || b[next] == '\n')) ++next;
+        if (count > (b.size() - next) / 20) return false;
+        for (unsigned long long k = 0; k < count; ++k, next += 20) {
+            std::size_t field = next;
+            unsigned long long offset = 0, generation = 0;
+            if (!NumberAt(b, field, offset) || !NumberAt(b, field, generation)) return false;
+            while (field < next + 20 && b[field] == ' ') ++field;
+            if (field >= next + 20 || (b[field] != 'n' && b[field] != 'f')) return false;
+            if (b[field] == 'f' || offset == 0) continue;
+            const std::string object = std::to_string(first + k) + " ";
+            if (offset >= b.size() || b.compare(offset, object.size(), object) != 0) return false;
+        }
+        at = next;
+        any = true;
+    }
+    return any;
+}
 
 PrintJob::PrintJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
     if (printer_ && printer_->outputFormat() == QPrinter::PdfFormat)
         pdfPath_ = printer_->outputFileName().toStdString();
 }
 
-PrintJob::~PrintJob() { EndDocument(); }
+PrintJob::~PrintJob() {
+    EndDocument();
+    if (!asideFile_.empty()) ::unlink(asideFile_.c_str());
+}
 
 std::string PrintJob::NextOutputFile() {
     // Every document of a PDF printer is a file of its own: the chosen name first, then the
@@ -63,9 +147,19 @@ bool PrintJob::StartPage(const std::string& docName) {
                 declined_ = true;
                 return false;
             }
-            printer_->setOutputFileName(QString::fromStdString(out));
+            // Written beside its name until it is whole (see MoveDocumentIn).
+            documentFile_ = out;
+            replacing_ = Exists(out);
+            asideFile_ = AsideName(out);
+            printer_->setOutputFileName(QString::fromStdString(asideFile_));
         }
-        if (!painter_.begin(printer_.get())) return false;
+        if (!painter_.begin(printer_.get())) {
+            const int why = errno;
+            if (!asideFile_.empty()) ::unlink(asideFile_.c_str());
+            asideFile_.clear();
+            errno = why;
+            return false;
+        }
         pages_ = 1;
     } else if (!pageOpen_) {
         if (!printer_->newPage()) return false;
@@ -77,14 +171,59 @@ bool PrintJob::StartPage(const std::string& docName) {
 
 void PrintJob::EndPage() { pageOpen_ = false; }
 
-void PrintJob::EndDocument() {
+bool PrintJob::EndDocument() {
     pageOpen_ = false;
-    if (!painter_.isActive()) return;
+    if (!painter_.isActive()) return true;
     painter_.end();
-    ++documentsEnded_;
+    const bool whole = asideFile_.empty() || MoveDocumentIn();
+    // A document that was not written leaves its name to the next one.
+    if (whole) ++documentsEnded_;
     // Between documents the printer names the file chosen for it, not the numbered one just
     // written: a later set-up starts from the user's choice.
     if (!pdfPath_.empty()) printer_->setOutputFileName(QString::fromStdString(pdfPath_));
+    return whole;
+}
+
+bool PrintJob::MoveDocumentIn() {
+    const std::string aside = std::move(asideFile_);
+    asideFile_.clear();
+    // The PDF writer says nothing of bytes the disk did not take: the file is looked at instead.
+    std::string reason;
+    const int fd = ::open(aside.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = WriteFailure(errno);
+    } else {
+        if (::fsync(fd) != 0) reason = WriteFailure(errno);
+        ::close(fd);
+    }
+    std::string bytes;
+    if (reason.empty() && (!platform::ReadWholeFile(aside, bytes) || !PdfIsWhole(bytes))) reason = CutShortReason(aside);
+    if (reason.empty()) {
+        // Only a file the user chose to replace is replaced: a file that has come to the name
+        // meanwhile is left, and the document takes the next free name.
+        std::string target = documentFile_;
+        for (int tries = 0; tries < 1000; ++tries) {
+            int done = replacing_ ? ::rename(aside.c_str(), target.c_str())
+                                  : ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+            if (done != 0 && !replacing_ && errno == EINVAL) {
+                // A file system that cannot rename so: a link takes no name that is there either.
+                done = ::link(aside.c_str(), target.c_str());
+                if (done == 0) ::unlink(aside.c_str());
+            }
+            if (done == 0) {
+                documentFile_ = target;
+                return true;
+            }
+            if (replacing_ || errno != EEXIST) break;
+            target = FreeNumberedName(pdfPath_);
+        }
+        reason = WriteFailure(errno);
+    }
+    ::unlink(aside.c_str());
+    if (failure_)
+        failure_(documentFile_ + ": the printed pages could not be written: " + reason +
+                 (replacing_ ? ". The file keeps what it held before." : "."));
+    return false;
 }
 
 }  // namespace ccommon

@@ -43,9 +43,8 @@ std::string PrintDocumentName(const CTarlonDoc* doc) {
 void ReportStartFailure(ccommon::PrintJob& job, int startDoc, int startPage) {
     const int error = errno;
     const QPrinter& printer = job.Printer();
-    const std::string target = printer.outputFormat() == QPrinter::PdfFormat
-                                   ? printer.outputFileName().toStdString()
-                                   : printer.printerName().toStdString();
+    const std::string target = printer.outputFormat() == QPrinter::PdfFormat ? job.DocumentFile()
+                                                                             : printer.printerName().toStdString();
     platform::ShowMessage("The print document could not be started on " + target + ".\n" + std::strerror(error));
     char text[200];
     std::snprintf(text, sizeof text,
