@@ -103,9 +103,10 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     TextCopy(g_SettingsFile, platform::JoinPath(g_UserFolder, "Tarlon.ini"));
     TextCopy(g_ProgramFolder, platform::KnownFolderPath(platform::KnownFolder::Program));
     // The recent-file list, kept beside the settings file but never in it; a list that cannot be
-    // read from there is said once, and the program starts without it.
-    if (const std::string why = m_RecentFiles.Load(platform::JoinPath(g_UserFolder, "Tarlon.conf")); !why.empty())
-        platform::ShowMessage(why, "Tarlon", kMsgOk | kMsgIconExclamation);
+    // read from there is said once, and the program starts without it. It is said once the host
+    // link listens: a host that started the program with nobody at the screen is served while the
+    // message waits for a click.
+    const std::string recentListProblem = m_RecentFiles.Load(platform::JoinPath(g_UserFolder, "Tarlon.conf"));
 
     // The main window's placement; a corner beyond the window's own size starts at 0.
     const char* section = "DWindows_WinDrvn_coordinate";
@@ -163,6 +164,7 @@ bool CTarlonApp::InitInstance(const std::string& commandLine) {
     m_pMainWnd->UpdateCommandUI();
     m_pMainWnd->InitDdeServer();
     m_pMainWnd->InstallCaptionSubclass();
+    if (!recentListProblem.empty()) platform::ShowMessage(recentListProblem, "Tarlon", kMsgOk | kMsgIconExclamation);
     return true;
 }
 

@@ -162,8 +162,10 @@ void HostLink::OnNewConnection() {
         Peer newcomer;
         if (credentials) {
             newcomer.holder = credentials->pid;
+            newcomer.holderStarted = platform::ProcessStartTime(credentials->pid).value_or(0);
             newcomer.peerSocket = platform::PeerSocketNumber(descriptor);
             newcomer.acceptedMs = NowMs();
+            newcomer.order = ++acceptedPeers_;
         }
         if (!credentials || !platform::PeerAllowed(*credentials) || (peers_.size() >= kMaxPeers && !MakeRoom(newcomer))) {
             socket->abort();
@@ -192,10 +194,15 @@ pid_t HostLink::HolderOf(Peer& peer) {
     // The process that connected holds the place while it keeps the descriptor. One that made
     // short-lived children connect for it keeps their descriptors after they ended: the place is
     // then the holder's, whoever that is now.
+    // It is looked up only once that holder has ended: going through every descriptor of a
+    // process that holds thousands, for every newcomer, would cost time growing with the square
+    // of its connections.
     if (peer.peerSocket == 0 || peer.holder == kHolderUnknown) return peer.holder;
-    if (platform::ProcessHoldsSocket(peer.holder, peer.peerSocket)) return peer.holder;
+    const std::optional<unsigned long long> started = platform::ProcessStartTime(peer.holder);
+    if (started && *started == peer.holderStarted) return peer.holder;
     const std::vector<pid_t> holders = platform::ProcessesHoldingSocket(peer.peerSocket);
     peer.holder = holders.empty() ? kHolderUnknown : holders.front();
+    peer.holderStarted = holders.empty() ? 0 : platform::ProcessStartTime(peer.holder).value_or(0);
     return peer.holder;
 }
 
@@ -221,14 +228,34 @@ bool HostLink::MakeRoom(Peer& newcomer) {
     // fewer places than the newcomer's: a process cannot take the host's place by connecting again
     // and again. Of those, a peer without an advise loop, data objects or locks goes first (the
     // host keeps these), then the one that has asked least recently.
+    //
+    // A process whose peer was cut to make room a moment ago and that comes straight back takes no
+    // place from a peer of another process that came after the one it lost: peers that connect
+    // again the instant they are cut would otherwise cut each newcomer in turn before it could
+    // ask anything. It may take what is older, or its own.
+    const qint64 now = NowMs();
+    for (auto it = displaced_.begin(); it != displaced_.end();) it = it->second.untilMs <= now ? displaced_.erase(it) : std::next(it);
     std::map<pid_t, std::size_t> held;
     for (auto& [socket, peer] : peers_) ++held[HolderOf(peer)];
-    const std::size_t own = held[HolderOf(newcomer)];
-    QLocalSocket* chosen = GivingWay([&held, own](QLocalSocket*, const Peer& peer) -> std::optional<long long> {
+    const pid_t comer = HolderOf(newcomer);
+    const std::size_t own = held[comer];
+    const auto back = displaced_.find(comer);
+    const std::optional<std::uint64_t> before =
+        back == displaced_.end() ? std::nullopt : std::optional<std::uint64_t>(back->second.lostOrder);
+    QLocalSocket* chosen = GivingWay([&held, own, comer, before](QLocalSocket*, const Peer& peer) -> std::optional<long long> {
         if (held[peer.holder] < own) return std::nullopt;
+        if (before && peer.holder != comer && peer.order > *before) return std::nullopt;
         return !peer.advises.empty() || !peer.objects.empty() || peer.locks > 0 ? 1 : 0;
     });
-    if (chosen == nullptr) return false;
+    if (chosen == nullptr) {
+        // Refused while coming back: it still counts as coming back.
+        if (back != displaced_.end()) back->second.untilMs = now + kIntroductionMs;
+        return false;
+    }
+    const Peer& lost = peers_.at(chosen);
+    const auto [record, first] = displaced_.try_emplace(lost.holder, Displaced{now + kIntroductionMs, lost.order});
+    record->second.untilMs = now + kIntroductionMs;
+    if (!first) record->second.lostOrder = std::min(record->second.lostOrder, lost.order);
     DropPeer(chosen);
     return true;
 }

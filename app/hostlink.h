@@ -80,7 +80,10 @@ public:
     // alone keeps no place, so peers that talk cannot keep the host out.
     static constexpr std::size_t kMaxPeers = 4;
     // A peer that has not connected to "TARLON"/"Data" (or created a data object) by then is
-    // dropped.
+    // dropped. A process whose peer was cut to make room keeps, for as long after its last cut
+    // or refusal, no claim on the places of peers of other processes that came after the one it
+    // lost: one that comes back at once cannot cut the newcomer it made room for before that one
+    // has asked anything.
     static constexpr int kIntroductionMs = 3000;
     // Data objects (and server locks) one peer may hold (the host makes one). When all peers
     // together hold as many as the program makes, the peer holding the most is dropped to make
@@ -102,7 +105,9 @@ private:
     struct Peer {
         QByteArray buffer;
         pid_t holder = 0;              // the process that holds the peer's end (at first, the one that connected)
+        unsigned long long holderStarted = 0;  // when that process started (0: not known)
         ino_t peerSocket = 0;          // the number of the peer's end, to find who holds it later
+        std::uint64_t order = 0;       // when it came, as the number of peers accepted before it
         bool introduced = false;       // connected or made a data object in time
         bool turnQueued = false;       // a queued call handles its frames left over
         bool conversation = false;     // connected to "TARLON"/"Data"
@@ -123,6 +128,12 @@ private:
         QByteArray buffer;
     };
     enum class HostImport { None, InHand, Refused, Made };
+    // A process whose peer was cut to make room: until when it counts as coming back, and the
+    // oldest place it lost meanwhile.
+    struct Displaced {
+        qint64 untilMs = 0;
+        std::uint64_t lostOrder = 0;
+    };
 
     void OnNewConnection();
     void OnPeerData(QLocalSocket* socket);
@@ -134,7 +145,7 @@ private:
     // asked least recently (one that never asked first, the earliest come first); never one whose
     // Register waits for the host. Null when none may.
     QLocalSocket* GivingWay(const std::function<std::optional<long long>(QLocalSocket*, const Peer&)>& rank) const;
-    // The process that holds a peer's end now.
+    // The process that holds a peer's end now: the one last found while it runs, else looked up.
     pid_t HolderOf(Peer& peer);
     void ShowLinkStopped();
     platform::LinkFrame NoData() const;
@@ -160,6 +171,8 @@ private:
     // Set while the "link has stopped" message shows (it outlives nothing it points to).
     std::shared_ptr<bool> linkMessageOpen_ = std::make_shared<bool>(false);
     std::map<QLocalSocket*, Peer> peers_;
+    std::uint64_t acceptedPeers_ = 0;
+    std::map<pid_t, Displaced> displaced_;
     QLocalSocket* hostConv_ = nullptr;
     std::map<QLocalSocket*, HostAttempt> hostAttempts_;
     HostImport hostImport_ = HostImport::None;

@@ -9,6 +9,7 @@
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -258,10 +259,6 @@ std::string SocketLink(ino_t socketNumber) { return "socket:[" + std::to_string(
 
 }  // namespace
 
-bool ProcessHoldsSocket(pid_t pid, ino_t socketNumber) {
-    return pid > 0 && socketNumber != 0 && FolderHoldsSocket("/proc/" + std::to_string(pid), SocketLink(socketNumber));
-}
-
 std::vector<pid_t> ProcessesHoldingSocket(ino_t socketNumber) {
     std::vector<pid_t> holders;
     if (socketNumber == 0) return holders;
@@ -277,6 +274,37 @@ std::vector<pid_t> ProcessesHoldingSocket(ino_t socketNumber) {
     }
     std::sort(holders.begin(), holders.end());
     return holders;
+}
+
+std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    buffer[got] = '\0';
+    // The name in parentheses may hold blanks and parentheses: the fields follow the last ')'.
+    const char* p = std::strrchr(buffer, ')');
+    if (p == nullptr) return std::nullopt;
+    ++p;
+    // Field 3 is the state, field 22 the start time.
+    char state = '\0';
+    for (int field = 3; field <= 22; ++field) {
+        while (*p == ' ') ++p;
+        if (*p == '\0') return std::nullopt;
+        if (field == 3) state = *p;
+        if (field == 22) {
+            char* end = nullptr;
+            const unsigned long long started = std::strtoull(p, &end, 10);
+            if (end == p || state == 'Z' || state == 'X' || state == 'x') return std::nullopt;
+            return started;
+        }
+        while (*p != ' ' && *p != '\0') ++p;
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -100,10 +100,12 @@ bool PeerAllowed(const PeerCredentials& peer);
 // The number of the socket at the other end of a connected local socket; 0 when the kernel does
 // not say.
 ino_t PeerSocketNumber(int socketDescriptor);
-// Whether process `pid` holds a descriptor of socket `socketNumber`.
-bool ProcessHoldsSocket(pid_t pid, ino_t socketNumber);
 // The processes of this user that hold a descriptor of socket `socketNumber`, lowest id first.
 std::vector<pid_t> ProcessesHoldingSocket(ino_t socketNumber);
+// When process `pid` started (clock ticks since boot), while it runs: a later process that takes
+// the same id started later. Nothing once it has ended (gone, or a zombie, whose descriptors are
+// closed).
+std::optional<unsigned long long> ProcessStartTime(pid_t pid);
 
 // Starts listening on a service's socket, owner-only; a socket file left by a program that is
 // gone is replaced, but a name another program answers on is never taken, nor anything at the

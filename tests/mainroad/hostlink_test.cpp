@@ -45,6 +45,7 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "platform/ddelink.h"
+#include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "support/dnahistfiles.h"
@@ -1436,6 +1437,67 @@ std::vector<int> EndPeerProcesses(const std::vector<pid_t>& pids) {
     reaper.join();
     return codes;
 }
+
+// A peer process that holds one place: it says its opening, then `chatter` every `everyMs`, and
+// the instant it is cut off it connects again and says its opening again, until asked to end
+// (SIGTERM). Its exit code is how many times it was cut off (at most 250).
+pid_t StartComingBackPeer(const std::string& path, const PeerProcessPlan& plan) {
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    QByteArray hello;
+    for (const LinkFrame& f : plan.opening) hello.append(platform::EncodeFrame(f));
+    const QByteArray say = platform::EncodeFrame(plan.chatter);
+    // The child makes only system calls: everything it needs is made before it starts.
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    struct sigaction end {};
+    end.sa_handler = [](int) { peerAskedToEnd = 1; };
+    ::sigaction(SIGTERM, &end, nullptr);
+    const auto* to = reinterpret_cast<const sockaddr*>(&addr);
+    const auto nowMs = [] {
+        timespec t {};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    int peer = -1, cuts = 0;
+    const auto comeIn = [&] {
+        while (!peerAskedToEnd) {
+            peer = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (peer >= 0 && ::connect(peer, to, sizeof addr) == 0 &&
+                ::send(peer, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) >= 0)
+                return;
+            if (peer >= 0) ::close(peer);
+            ::usleep(1000);
+        }
+    };
+    comeIn();
+    char sink[4096];
+    long long tick = nowMs() + plan.everyMs;
+    while (!peerAskedToEnd) {
+        pollfd in{peer, POLLIN, 0};
+        const int wait = static_cast<int>(std::max<long long>(0, tick - nowMs()));
+        bool cut = false;
+        if (::poll(&in, 1, wait) > 0) {
+            ssize_t n = 0;
+            while ((n = ::recv(peer, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+            }
+            cut = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+        if (!cut && nowMs() >= tick) {
+            tick += plan.everyMs;
+            cut = ::send(peer, say.constData(), static_cast<size_t>(say.size()), MSG_NOSIGNAL) < 0;
+        }
+        if (cut) {
+            ::close(peer);
+            ++cuts;
+            comeIn();
+        }
+    }
+    ::_exit(std::min(cuts, 250));
+}
 }  // namespace
 
 // Four peers of another process that keep talking, whether they only answer (Acks) or ask what
@@ -1573,6 +1635,58 @@ TEST_F(HostLinkTest, PeersThatTalkCannotKeepTheHostOut) {
             cut += code;
         }
         EXPECT_EQ(cut, 1);
+    }
+}
+
+// Four peer processes hold every place, each talking every 0.5 s and connecting again the instant
+// it is cut off. The command-line host comes three times and is answered every time: the place it
+// gets is not taken back by a peer that was cut to make room for it before it has asked.
+TEST_F(HostLinkTest, PeersThatComeBackTheInstantTheyAreCutCannotKeepTheHostOut) {
+    Start();
+    const std::string path = platform::LinkSocketPath("TARLON").toStdString();
+    testsupport::HistogramSpec shape;
+    shape.populations[0] = testsupport::Population{.g1Mean = 60, .cv = 4.0, .pctG1 = 70, .pctS = 18, .pctG2 = 12};
+    shape.seed = 5;
+    std::string text;
+    for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(static_cast<long long>(v)) + " ";
+    const std::string counts = tmp.file("counts.txt");
+    WriteFileBytes(counts, text);
+    const struct {
+        const char* what;
+        LinkFrame chatter;
+    } cases[] = {
+        {"asking for the results", LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}},
+        {"connecting again", LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<pid_t> peers;
+        PeerProcessPlan plan;
+        plan.chatter = c.chatter;
+        plan.everyMs = 500;
+        for (std::size_t p = 0; p < HostLink::kMaxPeers; ++p) {
+            peers.push_back(StartComingBackPeer(path, plan));
+            ASSERT_GT(peers.back(), 0);
+        }
+        // Every place is held and each peer has spoken.
+        PumpUntil([] { return false; }, 3);
+        for (int time = 1; time <= 3; ++time) {
+            HostRun run;
+            RunHost([&] {
+                run = RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", counts, "--autofit", "--result", "--wait", "30"},
+                                  tmp.file("host.txt"));
+            }, 60);
+            EXPECT_EQ(run.exitCode, 0) << "time " << time << ": " << run.said;
+            EXPECT_NE(run.said.find("G1 "), std::string::npos) << "time " << time << ": " << run.said;
+        }
+        const std::vector<int> cuts = EndPeerProcesses(peers);
+        int cut = 0;
+        for (int n : cuts) {
+            ASSERT_GE(n, 0);
+            cut += n;
+        }
+        // The host's places were made by cutting them.
+        EXPECT_GE(cut, 1);
     }
 }
 
@@ -1785,6 +1899,42 @@ TEST_F(HostLinkTest, WhatKeepsTheLinkFromStartingIsSaidOnce) {
         app.ExitInstance();
     }
     ::setenv("TARLON_LINK_DIR", folders.link.c_str(), 1);
+}
+
+// A message of the start-up's, left open as nobody is at the screen (here: a FIFO at the recent-file
+// list's name), does not keep out the host that started the program: the host gets its
+// conversation and its answers while the message waits.
+TEST_F(HostLinkTest, AStartUpMessageLeftOpenDoesNotKeepTheHostOut) {
+    const std::string conf = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::User), "Tarlon.conf");
+    std::filesystem::create_directories(std::filesystem::path(conf).parent_path());
+    ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+    // The message box: it stays open, its own event loop turning, until the host has tried.
+    struct OpenUntilTheHostTried : platform::MessageBoxService {
+        std::vector<std::string> texts;
+        bool hostServed = false;
+        int Show(const std::string& text, const std::string&, unsigned flags) override {
+            texts.push_back(text);
+            if (text.find("Tarlon.conf") == std::string::npos) return platform::DefaultAnswer(flags);
+            std::atomic<bool> tried{false};
+            std::thread host([&] {
+                hostpeer::HostConversation conversation(3000);
+                hostServed = conversation.Open() &&
+                             conversation.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+                tried = true;
+            });
+            PumpUntil([&] { return tried.load(); }, 20);
+            host.join();
+            return kAnswerOk;
+        }
+    } waiting;
+    platform::MessageBoxService* before = platform::SetMessageBoxService(&waiting);
+    Start();
+    platform::SetMessageBoxService(before);
+    std::filesystem::remove(conf);
+    bool said = false;
+    for (const std::string& t : waiting.texts) said = said || t.find(conf) != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(waiting.hostServed);
 }
 
 }  // namespace
