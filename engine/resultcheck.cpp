@@ -9,6 +9,7 @@
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
 #include "engine/modelslots.h"
+#include "engine/peakshape.h"
 #include "engine/slotstats.h"
 #include "engine/startest.h"
 #include "engine/unfittedpeak.h"
@@ -194,6 +195,7 @@ void RestartPeaks() {
 
 void StartAutomaticVerdicts() {
     ResetVerdict();
+    ForgetPeakShapeVerdict();
     ForgetFoldedPeak();
     ForgetUnfittedPeak();
 }
@@ -226,6 +228,12 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             // road found its second population.
             v.next = Next::SwapPopulations;
             v.why = AutomaticWhy::LowestG1IsDiploid;
+        } else if (cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
+            // A second population the counts do not show as a peak of its own, only as the misfit
+            // of one G1 peak's shape: one population, and no population is tried again this run.
+            // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
+            v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::PopulationIsPeakShape;
         } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
@@ -397,6 +405,8 @@ void CCHECK_ANEUPLOID() {
             }
             TextCopy(pp.PeakMode, "Two");
         } else {
+            // A population that was only the G1 peak's shape is not tried again.
+            if (v.why == AutomaticWhy::PopulationIsPeakShape) gPopulationTried = true;
             // The first aneuploid is the diploid G2: the second one stays.
             if (v.folded == 1 && PeakModeIs("Thr")) {
                 pp.dblAn1G1Mean = pp.dblAn2G1Mean;

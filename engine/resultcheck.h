@@ -27,6 +27,7 @@ enum class AutomaticWhy {
     ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
     ShownModelLeavesPeakOut,    // the one cycle shown (after a failed first fit) leaves a peak out
     LowestG1IsDiploid,          // a population tried ends below the diploid G1: the two exchange
+    PopulationIsPeakShape,      // the second population beside the diploid G1 is only the G1 peak's shape
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;

@@ -6,6 +6,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/peakshape.h"
 
 namespace {
 
@@ -141,7 +142,9 @@ bool NoteUnfittedPeak() {
     ForgetUnfittedPeak();
     if (!cModelSelect.lgAutomatic || cFitArrays.cModelLetter != 'N') return false;
     Excess e;
-    if (!FindExcess(&e)) return false;
+    // An excess beside the G1 that one G1 peak with a tail or heavier flanks fits as well is the
+    // peak's shape, not a population.
+    if (!FindExcess(&e) || ExcessIsG1PeakShape(e.centre)) return false;
     cHistStats.UnfittedPeakDI = static_cast<float>(e.centre / P(2));
     cHistStats.UnfittedPeakPct = static_cast<float>(100.0 * e.cells / cHistStats.dblTotalArea);
     return true;

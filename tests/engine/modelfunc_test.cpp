@@ -917,7 +917,7 @@ TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
         int16_t choice;  // 0: AutoFit
         uint64_t expected;
     };
-    const Road roads[] = {{"AutoFit", 0, 3663957402951196296ull},
+    const Road roads[] = {{"AutoFit", 0, 4523321107943808938ull},
                           {"1 cycle", 1, 15542068562723819713ull},
                           {"2 cycles", 2, 1517916347335646474ull},
                           {"3 cycles", 3, 13818963633990692520ull},

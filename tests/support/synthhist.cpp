@@ -26,6 +26,36 @@ void AddGauss(std::vector<double>& v, double mean, double sd, double area) {
     for (int c = lo; c <= hi; ++c) v[c] += area * GaussBin(mean, sd, c);
 }
 
+// Expected share of a Gaussian convolved with an exponential of scale tau (a right tail) that falls
+// in channel c.
+double TailedCdf(double x, double mean, double sd, double tau) {
+    const double z = (x - mean) / sd;
+    const double e = -(x - mean) / tau + 0.5 * (sd / tau) * (sd / tau);
+    // exp(e) * Phi(z - sd/tau) is taken as a product of logs where exp(e) alone would overflow.
+    const double tail = e > 700.0 ? std::exp(e + std::log(std::max(NormalCdf(z - sd / tau), 1e-300))) : std::exp(e) * NormalCdf(z - sd / tau);
+    return NormalCdf(z) - tail;
+}
+
+// Adds `area` events of a peak of that shape (its Gaussian part centred at mean).
+void AddPeak(std::vector<double>& v, double mean, double sd, double area, const PeakShape& shape) {
+    if (!(shape.tailSDs > 0.0) && !(shape.heavyShare > 0.0)) {
+        AddGauss(v, mean, sd, area);
+        return;
+    }
+    const int n = static_cast<int>(v.size());
+    const auto part = [&](double s, double a) {
+        if (!(sd > 0.0) || !(a > 0.0)) return;
+        const double tau = shape.tailSDs * sd;
+        const int lo = std::max(0, static_cast<int>(mean - 8 * s) - 1);
+        const int hi = std::min(n - 1, static_cast<int>(mean + 8 * s + 12 * tau) + 1);
+        for (int c = lo; c <= hi; ++c)
+            v[c] += a * (tau > 0.0 ? TailedCdf(c + 0.5, mean, s, tau) - TailedCdf(c - 0.5, mean, s, tau) : GaussBin(mean, s, c));
+    };
+    const double heavy = std::clamp(shape.heavyShare, 0.0, 1.0);
+    part(sd, area * (1.0 - heavy));
+    part(sd * std::max(shape.heavyWidth, 1.0), area * heavy);
+}
+
 void AddSPhase(std::vector<double>& v, const Population& p, double area) {
     const double g2Mean = p.g1Mean * p.g2g1;
     const double sd1 = p.g1Mean * p.cv / 100.0;
@@ -76,9 +106,9 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
         const double phaseSum = p.pctG1 + p.pctS + p.pctG2;
         const double g2Mean = p.g1Mean * p.g2g1;
         std::vector<double> g1(wide, 0.0), s(wide, 0.0), g2(wide, 0.0);
-        AddGauss(g1, p.g1Mean, p.g1Mean * p.cv / 100.0, popCells * p.pctG1 / phaseSum);
+        AddPeak(g1, p.g1Mean, p.g1Mean * p.cv / 100.0, popCells * p.pctG1 / phaseSum, p.peaks);
         AddSPhase(s, p, popCells * p.pctS / phaseSum);
-        AddGauss(g2, g2Mean, g2Mean * (p.g2cv > 0 ? p.g2cv : p.cv) / 100.0, popCells * p.pctG2 / phaseSum);
+        AddPeak(g2, g2Mean, g2Mean * (p.g2cv > 0 ? p.g2cv : p.cv) / 100.0, popCells * p.pctG2 / phaseSum, p.peaks);
         PopulationTruth t;
         t.areaG1 = SumRange(g1, channels);
         t.areaS = SumRange(s, channels);

@@ -13,6 +13,15 @@
 
 namespace testsupport {
 
+// The shape of a population's G0/G1 and G2/M peaks: a Gaussian at the population's CV, or, as real
+// peaks often are, a Gaussian convolved with an exponential (a right tail) and/or a share of the
+// cells at a wider SD (heavier flanks). The peak's Gaussian centre stays at its mean.
+struct PeakShape {
+    double tailSDs = 0.0;     // scale of the exponential right tail, in SDs of the peak (0: none)
+    double heavyShare = 0.0;  // share of the peak's cells drawn at heavyWidth times its SD
+    double heavyWidth = 1.0;
+};
+
 struct Population {
     double g1Mean = 100.0;    // channel of the G0/G1 peak
     double cv = 4.0;          // CV of the G1 peak, percent
@@ -23,6 +32,7 @@ struct Population {
     double pctG2 = 15.0;
     double sSlope = 0.0;      // S-phase density at the G2 end relative to the G1 end, minus 1
     double share = 1.0;       // weight of this population among the populations
+    PeakShape peaks = PeakShape{};  // shape of its G1 and G2 peaks
 };
 
 struct AddedPeak {

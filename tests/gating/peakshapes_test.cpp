@@ -1,0 +1,166 @@
+// Histograms opened with File, Open (type ASCII) and fitted with AutoFit as a user does. Real G0/G1
+// and G2/M peaks are rarely Gaussian: a one-population sample whose peaks carry a right tail or
+// heavier flanks reads one diploid population, never an aneuploid one, while a second population
+// that stands as a peak of its own beside the diploid G1 stays found. The real RPE histograms (one
+// diploid population, its G1 peak with a right tail) read one diploid population.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "gatingtest.h"
+#include "modeldialogs/modeldialogs.h"
+#include "res/commands.h"
+#include "support/synthhist.h"
+
+namespace {
+
+using testsupport::HistogramSpec;
+using testsupport::PeakShape;
+using testsupport::Population;
+
+class PeakShapes : public gatingtest::FileOpen {
+protected:
+    static void SetUpTestSuite() {
+        FileOpen::SetUpTestSuite();
+        InstallModelDialogs();
+    }
+
+    struct Page {
+        bool fitted = false;
+        char model = ' ';
+        std::string text;
+        double di = 0.0;  // aneuploid 1's G1 over the diploid G1
+        double g1 = 0.0;  // the diploid G1 mean
+    };
+
+    // File, Open of a count file (type ASCII), then AutoFit on its window: the page it reads.
+    Page OpenAndAutoFit(const std::string& path) {
+        Page page;
+        Open(path, "ASCII (*)");
+        CTarlonDoc* doc = Active();
+        EXPECT_NE(doc, nullptr) << boxes.last();
+        if (doc == nullptr) return page;
+        TarlonApp().OnIdle(1);
+        EXPECT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
+        Settle();
+        page.fitted = doc->m_pStates->states == 8001;
+        page.model = doc->m_pFitArrays->cModelLetter;
+        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i)
+            page.text += std::string(TextView(doc->m_pResultBlock->InterpLines(i))) + "|";
+        page.g1 = doc->m_pPeakParams->dblDipG1Mean;
+        if (page.g1 > 0.0) page.di = doc->m_pPeakParams->dblAn1G1Mean / page.g1;
+        return page;
+    }
+
+    // The counts of a generated histogram as a count file, one count a line.
+    std::string WriteCounts(const testsupport::SyntheticHistogram& h, const std::string& name) {
+        std::string text;
+        for (double v : h.counts) text += std::to_string(std::lround(v)) + "\r\n";
+        const std::string path = tmp.file(name);
+        gatingtest::WriteFileBytes(path, text);
+        return path;
+    }
+};
+
+// One table, both directions: one-population diploids (60/25/15 % of the cells, G1 at 50) whose
+// G1 and G2 peaks are Gaussian, carry a right tail (a Gaussian convolved with an exponential of
+// 0.5, 1 or 1.5 of its SDs) or heavier flanks (a fifth of each peak at 1.5 or 2 SDs), with debris
+// and aggregates: one diploid population, "No abnormal DNA content is observed.", no failed fit.
+// Beside them two populations (the second of 20 to 50 % of the cells at D.I. 0.80 to 1.20, also
+// with tailed peaks) stay found at their D.I. in G1 order. Before: most tailed rows read "A
+// near-diploid aneuploid DNA content is observed." with a population at D.I. 1.02 to 1.09.
+TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayFound) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    struct Row {
+        const char* what;
+        double cv;
+        PeakShape peaks;
+        double events, debris, aggregates;
+        double di = 0.0;     // the second population's D.I.; 0: one population
+        double share = 0.0;  // its share of the cells
+    };
+    const Row rows[] = {
+        {"Gaussian", 3.0, {}, 20000, 0.2, 0.05},
+        {"right tail 0.5 SD", 2.0, {.tailSDs = 0.5}, 100000, 0.0, 0.0},
+        {"right tail 1 SD", 2.0, {.tailSDs = 1.0}, 20000, 0.2, 0.0},
+        {"right tail 1 SD", 3.0, {.tailSDs = 1.0}, 100000, 0.0, 0.05},
+        {"right tail 1 SD", 5.0, {.tailSDs = 1.0}, 20000, 0.0, 0.0},
+        {"right tail 1.5 SD", 3.0, {.tailSDs = 1.5}, 20000, 0.2, 0.05},
+        {"right tail 1.5 SD", 5.0, {.tailSDs = 1.5}, 100000, 0.0, 0.0},
+        {"heavy flanks 1.5 SD", 3.0, {.heavyShare = 0.2, .heavyWidth = 1.5}, 100000, 0.0, 0.0},
+        {"heavy flanks 2 SD", 4.0, {.heavyShare = 0.2, .heavyWidth = 2.0}, 20000, 0.2, 0.0},
+        {"heavy flanks 2 SD", 2.0, {.heavyShare = 0.2, .heavyWidth = 2.0}, 100000, 0.0, 0.05},
+        {"two populations", 5.0, {}, 100000, 0.0, 0.0, 1.10, 0.2},
+        {"two populations", 4.0, {}, 20000, 0.0, 0.05, 0.90, 0.35},
+        {"two populations", 5.0, {}, 20000, 0.2, 0.0, 1.15, 0.5},
+        {"two populations", 5.0, {}, 100000, 0.0, 0.0, 0.85, 0.35},
+        {"two populations", 3.0, {}, 20000, 0.2, 0.0, 1.20, 0.2},
+        {"two populations", 3.0, {}, 20000, 0.0, 0.05, 0.80, 0.35},
+        {"two populations, right tails 1 SD", 3.0, {.tailSDs = 1.0}, 100000, 0.0, 0.0, 1.20, 0.35},
+        {"two populations, right tails 0.5 SD", 3.0, {.tailSDs = 0.5}, 20000, 0.2, 0.0, 0.85, 0.35},
+    };
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.what << ", CV " << r.cv << ", " << r.events << " events, debris " << r.debris
+                                        << ", aggregates " << r.aggregates << ", D.I. " << r.di);
+        HistogramSpec shape;
+        shape.totalEvents = r.events;
+        shape.debrisFraction = r.debris;
+        shape.aggregateFraction = r.aggregates;
+        shape.seed = 700 + k;
+        shape.populations = {Population{.g1Mean = 50, .cv = r.cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - r.share, .peaks = r.peaks}};
+        if (r.di > 0.0)
+            shape.populations.push_back(
+                Population{.g1Mean = 50 * r.di, .cv = r.cv, .pctG1 = 65, .pctS = 22, .pctG2 = 13, .share = r.share, .peaks = r.peaks});
+        const Page page = OpenAndAutoFit(WriteCounts(testsupport::MakeHistogram(shape), "shape" + std::to_string(k++) + ".txt"));
+        ASSERT_TRUE(page.fitted) << page.text;
+        if (r.di == 0.0) {
+            EXPECT_EQ(page.model, 'N') << page.text;
+            EXPECT_NE(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
+            EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+            EXPECT_EQ(page.text.find("The fit failed"), std::string::npos) << page.text;
+            // The G1 fitted as one Gaussian lies between its peak's Gaussian centre and its mean
+            // (the centre plus the tail's scale).
+            EXPECT_GE(page.g1, 49.0);
+            EXPECT_LE(page.g1, 51.0 + r.peaks.tailSDs * 50 * r.cv / 100);
+        } else {
+            // In G1 order: a population below the diploid G1 shows the diploid at the inverse D.I.
+            EXPECT_EQ(page.model, 'T') << page.text;
+            EXPECT_NEAR(page.di, r.di > 1.0 ? r.di : 1.0 / r.di, 0.05) << page.text;
+            EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
+        }
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The real RPE histograms 13 h after release from a block (one diploid population; its G1 peak,
+// channels 38 to 47 of 256, has a right tail), 256 and 1024 channels, through File, Open (ASCII)
+// and AutoFit: one diploid cycle with its G1 near channel 41.5 of 256, "No abnormal DNA content is
+// observed.", no aneuploid sentence. Before: "A near-diploid aneuploid DNA content is observed."
+// with a population at D.I. 1.029 holding a third of the cells.
+TEST_F(PeakShapes, TheRealRpeHistogramWithATailedG1ReadsOneDiploidPopulation) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    for (const char* file : {"rpe-13h.256.txt", "rpe-13h.1024.txt"}) {
+        SCOPED_TRACE(file);
+        const Page page = OpenAndAutoFit(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + file);
+        ASSERT_TRUE(page.fitted) << page.text;
+        std::printf("[ %s ] %c G1 %.2f | %s\n", file, page.model, page.g1, page.text.c_str());
+        EXPECT_EQ(page.model, 'N') << page.text;
+        EXPECT_NE(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
+        EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+        EXPECT_EQ(page.text.find("The fit failed"), std::string::npos) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+}  // namespace
