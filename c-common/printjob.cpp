@@ -178,10 +178,23 @@ bool PrintJob::EndDocument() {
     const bool whole = asideFile_.empty() || MoveDocumentIn();
     // A document that was not written leaves its name to the next one.
     if (whole) ++documentsEnded_;
+    else RenewPdfPrinter();
     // Between documents the printer names the file chosen for it, not the numbered one just
     // written: a later set-up starts from the user's choice.
     if (!pdfPath_.empty()) printer_->setOutputFileName(QString::fromStdString(pdfPath_));
     return whole;
+}
+
+void PrintJob::RenewPdfPrinter() {
+    auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    fresh->setOutputFormat(QPrinter::PdfFormat);
+    fresh->setResolution(printer_->resolution());
+    fresh->setPageLayout(printer_->pageLayout());
+    fresh->setColorMode(printer_->colorMode());
+    fresh->setFullPage(printer_->fullPage());
+    fresh->setCreator(printer_->creator());
+    fresh->setPdfVersion(printer_->pdfVersion());
+    printer_ = std::move(fresh);
 }
 
 bool PrintJob::MoveDocumentIn() {

@@ -70,6 +70,9 @@ private:
     std::string NextOutputFile();
     // Gives the PDF written beside its name that name, once it is whole; false (and said) when not.
     bool MoveDocumentIn();
+    // A PDF printer whose writing once failed writes nothing more (its writer keeps the failure):
+    // the next document gets a new one set up as it was.
+    void RenewPdfPrinter();
 
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;

@@ -56,7 +56,8 @@ protected:
 
 // F5 with one graph to a page, on a disk with no room, with 8 KiB left, and with 8 KiB left over
 // an older print the user chose to replace: the print is said not written, no file is left at its
-// name (or the older one is kept whole) and nothing is left beside it. With room it is printed.
+// name (or the older one is kept whole) and nothing is left beside it. With room again the same
+// printer prints it whole.
 TEST_F(PrintedPdf, AByHandPrintTheDiskCannotTakeIsSaidAndLeavesNoCutFile) {
     testsupport::SmallDisk disk(tmp.file("disk"), kDiskBytes);
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why();
@@ -72,16 +73,15 @@ TEST_F(PrintedPdf, AByHandPrintTheDiskCannotTakeIsSaidAndLeavesNoCutFile) {
         std::size_t left;  // bytes left on the disk; the whole disk: room
         bool olderFile;
     };
+    testsupport::PrintToPdf(pdf);
     for (const Case& c : {Case{"no room", 0, false}, Case{"8 KiB left", 8192, false},
                           Case{"8 KiB left, replacing an older print", 8192, true}, Case{"room", kDiskBytes, false}}) {
         SCOPED_TRACE(c.what);
-        app.m_pPrintJob.reset();
         std::error_code ec;
         fs::remove(pdf, ec);
         disk.Free();
         if (c.olderFile) testsupport::WriteFileBytes(pdf, older);
         if (c.left < kDiskBytes) disk.Fill(c.left);
-        testsupport::PrintToPdf(pdf);
         boxes.clear();
         CMainFrame& frame = *app.m_pMainWnd;
         frame.UpdateCommandUI();
