@@ -207,6 +207,35 @@ BENCHMARK(BM_BatchOfDnaHistogramsWithWindowsKept)
     ->Arg(kMostFiles)
     ->Iterations(2);
 
+// A batch whose first file is refused, so that its first line goes to the batch log, where a
+// Batch.log of 202 MB that something else wrote stands: the time and the peak memory of that batch
+// show what keeping the log within its bound costs when the log is huge.
+void BM_BatchWhoseFirstLogLineMeetsAHugeBatchLog(benchmark::State& state) {
+    Workplace& w = Place();
+    CTarlonApp& app = TarlonApp();
+    const std::string refused = w.tmp.file("data/refused.hst");
+    {
+        std::ofstream out(refused, std::ios::binary);
+        out << "not a histogram file\n";
+    }
+    const std::string log = w.tmp.file("user/Batch.log");
+    const std::string line(99, 'x');
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::ofstream out(log, std::ios::binary | std::ios::trunc);
+            for (int i = 0; i < 2'000'000; ++i) out << line << '\n';
+        }
+        ResetPeakMemory();
+        state.ResumeTiming();
+        RunBatchToItsEnd(app, {refused});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::filesystem::remove(log);
+    state.counters["peak_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
+}
+BENCHMARK(BM_BatchWhoseFirstLogLineMeetsAHugeBatchLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -258,3 +258,64 @@ TEST_F(StatsFilePlaces, AReadOnlyResultsFolderIsSaidAsSuchOnceForANewAndAnExisti
     EXPECT_FALSE(std::filesystem::exists(results + "/new.xls"));
     EXPECT_EQ(ReadFileBytes(existing), kept);
 }
+
+// The batch log on a full disk: the loss is said and no empty Batch.log is left behind; once there
+// is room the next run writes it.
+TEST_F(StatsFilePlaces, ABatchLogThatDoesNotFitLeavesNoEmptyLogBehind) {
+    const std::string dir = tmp.file("data");
+    std::filesystem::create_directories(dir);
+    const std::string refused = "r100.fcs";
+    gatingtest::WriteUnknownModeFile(dir + "/" + refused);
+    testsupport::SmallDisk disk(tmp.file("small"));
+    ASSERT_TRUE(disk.mounted()) << disk.why();
+    const std::string kept = g_UserFolder.str();
+    TextCopy(g_UserFolder, tmp.file("small"));
+    disk.Fill(0);
+    boxes.clear();
+    RunBatch(dir, {refused}, tmp.file("stats.xls"));
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    EXPECT_NE(EndMessage().find("The batch log could not be written: " + LogPath() + " could not be created: the disk is full"),
+              std::string::npos)
+        << EndMessage();
+    disk.Free();
+    RunBatch(dir, {refused}, tmp.file("stats.xls"));
+    EXPECT_EQ(BatchLogLines().size(), 2u);
+    TextCopy(g_UserFolder, kept);
+}
+
+// A Batch.log that is the user's own link to the lab's log, grown past the log's bound: the trim
+// keeps the link, the lab log keeps its last lines and gets the run's lines. A log grown huge by
+// something else (long lines, no line end for megabytes) is trimmed to its last lines too.
+TEST_F(StatsFilePlaces, TheTrimFollowsTheUsersLinkAndKeepsTheLastLinesOfAHugeLog) {
+    const std::string dir = tmp.file("data");
+    std::filesystem::create_directories(dir);
+    const std::string refused = "r100.fcs";
+    gatingtest::WriteUnknownModeFile(dir + "/" + refused);
+    const std::string labLog = tmp.file("lab/lab.log");
+    std::filesystem::create_directories(tmp.file("lab"));
+    std::string old;
+    for (std::size_t i = 0; i < BatchLog::kKeptLines + 1500; ++i) old += "lab line " + std::to_string(i) + "\r\n";
+    WriteFileBytes(labLog, old);
+    ASSERT_EQ(::symlink(labLog.c_str(), LogPath().c_str()), 0);
+    RunBatch(dir, {refused}, tmp.file("stats.xls"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    std::vector<std::string> log = BatchLogLines();
+    ASSERT_EQ(log.size(), BatchLog::kKeptLines + 2);
+    EXPECT_EQ(log.front(), "lab line 1500");
+    EXPECT_EQ(log.back().rfind(refused + ": ", 0), 0u) << log.back();
+    std::filesystem::remove(LogPath());
+
+    // 24 MB of one line with no end, then 5000 short lines: the last lines are kept, in order.
+    std::string huge(24u << 20, 'x');
+    for (int i = 0; i < 5000; ++i) huge += "\r\nend line " + std::to_string(i);
+    huge += "\r\n";
+    WriteFileBytes(LogPath(), huge);
+    huge = {};
+    RunBatch(dir, {refused}, tmp.file("stats.xls"));
+    log = BatchLogLines();
+    ASSERT_EQ(log.size(), BatchLog::kKeptLines + 2);
+    EXPECT_EQ(log.front(), "end line 1000");
+    EXPECT_EQ(log[BatchLog::kKeptLines - 1], "end line 4999");
+}
