@@ -319,3 +319,44 @@ TEST_F(StatsFilePlaces, TheTrimFollowsTheUsersLinkAndKeepsTheLastLinesOfAHugeLog
     EXPECT_EQ(log.front(), "end line 1000");
     EXPECT_EQ(log[BatchLog::kKeptLines - 1], "end line 4999");
 }
+
+// A start on a read-only user folder where Tarlon.ini stands readable: the user's settings are
+// read (not the site's), the start says once that the file cannot be written because the disk is
+// read-only, and that the protocol folder the host hands its histograms through could not be
+// made; nothing says the file is missing, and the end of the run asks nothing more.
+TEST_F(StatsFilePlaces, AReadOnlyUserFolderIsSaidAsSuchAtStartWithTheProtocolFolder) {
+    // The user's own settings differ from the site's in one value.
+    TarlonApp().m_nGraphPerPage = 4;
+    TarlonApp().ExitInstance();
+    Settle();
+    const std::string user = tmp.file("user");
+    std::filesystem::remove_all(user + "/Pro");
+    ASSERT_NE(ReadFileBytes(user + "/Tarlon.ini").find("GraphPerPage=4"), std::string::npos);
+    {
+        testsupport::ReadOnlyFolder readOnly(user);
+        ASSERT_TRUE(readOnly.mounted()) << readOnly.why();
+        boxes.clear();
+        cFreeDynamic_Ydat();
+        ResetEngineGlobals();
+        StartProgram();
+        ASSERT_EQ(boxes.count(), 1u) << EndMessage();
+        const std::string said = EndMessage();
+        EXPECT_NE(said.find(user + "/Tarlon.ini cannot be written: the disk is read-only"), std::string::npos) << said;
+        EXPECT_NE(said.find("The protocol folder " + user + "/Pro could not be made: the disk is read-only"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("is missing"), std::string::npos) << said;
+        EXPECT_EQ(TarlonApp().m_nGraphPerPage, 4);
+        boxes.clear();
+        TarlonApp().ExitInstance();
+        Settle();
+        EXPECT_EQ(boxes.count(), 0u) << EndMessage();
+    }
+    // Writable again: the next start is silent.
+    std::filesystem::create_directories(user + "/Pro");
+    boxes.clear();
+    cFreeDynamic_Ydat();
+    ResetEngineGlobals();
+    StartProgram();
+    EXPECT_EQ(boxes.count(), 0u) << EndMessage();
+}
