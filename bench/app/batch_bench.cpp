@@ -226,11 +226,19 @@ void BM_BatchWhoseFirstLogLineMeetsAHugeBatchLog(benchmark::State& state) {
             std::ofstream out(log, std::ios::binary | std::ios::trunc);
             for (int i = 0; i < 2'000'000; ++i) out << line << '\n';
         }
+        std::filesystem::remove(w.stats);
+        testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
         ResetPeakMemory();
         state.ResumeTiming();
         RunBatchToItsEnd(app, {refused});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The run's line went to the log, kept within its bound.
+    std::ifstream in(log, std::ios::binary);
+    std::size_t lines = 0;
+    bool named = false;
+    for (std::string l; std::getline(in, l); ++lines) named = named || l.rfind("refused.hst: ", 0) == 0;
+    if (!named || lines > 4100) state.SkipWithError("the batch log does not end with the run's line within its bound");
     std::filesystem::remove(log);
     state.counters["peak_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
 }
