@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "c-common/printjob.h"
 #include "engine/driver.h"
 #include "engine/modelslots.h"
+#include "engine/privatefiles.h"
 #include "gating/paramseldlg.h"
 #include "gating/subtract2pdialog.h"
 #include "input/eventstore.h"
@@ -207,14 +210,42 @@ void CTarlonApp::InitApplicationData() {
 
     // The progress windows join with the batch.
     // The user's settings, or the site's when the user has none yet.
+    std::string startNotes;  // what start-up could not write, said in one box
     if (!CanOpen(g_SettingsFile, "r+b")) {
-        char text[640];
-        std::snprintf(text, sizeof text, "Warning! \n%s is missing.  \nGet it from %s", g_SettingsFile.c_str(), g_SupervisorFile.c_str());
-        platform::ShowMessage(text, "Warning!", kMsgOk | kMsgIconExclamation);
-        ReadSettingsFile(g_SupervisorFile);
+        const int err = errno;
+        if (CanOpen(g_SettingsFile, "rb")) {
+            // There and readable, but on a read-only disk or without permission to write: the
+            // user's settings are read, and why they cannot be kept is said as the system says it.
+            m_bSettingsUnwritable = true;
+            std::string why = CannotWriteReason(err, g_SettingsFile.str());
+            if (why.empty()) why = std::strerror(err);
+            startNotes = "Warning! \n" + g_SettingsFile.str() + " cannot be written: " + why +
+                         ".  \nThe changes of this run are not kept.";
+            ReadSettingsFile(g_SettingsFile);
+        } else {
+            char text[640];
+            std::snprintf(text, sizeof text, "Warning! \n%s is missing.  \nGet it from %s", g_SettingsFile.c_str(),
+                          g_SupervisorFile.c_str());
+            platform::ShowMessage(text, "Warning!", kMsgOk | kMsgIconExclamation);
+            ReadSettingsFile(g_SupervisorFile);
+        }
     } else {
         ReadSettingsFile(g_SettingsFile);
     }
+    // The host hands its histograms over in the protocol folder: a folder that could not be made
+    // is said, or the host's histograms would go unanswered without a word.
+    if (const std::string pro = g_ProtocolDir.str(); !pro.empty() && !std::filesystem::is_directory(pro)) {
+        std::error_code ec;
+        std::filesystem::create_directories(pro, ec);
+        if (ec) {
+            std::string why = CannotWriteReason(ec.value(), pro);
+            if (why.empty()) why = ec.message();
+            if (!startNotes.empty()) startNotes += "\n\n";
+            startNotes += "The protocol folder " + pro + " could not be made: " + why +
+                          ".\nHistograms the host sends through it cannot be received.";
+        }
+    }
+    if (!startNotes.empty()) platform::ShowMessage(startNotes, "Warning!", kMsgOk | kMsgIconExclamation);
 
     // The defaults that follow from the settings just read, and the screen.
     InitSystemDefaults();
@@ -318,7 +349,9 @@ int CTarlonApp::ExitInstance(int exitCode) {
     if (m_pMainWnd) m_pMainWnd->OnDestroy();
 
     // The settings are written for the next start, and the recent files a batch left in memory.
-    if (g_SettingsFile[0] != '\0') WriteSettingsFile(g_SettingsFile);
+    // A file start-up found it could not write (and said so) is left as it is while that holds.
+    if (g_SettingsFile[0] != '\0' && (!m_bSettingsUnwritable || CanOpen(g_SettingsFile, "r+b")))
+        WriteSettingsFile(g_SettingsFile);
     m_RecentFiles.Flush();
 
     // The host waits for this program: resume it once, and once per host document.

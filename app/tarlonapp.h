@@ -141,6 +141,8 @@ public:
     void ConnectRecentFiles();
     void OnOpenRecentFile(std::size_t index);
     RecentFileList m_RecentFiles;
+    // Start-up found the user's settings file readable but not writable, and said so.
+    bool m_bSettingsUnwritable = false;
     // The close-previous-windows question (modal); its answers go to g_bCloseAllPrevWindows and
     // g_bSuppressSavePrompt.
     void AskCloseAllPrevWindows();

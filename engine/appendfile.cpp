@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/privatefiles.h"
 
 std::string ToCrLf(std::string_view text) {
     std::string out;
@@ -48,9 +51,15 @@ bool IsPlainNumber(std::string_view t) {
 
 std::string TextCellOf(std::string_view text) {
     std::string cell = OneLineText(text);
-    // A spreadsheet opening the file would run "=HYPERLINK(...)" or "-2+3" as a formula.
+    // A spreadsheet's text import reads a cell that begins with a quote (after blanks) as a quoted
+    // field that runs on to the next quote, rows later, and takes "=1+2" out of its quotes as a
+    // formula; it runs "=HYPERLINK(...)" or "-2+3" as one too. Such a cell gets a leading
+    // apostrophe, which the import keeps as text. A cell that begins with a blank stays text to the
+    // import (the program's own model names begin " +").
+    const std::size_t lead = cell.find_first_not_of(' ');
+    const bool quoted = lead != std::string::npos && cell[lead] == '"';
     const bool formula = cell.size() > 1 && std::strchr("=+-@", cell.front()) != nullptr && !IsPlainNumber(cell);
-    if (formula) cell.insert(cell.begin(), '\'');
+    if (quoted || formula) cell.insert(cell.begin(), '\'');
     return cell;
 }
 
@@ -77,13 +86,10 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // Why bytes did not go out, in the words of the message that names the file.
-std::string WriteFailureReason(int err) {
-    switch (err) {
-    case ENOSPC: return "the disk is full";
-    case EDQUOT: return "the disk quota is used up";
-    case EFBIG: return "the file has reached the largest size allowed";
-    default: return std::strerror(err);
-    }
+std::string WriteFailureReason(int err, const std::string& path = {}) {
+    if (err == EFBIG) return "the file has reached the largest size allowed";
+    const std::string reason = CannotWriteReason(err, path);
+    return reason.empty() ? std::strerror(err) : reason;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -109,18 +115,30 @@ enum class Opened { Yes, Missing, No };
 // is opened without following one (it cannot be swapped for a link in between).
 Opened OpenExisting(const std::string& path, AppendFile& f) {
     struct stat ls {};
-    if (::lstat(path.c_str(), &ls) != 0) return errno == ENOENT ? Opened::Missing : Opened::No;
+    if (::lstat(path.c_str(), &ls) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return Opened::Missing;
+        if (err == ENAMETOOLONG) f.refusal = "cannot be opened: " + WriteFailureReason(err, path);
+        return Opened::No;
+    }
     const bool shared = OthersCanWrite(FolderOf(path));
     if (S_ISLNK(ls.st_mode) && shared && ls.st_uid != ::geteuid()) {
         f.refusal = kOthersLink;
         return Opened::No;
     }
     const int noFollow = (shared && !S_ISLNK(ls.st_mode)) ? O_NOFOLLOW : 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | noFollow);
+    // Read and write: the append looks at the file's last byte. A file the user may only write is
+    // appended to all the same.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | noFollow);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | noFollow);
     if (fd < 0) {
         const int err = errno;
         if (err == ENXIO || err == EISDIR || err == ENODEV) f.refusal = kNotAFile;
         if (err == ELOOP && noFollow != 0) f.refusal = kOthersLink;
+        // A read-only disk or file, said as the system says it.
+        if (f.refusal.empty() && err != ENOENT) {
+            if (const std::string why = CannotWriteReason(err, path); !why.empty()) f.refusal = "cannot be written: " + why;
+        }
         errno = err;
         return err == ENOENT && f.refusal.empty() ? Opened::Missing : Opened::No;
     }
@@ -130,7 +148,7 @@ Opened OpenExisting(const std::string& path, AppendFile& f) {
         f.refusal = kNotAFile;
         return Opened::No;
     }
-    (void)::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    (void)::fcntl(fd, F_SETFL, O_APPEND);
     f.fd = fd;
     return Opened::Yes;
 }
@@ -146,10 +164,10 @@ enum class Linked { There, CannotLink, Failed };
 // caller creates the file itself; Failed: the header could not be written (`reason`) or the
 // folder refuses new files.
 Linked LinkInWithHeader(const std::string& path, std::string_view header, bool& created, std::string& reason) {
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = PrivateNameBeside(path, ".tmp-XXXXXX");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOSPC || errno == EDQUOT) reason = WriteFailureReason(errno);
+        reason = CannotWriteReason(errno, path);
         return Linked::Failed;
     }
     const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, ToCrLf(header));
@@ -164,8 +182,8 @@ Linked LinkInWithHeader(const std::string& path, std::string_view header, bool& 
             result = Linked::There;
         } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EXDEV) {
             result = Linked::CannotLink;
-        } else if (errno == ENOSPC || errno == EDQUOT) {
-            reason = WriteFailureReason(errno);
+        } else {
+            reason = CannotWriteReason(errno, path);
         }
     }
     const int err = errno;
@@ -201,7 +219,7 @@ AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_v
     }
     // No header, or a folder where files cannot be linked: create the file exclusively and write
     // its header first thing. A header that does not go out whole takes the file with it.
-    f.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    f.fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (f.fd >= 0) {
         f.created = true;
         if (!header.empty() && !WriteAll(f.fd, ToCrLf(header))) {
@@ -214,15 +232,54 @@ AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_v
         return f;
     }
     if (errno == EEXIST) OpenExisting(path, f);  // created meanwhile
-    else if (errno == ENOSPC || errno == EDQUOT) CannotCreate(f, WriteFailureReason(errno));
+    else CannotCreate(f, CannotWriteReason(errno, path));
     return f;
 }
 
+namespace {
+
+// Holds the file's lock while it lives: every writer of the file (this program, another instance
+// of it) looks at the file's end, writes and takes a torn write back as one step, so that no take-
+// back can cut another writer's row. A file system without locks is written as before.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd) {
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                fd_ = -1;
+                break;
+            }
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Whether the file ends inside a line (its last byte is no line end): text another program saved
+// without its last line end.
+bool EndsInsideALine(int fd, off_t size) {
+    if (size <= 0) return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, size - 1) == 1 && last != '\n' && last != '\r';
+}
+
+}  // namespace
+
 bool AppendText(const AppendFile& f, std::string_view text, std::string* reason) {
     if (f.fd < 0) return false;
+    const FileLock lock(f.fd);
     struct stat before {};
     const bool sized = ::fstat(f.fd, &before) == 0;
-    if (WriteAll(f.fd, ToCrLf(text))) return true;
+    // The first row must not be glued to a last line that has no line end.
+    std::string bytes = sized && EndsInsideALine(f.fd, before.st_size) ? "\r\n" : "";
+    bytes += ToCrLf(text);
+    if (WriteAll(f.fd, bytes)) return true;
     const int err = errno;
     // The part that went out is taken back: the next row must not continue a torn one.
     if (sized) (void)::ftruncate(f.fd, before.st_size);

@@ -25,12 +25,26 @@ void BlankCell(std::string& row) { row += "        "; }
 
 void IntCell(std::string& row, long v) { row += std::to_string(v); }
 
+// A UTF-8 text cut to its field's size may end inside a character (a name "abcdefghij\xC3\xA9"
+// cut at 11 bytes ends with a lone 0xC3): the cut text ends before that character.
+std::string_view WholeCharacters(std::string_view t) {
+    std::size_t lead = t.size();
+    while (lead > 0 && t.size() - lead < 4 && (static_cast<unsigned char>(t[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead == 0) return t;
+    const auto c = static_cast<unsigned char>(t[lead - 1]);
+    const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return t.size() - (lead - 1) < need ? t.substr(0, lead - 1) : t;
+}
+
 // A text cell stays one cell whatever it holds (a file name with a tab or a line break), and a
 // text from outside is never run as a formula by the spreadsheet that opens the file.
 template <std::size_t N>
 void TextCell(std::string& row, const char (&field)[N], std::size_t maxChars = N) {
     std::string_view t = TextView(field);
-    row += TextCellOf(t.substr(0, maxChars));
+    // Only a text that was cut (here, or when its full field was filled) loses a broken end.
+    const bool cut = t.size() > maxChars || t.size() == N - 1;
+    t = t.substr(0, maxChars);
+    row += TextCellOf(cut ? WholeCharacters(t) : t);
 }
 
 void Tab(std::string& row) { row += '\t'; }

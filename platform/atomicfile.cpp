@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/privatefiles.h"
+
 namespace platform {
 namespace {
 
@@ -21,8 +23,14 @@ void SetError(std::string* error, const std::string& what) {
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
     static std::atomic<unsigned> counter{0};
+    // A name longer than any the folder can hold is said as such, before anything is written.
+    if (FileNameTooLong(path)) {
+        if (error) *error = "cannot write " + path + ": " + CannotWriteReason(ENAMETOOLONG, path);
+        return false;
+    }
+    // The temporary file's name fits the folder even beside a name of the longest length.
     const std::string temp =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        PrivateNameBeside(path, ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

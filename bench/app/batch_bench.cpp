@@ -207,6 +207,43 @@ BENCHMARK(BM_BatchOfDnaHistogramsWithWindowsKept)
     ->Arg(kMostFiles)
     ->Iterations(2);
 
+// A batch whose first file is refused, so that its first line goes to the batch log, where a
+// Batch.log of 202 MB that something else wrote stands: the time and the peak memory of that batch
+// show what keeping the log within its bound costs when the log is huge.
+void BM_BatchWhoseFirstLogLineMeetsAHugeBatchLog(benchmark::State& state) {
+    Workplace& w = Place();
+    CTarlonApp& app = TarlonApp();
+    const std::string refused = w.tmp.file("data/refused.hst");
+    {
+        std::ofstream out(refused, std::ios::binary);
+        out << "not a histogram file\n";
+    }
+    const std::string log = w.tmp.file("user/Batch.log");
+    const std::string line(99, 'x');
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::ofstream out(log, std::ios::binary | std::ios::trunc);
+            for (int i = 0; i < 2'000'000; ++i) out << line << '\n';
+        }
+        std::filesystem::remove(w.stats);
+        testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
+        ResetPeakMemory();
+        state.ResumeTiming();
+        RunBatchToItsEnd(app, {refused});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The run's line went to the log, kept within its bound.
+    std::ifstream in(log, std::ios::binary);
+    std::size_t lines = 0;
+    bool named = false;
+    for (std::string l; std::getline(in, l); ++lines) named = named || l.rfind("refused.hst: ", 0) == 0;
+    if (!named || lines > 4100) state.SkipWithError("the batch log does not end with the run's line within its bound");
+    std::filesystem::remove(log);
+    state.counters["peak_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
+}
+BENCHMARK(BM_BatchWhoseFirstLogLineMeetsAHugeBatchLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include "engine/hooks.h"
 #include "engine/hostrecord.h"
 #include "engine/statfiles.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -190,7 +191,9 @@ TEST(StatisticsFiles, TextCellsStayOneCellAndNeverStartAFormula) {
                           Case{"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"}, Case{"+A1", "'+A1"}, Case{"-2+3", "'-2+3"},
                           Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"-1.500", "-1.500"}, Case{" -1.500", " -1.500"},
                           Case{"+5", "+5"}, Case{"-", "-"}, Case{"", ""}, Case{"a=b", "a=b"}, Case{"2-3", "2-3"},
-                          Case{"\t=1", " =1"}}) {
+                          Case{"\t=1", " =1"}, Case{"\"quoted", "'\"quoted"}, Case{"  \"x", "'  \"x"},
+                          Case{"\"=1+2\"", "'\"=1+2\""}, Case{"\"\" @A", "'\"\" @A"}, Case{"a\"b\"", "a\"b\""},
+                          Case{"'x", "'x"}, Case{" ", " "}, Case{"#1", "#1"}, Case{" +Aggregates", " +Aggregates"}}) {
         EXPECT_EQ(TextCellOf(c.text), c.cell) << c.text;
     }
 }
@@ -262,6 +265,72 @@ TEST(StatisticsFiles, TwoProcessesAppendingAtOnceLoseNoRow) {
     ASSERT_EQ(lines.size(), 102u);
     EXPECT_EQ(Split(lines[0], '\t').size(), 82u);
     for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(Split(lines[i], '\t').size(), 82u) << i;
+}
+
+// Four programs appending to one statistics file on a disk with 12 KiB free (a tmpfs of its own),
+// all at the same moment, twenty times: every row a program was not told it lost is in the file,
+// whole, and the file ends with a whole row. (A take-back once cut the file to the size one
+// program saw before its write, cutting the rows others wrote meanwhile.)
+TEST(StatisticsFiles, SeveralProgramsOnANearlyFullDiskLoseNoRowTheyWereNotToldOf) {
+    TempDir dir;
+    testsupport::SmallDisk disk(dir.file("small"), 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why();
+    SetOneCycleRow();
+    constexpr int kRuns = 20;
+    constexpr int kPrograms = 4;
+    constexpr int kRowsEach = 10;
+    int short_runs = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        const std::string path = dir.file("small/rows.xls");
+        std::filesystem::remove(path);
+        disk.Fill(12 * 1024);
+        TextCopy(cStatFileNames.CycleStatFile, path);
+        int start[2];
+        int told[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(told), 0);
+        std::vector<pid_t> kids;
+        for (int k = 0; k < kPrograms; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                ::close(start[1]);
+                ::close(told[0]);
+                char c;
+                while (::read(start[0], &c, 1) > 0) {
+                }
+                int lost = 0;
+                SetEngineMessageSink([&](const char*, const char*, unsigned) {
+                    ++lost;
+                    return kAnswerOk;
+                });
+                for (int i = 0; i < kRowsEach; ++i) CSTORE_CYCLE_STATS();
+                const char written = static_cast<char>(kRowsEach - lost);
+                (void)!::write(told[1], &written, 1);
+                _exit(0);
+            }
+            kids.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        ::close(told[1]);
+        for (pid_t p : kids) waitpid(p, nullptr, 0);
+        int said = 0;
+        for (char c; ::read(told[0], &c, 1) == 1;) said += c;
+        ::close(told[0]);
+        const std::string bytes = ReadFileBytes(path);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "the file ends inside a row";
+        const auto lines = Lines(bytes);
+        ASSERT_GE(lines.size(), 2u);
+        std::size_t whole = 0;
+        for (std::size_t i = 2; i < lines.size(); ++i) whole += Split(lines[i], '\t').size() == 82u ? 1 : 0;
+        EXPECT_EQ(whole, lines.size() - 2) << "torn rows";
+        EXPECT_EQ(static_cast<int>(whole), said) << "rows said written: " << said;
+        if (said < kPrograms * kRowsEach) ++short_runs;
+    }
+    // The disk was full in every run: the rows did not all fit.
+    EXPECT_EQ(short_runs, kRuns);
 }
 
 // Programs that start a statistics file together: whichever creates it, the file begins with its

@@ -32,11 +32,14 @@
 #include "platform/displaytext.h"
 #include "platform/folders.h"
 #include "support/dnahistfiles.h"
+#include "support/smalldisk.h"
 #include "view/tarlonview.h"
 
 using gatingtest::AutoFitRowsTo;
 using gatingtest::BatchLogLines;
 using gatingtest::kData;
+using gatingtest::OpenBatchChosenInTheList;
+using gatingtest::WriteGoodHistogram;
 using gatingtest::OnOptions;
 using gatingtest::WriteUnknownModeFile;
 
@@ -65,79 +68,7 @@ std::vector<std::string> CrLfLines(const std::string& path, bool* whole = nullpt
     return lines;
 }
 
-// A histogram the reader takes (brdu's FL3-A over 1024 channels) at `path`.
-void WriteGoodHistogram(const std::string& path) {
-    static std::string first;
-    static std::string firstBytes;
-    if (firstBytes.empty()) {
-        const std::string made = path + ".first";
-        ASSERT_TRUE(testsupport::WriteFullRangeHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", 1024, made));
-        firstBytes = testsupport::ReadFileBytes(made);
-        std::filesystem::remove(made);
-    }
-    testsupport::WriteFileBytes(path, firstBytes);
-}
-
-// File, Open with "User's batch Autofit": the files chosen one by one in the dialog's list (as a
-// user clicks them; a name with a quote cannot be typed into the name field), then `options`.
-void OpenBatchChosenInTheList(const std::string& folder, const std::vector<std::string>& names,
-                              std::function<void(CBATCHDLG&)> options) {
-    OnOptions(std::move(options));
-    QTimer::singleShot(0, [folder, names] {
-        auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
-        dialog->setDirectory(QString::fromStdString(folder));
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        ASSERT_NE(list, nullptr);
-        auto* model = qobject_cast<QFileSystemModel*>(list->model());
-        ASSERT_NE(model, nullptr);
-        // The folder is read in the background: wait until every name is listed.
-        const QModelIndex root = model->index(QString::fromStdString(folder));
-        QElapsedTimer clock;
-        clock.start();
-        while (model->rowCount(root) < static_cast<int>(names.size()) && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        for (const std::string& n : names) {
-            const QModelIndex at = model->index(QString::fromStdString(folder + "/" + n));
-            ASSERT_TRUE(at.isValid()) << n;
-            list->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        if (!dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    CMainFrame& frame = *TarlonApp().m_pMainWnd;
-    frame.UpdateCommandUI();
-    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
-}
-
-// A small file system of its own (a 64 KiB tmpfs) mounted at `dir` while it lives, when this
-// process may mount one (CI runs the tests as root).
-struct SmallDisk {
-    explicit SmallDisk(const std::string& dir) : dir_(dir) {
-        std::filesystem::create_directories(dir);
-        mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
-        why_ = mounted_ ? "" : std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    // Fills the disk up to `leftBytes` free.
-    void Fill(std::size_t leftBytes) const {
-        const std::string filler = dir_ + "/filler";
-        std::filesystem::remove(filler);
-        const std::size_t total = 64 * 1024;
-        testsupport::WriteFileBytes(filler, std::string(total - leftBytes, 'x'));
-    }
-    void Free() const { std::filesystem::remove(dir_ + "/filler"); }
-
-private:
-    std::string dir_;
-    bool mounted_ = false;
-    std::string why_;
-};
+using testsupport::SmallDisk;
 
 // While it lives no file of this process grows past `bytes`: a write past it is cut short (and
 // the next one fails), as on a disk that is full; the signal such a write raises is ignored.

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QListView>
+#include <QFileSystemModel>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 #include "app/tarlonapp.h"
 #include "gatingtest.h"
 #include "platform/folders.h"
+#include "support/dnahistfiles.h"
 #include "support/fcswriter.h"
 #include "res/commands.h"
 
@@ -130,6 +134,52 @@ inline std::vector<std::string> BatchLogLines() {
         lines.push_back(line);
     }
     return lines;
+}
+
+// A histogram the reader takes (brdu's FL3-A over 1024 channels) at `path`.
+inline void WriteGoodHistogram(const std::string& path) {
+    static std::string first;
+    static std::string firstBytes;
+    if (firstBytes.empty()) {
+        const std::string made = path + ".first";
+        ASSERT_TRUE(testsupport::WriteFullRangeHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", 1024, made));
+        firstBytes = testsupport::ReadFileBytes(made);
+        std::filesystem::remove(made);
+    }
+    testsupport::WriteFileBytes(path, firstBytes);
+}
+
+// File, Open with "User's batch Autofit": the files chosen one by one in the dialog's list (as a
+// user clicks them; a name with a quote cannot be typed into the name field), then `options`.
+inline void OpenBatchChosenInTheList(const std::string& folder, const std::vector<std::string>& names,
+                              std::function<void(CBATCHDLG&)> options) {
+    OnOptions(std::move(options));
+    QTimer::singleShot(0, [folder, names] {
+        auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+        dialog->setDirectory(QString::fromStdString(folder));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(model, nullptr);
+        // The folder is read in the background: wait until every name is listed.
+        const QModelIndex root = model->index(QString::fromStdString(folder));
+        QElapsedTimer clock;
+        clock.start();
+        while (model->rowCount(root) < static_cast<int>(names.size()) && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (const std::string& n : names) {
+            const QModelIndex at = model->index(QString::fromStdString(folder + "/" + n));
+            ASSERT_TRUE(at.isValid()) << n;
+            list->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        if (!dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
 }
 
 }  // namespace gatingtest

@@ -536,6 +536,53 @@ TEST_F(MainRoad, SaveProposesTheCleanedNameAndAddsTheExtension) {
     shell = kept;
 }
 
+// A document named 251 bytes and a picture named 250 (legal names, near the longest a folder
+// allows) are written: the file written aside first has a short name in the same folder. A name
+// longer than any a folder holds is said to be too long.
+TEST_F(MainRoad, ADocumentAndAPictureNamedNearTheLongestAreWrittenAndATooLongNameIsSaidSo) {
+    CMainFrame& frame = Start();
+    CTarlonDoc* doc = Paste(frame, "Long names", OneCycleSample());
+    ASSERT_NE(doc, nullptr);
+    DocumentShellHooks& shell = DocumentShell();
+    const DocumentShellHooks kept = shell;
+    const ViewHooks keptView = TheViewHooks();
+    std::string typed;
+    shell.chooseDocumentFile = [&](CTarlonDoc&, const std::string&, const std::string&) { return typed; };
+    std::string picture;
+    TheViewHooks().choosePictureFile = [&](const std::string&, const std::string&, int) { return picture; };
+    std::snprintf(TarlonApp().m_szPictureExt, sizeof TarlonApp().m_szPictureExt, "%s", "PNG");
+    const std::string folder = tmp.file("long");
+    std::filesystem::create_directories(folder);
+
+    typed = folder + "/" + std::string(246, 'd');
+    picture = folder + "/" + std::string(246, 'p') + ".PNG";
+    boxes.clear();
+    doc->OnFileSave();
+    EXPECT_TRUE(std::filesystem::exists(typed + ".Trln"));
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_PICTURE_CURRENT));
+    EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull());
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    // The document, the picture and the picture's data file beside it, nothing else.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
+
+    const std::string tooLong = "its name is longer than the 255 bytes a file name may have";
+    typed = folder + "/" + std::string(251, 'e');
+    picture = folder + "/" + std::string(252, 'q') + ".PNG";
+    boxes.clear();
+    doc->OnFileSave();
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_NE(boxes.messages().front().text.find(tooLong), std::string::npos) << boxes.messages().front().text;
+    boxes.clear();
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_PICTURE_CURRENT));
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_NE(boxes.messages().front().text.find(tooLong), std::string::npos) << boxes.messages().front().text;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
+    shell = kept;
+    TheViewHooks() = keptView;
+}
+
 // Three cycles fitted, the Y scale changed, and the page drawn in a small child window (610 x 580)
 // and filling a 1280 x 1024 main window: both pictures go to the test output folder for a person
 // to look at.
