@@ -38,6 +38,7 @@
 #include "app/printoptionsdialog.h"
 #include "app/printsetupdialog.h"
 #include "c-common/printjob.h"
+#include "gating/protocolfile.h"
 #include "batchroad.h"
 #include "gatingtest.h"
 #include "platform/folders.h"
@@ -1130,6 +1131,64 @@ TEST_F(Batch, ALaterFileGatedWithoutItsWindowGivesNoShareOfTheFirstFilesGate) {
     for (const CTarlonDoc* doc : windows.at("A01-A01"))
         EXPECT_EQ(std::string(TextView(doc->m_szGateString)), std::string("/FSC-A&SSC-A") + shareText);
     for (const CTarlonDoc* doc : windows.at("A01-A02")) EXPECT_EQ(std::string(TextView(doc->m_szGateString)), "/FSC-A&SSC-A");
+}
+
+// A rectangle gate drawn in the FSC-A/SSC-A map, with a 2P region added there, gates a list-mode
+// batch whose gate windows stay: every file is gated by the rectangle its window draws, its DNA
+// histogram holds exactly the events the window counts in the gate, and "Last.Pro" keeps the
+// rectangle (before, each later file moved the vertex before the last after its peak: the
+// histogram held the events of the moved gate and "Last.Pro" kept it).
+TEST_F(Batch, ABatchGatesEveryFileWithTheRectangleItsWindowDrawsAndKeepsIt) {
+    std::filesystem::create_directories(tmp.file("lm"));
+    for (const char* n : {"A01-A01", "A01-A02"}) std::filesystem::copy_file(kData + "dna/" + n, tmp.file("lm/") + n);
+    // The second file again, as a third sample of the same tube.
+    std::filesystem::copy_file(kData + "dna/A01-A02", tmp.file("lm/A01-A03"));
+    OpenWithAutofitMode(tmp.file("lm"), {"A01-A01", "A01-A02", "A01-A03"}, 'U', AutoFitRowsTo(tmp.file("rows.xls"), false));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, Slot("FSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, Slot("SSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
+    ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    frame.MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+    view->OnActivateView(true, view, nullptr);
+    const int w = view->width(), h = view->height();
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
+    gatingtest::ClickPolygon(*view, {QPoint(w / 5, h / 5), QPoint(4 * w / 5, h / 5), QPoint(4 * w / 5, 4 * h / 5),
+                                     QPoint(w / 5, 4 * h / 5)});
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_ADD_2P_REGION));
+    gatingtest::ClickPolygon(*view, {QPoint(w / 3, h / 3), QPoint(2 * w / 3, h / 3), QPoint(2 * w / 3, 2 * h / 3)});
+    const VtxStr drawn = g_GatingBlock.twoP[0].polygon;
+    ASSERT_GE(drawn.K_Vtxs, 4) << boxes.last();
+    ASSERT_GE(dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument())->m_pRegionStats->R2Count[1], 0) << boxes.last();
+    const auto sameGate = [&drawn](const VtxStr& gate) {
+        if (gate.K_Vtxs != drawn.K_Vtxs) return false;
+        for (int i = 1; i <= drawn.K_Vtxs; ++i)
+            if (gate.X(i) != drawn.X(i) || gate.Y(i) != drawn.Y(i)) return false;
+        return true;
+    };
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    ASSERT_EQ(windows.size(), 3u) << boxes.last();
+    // The map of the last file, as its window shows it.
+    ASSERT_NE(g_Gate2PFrames[0], nullptr);
+    const auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(sameGate(g_GatingBlock.twoP[0].polygon));
+    EXPECT_TRUE(sameGate(map->m_pRegionPolygons->cVTXSTR));
+    const CTarlonDoc* last = windows.at("A01-A03").front();
+    double held = 0.0;
+    for (int i = 1; i <= kChannels; ++i) held += last->m_pHistData->InputHistogram(i);
+    EXPECT_EQ(static_cast<int>(held), map->m_pRegionStats->R2Count[0]);
+    // The user's set-up, as saved.
+    const std::string saved = testsupport::ReadFileBytes(platform::JoinPath(g_ProtocolDir, "Last.Pro"));
+    const ProtocolDecoded decoded = DecodeProtocol(reinterpret_cast<const uint8_t*>(saved.data()), saved.size());
+    ASSERT_EQ(decoded.fault, ProtocolFault::None) << decoded.why;
+    EXPECT_TRUE(sameGate(decoded.image.gating.twoP[0].polygon));
 }
 
 // The "Whole Fit" column of a curves file, channel by channel.
