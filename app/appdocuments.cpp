@@ -256,6 +256,23 @@ std::string DocumentNameFromTitle(const std::string& title) {
     return out;
 }
 
+namespace {
+
+// `proposed` in `folder` (the user folder when none is set), or, when a file has that name, the
+// first of "<name>.0.Trln", "<name>.1.Trln", ... that none has.
+std::string FreeDocumentPath(const std::string& folder, const std::string& proposed) {
+    const std::filesystem::path dir(folder.empty() ? g_UserFolder.str() : folder);
+    std::string stem = proposed;
+    if (const std::size_t dot = stem.rfind(".Trln"); dot != std::string::npos && dot + 5 == stem.size()) stem.resize(dot);
+    std::error_code ec;
+    std::filesystem::path path = dir / (stem + ".Trln");
+    for (int n = 0; std::filesystem::exists(path, ec) && n < kMaxDocumentNameCounter; ++n)
+        path = dir / (stem + "." + std::to_string(n) + ".Trln");
+    return path.string();
+}
+
+}  // namespace
+
 void CTarlonApp::ConnectShell() {
     // The active document is the document of the main window's active child.
     Documents().activeDocument = [this]() -> CTarlonDoc* {
@@ -271,6 +288,9 @@ void CTarlonApp::ConnectShell() {
         return m_strCurrentFile;
     };
     doc.chooseDocumentFile = [this](CTarlonDoc&, const std::string& folder, const std::string& proposed) {
+        // A batch or watch run has nobody to answer a dialog: the document takes the name
+        // proposed for it, or the next free one, never a file that is there.
+        if (Unattended()) return FreeDocumentPath(folder, proposed);
         CExportTrlnDlg dlg(folder, proposed, m_pMainWnd);
         dlg.DoModal();
         return g_bTrlnDlgCancelled ? std::string() : dlg.Path();

@@ -188,7 +188,9 @@ void CTarlonApp::RunAutoAnalysis() {
             });
         }
     }
-    if (run.outputs[kAutoExportTrln]) doc->SaveDocument();
+    // The document is saved without a dialog; a save that fails is said at the run's end and
+    // in its log, as the statistics writers' failures are, and the run goes on.
+    if (run.outputs[kAutoExportTrln]) RunStatisticsWriter([doc] { doc->SaveDocument(); });
 }
 
 std::string CTarlonApp::StatisticsFilePath() const {

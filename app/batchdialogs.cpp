@@ -332,10 +332,6 @@ bool CBATCHDLG::OnInitDialog() {
     CheckDlgButton(IDC_ALT_PRINT, m_bAltPrint != 0);
     SetDlgItemText(IDC_PRINT_SCALE, QString::number(static_cast<double>(m_fPrintScale)));
     SetDlgItemText(IDC_PICTURE_SCALE, QString::number(static_cast<double>(m_fPictureScale)));
-    // A picture of each file is chosen anew in each run of the dialog.
-    app.m_bAutoExport[kAutoExportPicture] = 0;
-    m_bPicture1X = 0;
-    CheckDlgButton(IDC_PICTURE_1X, false);
     CheckDlgButton(IDC_CLOSE_ALL, g_bCloseAllPrevWindows != 0);
     CheckDlgButton(IDC_CLOSE_GATES, g_bCloseGateWindowsWhenDone != 0);
     EnableDlgItem(IDC_CLOSE_GATES, g_bCloseAllPrevWindows == 0);
@@ -349,7 +345,8 @@ bool CBATCHDLG::OnInitDialog() {
     // its controls greyed.
     const int* flags = app.m_bAutoExport;
     m_bExcelGroup = flags[kAutoExportData] || flags[kAutoExportAll] || flags[kAutoExport1PData] || flags[kAutoExport2PData];
-    m_bPictureGroup = flags[kAutoPictureNx] || flags[kAutoExport1PPicture] || flags[kAutoExport2PPicture];
+    m_bPictureGroup = flags[kAutoExportPicture] || flags[kAutoPictureNx] || flags[kAutoExport1PPicture] ||
+                      flags[kAutoExport2PPicture];
     m_bPrintGroup = app.m_bAutoPrint || flags[kAutoPrintNx] || g_bPrintGateWindows;
     CheckDlgButton(IDC_PRINT_GATES, g_bPrintGateWindows != 0);
     CheckDlgButton(IDC_PRINT_GROUP, m_bPrintGroup != 0);

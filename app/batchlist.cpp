@@ -85,11 +85,6 @@ std::string FindNextNewerFile(const std::string& folder, const std::string& curr
     return best;
 }
 
-int GateRefitY(const MapPeak& peak) {
-    if (peak.x <= 0) return -1;
-    return static_cast<int>(0.65 * 128.0 * peak.y / peak.x);
-}
-
 TimeLeft BatchTimeLeft(long long elapsedMs, int index, int last) {
     // The time so far shared over the files done, in milliseconds: a batch runs many files a
     // second, and a time per file cut to whole seconds would promise the end at once.

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "input/map2p.h"
 
 constexpr int kMaxBatchFiles = 600;
 constexpr std::size_t kListModeProbeBytes = 16384;
@@ -38,12 +37,6 @@ bool FileSaysListMode(const std::string& path);
 // seconds must be strictly later than the current file's; of files of the same second the first
 // name in order wins. Empty when the current file is not there or no file is newer.
 std::string FindNextNewerFile(const std::string& folder, const std::string& current);
-
-using map2p::FindMapPeak;
-using map2p::MapPeak;
-// The y given to the vertex before the last of a moved gate: 0.65 x 128 x peak y / peak x,
-// truncated toward zero; -1 when the peak lies at x = 0 (no gate is moved then).
-int GateRefitY(const MapPeak& peak);
 
 // The time left of a running batch: the time since the start over the files done so far
 // (position + 1), times the files left, cut to whole seconds at the end.

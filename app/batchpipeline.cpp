@@ -448,39 +448,6 @@ void CTarlonApp::SetGatingPassMode() {
     }
 }
 
-void CTarlonApp::RefitGatesForNextFile() {
-    if (m_nBatchMode < 1 || g_BatchIndex == 0) return;
-    RecountGate2PRegions();
-    bool any = false;
-    for (int g = 0; g < kGate2PSlots; ++g) any = any || g_n2PGateRegions[g] > 0;
-    if (!any) return;
-    const InputDescriptor keptDescriptor = cInputDescriptor_Saved;
-    const GateCounters keptCounters = cGateCounters_Saved;
-    const int16_t keptRegion = RegionMask2D_Saved.RegionBit;
-    for (int g = 0; g < kGate2PSlots; ++g) {
-        VtxStr& polygon = g_GatingBlock.twoP[g].polygon;
-        // A gate without regions, or with no vertex before its last, has nothing to move.
-        if (g_n2PGateRegions[g] <= 0 || polygon.K_Vtxs < 2 || polygon.K_Vtxs > 150) continue;
-        InputDescriptor& d = cInputDescriptor_Saved;
-        d.HistParameter = static_cast<int16_t>(g);
-        d.CurrentGate2P = static_cast<int16_t>(g);
-        d.Hist2DParamX = d.RegionGateX[g] = g_GatingBlock.twoP[g].x;
-        d.Hist2DParamY = d.RegionGateY[g] = g_GatingBlock.twoP[g].y;
-        RegionMask2D_Saved.RegionBit = static_cast<int16_t>(g);
-        states_Saved = 11;
-        RunInputCore(1, 6);
-        const int y = GateRefitY(FindMapPeak(cHistData_Saved.Histogram2D));
-        // A map whose peak lies at x = 0 (nothing counted) keeps the gate as it was.
-        if (y < 0) continue;
-        const int k = polygon.K_Vtxs - 1;  // 1-based index of the vertex before the last
-        polygon.Y(k) = static_cast<int16_t>(std::clamp(y, 0, 128));
-        cRegionPolygons_Saved.cVTXSTR.Y(k) = polygon.Y(k);
-    }
-    cInputDescriptor_Saved = keptDescriptor;
-    cGateCounters_Saved = keptCounters;
-    RegionMask2D_Saved.RegionBit = keptRegion;
-}
-
 void CTarlonApp::RunGateWindowOutputs() {
     // Each gate window becomes a region window of its kind, writes its region statistics when
     // they are chosen, then its picture and print.

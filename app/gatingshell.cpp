@@ -294,8 +294,9 @@ int CTarlonApp::ProcessBatchFile() {
     // The DNA walk starts, on data known to be good.
     counters.DnaRun = 1;
     DataFileValid = 1;
-    // The later files' two-parameter gates follow their own peaks.
-    RefitGatesForNextFile();
+    // Every file is gated by the gates its windows draw and count: a later file's gates are the
+    // ones its replayed set-up gave it (where a quick gate's line follows that file's peak), and
+    // none is moved here behind the windows' back.
 
     // One analysis document per chosen DNA parameter, built by the input engine's walk.
     const int count = std::clamp<int>(counters.DnaCount, 0, kDnaSlots);

@@ -184,8 +184,6 @@ public:
     void SetGatingPassMode();
     // Moves the first list-mode file of an FCS or BD batch to the front.
     void MoveListModeFileFirst();
-    // Re-centres the later files' two-parameter gates on their own peaks.
-    void RefitGatesForNextFile();
     // The gate and region windows of the file are turned into region windows and exported.
     void RunGateWindowOutputs();
     // A gate window's picture and print at a batch's file, as the batch options chose.

@@ -9,6 +9,7 @@
 #include "app/batchlist.h"
 #include "app/tarlonapp.h"
 #include "input/inputblocks.h"
+#include "input/map2p.h"
 #include "input/softparams.h"
 
 namespace {
@@ -224,10 +225,38 @@ ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size) {
 
 std::string ProtocolNameOf(const std::string& name) { return name.substr(0, kProtocolNameBytes - 1); }
 
+namespace {
+
+// The quick gate's corners; the fifth one's y is its level.
+constexpr int16_t kQuickGateCorners[6][2] = {{3, 0}, {0, 0}, {0, 128}, {128, 128}, {128, 0}, {3, 0}};
+constexpr int kQuickGateLevelVertex = 5;
+
+}  // namespace
+
+void SetQuickGate(VtxStr& polygon, int16_t level) {
+    for (int i = 1; i <= 6; ++i) {
+        polygon.X(i) = kQuickGateCorners[i - 1][0];
+        polygon.Y(i) = i == kQuickGateLevelVertex ? level : kQuickGateCorners[i - 1][1];
+    }
+    polygon.K_Vtxs = 6;
+}
+
+bool IsQuickGate(const VtxStr& polygon) {
+    if (polygon.K_Vtxs != 6) return false;
+    for (int i = 1; i <= 6; ++i) {
+        if (polygon.X(i) != kQuickGateCorners[i - 1][0]) return false;
+        if (i != kQuickGateLevelVertex && polygon.Y(i) != kQuickGateCorners[i - 1][1]) return false;
+    }
+    return true;
+}
+
 bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map) {
+    // Only the quick gate is made from the peak; moving a vertex of a gate the user drew would
+    // reshape it (a rectangle into a trapezoid) behind the user's back.
+    if (!IsQuickGate(polygon)) return false;
     // From channel 10 on, x is 0 only when no cell counts.
-    const MapPeak peak = FindMapPeak(map, 10);
-    if (peak.x == 0 || polygon.K_Vtxs < 2) return false;
+    const map2p::MapPeak peak = map2p::FindMapPeak(map, 10);
+    if (peak.x == 0) return false;
     // In single precision, as the gate always was.
     const float v = (83.2f / (static_cast<float>(peak.x) * 128.0f / static_cast<float>(peak.y))) * 128.0f;
     polygon.Y(polygon.K_Vtxs - 1) = static_cast<int16_t>(v);

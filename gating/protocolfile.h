@@ -73,10 +73,16 @@ struct ProtocolDecoded {
 std::vector<uint8_t> EncodeProtocol(const ProtocolImage& image);
 ProtocolDecoded DecodeProtocol(const uint8_t* data, std::size_t size);
 
-// A replayed gate follows the data of its window: the peak of the 128 x 128 map (x outer,
-// y inner, both 10..127, the first cell above all before it) sets the y of the gate polygon's
-// second-to-last vertex to about 83.2 * y / x. False, and the polygon unchanged, when the map
-// has no count there or the polygon fewer than two vertices.
+// The quick gate: the part of the map above the line from (3, 0) to (128, level), closed along
+// the map's left, top and right edges; its level comes from the map's peak.
+void SetQuickGate(VtxStr& polygon, int16_t level);
+bool IsQuickGate(const VtxStr& polygon);
+
+// A replayed quick gate follows the data of its window: the peak of the 128 x 128 map (x outer,
+// y inner, both 10..127, the first cell above all before it) sets the level of its line (the y
+// of the polygon's second-to-last vertex) to about 83.2 * y / x, as drawing it there would.
+// False, and the polygon unchanged, for any other gate (a gate the user drew is applied as
+// drawn) and when the map has no count there.
 bool GateFollowsPeak(VtxStr& polygon, const uint16_t* map);
 
 // A parameter's name as a protocol keeps it: cut to the bytes a name has in the record (a name

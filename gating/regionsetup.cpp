@@ -8,6 +8,7 @@
 #include "document/tarlondoc.h"
 #include "engine/raster2p.h"
 #include "gating/paramseldlg.h"
+#include "gating/protocolfile.h"
 #include "input/inputblocks.h"
 #include "platform/messagebox.h"
 #include "view/drawobj.h"
@@ -103,12 +104,7 @@ int Fill2PGateMap(CTarlonDoc* doc) {
     VtxStr& gate = g_GatingBlock.twoP[g].polygon;
     if (g_bQuickGatePending) {
         // The quick gate keeps the map above the line from (3, 0) to (128, level).
-        const int16_t box[6][2] = {{3, 0}, {0, 0}, {0, 128}, {128, 128}, {128, static_cast<int16_t>(g_nQuickGateLevel)}, {3, 0}};
-        for (int i = 0; i < 6; ++i) {
-            gate.X(i + 1) = box[i][0];
-            gate.Y(i + 1) = box[i][1];
-        }
-        gate.K_Vtxs = 6;
+        SetQuickGate(gate, static_cast<int16_t>(g_nQuickGateLevel));
         g_bQuickGatePending = 0;
     }
     cRegionPolygons_Saved.cVTXSTR = gate;

@@ -217,7 +217,9 @@ bool CTarlonView::ExportCurrentModelStatsTo(bool ask) {
 }
 
 bool CTarlonView::ExportCurrentModelAndGraphs(bool ask) {
-    g_nExportDataChoice = 2;
+    // The current model's row with its curves is an output of its own: it leaves the user's
+    // statistics choice (current model or all six) as it was, which the batch's statistics
+    // rows and the next Batch Fitting Options follow.
     if (!MakeAllFilesExportName(ask)) return false;
     WriteStatsExport(TarlonApp().m_strExportModelsPath);
     // The engine's rows went through the saved blocks; the curves file is named there too.

@@ -82,24 +82,6 @@ TEST_F(WatchedFolder, AFileOfTheSameSecondIsNotNewer) {
     EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Run_01a.fcs"), "Run_01d.fcs");
 }
 
-TEST(BatchList, TheGatePeakAndTheVertexItGives) {
-    std::vector<uint16_t> map(128 * 128, 0);
-    // No counts: the peak stays at x = 0 and no gate is moved.
-    EXPECT_EQ(GateRefitY(FindMapPeak(map.data())), -1);
-    map[60 * 128 + 100] = 50;
-    MapPeak peak = FindMapPeak(map.data());
-    EXPECT_EQ(peak.x, 100);
-    EXPECT_EQ(peak.y, 60);
-    EXPECT_EQ(GateRefitY(peak), 49);  // 0.65 x 128 x 60 / 100 = 49.92
-    // The first maximum (x outer, y inner) wins; cells below 4 are not looked at.
-    map[70 * 128 + 20] = 50;
-    map[2 * 128 + 2] = 900;
-    peak = FindMapPeak(map.data());
-    EXPECT_EQ(peak.x, 20);
-    EXPECT_EQ(peak.y, 70);
-    EXPECT_EQ(GateRefitY(peak), 291);
-}
-
 TEST(BatchList, TimeLeftFromTheTimePerFileSoFar) {
     struct Case {
         long long ms;

@@ -32,10 +32,13 @@
 #include "app/batchlist.h"
 #include "app/closeallprevwindows.h"
 #include "app/dataobject.h"
+#include "app/filenamedialogs.h"
+#include "document/docfile.h"
 #include "app/openfilepanel.h"
 #include "app/printoptionsdialog.h"
 #include "app/printsetupdialog.h"
 #include "c-common/printjob.h"
+#include "gating/protocolfile.h"
 #include "batchroad.h"
 #include "gatingtest.h"
 #include "platform/folders.h"
@@ -1128,6 +1131,261 @@ TEST_F(Batch, ALaterFileGatedWithoutItsWindowGivesNoShareOfTheFirstFilesGate) {
     for (const CTarlonDoc* doc : windows.at("A01-A01"))
         EXPECT_EQ(std::string(TextView(doc->m_szGateString)), std::string("/FSC-A&SSC-A") + shareText);
     for (const CTarlonDoc* doc : windows.at("A01-A02")) EXPECT_EQ(std::string(TextView(doc->m_szGateString)), "/FSC-A&SSC-A");
+}
+
+// A rectangle gate drawn in the FSC-A/SSC-A map, with a 2P region added there, gates a list-mode
+// batch whose gate windows stay: every file is gated by the rectangle its window draws, its DNA
+// histogram holds exactly the events the window counts in the gate, and "Last.Pro" keeps the
+// rectangle (before, each later file moved the vertex before the last after its peak: the
+// histogram held the events of the moved gate and "Last.Pro" kept it).
+TEST_F(Batch, ABatchGatesEveryFileWithTheRectangleItsWindowDrawsAndKeepsIt) {
+    std::filesystem::create_directories(tmp.file("lm"));
+    for (const char* n : {"A01-A01", "A01-A02"}) std::filesystem::copy_file(kData + "dna/" + n, tmp.file("lm/") + n);
+    // The second file again, as a third sample of the same tube.
+    std::filesystem::copy_file(kData + "dna/A01-A02", tmp.file("lm/A01-A03"));
+    OpenWithAutofitMode(tmp.file("lm"), {"A01-A01", "A01-A02", "A01-A03"}, 'U', AutoFitRowsTo(tmp.file("rows.xls"), false));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kXParam + 0, Slot("FSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ChooseListItem(psel::kYParam + 0, Slot("SSC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kGate2P + 0));
+    ASSERT_NE(g_Gate2PFrames[0], nullptr) << boxes.last();
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    auto* view = dynamic_cast<CTarlonView*>(g_Gate2PFrames[0]->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    frame.MdiArea()->setActiveSubWindow(g_Gate2PFrames[0]);
+    view->OnActivateView(true, view, nullptr);
+    const int w = view->width(), h = view->height();
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_DRAW_2P_GATE));
+    gatingtest::ClickPolygon(*view, {QPoint(w / 5, h / 5), QPoint(4 * w / 5, h / 5), QPoint(4 * w / 5, 4 * h / 5),
+                                     QPoint(w / 5, 4 * h / 5)});
+    ASSERT_TRUE(view->OnCmdMsg(cmd::ID_ADD_2P_REGION));
+    gatingtest::ClickPolygon(*view, {QPoint(w / 3, h / 3), QPoint(2 * w / 3, h / 3), QPoint(2 * w / 3, 2 * h / 3)});
+    const VtxStr drawn = g_GatingBlock.twoP[0].polygon;
+    ASSERT_GE(drawn.K_Vtxs, 4) << boxes.last();
+    ASSERT_GE(dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument())->m_pRegionStats->R2Count[1], 0) << boxes.last();
+    const auto sameGate = [&drawn](const VtxStr& gate) {
+        if (gate.K_Vtxs != drawn.K_Vtxs) return false;
+        for (int i = 1; i <= drawn.K_Vtxs; ++i)
+            if (gate.X(i) != drawn.X(i) || gate.Y(i) != drawn.Y(i)) return false;
+        return true;
+    };
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    const std::map<std::string, std::vector<CTarlonDoc*>> windows = AnalysisWindowsByFile();
+    ASSERT_EQ(windows.size(), 3u) << boxes.last();
+    // The map of the last file, as its window shows it.
+    ASSERT_NE(g_Gate2PFrames[0], nullptr);
+    const auto* map = dynamic_cast<CTarlonDoc*>(g_Gate2PFrames[0]->GetActiveDocument());
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(sameGate(g_GatingBlock.twoP[0].polygon));
+    EXPECT_TRUE(sameGate(map->m_pRegionPolygons->cVTXSTR));
+    const CTarlonDoc* last = windows.at("A01-A03").front();
+    double held = 0.0;
+    for (int i = 1; i <= kChannels; ++i) held += last->m_pHistData->InputHistogram(i);
+    EXPECT_EQ(static_cast<int>(held), map->m_pRegionStats->R2Count[0]);
+    // The user's set-up, as saved.
+    const std::string saved = testsupport::ReadFileBytes(platform::JoinPath(g_ProtocolDir, "Last.Pro"));
+    const ProtocolDecoded decoded = DecodeProtocol(reinterpret_cast<const uint8_t*>(saved.data()), saved.size());
+    ASSERT_EQ(decoded.fault, ProtocolFault::None) << decoded.why;
+    EXPECT_TRUE(sameGate(decoded.image.gating.twoP[0].polygon));
+}
+
+// The "Whole Fit" column of a curves file, channel by channel.
+std::vector<double> WholeFitOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<double> out;
+    bool inCurves = false;
+    int rangeRows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Raw Data\t", 0) == 0) {
+            inCurves = true;
+            continue;
+        }
+        if (!inCurves) continue;
+        if (rangeRows < 2) {
+            ++rangeRows;
+            continue;
+        }
+        const std::vector<std::string> cells = SplitTabs(line);
+        if (cells.size() >= 14) out.push_back(std::atof(cells[1].c_str()));
+    }
+    return out;
+}
+
+// Batch Fitting Options with "Current Model" and "Cell Cycle + Graph": each file gives one row in
+// the statistics file, the choice is still "Current Model" in the next options and on the next
+// day, and each file's curves file comes from its own fit, whatever its place in the batch
+// (before, every file after the first gave six rows, the options came back on "All 6 Models",
+// kept in the settings, and the later curves files carried another model's whole fit).
+TEST_F(Batch, CurrentModelWithCellCycleAndGraphWritesOneRowPerFileAndKeepsTheChoice) {
+    const std::vector<std::string> paths = SharedHistograms(4);
+    std::vector<std::string> names;
+    for (const std::string& p : paths) names.push_back(std::filesystem::path(p).filename().string());
+    const std::vector<std::string> reversed(names.rbegin(), names.rend());
+    // What the options show: the two statistics choices and "Cell Cycle + Graph" (Analyze, Batch).
+    const auto shownChoice = [&] {
+        std::vector<int> shown;
+        boxes.Answer(kAnswerOk);
+        OnOptions([&shown](CBATCHDLG& dlg) {
+            for (int id : {CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_ALL_6_MODELS, CBATCHDLG::IDC_CELL_CYCLE_GRAPH})
+                shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
+            dlg.ClickButton(platform::IDCANCEL);
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
+        boxes.clear();
+        return shown;
+    };
+    // Each choice, with the curves of every file in a folder of its own.
+    for (const int choice : {CBATCHDLG::IDC_ALL_6_MODELS, CBATCHDLG::IDC_CURRENT_MODEL}) {
+        SCOPED_TRACE(choice);
+        const std::size_t perFile = choice == CBATCHDLG::IDC_CURRENT_MODEL ? 1 : 6;
+        const std::string all = tmp.file("all" + std::to_string(choice));
+        const std::string rowsFile = tmp.file("rows" + std::to_string(choice) + ".xls");
+        std::filesystem::create_directories(all);
+        OpenWithAutofitMode(tmp.file("dna"), names, 'U', [&](CBATCHDLG& dlg) {
+            dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+            if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_EXCEL_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_EXCEL_GROUP);
+            if (TarlonApp().m_bAutoExport[kAutoExportData]) dlg.ClickButton(choice);
+            AnswerFileDialog(rowsFile);
+            dlg.ClickButton(choice);
+            if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CELL_CYCLE_GRAPH)) dlg.ClickButton(CBATCHDLG::IDC_CELL_CYCLE_GRAPH);
+            AnswerFileDialog(all + "/To be generated by computer..xls");
+            dlg.ClickButton(CBATCHDLG::IDC_CELL_CYCLE_GRAPH);
+            dlg.ClickButton(platform::IDOK);
+        });
+        ASSERT_TRUE(RunToEnd());
+        const std::vector<StatsRow> rows = ReadStatsRows(rowsFile);
+        ASSERT_EQ(rows.size(), perFile * names.size()) << boxes.last();
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].file, names[i / perFile]) << i;
+        const std::vector<int> shown = shownChoice();
+        EXPECT_EQ(shown, std::vector<int>({perFile == 1 ? 1 : 0, perFile == 6 ? 1 : 0, 1}));
+
+        // One curves file per file, each from its own fit: the same files in the other order
+        // give the same "Whole Fit" (a file given another fit's gives another).
+        OpenWithAutofitMode(tmp.file("dna"), reversed, 'U', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(ReadStatsRows(rowsFile).size(), 2 * perFile * names.size());
+        for (const std::string& n : names) {
+            const std::vector<double> first = WholeFitOf(all + "/" + n + ".All.XLS");
+            const std::vector<double> again = WholeFitOf(all + "/" + n + ".0.All.XLS");
+            ASSERT_EQ(first.size(), 256u) << n;
+            ASSERT_EQ(again.size(), 256u) << n;
+            double worst = 0.0, fitted = 0.0;
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                worst = std::max(worst, std::fabs(first[i] - again[i]));
+                fitted += first[i];
+            }
+            EXPECT_GT(fitted, 0.0) << n;
+            EXPECT_LT(worst, 0.01) << n;
+        }
+    }
+    // The next day the last choice holds.
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    EXPECT_NE(testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini").find("\r\nExport_Data_Choice=1\r\n"), std::string::npos);
+    EXPECT_EQ(shownChoice(), std::vector<int>({1, 0, 1}));
+}
+
+// "Save Tarlon Document" in a batch: every file's document is saved under the name proposed for
+// it, with no dialog (before, the save dialog stopped the batch at every file); a name taken by a
+// file from before gets the next free one and that file is left as it was; a save that fails is
+// said once in the batch's end message and in Batch.log, and the batch goes on.
+TEST_F(Batch, SaveTarlonDocumentSavesEveryFileWithoutADialogAndNeverOverAFile) {
+    const std::vector<std::string> paths = SharedHistograms(3);
+    std::vector<std::string> names;
+    for (const std::string& p : paths) names.push_back(std::filesystem::path(p).filename().string());
+    // A document from before holds the first file's name.
+    const std::string taken = trln + "/" + names[0] + ".Trln";
+    testsupport::WriteFileBytes(taken, "kept");
+    // Any document name dialog is counted and cancelled: in a batch there should be none.
+    int dialogs = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&dialogs] {
+        if (auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            dlg->reject();
+        }
+    });
+    watcher.start(10);
+    const auto run = [&](const std::string& rowsFile) {
+        OpenWithAutofitMode(tmp.file("dna"), names, 'U', [this, rowsFile](CBATCHDLG& dlg) {
+            if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_SAVE_TRLN)) {
+                AnswerFileDialog(trln + "/To be generated by computer..trln");
+                dlg.ClickButton(CBATCHDLG::IDC_SAVE_TRLN);
+            }
+            AutoFitRowsTo(rowsFile, false)(dlg);
+        });
+    };
+    run(tmp.file("rows1.xls"));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(taken), "kept");
+    for (const std::string& n : names) {
+        const std::string saved = n == names[0] ? trln + "/" + n + ".0.Trln" : trln + "/" + n + ".Trln";
+        EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // The same batch again, its documents' writes failing: said once at the end and logged.
+    DocumentFileWriter& step = DocumentFileWriteStep();
+    const DocumentFileWriter keptStep = step;
+    step = [](const std::string&, const std::string&, std::string* error) {
+        *error = "No space left on device";
+        return false;
+    };
+    run(tmp.file("rows2.xls"));
+    ASSERT_TRUE(RunToEnd());
+    step = keptStep;
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(ReadStatsRows(tmp.file("rows2.xls")).size(), names.size());
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find("Failed to save document."), std::string::npos) << boxes.last();
+    std::size_t logged = 0;
+    for (const std::string& line : BatchLogLines()) logged += line.find("Failed to save document.") != std::string::npos;
+    EXPECT_EQ(logged, names.size());
+}
+
+// "1X Picture" of "Save Picture" is kept as the other outputs are: ticked and OK, the next
+// Batch Fitting Options show it ticked, its OK keeps writing a picture per file, and so on the
+// next day (before, every opening of the options cleared it).
+TEST_F(Batch, TheBatchOptionsKeepSavePictureAsTheOtherOutputs) {
+    const std::vector<std::string> paths = SharedHistograms(1);
+    const std::string names = std::filesystem::path(paths[0]).filename().string();
+    const std::string pictures = tmp.file("pictures");
+    std::filesystem::create_directories(pictures);
+    OpenWithAutofitMode(tmp.file("dna"), {names}, 'U', [&](CBATCHDLG& dlg) {
+        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_PICTURE_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_PICTURE_GROUP);
+        AnswerFileDialog(pictures + "/To be generated by computer..png");
+        dlg.ClickButton(CBATCHDLG::IDC_PICTURE_1X);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(TarlonApp().m_bAutoExport[kAutoExportPicture], 1);
+    // The options again (Analyze, Batch): shown ticked, and still on after the opening.
+    const auto optionsShowPicture = [&](bool ok) {
+        std::vector<int> shown;
+        boxes.Answer(kAnswerOk);
+        OnOptions([&shown, ok](CBATCHDLG& dlg) {
+            for (int id : {CBATCHDLG::IDC_PICTURE_GROUP, CBATCHDLG::IDC_PICTURE_1X})
+                shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
+            dlg.ClickButton(ok ? platform::IDOK : platform::IDCANCEL);
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
+        boxes.clear();
+        return shown;
+    };
+    EXPECT_EQ(optionsShowPicture(false), std::vector<int>({1, 1}));
+    EXPECT_EQ(TarlonApp().m_bAutoExport[kAutoExportPicture], 1);
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    EXPECT_NE(testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini").find("\r\nautoexportpicture=Y\r\n"), std::string::npos);
+    EXPECT_EQ(optionsShowPicture(false), std::vector<int>({1, 1}));
 }
 
 // Paint events of a window and of every control in it.

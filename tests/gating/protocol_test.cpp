@@ -144,9 +144,10 @@ TEST_F(Protocols, TheSetUpOfOneFileIsReplayedForTheNextFileOfTheInstrument) {
     EXPECT_STREQ(TarlonApp().m_szProtocolName, "Last.Pro");
 }
 
-// Regions drawn in a 2P gate window besides its gate are counted into the protocol, and the next
-// file's replay then moves the gate's vertex before the last to follow that file's peak.
-TEST_F(Protocols, RegionsOfA2PGateWindowAreCountedAndTheReplayedGateFollowsThePeak) {
+// Regions drawn in a 2P gate window besides its gate are counted into the protocol. The next
+// file's replay applies a gate the user drew as it was drawn, and moves the line of a quick gate
+// (the vertex before the last) to follow that file's peak, as drawing it there would have.
+TEST_F(Protocols, RegionsOfA2PGateWindowAreCountedAndOnlyAReplayedQuickGateFollowsThePeak) {
     BuildSetUp();
     CTarlonDoc* map = DocIn(g_Gate2PFrames[0]);
     ASSERT_NE(map, nullptr);
@@ -165,14 +166,30 @@ TEST_F(Protocols, RegionsOfA2PGateWindowAreCountedAndTheReplayedGateFollowsThePe
     EXPECT_EQ(g_n2PGateRegions[0], 2);
     const VtxStr& gate = g_GatingBlock.twoP[0].polygon;
     ASSERT_EQ(gate.K_Vtxs, 7);
+    EXPECT_EQ(gate.Y(6), 50);  // the hexagon as drawn
+
+    // A quick gate with its line at 20 in its place, the regions kept, and OK.
+    CTarlonDoc* again = DocIn(g_Gate2PFrames[0]);
+    ASSERT_NE(again, nullptr);
+    again->m_pRegionStats->R2Count[1] = 0;
+    again->m_pRegionStats->R2Count[2] = 0;
+    SetQuickGate(g_GatingBlock.twoP[0].polygon, 20);
+    cRegionPolygons_Saved.cVTXSTR = gate;
+    RegionMask2D_Saved.RegionBit = 0;
+    TarlonApp().FillCurrentRegionMap();
+    ASSERT_TRUE(Dlg().ClickButton(platform::IDOK));
+    Settle();
+    Open(kData + "dna/222.LMD");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(IsQuickGate(gate));
     // 222.LMD's densest FS/FL3 cell from channel 10 on is the corner where off-scale events pile
-    // up, so the vertex goes to 83.2 x 127 / 127, truncated (it was 50).
+    // up, so the line goes to 83.2 x 127 / 127, truncated.
     const CTarlonDoc* replayed = DocIn(g_Gate2PFrames[0]);
     ASSERT_NE(replayed, nullptr);
     const map2p::MapPeak peak = map2p::FindMapPeak(replayed->m_pHistData->Histogram2D, 10);
     EXPECT_EQ(peak.x, 127);
     EXPECT_EQ(peak.y, 127);
-    EXPECT_EQ(gate.Y(6), 83);
+    EXPECT_EQ(gate.Y(5), 83);
 }
 
 // Save and Load by name; damaged or foreign protocols are refused whole, and the windows, the

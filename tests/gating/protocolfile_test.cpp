@@ -103,17 +103,18 @@ TEST(ProtocolFile, DamagedRecordsAreRefusedWithTheirReason) {
     }
 }
 
-// A replayed gate's upper edge follows its window's peak: a hexagon whose map peaks at x = 40,
-// y = 52 gets 108 as the y of its fifth vertex; a peak in the border rows and columns is not
-// sought, and an empty map leaves the gate alone.
-TEST(ProtocolFile, AGateFollowsThePeakOfItsWindow) {
-    VtxStr hexagon{};
-    hexagon.K_Vtxs = 6;
-    for (int i = 1; i <= 6; ++i) hexagon.Y(i) = static_cast<int16_t>(10 * i);
+// A replayed quick gate's line follows its window's peak: with the map's peak at x = 40, y = 52
+// its level (the fifth vertex) becomes 108; a peak in the border rows and columns is not sought,
+// and an empty map leaves the gate alone. A gate the user drew (a hexagon, a rectangle) is never
+// moved, whatever the map.
+TEST(ProtocolFile, OnlyAQuickGateFollowsThePeakOfItsWindow) {
+    VtxStr quick{};
+    SetQuickGate(quick, 20);
+    ASSERT_TRUE(IsQuickGate(quick));
     std::vector<uint16_t> map(128 * 128, 0);
-    VtxStr gate = hexagon;
+    VtxStr gate = quick;
     EXPECT_FALSE(GateFollowsPeak(gate, map.data()));
-    EXPECT_EQ(std::memcmp(&gate, &hexagon, sizeof gate), 0);
+    EXPECT_EQ(std::memcmp(&gate, &quick, sizeof gate), 0);
 
     map[52 * 128 + 40] = 300;
     map[50 * 128 + 5] = 9000;   // column 5: in the border
@@ -121,7 +122,24 @@ TEST(ProtocolFile, AGateFollowsThePeakOfItsWindow) {
     map[60 * 128 + 70] = 300;   // as high, but later
     ASSERT_TRUE(GateFollowsPeak(gate, map.data()));
     EXPECT_EQ(gate.Y(5), 108);
-    for (int i : {1, 2, 3, 4, 6}) EXPECT_EQ(gate.Y(i), hexagon.Y(i)) << i;
+    EXPECT_TRUE(IsQuickGate(gate));
+
+    VtxStr hexagon{};
+    hexagon.K_Vtxs = 6;
+    for (int i = 1; i <= 6; ++i) hexagon.Y(i) = static_cast<int16_t>(10 * i);
+    VtxStr rectangle{};
+    rectangle.K_Vtxs = 5;
+    const int16_t xs[] = {20, 90, 90, 20, 20}, ys[] = {30, 30, 100, 100, 30};
+    for (int i = 1; i <= 5; ++i) {
+        rectangle.X(i) = xs[i - 1];
+        rectangle.Y(i) = ys[i - 1];
+    }
+    for (const VtxStr& drawn : {hexagon, rectangle}) {
+        EXPECT_FALSE(IsQuickGate(drawn));
+        VtxStr g = drawn;
+        EXPECT_FALSE(GateFollowsPeak(g, map.data()));
+        EXPECT_EQ(std::memcmp(&g, &drawn, sizeof g), 0);
+    }
 }
 
 // The names of the parameters a protocol was made on lie in the link table's unused records, from
