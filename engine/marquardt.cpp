@@ -47,6 +47,43 @@ int PointCount() {
     return n > kChannels ? kChannels : n;
 }
 
+// The diagonal of the inverse of the undamped normalised curvature matrix (elements 1..n of
+// `out`), by a Cholesky factorisation; false where the matrix is not positive definite. The
+// standard errors of the parameters come from it, not from the damped matrix the accepted step
+// was solved with: the damping that step needed depends on the iterations' path (one more empty
+// channel in the fitted range changed it a hundredfold and the error bars fourfold), not on the
+// data.
+bool UndampedVariances(int n, const double (*root)[kMaxFreeParams + 1], double* out) {
+    const auto& fp = cFitParams;
+    static double l[kMaxFreeParams + 1][kMaxFreeParams + 1];
+    for (int j = 1; j <= n; ++j) {
+        for (int k = 1; k <= j; ++k) {
+            double sum = (j == k) ? 1.0 : fp.Alpha(j, k) / root[j][k];
+            for (int m = 1; m < k; ++m) sum -= l[j][m] * l[k][m];
+            if (j == k) {
+                if (!(sum > 1e-12)) return false;
+                l[j][j] = std::sqrt(sum);
+            } else {
+                l[j][k] = sum / l[k][k];
+            }
+        }
+    }
+    // Element c of the diagonal of (L L^T)^-1 is the squared norm of column c of L^-1.
+    double col[kMaxFreeParams + 1];
+    for (int c = 1; c <= n; ++c) {
+        out[c] = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            double sum = (j == c) ? 1.0 : 0.0;
+            for (int m = 1; m < j; ++m) sum -= l[j][m] * col[m];
+            col[j] = sum / l[j][j];
+            out[c] += col[j] * col[j];
+        }
+    }
+    for (int j = 1; j <= n; ++j)
+        if (!std::isfinite(out[j])) return false;
+    return true;
+}
+
 void EvaluateModel(int point, double* params, int16_t updateFlag) {
     int16_t p = static_cast<int16_t>(point);
     gModel(&p, params, updateFlag);
@@ -289,8 +326,10 @@ void CFIT_ITERATE(double* lambdaArg, double* chiArg, int16_t* firstArg) {
         }
     }
 
+    double undamped[kMaxFreeParams + 1];
+    const bool covariance = UndampedVariances(nFree, root, undamped);
     for (int j = 1; j <= nFree; ++j) {
-        double q = fp.CurvArray(j, j) / fp.Alpha(j, j);
+        double q = (covariance ? undamped[j] : fp.CurvArray(j, j)) / fp.Alpha(j, j);
         if (q <= 1e-35) q = 1.0;
         fp.FitParamError(j) = std::sqrt(q);
         fp.FitParam(j) = fp.TrialParam(j);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/blocks.h"
+#include "engine/broadpeak.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
@@ -218,7 +219,12 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
         // The fit before its confidence models: the plausibility tests of the series runs but
         // those of the G1 positions alone (a standard or a population in the upper half of the
         // range stays found). Implausible cycles are fitted again with one cycle fewer.
-        if (cycles && AneuploidImplausible(false)) {
+        if (cycles && BroadPeakBelowG1(&v.addAt)) {
+            // The lowest "population" is a broad hump below the G1 (apoptotic cells): the cycling
+            // population is the diploid one, the hump an apoptotic peak beside it.
+            v.next = Next::ApoptoticPeak;
+            v.why = AutomaticWhy::BroadPeakBelowG1;
+        } else if (cycles && AneuploidImplausible(false)) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
@@ -386,6 +392,22 @@ void CCHECK_ANEUPLOID() {
         }
         auto& pp = cPeakParams;
         auto& av = cAnalysisVars;
+        if (v.next == Next::ApoptoticPeak) {
+            // One cycle from the next population's G1 on, the hump as an apoptotic added peak
+            // where the fit found it (its width the fit's own start for an added peak).
+            gPopulationTried = true;
+            if (pp.dblDipG1Mean <= pp.dblAn1G1Mean) {
+                pp.dblDipG1Mean = pp.dblAn1G1Mean;
+                av.dblDipCV = av.dblAn1CV;
+            }
+            pp.dblAddedPeakMean = v.addAt;
+            cFitOptions.iAddPeakType = 2;
+            TextCopy(pp.PeakMode, "Add");
+            RestartPeaks();
+            states = 858;
+            lgContinue = 1;
+            return;
+        }
         if (v.next == Next::SwapPopulations) {
             gPopulationsSwapped = true;
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);

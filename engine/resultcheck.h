@@ -17,7 +17,7 @@ void CSTEP_9999_RESET();    // 9999
 void CANEUPLOID_PLAUSIBLE(int16_t* implausible);
 
 // What an automatic run does with a fit whose figures were just computed, and why.
-enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations };
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak };
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the first fit's aneuploid cycles fail the plausibility tests
@@ -28,13 +28,15 @@ enum class AutomaticWhy {
     ShownModelLeavesPeakOut,    // the one cycle shown (after a failed first fit) leaves a peak out
     LowestG1IsDiploid,          // a population tried ends below the diploid G1: the two exchange
     PopulationIsPeakShape,      // the second population beside the diploid G1 is only the G1 peak's shape
+    BroadPeakBelowG1,           // the lowest "population" is a broad hump without a cycle: apoptotic
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;
     AutomaticWhy why = AutomaticWhy::None;
     bool afterModels = false;  // judged on the model shown after the confidence models
     int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
-    double addAt = 0.0;        // channel value of the peak to fit as a population
+    double addAt = 0.0;        // channel value of the peak to fit as a population (or as the
+                               // apoptotic peak)
 };
 
 // What the automatic run has done so far: a population tried (once a run), the two populations
@@ -49,7 +51,8 @@ struct AutomaticRun {
 // keep it, fit again with one cycle fewer (implausible cycles, a population taken for the
 // diploid G2), fit again with a peak the fit left out as a population, or fit again with the two
 // populations exchanged where a population tried ends with its G1 below the diploid G1 (detection
-// puts the populations in G1 order, the lowest the diploid one). `fault` is the fit check's
+// puts the populations in G1 order, the lowest the diploid one), or with one cycle and an
+// apoptotic peak where the lowest population is a broad hump below the G1. `fault` is the fit check's
 // verdict on the same figures, a peak-shaped excess over one cycle included (`PeakUnfitted`).
 AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run);
 

@@ -258,7 +258,8 @@ TEST_F(MarquardtStep, ParameterWithoutEffectStaysAndGetsTheHugeError) {
     EXPECT_EQ(cFitParams.CurvArray(2, 1), 0.0);
     EXPECT_EQ(cFitParams.TrialParam(2), 42.0);
     EXPECT_EQ(cFitParams.FitParam(2), 42.0);
-    EXPECT_NEAR(cFitParams.FitParamError(2) / std::sqrt(1e35 / 1.0009), 1.0, 1e-12);
+    // Its error is that of the undamped matrix, whatever damping the step was accepted at.
+    EXPECT_NEAR(cFitParams.FitParamError(2) / std::sqrt(1e35), 1.0, 1e-12);
     EXPECT_GT(cFitParams.FitParam(1), 2.0);
 }
 

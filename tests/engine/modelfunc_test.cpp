@@ -917,11 +917,11 @@ TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
         int16_t choice;  // 0: AutoFit
         uint64_t expected;
     };
-    const Road roads[] = {{"AutoFit", 0, 4523321107943808938ull},
-                          {"1 cycle", 1, 15542068562723819713ull},
-                          {"2 cycles", 2, 1517916347335646474ull},
-                          {"3 cycles", 3, 13818963633990692520ull},
-                          {"synchronous S", 5, 12924014047505279820ull}};
+    const Road roads[] = {{"AutoFit", 0, 17357405056764001270ull},
+                          {"1 cycle", 1, 12668722838396461641ull},
+                          {"2 cycles", 2, 13255049783960101918ull},
+                          {"3 cycles", 3, 11872305085760872305ull},
+                          {"synchronous S", 5, 3095099531541461714ull}};
     const std::vector<FitRoadCase> cases = FitRoadHistograms();
     for (const Road& road : roads) {
         Digest d;

@@ -27,12 +27,14 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -1205,6 +1207,39 @@ TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
         EXPECT_NEAR(host->m_pCycleStats->dblRowPctAggregates, file->m_pCycleStats->dblRowPctAggregates, 0.01);
         const auto* record = reinterpret_cast<const ResultBlock*>(sent.constData());
         for (int i = 0; i < 15; ++i) EXPECT_NEAR(record->cDdeData[i], file->m_pResultBlock->cDdeData[i], 0.01) << i;
+        // The same confidence ranges of %G2 and %S on both pages (before: the host's first %G2
+        // range four times as wide as the file's, from the damping the fit's last step happened
+        // to need), and chi-squares that differ only as far as the one empty channel more that
+        // the host's histogram holds moves them (one point more of about 200, and the fit's
+        // convergence a step earlier or later).
+        const std::vector<std::string> hostLines = hostpeer::PanelLinesOfResult(sent);
+        const std::vector<std::string> fileLines = hostpeer::PanelLinesOfResult(filePage);
+        const auto ranges = [](const std::vector<std::string>& lines) {
+            std::vector<std::pair<double, double>> out;
+            for (const std::string& line : lines) {
+                double lo = 0.0, hi = 0.0;
+                if (std::sscanf(line.c_str(), " ( %lf- %lf)", &lo, &hi) == 2) out.emplace_back(lo, hi);
+            }
+            return out;
+        };
+        const auto hostRanges = ranges(hostLines), fileRanges = ranges(fileLines);
+        ASSERT_EQ(hostRanges.size(), 4u) << run.said;
+        ASSERT_EQ(fileRanges.size(), hostRanges.size());
+        for (std::size_t i = 0; i < hostRanges.size(); ++i) {
+            EXPECT_NEAR(hostRanges[i].first, fileRanges[i].first, 0.02) << i;
+            EXPECT_NEAR(hostRanges[i].second, fileRanges[i].second, 0.02) << i;
+        }
+        const auto chi = [](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines) {
+                double v = 0.0;
+                if (std::sscanf(line.c_str(), " Chi Sq.= %lf", &v) == 1) return v;
+            }
+            return -1.0;
+        };
+        EXPECT_NEAR(chi(hostLines) / chi(fileLines), 1.0, 0.015) << chi(hostLines) << " " << chi(fileLines);
+        for (int slot = 1; slot <= 6; ++slot) {
+            EXPECT_NEAR(host->m_pModelStats->SlotChiSquare(slot) / file->m_pModelStats->SlotChiSquare(slot), 1.0, 0.015) << slot;
+        }
         // And they are the histogram's.
         EXPECT_NEAR(fromHost->g2, h.populations[0].pctG2, 2.0) << run.said;
         EXPECT_NEAR(fromHost->s, h.populations[0].pctS, 3.0) << run.said;

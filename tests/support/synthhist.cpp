@@ -160,8 +160,22 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
 
     if (shape.added.mean > 0 && shape.added.fraction > 0) {
         std::vector<double> add(wide, 0.0);
-        AddGauss(add, shape.added.mean, shape.added.mean * shape.added.cv / 100.0,
-                 shape.totalEvents * shape.added.fraction);
+        const double sd = shape.added.mean * shape.added.cv / 100.0;
+        const double area = shape.totalEvents * shape.added.fraction;
+        if (shape.added.tail == 0.0) {
+            AddGauss(add, shape.added.mean, sd, area);
+        } else {
+            // The Gaussian convolved with an exponential of the tail's scale, in fine steps.
+            const double scale = std::fabs(shape.added.tail) * sd, side = shape.added.tail < 0.0 ? -1.0 : 1.0;
+            const int steps = 200;
+            const double dt = 8.0 * scale / steps;
+            double wsum = 0.0;
+            for (int k = 0; k < steps; ++k) wsum += std::exp(-(k + 0.5) * dt / scale);
+            for (int k = 0; k < steps; ++k) {
+                const double t = (k + 0.5) * dt;
+                AddGauss(add, shape.added.mean + side * t, sd, area * std::exp(-t / scale) / wsum);
+            }
+        }
         out.addedArea = SumRange(add, channels);
         for (int c = 0; c < wide; ++c) counts[c] += add[c];
     }

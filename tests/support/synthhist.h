@@ -39,6 +39,8 @@ struct AddedPeak {
     double mean = 0.0;        // 0: none
     double cv = 3.0;
     double fraction = 0.0;    // of all events
+    double tail = 0.0;        // exponential tail (Gaussian convolved with an exponential), its scale
+                              // in SDs of the peak: < 0 toward lower DNA content, > 0 toward higher
 };
 
 struct HistogramSpec {
