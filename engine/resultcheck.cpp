@@ -9,6 +9,7 @@
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
 #include "engine/modelslots.h"
+#include "engine/ownaggregates.h"
 #include "engine/slotstats.h"
 #include "engine/startest.h"
 #include "engine/unfittedpeak.h"
@@ -148,12 +149,29 @@ Verdict gVerdict;
 int gRefits = 0;
 bool gPopulationTried = false;
 bool gPopulationsSwapped = false;
+double gTriedAt = 0.0;
+double gTriedPeakMovedToG2 = 0.0;
 
 void ResetVerdict() {
     gVerdict = Verdict{};
     gRefits = 0;
     gPopulationTried = false;
     gPopulationsSwapped = false;
+    gTriedAt = 0.0;
+    gTriedPeakMovedToG2 = 0.0;
+}
+
+// A population tried at an excess of the counts whose fit ends more than this many of its own
+// G1 SDs away from it, on the diploid G2 peak, found no peak of its own there: the excess was the
+// flank of that G2 peak (a G2/M-rich culture's late S phase).
+constexpr double kMovedSDs = 2.0;
+
+// Whether a peak the one cycle leaves out lies where a population was tried and moved away
+// onto the diploid G2: within two diploid G1 SDs (at that place) of the place tried.
+bool AtPlaceTriedAndLeft(double moved) {
+    double at = 0.0;
+    if (!(moved > 0.0) || !UnfittedPeakKept(&at)) return false;
+    return std::fabs(at - moved) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * moved;
 }
 EngineResetRegistration gResetVerdict(&ResetVerdict);
 
@@ -226,6 +244,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             // road found its second population.
             v.next = Next::SwapPopulations;
             v.why = AutomaticWhy::LowestG1IsDiploid;
+        } else if (oneCycle && fault == FitFault::PeakUnfitted && AtPlaceTriedAndLeft(run.triedPeakMovedToG2)) {
+            // The excess was tried as a population; the fit moved it onto the diploid G2 peak, which
+            // was taken as that G2: the counts show no peak of their own there.
+            v.why = AutomaticWhy::TriedPeakWasDiploidG2;
+            v.forgetUnfitted = true;
         } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
@@ -264,7 +287,8 @@ void NoteAutomaticPlausibility(FitFault fault) {
     // ran away: what follows does not depend on whether the fit is reported as failed.
     gVerdict = Verdict{};
     if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
-    gVerdict = JudgeAutomaticFit(fault, AutomaticRun{gPopulationTried, gPopulationsSwapped});
+    gVerdict = JudgeAutomaticFit(fault, AutomaticRun{gPopulationTried, gPopulationsSwapped, gTriedPeakMovedToG2});
+    if (gVerdict.forgetUnfitted) ForgetUnfittedPeak();
 }
 
 bool DiploidG2WithoutItsCells(int population) {
@@ -292,7 +316,18 @@ bool DiploidG2WithoutItsCells(int population) {
     const bool near = std::fabs(g1 - expected) < kApartSDs * sd1 || std::fabs(g1 - pp.dblDipG2Mean) < kApartSDs * sd1;
     const double total = population == 1 ? av.dblAn1PctTotal : av.dblAn2PctTotal;
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
-    const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
+    const double fittedG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
+    // Its G2 holds only the cells the doublets of the sample's own events do not put there: a
+    // G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S between).
+    const auto ownG2Pct = [&] {
+        const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
+        const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
+        return fittedG2 * ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV);
+    };
+    const double pctG2 = pctS * total / 100.0 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
+                                 fittedG2 * total / 100.0 >= kOwnPhasePct && fittedG2 >= kOwnCyclePct
+                             ? ownG2Pct()
+                             : fittedG2;
     const double ownG2 = pctG2 * total / 100.0;
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
                            pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare);
@@ -384,6 +419,7 @@ void CCHECK_ANEUPLOID() {
             std::swap(av.dblDipCV, av.dblAn1CV);
         } else if (v.next == Next::AddPopulation) {
             gPopulationTried = true;
+            gTriedAt = v.addAt;
             // A population within three SDs of the G1 made one broad peak with it: each of the two
             // peaks is narrower than that one, and the diploid G1 lies on its other side. Started
             // at the broad peak's place and width, the two fits collapse into one peak.
@@ -397,6 +433,10 @@ void CCHECK_ANEUPLOID() {
             }
             TextCopy(pp.PeakMode, "Two");
         } else {
+            // A population tried that the fit moved away from its place onto the diploid G2.
+            const double sd = av.dblAn1CV / 100.0 * pp.dblAn1G1Mean;
+            if (v.folded == 1 && gTriedAt > 0.0 && std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
+                gTriedPeakMovedToG2 = gTriedAt;
             // The first aneuploid is the diploid G2: the second one stays.
             if (v.folded == 1 && PeakModeIs("Thr")) {
                 pp.dblAn1G1Mean = pp.dblAn2G1Mean;

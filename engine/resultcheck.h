@@ -27,6 +27,7 @@ enum class AutomaticWhy {
     ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
     ShownModelLeavesPeakOut,    // the one cycle shown (after a failed first fit) leaves a peak out
     LowestG1IsDiploid,          // a population tried ends below the diploid G1: the two exchange
+    TriedPeakWasDiploidG2,      // the excess a population was tried at is the diploid G2's flank
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;
@@ -34,6 +35,7 @@ struct AutomaticVerdict {
     bool afterModels = false;  // judged on the model shown after the confidence models
     int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
     double addAt = 0.0;        // channel value of the peak to fit as a population
+    bool forgetUnfitted = false;  // the peak kept as left out is no peak of its own
 };
 
 // What the automatic run has done so far: a population tried (once a run), the two populations
@@ -41,6 +43,9 @@ struct AutomaticVerdict {
 struct AutomaticRun {
     bool populationTried = false;
     bool populationsSwapped = false;
+    // Where a population was tried that the fit moved away onto the diploid G2 peak, which was
+    // then taken as that G2: channel value of the place tried, 0 when none.
+    double triedPeakMovedToG2 = 0.0;
 };
 
 // The one place that decides what an automatic run does with the current fit (work blocks; the

@@ -26,6 +26,27 @@ void AddGauss(std::vector<double>& v, double mean, double sd, double area) {
     for (int c = lo; c <= hi; ++c) v[c] += area * GaussBin(mean, sd, c);
 }
 
+// Adds `area` events of a G1 or G2 peak of the population's shape (Gaussian, right-tailed or with
+// heavier flanks) centred, as a Gaussian, on `mean`.
+void AddPeak(std::vector<double>& v, const Population& p, double mean, double sd, double area) {
+    const double heavy = std::clamp(p.heavyShare, 0.0, 1.0);
+    const auto core = [&](double part, double width) {
+        if (!(p.tail > 0.0)) {
+            AddGauss(v, mean, width, part);
+            return;
+        }
+        // The exponential tail in steps of a tenth of its scale, out to eight scales.
+        const double scale = p.tail * sd;
+        const int steps = 80;
+        double wsum = 0.0;
+        for (int k = 0; k < steps; ++k) wsum += std::exp(-(k + 0.5) / 10.0);
+        for (int k = 0; k < steps; ++k)
+            AddGauss(v, mean + (k + 0.5) * scale / 10.0, width, part * std::exp(-(k + 0.5) / 10.0) / wsum);
+    };
+    core(area * (1.0 - heavy), sd);
+    if (heavy > 0.0) core(area * heavy, sd * p.heavyWidth);
+}
+
 void AddSPhase(std::vector<double>& v, const Population& p, double area) {
     const double g2Mean = p.g1Mean * p.g2g1;
     const double sd1 = p.g1Mean * p.cv / 100.0;
@@ -76,9 +97,9 @@ SyntheticHistogram MakeHistogram(const HistogramSpec& shape) {
         const double phaseSum = p.pctG1 + p.pctS + p.pctG2;
         const double g2Mean = p.g1Mean * p.g2g1;
         std::vector<double> g1(wide, 0.0), s(wide, 0.0), g2(wide, 0.0);
-        AddGauss(g1, p.g1Mean, p.g1Mean * p.cv / 100.0, popCells * p.pctG1 / phaseSum);
+        AddPeak(g1, p, p.g1Mean, p.g1Mean * p.cv / 100.0, popCells * p.pctG1 / phaseSum);
         AddSPhase(s, p, popCells * p.pctS / phaseSum);
-        AddGauss(g2, g2Mean, g2Mean * (p.g2cv > 0 ? p.g2cv : p.cv) / 100.0, popCells * p.pctG2 / phaseSum);
+        AddPeak(g2, p, g2Mean, g2Mean * (p.g2cv > 0 ? p.g2cv : p.cv) / 100.0, popCells * p.pctG2 / phaseSum);
         PopulationTruth t;
         t.areaG1 = SumRange(g1, channels);
         t.areaS = SumRange(s, channels);

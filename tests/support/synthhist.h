@@ -23,6 +23,12 @@ struct Population {
     double pctG2 = 15.0;
     double sSlope = 0.0;      // S-phase density at the G2 end relative to the G1 end, minus 1
     double share = 1.0;       // weight of this population among the populations
+    // Shape of the G1 and G2 peaks (real peaks are rarely Gaussian): a right tail, the Gaussian
+    // convolved with an exponential of `tail` SDs (0: none), and heavier flanks, `heavyShare` of
+    // each peak at `heavyWidth` times its SD.
+    double tail = 0.0;
+    double heavyShare = 0.0;
+    double heavyWidth = 1.5;
 };
 
 struct AddedPeak {

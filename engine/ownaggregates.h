@@ -1,0 +1,15 @@
+// Aggregates of the sample's own cells. Two or three cells stuck together pass the laser as one
+// event holding the DNA of all of them, so every peak of a histogram has an echo at the sums of
+// its contents: the doublets of a culture's G2/M cells at 8C, those of G2/M with S between 4C and
+// 8C, of G1 with G2/M at 6C. A G2/M-rich culture's 4C peak then looks like a tetraploid
+// population with an S phase and a G2 of its own.
+#pragma once
+
+// The share (0..1) of the counts on a peak at `g2` (within two of its SDs `sd2`) that the
+// doublets of the histogram's own events do not account for, where a population with its G1 at
+// `g1` (SD `sd1`) has its G2 there. The doublets are the histogram convolved with itself, set on
+// the population's own G2/G1 ratio (instruments put a doublet of a peak a little below twice
+// it), and scaled to the counts between the population's G1 peak and past its G2 peak as they
+// fit them best; a margin of two Poisson SDs of the peak's counts is left to chance. 1 where
+// nothing can be told (no counts, peaks outside the histogram).
+double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2);
