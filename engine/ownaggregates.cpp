@@ -15,50 +15,104 @@ constexpr double kBeyondG2SDs = 3.0;
 constexpr double kPeakSDs = 2.0;
 // Counts on the G2 peak beyond the doublets by less than this many Poisson SDs are chance.
 constexpr double kChanceSDs = 2.0;
+// A peak whose counts are less than this share beyond the doublets is made of them.
+constexpr double kAggregateShare = 0.5;
 
-}  // namespace
+// The doublets of every two events of the histogram (elements 1..last), in the shape that holds
+// one event per event, read at channel value c when a doublet of `base` lands at `at`.
+struct Doublets {
+    std::vector<double> h, pairs;
+    double stretch = 1.0;
+    bool any = false;
 
-double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2) {
-    const int last = std::clamp<int>(cPeakParams.iLastChannel, 1, kChannels);  // elements 1..last
-    if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return 1.0;
-    // h[c]: the counts of channel value c; pairs[c]: the doublets of every two events there,
-    // in the shape that holds one event per event of the histogram.
-    std::vector<double> h(static_cast<size_t>(last), 0.0);
-    double events = 0.0;
-    for (int c = 0; c < last; ++c) {
-        h[c] = std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
-        events += h[c];
+    Doublets(int last, double base, double at) : h(static_cast<size_t>(last), 0.0), pairs(2 * static_cast<size_t>(last), 0.0) {
+        double events = 0.0;
+        for (int c = 0; c < last; ++c) {
+            h[c] = std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
+            events += h[c];
+        }
+        if (!(events > 0.0) || !(at > 0.0)) return;
+        any = true;
+        for (int i = 0; i < last; ++i) {
+            if (h[i] == 0.0) continue;
+            for (int k = 0; k < last; ++k) pairs[i + k] += h[i] * h[k] / events;
+        }
+        stretch = 2.0 * base / at;
     }
-    if (!(events > 0.0)) return 1.0;
-    std::vector<double> pairs(2 * static_cast<size_t>(last), 0.0);
-    for (int i = 0; i < last; ++i) {
-        if (h[i] == 0.0) continue;
-        for (int k = 0; k < last; ++k) pairs[i + k] += h[i] * h[k] / events;
-    }
-    // A doublet of the G1 peak's contents lands on the population's G2: the doublet curve is
-    // read at x * 2 g1 / g2 (and scaled so that it holds as many events).
-    const double stretch = 2.0 * g1 / g2;
-    const auto doublets = [&](int c) {
+    double operator()(int c) const {
         const double x = c * stretch;
         const int i = static_cast<int>(x);
         if (i < 0 || i + 1 >= static_cast<int>(pairs.size())) return 0.0;
         const double f = x - i;
         return (pairs[i] * (1.0 - f) + pairs[i + 1] * f) * stretch;
-    };
+    }
+    // The doublets' scale that fits the counts of channel values from..to best (each channel
+    // weighted by its Poisson variance).
+    double Amplitude(int from, int to) const {
+        double num = 0.0, den = 0.0;
+        for (int c = from; c <= to; ++c) {
+            const double d = (*this)(c), w = 1.0 / (h[c] + 1.0);
+            num += w * h[c] * d;
+            den += w * d * d;
+        }
+        return den > 0.0 ? num / den : 0.0;
+    }
+    // The share of the counts on a peak (mean +- kPeakSDs SDs, within from..to) beyond the
+    // doublets at that scale and a margin for chance.
+    double ShareBeyond(double amplitude, double mean, double sd, int from, int to) const {
+        double onPeak = 0.0, expected = 0.0;
+        const int lo = std::max(from, static_cast<int>(std::ceil(mean - kPeakSDs * sd)));
+        const int hi = std::min(to, static_cast<int>(mean + kPeakSDs * sd));
+        for (int c = lo; c <= hi; ++c) {
+            onPeak += h[c];
+            expected += amplitude * (*this)(c);
+        }
+        if (!(onPeak > 0.0)) return 0.0;
+        return std::clamp((onPeak - expected - kChanceSDs * std::sqrt(onPeak)) / onPeak, 0.0, 1.0);
+    }
+};
+
+int LastElement() { return std::clamp<int>(cPeakParams.iLastChannel, 1, kChannels); }
+
+}  // namespace
+
+double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2) {
+    const int last = LastElement();
+    if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return 1.0;
+    // A doublet of the G1 peak's contents lands on the population's G2 (instruments put a doublet
+    // a little below twice its single).
+    const Doublets doublets(last, g1, g2);
+    if (!doublets.any) return 1.0;
     const int from = std::max(0, static_cast<int>(std::ceil(g1 + kAboveG1SDs * sd1)));
     const int to = std::min(last - 1, static_cast<int>(g2 + kBeyondG2SDs * sd2));
-    double num = 0.0, den = 0.0;
-    for (int c = from; c <= to; ++c) {
-        const double d = doublets(c), w = 1.0 / (h[c] + 1.0);
-        num += w * h[c] * d;
-        den += w * d * d;
+    return doublets.ShareBeyond(doublets.Amplitude(from, to), g2, sd2, from, to);
+}
+
+bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2) {
+    const int last = LastElement();
+    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return false;
+    const int from = std::max(0, static_cast<int>(std::ceil(dipG2 + kAboveG1SDs * dipSD2)));
+    if (g1 - kPeakSDs * sd1 < from || g1 > last - 1) return false;
+    Doublets doublets(last, dipG1, dipG2);
+    if (!doublets.any) return false;
+    const int to = last - 1;
+    // Doublets land at the sum of their two contents as the instrument shows it: at twice a
+    // single, or where the diploid's own G2/G1 ratio puts a doubled content (an instrument that
+    // is not quite linear), or between. The placing that fits the counts best is taken.
+    const double dipRatio = dipG2 / dipG1;
+    double best = -1.0, share = 1.0;
+    for (const double ratio : {dipRatio, 0.5 * (dipRatio + 2.0), 2.0}) {
+        doublets.stretch = 2.0 / ratio;
+        const double a = doublets.Amplitude(from, to);
+        double misfit = 0.0;
+        for (int c = from; c <= to; ++c) {
+            const double r = doublets.h[c] - a * doublets(c);
+            misfit += r * r / (doublets.h[c] + 1.0);
+        }
+        if (best < 0.0 || misfit < best) {
+            best = misfit;
+            share = doublets.ShareBeyond(a, g1, sd1, from, to);
+        }
     }
-    const double amplitude = den > 0.0 ? num / den : 0.0;
-    double onPeak = 0.0, expected = 0.0;
-    for (int c = std::max(from, static_cast<int>(std::ceil(g2 - kPeakSDs * sd2))); c <= std::min(to, static_cast<int>(g2 + kPeakSDs * sd2)); ++c) {
-        onPeak += h[c];
-        expected += amplitude * doublets(c);
-    }
-    if (!(onPeak > 0.0)) return 0.0;
-    return std::clamp((onPeak - expected - kChanceSDs * std::sqrt(onPeak)) / onPeak, 0.0, 1.0);
+    return share < kAggregateShare;
 }

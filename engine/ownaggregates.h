@@ -13,3 +13,10 @@
 // fit them best; a margin of two Poisson SDs of the peak's counts is left to chance. 1 where
 // nothing can be told (no counts, peaks outside the histogram).
 double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2);
+
+// Whether the G1 peak of a population at `g1` (SD `sd1`) above the diploid G2 peak (at `dipG2`,
+// SD `dipSD2`, its G1 at `dipG1`) is made of aggregates: most of its counts (within two SDs) are
+// what the doublets of the histogram's own events put there, fitted to the counts above the
+// diploid G2 peak (the doublets of G1 with G2/M cells land at 6C, where a population at D.I. 3
+// would lie). Those doublets are set on the diploid's own G2/G1 ratio.
+bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2);

@@ -95,6 +95,15 @@ constexpr double kCloseSDs = 3.0;
 constexpr double kCloseCVShare = 0.6;
 constexpr double kDiploidAside = 0.5;
 
+// Whether population 1 or 2 of the fit lies above the diploid G2 peak where the doublets of the
+// sample's own cells put a peak (G1 with G2/M cells at 6C): its G1 peak is those aggregates.
+bool PopulationOfOwnAggregates(int population) {
+    const auto& pp = cPeakParams;
+    const double g1 = population == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+    const double cv = (population == 1 ? cAnalysisVars.dblAn1CV : cAnalysisVars.dblAn2CV) / 100.0;
+    return PeakOfOwnAggregates(g1, g1 * cv, pp.dblDipG1Mean, pp.dblDipG2Mean, std::fabs(P(cFitArrays.ixG2SD)));
+}
+
 // The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
 // positions alone (within the lower half of the range and above channel 10) only with
 // `positions`. True at the first test that fails.
@@ -114,7 +123,7 @@ bool AneuploidImplausible(bool positions) {
                              : 0.0;
         if (OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w)) return true;
     }
-    if (DiploidG2WithoutItsCells(1)) return true;
+    if (DiploidG2WithoutItsCells(1) || PopulationOfOwnAggregates(1)) return true;
     if (!PeakModeIs("Thr")) return false;
     const double a1Mean = P(fa.ixA1Mean);
     cFitArrays.dblB1SD = a1Mean != 0.0 ? P(fa.ixA1SD) * P(fa.ixB1Mean) / a1Mean : 0.0;
@@ -127,7 +136,7 @@ bool AneuploidImplausible(bool positions) {
     if (std::fabs(pp.dblAn2G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD) &&
         OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w2))
         return true;
-    if (DiploidG2WithoutItsCells(2)) return true;
+    if (DiploidG2WithoutItsCells(2) || PopulationOfOwnAggregates(2)) return true;
     const double a2Spread = a1Mean != 0.0 ? 1.5 * P(fa.ixA1SD) * P(fa.ixA2Mean) / a1Mean : 0.0;
     if (std::fabs(pp.dblAn2G1Mean - pp.dblAn1G2Mean) < a2Spread &&
         OverlapShareTooSmall(av.dblAn1PctG2, av.dblAn1PctTotal, w2))
