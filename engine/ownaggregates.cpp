@@ -15,6 +15,10 @@ constexpr double kBeyondG2SDs = 3.0;
 constexpr double kPeakSDs = 2.0;
 // Counts on the G2 peak beyond the doublets by less than this many Poisson SDs are chance.
 constexpr double kChanceSDs = 2.0;
+// Between the two peaks the doublets are held to the counts of each of this many parts that
+// holds at least this share of the doublets there.
+constexpr int kParts = 3;
+constexpr double kLeastShare = 0.1;
 // A peak whose counts are less than this share beyond the doublets is made of them.
 constexpr double kAggregateShare = 0.5;
 
@@ -85,7 +89,24 @@ double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2) {
     if (!doublets.any) return 1.0;
     const int from = std::max(0, static_cast<int>(std::ceil(g1 + kAboveG1SDs * sd1)));
     const int to = std::min(last - 1, static_cast<int>(g2 + kBeyondG2SDs * sd2));
-    return doublets.ShareBeyond(doublets.Amplitude(from, to), g2, sd2, from, to);
+    // The doublets hold as many events as the counts allow: nowhere between the two peaks, nor on
+    // the G2 peak, do they put more than is there (a population's own S phase lies between, so
+    // the doublets are never taken as more than the counts of the part of it they fit least).
+    const int peakFrom = std::max(from, static_cast<int>(std::ceil(g2 - kPeakSDs * sd2)));
+    double amplitude = -1.0, predicted = 0.0;
+    for (int c = from; c < peakFrom; ++c) predicted += doublets(c);
+    const auto bound = [&](int lo, int hi, double least) {
+        double counts = 0.0, pairs = 0.0;
+        for (int c = lo; c <= hi; ++c) {
+            counts += doublets.h[c];
+            pairs += doublets(c);
+        }
+        if (pairs > 0.0 && pairs >= least && (amplitude < 0.0 || counts / pairs < amplitude)) amplitude = counts / pairs;
+    };
+    const int third = std::max(1, (peakFrom - from) / kParts);
+    for (int lo = from; lo + third <= peakFrom; lo += third) bound(lo, lo + third - 1, kLeastShare * predicted);
+    bound(peakFrom, to, 0.0);
+    return doublets.ShareBeyond(std::max(amplitude, 0.0), g2, sd2, from, to);
 }
 
 bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2) {

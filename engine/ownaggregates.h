@@ -9,9 +9,9 @@
 // doublets of the histogram's own events do not account for, where a population with its G1 at
 // `g1` (SD `sd1`) has its G2 there. The doublets are the histogram convolved with itself, set on
 // the population's own G2/G1 ratio (instruments put a doublet of a peak a little below twice
-// it), and scaled to the counts between the population's G1 peak and past its G2 peak as they
-// fit them best; a margin of two Poisson SDs of the peak's counts is left to chance. 1 where
-// nothing can be told (no counts, peaks outside the histogram).
+// it), and taken as many as the counts allow: nowhere between the two peaks (in thirds) nor on
+// the G2 peak more than is there. A margin of two Poisson SDs of the peak's counts is left to
+// chance. 1 where nothing can be told (no counts, peaks outside the histogram).
 double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2);
 
 // Whether the G1 peak of a population at `g1` (SD `sd1`) above the diploid G2 peak (at `dipG2`,

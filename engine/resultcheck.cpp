@@ -69,6 +69,11 @@ constexpr double kHeavyDebrisShare = 0.15;
 // a clean diploid's aggregates beside a large G2 leave a population at 2C holding next to none in
 // one of them (its S taken from the doublets of S cells, or its G2 from those of G2 cells).
 constexpr double kOwnCyclePct = 3.0;
+// And its G2 holds at least this share of the counts there beyond what the doublets of the
+// sample's own events put at 8C: a G2/M-rich culture leaves a few percent beyond them (its 8C peak
+// is its own doublets), tetraploid populations beside aggregates of up to 15 % of the events a
+// seventh or more.
+constexpr double kOwnG2BeyondAggregates = 0.1;
 constexpr double kOwnG2PctUnderDebris = 3.0;
 
 // The share of the analysed counts below the diploid G1 peak's lower flank (three of its SDs).
@@ -325,21 +330,19 @@ bool DiploidG2WithoutItsCells(int population) {
     const bool near = std::fabs(g1 - expected) < kApartSDs * sd1 || std::fabs(g1 - pp.dblDipG2Mean) < kApartSDs * sd1;
     const double total = population == 1 ? av.dblAn1PctTotal : av.dblAn2PctTotal;
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
-    const double fittedG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
-    // Its G2 holds only the cells the doublets of the sample's own events do not put there: a
-    // G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S between).
-    const auto ownG2Pct = [&] {
+    const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
+    const double ownG2 = pctG2 * total / 100.0;
+    // Its G2 is its own only where it holds more than the doublets of the sample's own events put
+    // there: a G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S
+    // between).
+    const auto beyondAggregates = [&] {
         const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
         const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
-        return fittedG2 * ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV);
+        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV) >= kOwnG2BeyondAggregates;
     };
-    const double pctG2 = pctS * total / 100.0 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
-                                 fittedG2 * total / 100.0 >= kOwnPhasePct && fittedG2 >= kOwnCyclePct
-                             ? ownG2Pct()
-                             : fittedG2;
-    const double ownG2 = pctG2 * total / 100.0;
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
-                           pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare);
+                           pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare) &&
+                           beyondAggregates();
     if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 
     // Further away, on the diploid G2 peak (within 1.5 of its SDs; a G2 peak holding no cells has
