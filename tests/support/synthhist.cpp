@@ -26,25 +26,19 @@ void AddGauss(std::vector<double>& v, double mean, double sd, double area) {
     for (int c = lo; c <= hi; ++c) v[c] += area * GaussBin(mean, sd, c);
 }
 
-// Adds `area` events of a G1 or G2 peak of the population's shape (Gaussian, right-tailed or with
-// heavier flanks) centred, as a Gaussian, on `mean`.
+// Adds `area` events of a G1 or G2 peak of the population's shape (Gaussian or right-tailed)
+// centred, as a Gaussian, on `mean`.
 void AddPeak(std::vector<double>& v, const Population& p, double mean, double sd, double area) {
-    const double heavy = std::clamp(p.heavyShare, 0.0, 1.0);
-    const auto core = [&](double part, double width) {
-        if (!(p.tail > 0.0)) {
-            AddGauss(v, mean, width, part);
-            return;
-        }
-        // The exponential tail in steps of a tenth of its scale, out to eight scales.
-        const double scale = p.tail * sd;
-        const int steps = 80;
-        double wsum = 0.0;
-        for (int k = 0; k < steps; ++k) wsum += std::exp(-(k + 0.5) / 10.0);
-        for (int k = 0; k < steps; ++k)
-            AddGauss(v, mean + (k + 0.5) * scale / 10.0, width, part * std::exp(-(k + 0.5) / 10.0) / wsum);
-    };
-    core(area * (1.0 - heavy), sd);
-    if (heavy > 0.0) core(area * heavy, sd * p.heavyWidth);
+    if (!(p.tail > 0.0)) {
+        AddGauss(v, mean, sd, area);
+        return;
+    }
+    // The exponential tail in steps of a tenth of its scale, out to eight scales.
+    const double scale = p.tail * sd;
+    const int steps = 80;
+    double wsum = 0.0;
+    for (int k = 0; k < steps; ++k) wsum += std::exp(-(k + 0.5) / 10.0);
+    for (int k = 0; k < steps; ++k) AddGauss(v, mean + (k + 0.5) * scale / 10.0, sd, area * std::exp(-(k + 0.5) / 10.0) / wsum);
 }
 
 void AddSPhase(std::vector<double>& v, const Population& p, double area) {

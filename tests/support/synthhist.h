@@ -1,11 +1,12 @@
 // Synthetic DNA histograms with known truth, for tests and benchmarks.
 //
 // A histogram is built from expected counts per channel (channel c covers [c - 0.5, c + 0.5)):
-// one to three cycling populations (G0/G1 and G2/M Gaussians at a CV, an S phase as a flat or
-// sloped band between them whose width grows from the G1 to the G2 SD), exponential debris,
-// doublet and triplet aggregates (self-convolutions of the single-cell distribution), an added
-// peak, and optional Poisson noise from a fixed seed. The truth carries the expected areas of
-// every component inside the channel range, so fitted results can be compared with it.
+// one to three cycling populations (G0/G1 and G2/M Gaussians at a CV, optionally right-tailed,
+// an S phase as a flat or sloped band between them whose width grows from the G1 to the G2 SD),
+// exponential debris, doublet and triplet aggregates (self-convolutions of the single-cell
+// distribution), an added peak, and optional Poisson noise from a fixed seed. The truth carries
+// the expected areas of every component inside the channel range, so fitted results can be
+// compared with it.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +24,9 @@ struct Population {
     double pctG2 = 15.0;
     double sSlope = 0.0;      // S-phase density at the G2 end relative to the G1 end, minus 1
     double share = 1.0;       // weight of this population among the populations
-    // Shape of the G1 and G2 peaks (real peaks are rarely Gaussian): a right tail, the Gaussian
-    // convolved with an exponential of `tail` SDs (0: none), and heavier flanks, `heavyShare` of
-    // each peak at `heavyWidth` times its SD.
+    // A right tail of the G1 and G2 peaks (real peaks are rarely Gaussian): each Gaussian
+    // convolved with an exponential of this many of its SDs (0: none).
     double tail = 0.0;
-    double heavyShare = 0.0;
-    double heavyWidth = 1.5;
 };
 
 struct AddedPeak {
