@@ -665,6 +665,8 @@ void CCOMPUTE_STATS() {
                        !lgSeriesActive && gFirstFitFailed && !UnfittedPeakKept();
     if ((cModelSets.lgConfidenceDue || shown) && fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
     NoteAutomaticPlausibility(fault);
+    // The verdict may find that a peak kept as left out is none.
+    if (fault == FitFault::PeakUnfitted) fault = CheckFittedCycles();
     if (fault != FitFault::None) {
         markFailed();
         return;

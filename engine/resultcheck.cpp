@@ -11,6 +11,7 @@
 #include "engine/hostrecord.h"
 #include "engine/modelslots.h"
 #include "engine/peakshape.h"
+#include "engine/ownaggregates.h"
 #include "engine/slotstats.h"
 #include "engine/startest.h"
 #include "engine/unfittedpeak.h"
@@ -70,6 +71,11 @@ constexpr double kHeavyDebrisShare = 0.15;
 // a clean diploid's aggregates beside a large G2 leave a population at 2C holding next to none in
 // one of them (its S taken from the doublets of S cells, or its G2 from those of G2 cells).
 constexpr double kOwnCyclePct = 3.0;
+// And its G2 holds at least this share of the counts there beyond what the doublets of the
+// sample's own events put at 8C: a G2/M-rich culture leaves a few percent beyond them (its 8C peak
+// is its own doublets), tetraploid populations beside aggregates of up to 15 % of the events a
+// seventh or more.
+constexpr double kOwnG2BeyondAggregates = 0.1;
 constexpr double kOwnG2PctUnderDebris = 3.0;
 
 // The share of the analysed counts below the diploid G1 peak's lower flank (three of its SDs).
@@ -96,6 +102,15 @@ constexpr double kCloseSDs = 3.0;
 constexpr double kCloseCVShare = 0.6;
 constexpr double kDiploidAside = 0.5;
 
+// Whether population 1 or 2 of the fit lies above the diploid G2 peak where the doublets of the
+// sample's own cells put a peak (G1 with G2/M cells at 6C): its G1 peak is those aggregates.
+bool PopulationOfOwnAggregates(int population) {
+    const auto& pp = cPeakParams;
+    const double g1 = population == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+    const double cv = (population == 1 ? cAnalysisVars.dblAn1CV : cAnalysisVars.dblAn2CV) / 100.0;
+    return PeakOfOwnAggregates(g1, g1 * cv, pp.dblDipG1Mean, pp.dblDipG2Mean, std::fabs(P(cFitArrays.ixG2SD)));
+}
+
 // The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
 // positions alone (within the lower half of the range and above channel 10) only with
 // `positions`. True at the first test that fails.
@@ -115,7 +130,7 @@ bool AneuploidImplausible(bool positions) {
                              : 0.0;
         if (OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w)) return true;
     }
-    if (DiploidG2WithoutItsCells(1)) return true;
+    if (DiploidG2WithoutItsCells(1) || PopulationOfOwnAggregates(1)) return true;
     if (!PeakModeIs("Thr")) return false;
     const double a1Mean = P(fa.ixA1Mean);
     cFitArrays.dblB1SD = a1Mean != 0.0 ? P(fa.ixA1SD) * P(fa.ixB1Mean) / a1Mean : 0.0;
@@ -128,7 +143,7 @@ bool AneuploidImplausible(bool positions) {
     if (std::fabs(pp.dblAn2G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD) &&
         OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w2))
         return true;
-    if (DiploidG2WithoutItsCells(2)) return true;
+    if (DiploidG2WithoutItsCells(2) || PopulationOfOwnAggregates(2)) return true;
     const double a2Spread = a1Mean != 0.0 ? 1.5 * P(fa.ixA1SD) * P(fa.ixA2Mean) / a1Mean : 0.0;
     if (std::fabs(pp.dblAn2G1Mean - pp.dblAn1G2Mean) < a2Spread &&
         OverlapShareTooSmall(av.dblAn1PctG2, av.dblAn1PctTotal, w2))
@@ -150,12 +165,29 @@ Verdict gVerdict;
 int gRefits = 0;
 bool gPopulationTried = false;
 bool gPopulationsSwapped = false;
+double gTriedAt = 0.0;
+double gTriedPeakMovedToG2 = 0.0;
 
 void ResetVerdict() {
     gVerdict = Verdict{};
     gRefits = 0;
     gPopulationTried = false;
     gPopulationsSwapped = false;
+    gTriedAt = 0.0;
+    gTriedPeakMovedToG2 = 0.0;
+}
+
+// A population tried at an excess of the counts whose fit ends more than this many of its own
+// G1 SDs away from it, on the diploid G2 peak, found no peak of its own there: the excess was the
+// flank of that G2 peak (a G2/M-rich culture's late S phase).
+constexpr double kMovedSDs = 2.0;
+
+// Whether a peak the one cycle leaves out lies where a population was tried and moved away
+// onto the diploid G2: within two diploid G1 SDs (at that place) of the place tried.
+bool AtPlaceTriedAndLeft(double moved) {
+    double at = 0.0;
+    if (!(moved > 0.0) || !UnfittedPeakKept(&at)) return false;
+    return std::fabs(at - moved) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * moved;
 }
 EngineResetRegistration gResetVerdict(&ResetVerdict);
 
@@ -240,6 +272,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
+        } else if (oneCycle && fault == FitFault::PeakUnfitted && AtPlaceTriedAndLeft(run.triedPeakMovedToG2)) {
+            // The excess was tried as a population; the fit moved it onto the diploid G2 peak, which
+            // was taken as that G2: the counts show no peak of their own there.
+            v.why = AutomaticWhy::TriedPeakWasDiploidG2;
+            v.forgetUnfitted = true;
         } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
@@ -278,7 +315,8 @@ void NoteAutomaticPlausibility(FitFault fault) {
     // ran away: what follows does not depend on whether the fit is reported as failed.
     gVerdict = Verdict{};
     if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
-    gVerdict = JudgeAutomaticFit(fault, AutomaticRun{gPopulationTried, gPopulationsSwapped});
+    gVerdict = JudgeAutomaticFit(fault, AutomaticRun{gPopulationTried, gPopulationsSwapped, gTriedPeakMovedToG2});
+    if (gVerdict.forgetUnfitted) ForgetUnfittedPeak();
 }
 
 bool DiploidG2WithoutItsCells(int population) {
@@ -308,8 +346,17 @@ bool DiploidG2WithoutItsCells(int population) {
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
     const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
     const double ownG2 = pctG2 * total / 100.0;
+    // Its G2 is its own only where it holds more than the doublets of the sample's own events put
+    // there: a G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S
+    // between).
+    const auto beyondAggregates = [&] {
+        const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
+        const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
+        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV) >= kOwnG2BeyondAggregates;
+    };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
-                           pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare);
+                           pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare) &&
+                           beyondAggregates();
     if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 
     // Further away, on the diploid G2 peak (within 1.5 of its SDs; a G2 peak holding no cells has
@@ -414,6 +461,7 @@ void CCHECK_ANEUPLOID() {
             std::swap(av.dblDipCV, av.dblAn1CV);
         } else if (v.next == Next::AddPopulation) {
             gPopulationTried = true;
+            gTriedAt = v.addAt;
             // A population within three SDs of the G1 made one broad peak with it: each of the two
             // peaks is narrower than that one, and the diploid G1 lies on its other side. Started
             // at the broad peak's place and width, the two fits collapse into one peak.
@@ -429,6 +477,10 @@ void CCHECK_ANEUPLOID() {
         } else {
             // A population that was only the G1 peak's shape is not tried again.
             if (v.why == AutomaticWhy::PopulationIsPeakShape) gPopulationTried = true;
+            // A population tried that the fit moved away from its place onto the diploid G2.
+            const double sd = av.dblAn1CV / 100.0 * pp.dblAn1G1Mean;
+            if (v.folded == 1 && gTriedAt > 0.0 && std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
+                gTriedPeakMovedToG2 = gTriedAt;
             // The first aneuploid is the diploid G2: the second one stays.
             if (v.folded == 1 && PeakModeIs("Thr")) {
                 pp.dblAn1G1Mean = pp.dblAn2G1Mean;

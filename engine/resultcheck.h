@@ -29,6 +29,7 @@ enum class AutomaticWhy {
     LowestG1IsDiploid,          // a population tried ends below the diploid G1: the two exchange
     PopulationIsPeakShape,      // the second population beside the diploid G1 is only the G1 peak's shape
     BroadPeakBelowG1,           // the lowest "population" is a broad hump without a cycle: apoptotic
+    TriedPeakWasDiploidG2,      // the excess a population was tried at is the diploid G2's flank
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;
@@ -37,6 +38,7 @@ struct AutomaticVerdict {
     int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
     double addAt = 0.0;        // channel value of the peak to fit as a population (or as the
                                // apoptotic peak)
+    bool forgetUnfitted = false;  // the peak kept as left out is no peak of its own
 };
 
 // What the automatic run has done so far: a population tried (once a run), the two populations
@@ -44,6 +46,9 @@ struct AutomaticVerdict {
 struct AutomaticRun {
     bool populationTried = false;
     bool populationsSwapped = false;
+    // Where a population was tried that the fit moved away onto the diploid G2 peak, which was
+    // then taken as that G2: channel value of the place tried, 0 when none.
+    double triedPeakMovedToG2 = 0.0;
 };
 
 // The one place that decides what an automatic run does with the current fit (work blocks; the

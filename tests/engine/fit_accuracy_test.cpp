@@ -523,6 +523,66 @@ TEST(AutoFitTetraploids, APopulationWithItsOwnCycleIsFoundAndAggregatesAreNone) 
                 }
 }
 
+// Synchronised diploid cultures with most cells in G2/M (G1 at channel 40 of 256, 6,000 events)
+// and the doublets of their own cells (3 to 15 % of the events: G2/M with G2/M at 8C, G2/M with S
+// between 4C and 8C, G1 with G2/M at 6C), their G2 at twice the G1 or at 1.93 times it (as
+// instruments that are not quite linear show it), CV 2.5 or 4 %, Gaussian and right-tailed peaks:
+// one diploid population, never a tetraploid with the doublets for its S and G2 or a population at
+// D.I. 3 made of the 6C doublets (the tetraploid note may stand). Beside them, tetraploid
+// populations with a cycle of their own amid the same aggregates stay found at D.I. 2.00.
+TEST(AutoFitG2MRichCultures, OneDiploidPopulationWhateverItsDoubletsAndTetraploidsStayFound) {
+    struct Phases {
+        double g1, s, g2;
+    };
+    uint32_t seed = 300;
+    for (const Phases ph : {Phases{12, 13, 75}, Phases{20, 20, 60}, Phases{30, 15, 55}})
+        for (const double aggregates : {0.03, 0.08, 0.15})
+            for (const double ratio : {1.93, 2.0})
+                for (const double cv : {2.5, 4.0})
+                    for (const double tail : {0.0, 1.0}) {
+                        // Tailed G1 peaks (which may show a near-diploid population) and tailed 4C
+                        // peaks taken as a population beside a diploid G2 off twice the G1 are the
+                        // near-G1 and near-G2 rules' cases, not the doublets'.
+                        if (tail > 0.0 && (ratio != 2.0 || (ph.g1 == 30 && aggregates == 0.03))) continue;
+                        SCOPED_TRACE(testing::Message() << "G1/S/G2 " << ph.g1 << "/" << ph.s << "/" << ph.g2 << ", aggregates "
+                                                        << aggregates * 100 << " % of the events, G2/G1 " << ratio << ", CV " << cv
+                                                        << ", tail " << tail);
+                        HistogramSpec shape;
+                        shape.totalEvents = 6000;
+                        shape.aggregateFraction = aggregates;
+                        shape.tripletShare = 0.1;
+                        shape.populations = {Population{.g1Mean = 40, .cv = cv, .g2g1 = ratio, .pctG1 = ph.g1, .pctS = ph.s,
+                                                        .pctG2 = ph.g2, .peaks = {.tailSDs = tail}}};
+                        shape.seed = ++seed;
+                        AutoFitGenerated(shape, 256);
+                        ASSERT_EQ(states, 8001);
+                        const std::string page = InterpretationText();
+                        EXPECT_EQ(cFitArrays.cModelLetter, 'N') << page;
+                        EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;
+                        EXPECT_EQ(page.find("The fit failed"), std::string::npos) << page;
+                    }
+    for (const double share : {0.15, 0.30})
+        for (const double s : {10.0, 25.0})
+            for (const double cv : {3.0, 5.0})
+                for (const double aggregates : {0.05, 0.10, 0.15}) {
+                    SCOPED_TRACE(testing::Message() << "tetraploid " << share * 100 << " % of the cells, S " << s << ", CV " << cv
+                                                    << ", aggregates " << aggregates * 100 << " % of the events");
+                    HistogramSpec shape;
+                    shape.totalEvents = 40000;
+                    shape.aggregateFraction = aggregates;
+                    shape.populations = {Population{.g1Mean = 50, .cv = cv, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 1 - share},
+                                         Population{.g1Mean = 100, .cv = cv, .pctG1 = 82 - s, .pctS = s, .pctG2 = 18, .share = share}};
+                    shape.seed = ++seed;
+                    AutoFitGenerated(shape, 256);
+                    ASSERT_EQ(states, 8001);
+                    const std::string page = InterpretationText();
+                    EXPECT_EQ(cFitArrays.cModelLetter, 'T');
+                    // A small population of CV 5 % beside the diploid G2 is fitted a little below it.
+                    EXPECT_NEAR(PopValue(1, kPopDI), 2.0, 0.03);
+                    EXPECT_NE(page.find("|A near-tetraploid aneuploid DNA content is observed.|The tetraploid %S="), std::string::npos) << page;
+                }
+}
+
 // The note "A DNA-tetraploid population cannot be excluded." follows the figures shown: clean
 // cycling diploids of high proliferation (S 30 to 45 %, G2 15 to 25 %, the G2 below the S phase)
 // never carry it, with several noise seeds, at 256 channels and at 512 (a 1024-channel file as the

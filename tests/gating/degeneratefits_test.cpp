@@ -284,6 +284,36 @@ TEST_F(DegenerateFits, AutoFitOfACleanDiploidUnderHeavyDebrisFindsNoTetraploid) 
     }
 }
 
+// The real synchronised RPE culture 6 h after release (a diploid line; a small G1 near channel
+// 40, most cells in G2/M near 78, the doublets of those G2/M cells near 145), as 256 and as 1024
+// channels, through File, Open (type ASCII) and AutoFit: one diploid population whose G2/M holds
+// most of the cells, on the panel, the page and the host record. Before: "A near-tetraploid
+// aneuploid DNA content is observed." with a "tetraploid" of 84 % at D.I. 1.93, its G2 the 8C
+// doublets.
+TEST_F(DegenerateFits, AutoFitOfAG2MRichCultureIsOneDiploidPopulation) {
+    g_bCloseAllPrevAsked = 1;
+    g_bSuppressSavePrompt = 1;
+    for (const char* file : {"rpe-6h.256.txt", "rpe-6h.1024.txt"}) {
+        SCOPED_TRACE(file);
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        Open(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + file, "ASCII (*)");
+        CTarlonDoc* doc = Active();
+        ASSERT_TRUE(AutoFit(doc)) << boxes.last();
+        const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
+        EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N');
+        EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
+        EXPECT_EQ(panel.find("ANEUPL."), std::string::npos) << panel;
+        EXPECT_EQ(interp.find("aneuploid"), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("The tetraploid"), std::string::npos) << interp;
+        EXPECT_NE(interp.find("The diploid %S="), std::string::npos) << interp;
+        EXPECT_GT(doc->m_pAnalysisVars->dblDipPctG2, 60.0);
+        EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, 40.0, 1.5);
+        EXPECT_EQ(doc->m_pResultBlock->cDdeData[4], -1.0f);  // no aneuploid G1 goes to the host
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
+}
+
 // 222.LMD (plant nuclei beside a standard near channel 165): the first one-cycle fit fails and the
 // one cycle shown after the confidence models counted the standard's peak as S phase ("No
 // abnormal DNA content is observed.", %S 17.3). AutoFit now looks at the model it shows, tries

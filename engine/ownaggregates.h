@@ -1,0 +1,22 @@
+// Aggregates of the sample's own cells. Two or three cells stuck together pass the laser as one
+// event holding the DNA of all of them, so every peak of a histogram has an echo at the sums of
+// its contents: the doublets of a culture's G2/M cells at 8C, those of G2/M with S between 4C and
+// 8C, of G1 with G2/M at 6C. A G2/M-rich culture's 4C peak then looks like a tetraploid
+// population with an S phase and a G2 of its own.
+#pragma once
+
+// The share (0..1) of the counts on a peak at `g2` (within two of its SDs `sd2`) that the
+// doublets of the histogram's own events do not account for, where a population with its G1 at
+// `g1` (SD `sd1`) has its G2 there. The doublets are the histogram convolved with itself, set on
+// the population's own G2/G1 ratio (instruments put a doublet of a peak a little below twice
+// it), and taken as many as the counts allow: nowhere between the two peaks (in thirds) nor on
+// the G2 peak more than is there. A margin of two Poisson SDs of the peak's counts is left to
+// chance. 1 where nothing can be told (no counts, peaks outside the histogram).
+double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2);
+
+// Whether the G1 peak of a population at `g1` (SD `sd1`) above the diploid G2 peak (at `dipG2`,
+// SD `dipSD2`, its G1 at `dipG1`) is made of aggregates: most of its counts (within two SDs) are
+// what the doublets of the histogram's own events put there, fitted to the counts above the
+// diploid G2 peak (the doublets of G1 with G2/M cells land at 6C, where a population at D.I. 3
+// would lie). Those doublets are set on the diploid's own G2/G1 ratio.
+bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2);
