@@ -114,6 +114,18 @@ protected:
 
     std::string HostFile() const { return tmp.file("protocol") + "/" + hostpeer::kHostDataFileName; }
 
+    // The counts of a clean one-cycle histogram in a file, as the command-line host sends them.
+    std::string HostCountsFile() {
+        testsupport::HistogramSpec shape;
+        shape.populations[0] = testsupport::Population{.g1Mean = 60, .cv = 4.0, .pctG1 = 70, .pctS = 18, .pctG2 = 12};
+        shape.seed = 5;
+        std::string text;
+        for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(static_cast<long long>(v)) + " ";
+        const std::string counts = tmp.file("counts.txt");
+        WriteFileBytes(counts, text);
+        return counts;
+    }
+
     static std::vector<float> AsFloats(const std::vector<double>& counts) {
         std::vector<float> out;
         for (double c : counts) out.push_back(static_cast<float>(c));
@@ -1379,9 +1391,58 @@ struct PeerProcessPlan {
     int seconds = 60;
     int cuts = 1000;
     int readyFd = -1;  // a byte is written here once every place has sent its opening
+    bool comeBack = false;  // one place, taken again the instant it is cut off, until asked to end
 };
 
 volatile sig_atomic_t peerAskedToEnd = 0;
+
+// The peer process of a plan that comes back: it holds one place, says its opening, then its
+// chatter every `everyMs`, and the instant it is cut off it connects again and says its opening
+// again, until asked to end. Its exit code is how many times it was cut off (at most 250).
+[[noreturn]] void ComeBackAfterEveryCut(const sockaddr_un& addr, const QByteArray& hello, const QByteArray& say,
+                                        int everyMs) {
+    const auto* to = reinterpret_cast<const sockaddr*>(&addr);
+    const auto nowMs = [] {
+        timespec t {};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    int peer = -1, cuts = 0;
+    const auto comeIn = [&] {
+        while (!peerAskedToEnd) {
+            peer = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (peer >= 0 && ::connect(peer, to, sizeof addr) == 0 &&
+                ::send(peer, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) >= 0)
+                return;
+            if (peer >= 0) ::close(peer);
+            ::usleep(1000);
+        }
+    };
+    comeIn();
+    char sink[4096];
+    long long tick = nowMs() + everyMs;
+    while (!peerAskedToEnd) {
+        pollfd in{peer, POLLIN, 0};
+        const int wait = static_cast<int>(std::max<long long>(0, tick - nowMs()));
+        bool cut = false;
+        if (::poll(&in, 1, wait) > 0) {
+            ssize_t n = 0;
+            while ((n = ::recv(peer, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+            }
+            cut = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+        if (!cut && nowMs() >= tick) {
+            tick += everyMs;
+            cut = ::send(peer, say.constData(), static_cast<size_t>(say.size()), MSG_NOSIGNAL) < 0;
+        }
+        if (cut) {
+            ::close(peer);
+            ++cuts;
+            comeIn();
+        }
+    }
+    ::_exit(std::min(cuts, 250));
+}
 
 pid_t StartPeerProcess(const std::string& path, const PeerProcessPlan& plan) {
     sockaddr_un addr {};
@@ -1400,6 +1461,7 @@ pid_t StartPeerProcess(const std::string& path, const PeerProcessPlan& plan) {
     struct sigaction end {};
     end.sa_handler = [](int) { peerAskedToEnd = 1; };
     ::sigaction(SIGTERM, &end, nullptr);
+    if (plan.comeBack) ComeBackAfterEveryCut(addr, hello, say, plan.everyMs);
     constexpr int kMostPlaces = 8;
     const int places = std::min(plan.places, kMostPlaces);
     int peers[kMostPlaces];
@@ -1473,66 +1535,6 @@ std::vector<int> EndPeerProcesses(const std::vector<pid_t>& pids) {
     return codes;
 }
 
-// A peer process that holds one place: it says its opening, then `chatter` every `everyMs`, and
-// the instant it is cut off it connects again and says its opening again, until asked to end
-// (SIGTERM). Its exit code is how many times it was cut off (at most 250).
-pid_t StartComingBackPeer(const std::string& path, const PeerProcessPlan& plan) {
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return -1;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    QByteArray hello;
-    for (const LinkFrame& f : plan.opening) hello.append(platform::EncodeFrame(f));
-    const QByteArray say = platform::EncodeFrame(plan.chatter);
-    // The child makes only system calls: everything it needs is made before it starts.
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    struct sigaction end {};
-    end.sa_handler = [](int) { peerAskedToEnd = 1; };
-    ::sigaction(SIGTERM, &end, nullptr);
-    const auto* to = reinterpret_cast<const sockaddr*>(&addr);
-    const auto nowMs = [] {
-        timespec t {};
-        ::clock_gettime(CLOCK_MONOTONIC, &t);
-        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-    };
-    int peer = -1, cuts = 0;
-    const auto comeIn = [&] {
-        while (!peerAskedToEnd) {
-            peer = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (peer >= 0 && ::connect(peer, to, sizeof addr) == 0 &&
-                ::send(peer, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) >= 0)
-                return;
-            if (peer >= 0) ::close(peer);
-            ::usleep(1000);
-        }
-    };
-    comeIn();
-    char sink[4096];
-    long long tick = nowMs() + plan.everyMs;
-    while (!peerAskedToEnd) {
-        pollfd in{peer, POLLIN, 0};
-        const int wait = static_cast<int>(std::max<long long>(0, tick - nowMs()));
-        bool cut = false;
-        if (::poll(&in, 1, wait) > 0) {
-            ssize_t n = 0;
-            while ((n = ::recv(peer, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
-            }
-            cut = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-        }
-        if (!cut && nowMs() >= tick) {
-            tick += plan.everyMs;
-            cut = ::send(peer, say.constData(), static_cast<size_t>(say.size()), MSG_NOSIGNAL) < 0;
-        }
-        if (cut) {
-            ::close(peer);
-            ++cuts;
-            comeIn();
-        }
-    }
-    ::_exit(std::min(cuts, 250));
-}
 }  // namespace
 
 // Four peers of another process that keep talking, whether they only answer (Acks) or ask what
@@ -1611,13 +1613,7 @@ TEST_F(HostLinkTest, ChattyPeersCannotLockNewcomersOut) {
 TEST_F(HostLinkTest, PeersThatTalkCannotKeepTheHostOut) {
     Start();
     const std::string path = platform::LinkSocketPath("TARLON").toStdString();
-    testsupport::HistogramSpec shape;
-    shape.populations[0] = testsupport::Population{.g1Mean = 60, .cv = 4.0, .pctG1 = 70, .pctS = 18, .pctG2 = 12};
-    shape.seed = 5;
-    std::string text;
-    for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(static_cast<long long>(v)) + " ";
-    const std::string counts = tmp.file("counts.txt");
-    WriteFileBytes(counts, text);
+    const std::string counts = HostCountsFile();
     const struct {
         const char* what;
         int processes;
@@ -1679,13 +1675,7 @@ TEST_F(HostLinkTest, PeersThatTalkCannotKeepTheHostOut) {
 TEST_F(HostLinkTest, PeersThatComeBackTheInstantTheyAreCutCannotKeepTheHostOut) {
     Start();
     const std::string path = platform::LinkSocketPath("TARLON").toStdString();
-    testsupport::HistogramSpec shape;
-    shape.populations[0] = testsupport::Population{.g1Mean = 60, .cv = 4.0, .pctG1 = 70, .pctS = 18, .pctG2 = 12};
-    shape.seed = 5;
-    std::string text;
-    for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(static_cast<long long>(v)) + " ";
-    const std::string counts = tmp.file("counts.txt");
-    WriteFileBytes(counts, text);
+    const std::string counts = HostCountsFile();
     const struct {
         const char* what;
         LinkFrame chatter;
@@ -1699,8 +1689,9 @@ TEST_F(HostLinkTest, PeersThatComeBackTheInstantTheyAreCutCannotKeepTheHostOut) 
         PeerProcessPlan plan;
         plan.chatter = c.chatter;
         plan.everyMs = 500;
+        plan.comeBack = true;
         for (std::size_t p = 0; p < HostLink::kMaxPeers; ++p) {
-            peers.push_back(StartComingBackPeer(path, plan));
+            peers.push_back(StartPeerProcess(path, plan));
             ASSERT_GT(peers.back(), 0);
         }
         // Every place is held and each peer has spoken.
