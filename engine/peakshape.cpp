@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/blocks.h"
@@ -10,11 +11,12 @@
 
 namespace {
 
-// Within this many of the larger SD of the two peaks the second G1 is no peak of its own: a
-// peak's tail or a flank heavier than a Gaussian's puts a second Gaussian there.
+// Within this many of the larger SD of the two peaks (as the counts place them) the second G1 is
+// no peak of its own: a peak's tail or a flank heavier than a Gaussian's puts a second Gaussian
+// there.
 constexpr double kSameG1SDs = 1.5;
-// A population holds cells of its own outside the diploid G1's flank (this many diploid SDs from
-// its centre): at least this share of the two G1 peaks' cells.
+// Each of two populations holds cells of its own outside the other one's G1 flank (this many of
+// the other's SDs from its centre): at least this share of the two G1 peaks' cells.
 constexpr double kFlankSDs = 2.0;
 constexpr double kOwnCellsShare = 0.02;
 // Populations further apart than this many SDs stand as peaks of their own whatever the shape of
@@ -24,7 +26,8 @@ constexpr double kJudgedSDs = 5.0;
 constexpr double kWindowSDs = 4.0;
 constexpr double kMinReach = 6.0;
 // Two peaks must beat one shaped peak by this much of the criterion besides the charge for their
-// parameters: strong evidence, not a toss-up (6 to 10 is "strong" on the usual scale).
+// parameters: very strong evidence, not a toss-up (on the usual scale 6 to 10 is strong, more
+// is very strong).
 constexpr double kMinEvidence = 10.0;
 // The local background under the peaks: a level, a slope and the step of the S phase that starts
 // at the G1 peak. One shaped peak: two areas (core and heavier flanks), centre, SD, tail, width of
@@ -37,13 +40,16 @@ constexpr int kMinPoints = kOnePeakParams + 4;
 // The simplex searches stop here at the latest (they settle in a few hundred steps).
 constexpr int kOnePeakEvaluations = 600;
 constexpr int kTwoPeaksEvaluations = 300;
+// A simplex whose chi-squares differ by less than this share has settled: the verdict turns on
+// differences of several units.
+constexpr double kSettled = 1e-4;
 
 double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 // log Phi(u), also where Phi underflows (its asymptote there).
 double LogPhi(double u) {
     if (u > -30.0) return std::log(std::max(Phi(u), 1e-300));
-    return -0.5 * u * u - std::log(-u * std::sqrt(2.0 * M_PI));
+    return -0.5 * u * u - std::log(-u * std::sqrt(2.0 * std::numbers::pi));
 }
 
 // The distribution function of a Gaussian (mean, sd) convolved with an exponential of scale tau
@@ -51,6 +57,8 @@ double LogPhi(double u) {
 double TailedCdf(double x, double mean, double sd, double tau) {
     const double z = (x - mean) / sd;
     const double e = -(x - mean) / tau + 0.5 * (sd / tau) * (sd / tau);
+    // Far below the peak exp(e) overflows where Phi is tiny: their product through logs there.
+    if (e < 600.0) return Phi(z) - std::exp(e) * Phi(z - sd / tau);
     return Phi(z) - std::exp(e + LogPhi(z - sd / tau));
 }
 
@@ -83,15 +91,11 @@ double LinearChiSquare(const Counts& c, std::vector<std::vector<double>>& basis,
         std::vector<double> coef(m, 0.0);
         std::vector<int> order(m);
         for (int p = 0; p < m; ++p) order[p] = p;
-        bool singular = false;
         for (int p = 0; p < m; ++p) {
             int best = p;
             for (int q = p + 1; q < m; ++q)
                 if (std::fabs(a[q * m + p]) > std::fabs(a[best * m + p])) best = q;
-            if (!(std::fabs(a[best * m + p]) > 1e-12)) {
-                singular = true;
-                continue;
-            }
+            if (!(std::fabs(a[best * m + p]) > 1e-12)) continue;
             if (best != p) {
                 for (int q = 0; q < m; ++q) std::swap(a[p * m + q], a[best * m + q]);
                 std::swap(r[p], r[best]);
@@ -108,7 +112,6 @@ double LinearChiSquare(const Counts& c, std::vector<std::vector<double>>& basis,
             for (int q = p + 1; q < m; ++q) s -= a[p * m + q] * coef[q];
             coef[p] = s / a[p * m + p];
         }
-        (void)singular;
         int worst = -1;
         for (int p = 0; p < m; ++p)
             if (cols[p] < nonNegative && coef[p] < 0.0 && (worst < 0 || coef[p] < coef[worst])) worst = p;
@@ -207,7 +210,7 @@ double Minimise(F f, std::array<double, D> start, const std::array<double, D>& s
         for (std::size_t i = 0; i <= D; ++i) o[i] = i;
         std::sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
         const std::size_t best = o[0], worst = o[D], second = o[D - 1];
-        if (std::fabs(v[worst] - v[best]) <= 1e-6 * (1.0 + std::fabs(v[best]))) break;
+        if (std::fabs(v[worst] - v[best]) <= kSettled * (1.0 + std::fabs(v[best]))) break;
         std::array<double, D> mid{};
         for (std::size_t i = 0; i <= D; ++i)
             if (i != worst)

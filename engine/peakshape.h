@@ -24,10 +24,10 @@ struct PeakShapeComparison {
 bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComparison* out);
 
 // Whether the second population of the current automatic two-cycle fit (aneuploid 1 beside the
-// diploid G1) is only the shape of one G1 peak: its G1 lies within 1.5 SDs of the diploid G1, or
-// holds next to no cells outside the diploid G1's flank, or one peak with a tail or heavier
-// flanks fits the counts as well as two peaks do (the two peaks judged as the counts place them).
-// A population further from the diploid G1 than a tail reaches is not judged here.
+// diploid G1) is only the shape of one G1 peak. Judged on the two peaks as the counts place them:
+// the second G1 lies within 1.5 SDs of the first, or one of them holds next to no cells outside
+// the other's flank, or one peak with a tail or heavier flanks fits the counts as well as two
+// peaks do. A population further from the diploid G1 than a tail reaches is not judged here.
 bool SecondPopulationIsPeakShape();
 
 // Whether a peak-shaped excess of the counts at channel value `centre` beside the G1 peak of the

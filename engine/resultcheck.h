@@ -54,7 +54,7 @@ struct AutomaticRun {
 // The one place that decides what an automatic run does with the current fit (work blocks; the
 // first fit while `lgConfidenceDue` is set, else the model shown after the confidence models):
 // keep it, fit again with one cycle fewer (implausible cycles, a population taken for the
-// diploid G2), fit again with a peak the fit left out as a population, or fit again with the two
+// diploid G2, a second population that is only the shape of one G1 peak), fit again with a peak the fit left out as a population, or fit again with the two
 // populations exchanged where a population tried ends with its G1 below the diploid G1 (detection
 // puts the populations in G1 order, the lowest the diploid one), or with one cycle and an
 // apoptotic peak where the lowest population is a broad hump below the G1. `fault` is the fit check's
