@@ -75,8 +75,9 @@ protected:
 // 0.5, 1 or 1.5 of its SDs) or heavier flanks (a fifth of each peak at 1.5 or 2 SDs), with debris
 // and aggregates: one diploid population, "No abnormal DNA content is observed.", no failed fit.
 // Beside them two populations (the second of 20 to 50 % of the cells at D.I. 0.80 to 1.20, also
-// with tailed peaks) stay found at their D.I. in G1 order. Before: most tailed rows read "A
-// near-diploid aneuploid DNA content is observed." with a population at D.I. 1.02 to 1.09.
+// with tailed peaks) stay found at their D.I. in G1 order. Before: six of the ten one-population
+// rows (right tails of 1 and 1.5 SDs, heavier flanks at 1.5 SDs) read "A near-diploid aneuploid
+// DNA content is observed."
 TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayFound) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
