@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -1499,6 +1501,43 @@ TEST_F(Watching, WatchModeTurnedOnByTheSettingsWritesTheChosenRows) {
     ASSERT_NE(Active(), nullptr);
     EXPECT_NE(Active()->m_pStates->states, 8001);
     EXPECT_EQ(ReadStatsRows(rowsFile).size(), rows);
+}
+
+// The automatic analysis a settings file keeps (Fitmode=1, Autolevel=7): a histogram pasted from
+// the host's clipboard is fitted and writes the row the switches ask for.
+TEST_F(Batch, ALevelSevenKeptInTheSettingsWritesTheChosenRowOfAPastedHistogram) {
+    std::string ini = testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"Autolevel=0", "Autolevel=7"}, {"Fitmode=0", "Fitmode=1"}, {"autoexportdata=N", "autoexportdata=Y"}}) {
+        const std::size_t at = ini.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ini.replace(at, from.size(), to);
+    }
+    TarlonApp().ExitInstance();
+    Settle();
+    testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini", ini);
+    cFreeDynamic_Ydat();
+    ResetEngineGlobals();
+    StartProgram();
+    ASSERT_EQ(cModelSelect_Saved.iDrawnSlot, 7);
+    const std::string rowsFile = TarlonApp().StatisticsFilePath();
+
+    std::ostringstream text;
+    text << "pasted01\r\nPaste";
+    for (int i = 0; i < 256; ++i) {
+        const double g1 = 4000.0 * std::exp(-0.5 * std::pow((i - 60) / 2.5, 2.0));
+        const double g2 = 700.0 * std::exp(-0.5 * std::pow((i - 120) / 4.0, 2.0));
+        const double sPhase = (i > 60 && i < 120) ? 60.0 : 0.0;
+        text << "\r\n" << static_cast<long long>(g1 + g2 + sPhase + 2.0);
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_TRUE(ShowsItsFit(*Active()));
+    EXPECT_EQ(ReadStatsRows(rowsFile).size(), 1u) << "the automatic analysis wrote no row";
 }
 
 // The batch options cancelled ("Cancel will result in Manual Fits."): the first file opens for a
