@@ -29,9 +29,12 @@ void CTarlonApp::MapAppCommands() {
     using platform::CCmdUI;
     MapCommand(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
     MapCommand(cmd::ID_FILE_NEW, [this] { OnFileNew(); });
-    // One data file for now; not while a batch file is left or a Parameter Selection runs.
-    MapCommand(cmd::ID_FILE_OPEN_BATCH, [this] { OnFileOpen(); },
-               [this](CCmdUI& ui) { ui.Enable(g_BatchIndex >= g_BatchLast && m_nGatingDialogState == -1); });
+    // Not while a Parameter Selection runs or a batch walks its files; a greyed Open says why.
+    MapCommand(cmd::ID_FILE_OPEN_BATCH, [this] { OnFileOpen(); }, [this](CCmdUI& ui) {
+        const char* why = WhyDataFilesCannotOpen();
+        ui.Enable(why == nullptr);
+        ui.SetDisabledHint(why);
+    });
     for (int n = 1; n <= kDisplaySets; ++n) {
         MapCommand(
             cmd::ID_DISPLAY_1 + n - 1,
@@ -85,6 +88,18 @@ void CTarlonApp::MapAppCommands() {
     MapAllFilesCommands();
     MapSettingsCommands();
     MapTwoParameterCommands();
+}
+
+const char* CTarlonApp::WhyDataFilesCannotOpen() const {
+    if (m_nGatingDialogState != -1)
+        return "Parameter Selection is open: end it with OK or Cancel, then open other files.";
+    // Files left of a selection opened for manual fits (the batch options cancelled, or no
+    // batch chosen) wait for Next (F1) only as long as the user wants: a new selection takes
+    // their place.
+    if (m_nBatchMode >= 1 && g_BatchIndex < g_BatchLast)
+        return "A batch is running: File, Open is back when it ends. Cancel in \"Batch Fitting in Progress\" "
+               "ends it after the file in hand.";
+    return nullptr;
 }
 
 void CTarlonApp::SetAutofitShowModel(int n) {

@@ -33,6 +33,7 @@
 #include "gating/subtract2pdialog.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
+#include "platform/endsignals.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -394,6 +395,30 @@ int CTarlonApp::ExitInstance(int exitCode) {
     }
     if (platform::ApplicationCommandTarget() == this) platform::SetApplicationCommandTarget(nullptr);
     return exitCode;
+}
+
+namespace {
+bool g_endRequested = false;
+}  // namespace
+
+bool EndProgramOnSignals() {
+    return platform::EndOnSignals([] {
+        g_endRequested = true;
+        TarlonApp().EndBySignal();
+    });
+}
+
+bool ProgramEndRequested() { return g_endRequested; }
+
+void CTarlonApp::EndBySignal() {
+    m_bEndingBySignal = 1;
+    // The batch's loop hears this between files, the list-mode batch before it posts the next.
+    if (m_nBatchMode >= 1) {
+        m_bBatchCancelRequested = 1;
+        LogBatchLine("Ended by the system (SIGTERM or SIGINT) after " + std::string(TextView(cDataFileInfo_Saved.DataFileTitle)) +
+                     ", file " + std::to_string(g_BatchIndex + 1) + " of " + std::to_string(g_BatchLast + 1));
+    }
+    QCoreApplication::exit(0);
 }
 
 bool CTarlonApp::OnIdle(long) {

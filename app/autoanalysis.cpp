@@ -101,6 +101,9 @@ void CTarlonApp::RunAutoAnalysis() {
     }
     // The model of the batch options.
     if (g_bWatchMode || g_nAutofitMode == 7 || level == 7) {
+        // An automatic analysis outside a batch or watch mode (a level 7 kept in the settings,
+        // for a pasted or host histogram) is a run of its own: it writes what the switches say.
+        if (!m_Run.active) BeginRun();
         level = 7;
         FitBatchModel(*doc, g_nBatchAnalysisType);
     } else if (m_nBatchMode < 1 && !m_bAutoDetectPending) {

@@ -1,12 +1,8 @@
 #include "app/batchlist.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string_view>
 
 #include "app/openfilepanel.h"
@@ -50,39 +46,6 @@ bool FileSaysListMode(const std::string& path) {
     std::string bytes(kListModeProbeBytes, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return BytesSayListMode(bytes.data(), static_cast<std::size_t>(in.gcount()));
-}
-
-namespace {
-
-// A regular file's modification time in whole seconds.
-std::optional<long long> FileSeconds(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return static_cast<long long>(st.st_mtim.tv_sec);
-}
-
-}  // namespace
-
-std::string FindNextNewerFile(const std::string& folder, const std::string& current) {
-    if (folder.empty() || current.empty()) return {};
-    const std::filesystem::path dir(folder);
-    const std::optional<long long> now = FileSeconds(dir / current);
-    if (!now) return {};
-    const std::string prefix = current.substr(0, 6);
-    std::string best;
-    long long bestTime = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0 || name == current) continue;
-        const std::optional<long long> t = FileSeconds(entry.path());
-        if (!t || *t <= *now) continue;
-        if (best.empty() || *t < bestTime || (*t == bestTime && name < best)) {
-            best = name;
-            bestTime = *t;
-        }
-    }
-    return best;
 }
 
 TimeLeft BatchTimeLeft(long long elapsedMs, int index, int last) {

@@ -1,6 +1,6 @@
 // The batch list that File, Open fills and the batch, Next and watch mode walk, and the small
-// computations of the batch: the list-mode test of a file's first bytes, the search for the file
-// written next in a watched folder, the two-parameter peak that moves a gate, and the time left.
+// computations of the batch: the list-mode test of a file's first bytes, the two-parameter peak
+// that moves a gate, and the time left.
 #pragma once
 
 #include "engine/pathtext.h"
@@ -31,12 +31,6 @@ void SetBatchEntry(int position, const std::string& name, const std::string& sho
 bool BytesSayListMode(const char* data, std::size_t size);
 // The same for the first kListModeProbeBytes of a file; false when it cannot be read.
 bool FileSaysListMode(const std::string& path);
-
-// The file of `folder` written soonest after `current` among the files whose names begin with
-// the first six characters of `current` (compared exactly): its modification time in whole
-// seconds must be strictly later than the current file's; of files of the same second the first
-// name in order wins. Empty when the current file is not there or no file is newer.
-std::string FindNextNewerFile(const std::string& folder, const std::string& current);
 
 // The time left of a running batch: the time since the start over the files done so far
 // (position + 1), times the files left, cut to whole seconds at the end.

@@ -164,6 +164,9 @@ void CTarlonApp::OpenSelectedFiles(const std::vector<std::string>& paths, int fi
         ++found;
     }
     g_nBatchSelectedLast = std::min(found, kMaxBatchFiles) - 1;
+    // One file opened with the quick fit on may be followed by watch mode: the files that arrive
+    // from now on are the ones it analyses.
+    if (found == 1 && g_bRTQuickFitEnable) m_Watch.Begin(folder, g_BatchFileNames[0], FolderWatch::Clock::now());
     if (found > kMaxBatchFiles) {
         char text[200];
         std::snprintf(text, sizeof text, "Warning: %d files are selected exceeding the limit. Only %d will be processed.",
@@ -267,12 +270,32 @@ void CTarlonApp::EndBatch() {
 
 void CTarlonApp::BeginRun() {
     m_Run = BatchRun{};
+    m_Run.active = true;
     std::copy(std::begin(m_bAutoExport), std::end(m_bAutoExport), std::begin(m_Run.outputs));
     m_Run.print = m_bAutoPrint;
     m_Run.printGateWindows = g_bPrintGateWindows;
 }
 
 bool CTarlonApp::Unattended() const { return m_nBatchMode >= 1 || g_bWatchMode; }
+
+void CTarlonApp::BeginWatchMode() {
+    g_bWatchMode = 1;
+    // Watch mode turned on without a batch (a quick fit kept in the settings) is a run of its
+    // own: nothing passed over yet, and the outputs the user chose.
+    if (!m_Run.active) {
+        m_BatchSkipped.clear();
+        m_BatchOutputFailures.clear();
+        m_nBatchWarnings = 0;
+        BeginRun();
+    }
+}
+
+void CTarlonApp::EndWatchMode() {
+    g_bWatchMode = 0;
+    m_Watch.End();
+    EndAutomaticModes();
+    ReportSkippedFiles();
+}
 
 void CTarlonApp::EndAutomaticModes() {
     // The drawn-model selector back to manual, as start-up sets it outside batch mode: the
@@ -340,7 +363,8 @@ void CTarlonApp::ReportSkippedFiles() {
         text += m_BatchLog.Problem().empty()
                     ? "The batch log " + ShortenedForMessage(m_BatchLog.Path(), kWidth) + " lists them."
                     : "The batch log could not be written: " + ShortenedForMessage(m_BatchLog.Problem(), 2 * kWidth) + ".";
-        platform::ShowMessage(text);
+        // Ended by the system, nobody is there to click it away: the log holds it.
+        if (!m_bEndingBySignal) platform::ShowMessage(text);
     }
     m_BatchSkipped.clear();
     m_BatchOutputFailures.clear();
@@ -500,9 +524,7 @@ void CTarlonApp::OnFileNext() {
         if (!FindNewestFile()) return;
         // A kept analysis ends the watch: the folder is no longer followed and nothing closes.
         if (!AskAboutUnsavedAnalyses(*this)) {
-            g_bWatchMode = 0;
-            EndAutomaticModes();
-            ReportSkippedFiles();
+            EndWatchMode();
             return;
         }
         g_bSuppressSavePrompt = 1;
@@ -529,7 +551,16 @@ int CTarlonApp::FindNewestFile() { return SearchNewestFile(g_BatchFolder); }
 
 int CTarlonApp::SearchNewestFile(const char* folder) {
     if (g_BatchIndex < 0 || g_BatchIndex >= kMaxBatchFiles) return 0;
-    const std::string next = FindNextNewerFile(folder ? folder : "", g_BatchFileNames[g_BatchIndex]);
+    // A file found and not opened yet is the next one, counted once.
+    if (g_BatchLast > g_BatchIndex) return 1;
+    // The files that arrived since the watch began, whatever their time stamps, each once, in
+    // the order they came, each when it is whole.
+    const std::string dir = folder ? folder : "";
+    const std::string current = g_BatchFileNames[g_BatchIndex];
+    const FolderWatch::Clock::time_point now = FolderWatch::Clock::now();
+    if (!m_Watch.Follows(dir, current)) m_Watch.Begin(dir, current, now);
+    const std::string next = m_Watch.TakeNextWholeFile(now);
+    for (const std::string& note : m_Watch.TakeNotes()) LogBatchLine(note);
     if (next.empty()) return 0;
     // The list never grows past its 600 places: a full list starts again from the file in hand.
     if (g_BatchIndex + 1 >= kMaxBatchFiles) {

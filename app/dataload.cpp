@@ -155,6 +155,11 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
         if (reason.empty()) reason = std::string(TextView(cDataFileInfo_Saved.ReadStatus)) + " " + path;
         said.reset();
         NoteSkippedFile(name, reason);
+        // A file the instrument is still writing is read again when it changes.
+        if (g_bWatchMode) {
+            m_Watch.Refused(name);
+            LogBatchLine(name + ": watch mode reads it again when it changes");
+        }
         const RefusedFile file{name, shortText};
         WriteSkippedStatisticsRow("Skipped: " + reason, &file);
     };

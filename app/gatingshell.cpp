@@ -192,12 +192,10 @@ void CTarlonApp::LeaveWatchModeToOpen() {
     // Opening a file by hand leaves watch mode: the folder is no longer followed, and the open
     // dialog starts without an autofit mode, so the next files are opened as the user now chooses.
     if (g_bWatchMode) {
-        g_bWatchMode = 0;
         // Watch mode closed every previous window; the next open asks again.
         g_bCloseAllPrevWindows = 0;
         g_bCloseAllPrevAsked = 0;
-        EndAutomaticModes();
-        ReportSkippedFiles();
+        EndWatchMode();
     }
 }
 

@@ -163,7 +163,9 @@ void CTarlonApp::ConnectRecentFiles() {
                 // As File, Open and Open Existing Document allow their files.
                 const std::vector<RecentFileList::Entry>& list = m_RecentFiles.Entries();
                 const bool document = k < list.size() && IsDocumentFilePath(list[k].path);
-                ui.Enable(k < list.size() && m_nGatingDialogState == -1 && (document || g_BatchIndex >= g_BatchLast));
+                const char* why = document ? nullptr : WhyDataFilesCannotOpen();
+                ui.Enable(k < list.size() && m_nGatingDialogState == -1 && why == nullptr);
+                if (k < list.size()) ui.SetDisabledHint(why);
             });
     }
 }

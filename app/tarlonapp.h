@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batchlog.h"
+#include "app/folderwatch.h"
 #include "app/recentfiles.h"
 #include "engine/blocks.h"
 #include "engine/pathtext.h"
@@ -67,6 +68,7 @@ enum AutoExportFlag : int {
 // the quick fit), so that a file opened by hand afterwards is fitted by hand and writes and
 // prints nothing by itself.
 struct BatchRun {
+    bool active = false;                 // a run is in hand: a batch, or watch mode
     int outputs[kAutoExportCount] = {};  // by AutoExportFlag
     int print = 0;                       // each file printed
     int printGateWindows = 0;            // each file's gate windows printed
@@ -102,6 +104,11 @@ public:
     void SetDefaultModelCode();
     // The shut-down sequence; returns the exit code to end the program with.
     int ExitInstance(int exitCode = 0);
+    // The system asks the program to end (SIGTERM, SIGINT): a batch in hand stops after the file
+    // in hand, as its progress window's Cancel stops it, nobody is asked anything on the way,
+    // and the event loop ends; the shut-down follows.
+    void EndBySignal();
+    int m_bEndingBySignal = 0;
     // One pass of the idle work; runs from a short timer on the UI thread. True asks for more.
     bool OnIdle(long count);
     // The temporary document folder, in the per-user temporary folder.
@@ -193,8 +200,17 @@ public:
     void OpenExistingDocuments(const std::vector<std::string>& paths);
     void OnFileNext();
     bool CanOpenNextFile() const;
+    // Why File, Open (and a data file of the recent-file list) cannot run now; null when it can.
+    const char* WhyDataFilesCannotOpen() const;
     int FindNewestFile();
     int SearchNewestFile(const char* folder);
+    // Watch mode begins (the Parameter Selection window's OK on the one file of a quick-fit
+    // open): a run begins with it unless a batch began one, so that every later file writes
+    // what the batch options' switches say. It ends in one place, whatever ends it.
+    void BeginWatchMode();
+    void EndWatchMode();
+    // The folder watch mode follows, armed when the file it may follow is opened.
+    FolderWatch m_Watch;
     // The batch-mode switch (Analyze, Batch) through the batch options dialog.
     void OnBatch();
     // Closes the active window and reads its data file again.
@@ -246,7 +262,7 @@ public:
     // The end of a batch or of watch mode: one message naming the files it passed over (and how
     // many were read with a warning), short enough for any screen.
     void ReportSkippedFiles();
-    // A batch run starts: it writes what the batch options' switches say.
+    // A run starts (a batch, or watch mode): it writes what the batch options' switches say.
     void BeginRun();
     // Whether the program works with nobody at the screen: a batch run, or watch mode.
     bool Unattended() const;
@@ -661,6 +677,11 @@ private:
     void WriteMainWindowSection(std::string& out) const;
 };
 
+// From now on SIGTERM and SIGINT end the program through CTarlonApp::EndBySignal on the event
+// loop. Once per process; false when the signals could not be taken over.
+bool EndProgramOnSignals();
+// Whether such a signal has asked the program to end.
+bool ProgramEndRequested();
 // The one application object.
 CTarlonApp& TarlonApp();
 // Replaces the application object with a newly constructed one (tests start from it).

@@ -676,7 +676,7 @@ void CMDIDialog::ShowSoftParamDefs() {
 
 void CMDIDialog::OnOK() {
     if (m_pSavedResultBlock != nullptr) std::memcpy(&cResultBlock_Saved, m_pSavedResultBlock, sizeof(ResultBlock));
-    if (g_BatchIndex >= g_BatchLast && g_BatchLast == 0 && g_bRTQuickFitEnable) g_bWatchMode = 1;
+    if (g_BatchIndex >= g_BatchLast && g_BatchLast == 0 && g_bRTQuickFitEnable) TarlonApp().BeginWatchMode();
     OnProceed();
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/tarlonapp.h"
 #include "modeldialogs/modeldialogs.h"
-#include "platform/endsignals.h"
 #include "platform/messagebox.h"
 
 int main(int argc, char** argv) {
@@ -14,12 +13,9 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Quillon"));
     // Ended by the system (logout, kill): the event loop ends and the shut-down below still runs
     // (settings written, host resumed, temporary folder removed); nobody is there to answer save
-    // questions. A signal during start-up is taken once the event loop runs.
-    static bool endRequested = false;
-    platform::EndOnSignals([] {
-        endRequested = true;
-        QCoreApplication::exit(0);
-    });
+    // questions; a batch in hand stops after the file in hand first. A signal during start-up
+    // is taken once the event loop runs.
+    EndProgramOnSignals();
 
     static platform::QtMessageBoxService messageBoxes;
     platform::SetMessageBoxService(&messageBoxes);
@@ -43,6 +39,6 @@ int main(int argc, char** argv) {
     // itself); which other windows exist then does not matter.
     QApplication::setQuitOnLastWindowClosed(false);
     // A signal taken by a message box's loop during start-up has ended that loop only.
-    const int rc = endRequested ? 0 : QApplication::exec();
+    const int rc = ProgramEndRequested() ? 0 : QApplication::exec();
     return app.ExitInstance(rc);
 }

@@ -1,12 +1,8 @@
-// The batch's small computations: the list-mode test of a file's first bytes, the watched
-// folder's next file, the peak that moves a gate and the time left.
+// The batch's small computations: the list-mode test of a file's first bytes, the peak that
+// moves a gate and the time left.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,45 +37,6 @@ TEST(BatchList, ListModeIsReadFromBinaryBytesToTheirEnd) {
     testsupport::WriteFileBytes(tmp.file("late.fcs"), late);
     EXPECT_FALSE(FileSaysListMode(tmp.file("late.fcs")));
     EXPECT_FALSE(FileSaysListMode(tmp.file("missing.fcs")));
-}
-
-class WatchedFolder : public ::testing::Test {
-protected:
-    // A file whose modification time is `seconds` after the current file's.
-    void Write(const std::string& name, long seconds) {
-        testsupport::WriteFileBytes(tmp.file(name), "x");
-        utimbuf t{};
-        t.actime = t.modtime = base + seconds;
-        ASSERT_EQ(::utime(tmp.file(name).c_str(), &t), 0);
-    }
-    testsupport::TempDir tmp;
-    const std::time_t base = 1700000000;
-};
-
-TEST_F(WatchedFolder, TheNextFileIsTheSoonestStrictlyNewerOneOfTheSamePrefix) {
-    Write("Sample01.fcs", 0);
-    Write("Sample03.fcs", 10);
-    Write("Sample02.fcs", 5);
-    Write("Test01.fcs", 1);      // another prefix: never considered
-    Write("sample04.fcs", 2);    // the prefix is compared exactly
-    Write("Sample00.fcs", -60);  // older
-    EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Sample01.fcs"), "Sample02.fcs");
-    EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Sample02.fcs"), "Sample03.fcs");
-    EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Sample03.fcs"), "");
-    // The current file must be there.
-    EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Sample09.fcs"), "");
-    EXPECT_EQ(FindNextNewerFile(tmp.file("nofolder"), "Sample01.fcs"), "");
-}
-
-TEST_F(WatchedFolder, AFileOfTheSameSecondIsNotNewer) {
-    Write("Run_01a.fcs", 0);
-    Write("Run_01b.fcs", 0);
-    Write("Run_01c.fcs", 0);
-    EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Run_01a.fcs"), "");
-    // Of two files of one later second, the first name comes first, whatever their order on disk.
-    Write("Run_01e.fcs", 3);
-    Write("Run_01d.fcs", 3);
-    EXPECT_EQ(FindNextNewerFile(tmp.path().string(), "Run_01a.fcs"), "Run_01d.fcs");
 }
 
 TEST(BatchList, TimeLeftFromTheTimePerFileSoFar) {

@@ -4,7 +4,9 @@
 // the files an instrument writes; the batch options and progress windows.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QElapsedTimer>
@@ -13,7 +15,10 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>
@@ -26,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/batchdialogs.h"
@@ -471,50 +477,56 @@ protected:
 TEST_F(WatchMode, NextOpensTheFilesAsTheInstrumentWritesThem) {
     std::filesystem::create_directories(tmp.file("watch"));
     const std::string first = WriteAt("Sample01.fcs", 0);
-    WriteAt("Test01.fcs", 1);
-    WriteAt("Sample01b.fcs", 0);  // written in the same second: not newer
+    WriteAt("Test01.fcs", 1);        // another prefix: never considered
+    WriteAt("Sample01b.fcs", 0);     // the same second, a later name: written after it
+    WriteAt("Sample00.fcs", -60);    // written before it: never
     TarlonApp().OpenSelectedFiles({first}, 4);
     ASSERT_EQ(Windows(), 1u) << boxes.last();
     g_bWatchMode = 1;
     CTarlonApp& app = TarlonApp();
 
-    // Nothing newer yet: Next does nothing.
+    // A file is taken once it has stayed the same for a moment: Next does nothing yet.
     app.OnFileNext();
     EXPECT_EQ(g_BatchIndex, 0);
     EXPECT_EQ(g_BatchLast, 0);
 
+    // Two files seen at once: the earlier written first. The idle pass opens each as it is
+    // whole, closing the previous one, and analyses it.
     WriteAt("Sample03.fcs", 10);
     WriteAt("Sample02.fcs", 5);
-    // The search finds the file written soonest after the current one and counts it once.
-    EXPECT_EQ(app.FindNewestFile(), 1);
-    EXPECT_EQ(app.FindNewestFile(), 1);
-    EXPECT_EQ(g_BatchLast, 1);
-    EXPECT_STREQ(g_BatchFileNames[1], "Sample02.fcs");
-
-    app.OnFileNext();
-    EXPECT_EQ(g_BatchIndex, 1);
-    ASSERT_NE(Active(), nullptr);
-    EXPECT_EQ(Active()->GetTitle(), "Sample02.fcs.Trln");
-    // Watch mode analyses each file as it comes: AutoFit ran.
-    EXPECT_EQ(Active()->m_pStates->states, 8001);
-
-    // The idle pass goes on by itself with the next file written, closing the previous one.
     QElapsedTimer clock;
     clock.start();
-    while (g_BatchIndex < 2 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (g_BatchIndex < 3 && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Settle();
+    EXPECT_STREQ(g_BatchFileNames[1], "Sample01b.fcs");
+    EXPECT_STREQ(g_BatchFileNames[2], "Sample02.fcs");
+    EXPECT_STREQ(g_BatchFileNames[3], "Sample03.fcs");
+    ASSERT_NE(Active(), nullptr);
     EXPECT_EQ(Active()->GetTitle(), "Sample03.fcs.Trln");
-    EXPECT_EQ(g_BatchLast, 2);
+    EXPECT_EQ(Active()->m_pStates->states, 8001);
+    EXPECT_EQ(g_BatchLast, 3);
     EXPECT_EQ(Windows(), 1u);
     g_bWatchMode = 0;
 
+    // A file found is counted once, until it is opened. Seen first, it waits for its moment.
+    WriteAt("Sample04.fcs", 20);
+    EXPECT_EQ(app.FindNewestFile(), 0);
+    std::this_thread::sleep_for(FolderWatch::kSettle + std::chrono::milliseconds(100));
+    EXPECT_EQ(app.FindNewestFile(), 1);
+    EXPECT_EQ(app.FindNewestFile(), 1);
+    EXPECT_EQ(g_BatchLast, 4);
+    EXPECT_STREQ(g_BatchFileNames[4], "Sample04.fcs");
+
     // The list never grows past its places: at the last one it starts again from the file in hand.
-    SetBatchEntry(kMaxBatchFiles - 1, "Sample02.fcs", "Sample02.fcs");
+    SetBatchEntry(kMaxBatchFiles - 1, "Sample04.fcs", "Sample04.fcs");
     g_BatchIndex = kMaxBatchFiles - 1;
+    WriteAt("Sample05.fcs", 30);
+    EXPECT_EQ(app.FindNewestFile(), 0);
+    std::this_thread::sleep_for(FolderWatch::kSettle + std::chrono::milliseconds(100));
     EXPECT_EQ(app.FindNewestFile(), 1);
     EXPECT_EQ(g_BatchIndex, 0);
     EXPECT_EQ(g_BatchLast, 1);
-    EXPECT_STREQ(g_BatchFileNames[1], "Sample03.fcs");
+    EXPECT_STREQ(g_BatchFileNames[1], "Sample05.fcs");
 }
 
 TEST_F(Batch, RelistReadsTheActiveWindowsFileAgainAtTheSamePlace) {
@@ -1521,8 +1533,8 @@ TEST_F(Watching, TheIdleTimerTakesTheNextListModeFile) {
 
 // Watch mode with a current-model row per file: the instrument writes a file the reader refuses,
 // then a good one. The refused file is passed over without a click, with the reader's words in
-// the batch log and its "Skipped:" row, and the watch goes on to the next file; leaving watch mode
-// names the refused file once.
+// the batch log and its "Skipped:" row, and the watch goes on to the next file; written again, the
+// refused file is read again. Leaving watch mode names the refused file once.
 TEST_F(Watching, ARefusedFileIsLoggedAndTheWatchGoesOn) {
     const std::string dir = tmp.file("watched");
     std::filesystem::create_directories(dir);
@@ -1561,17 +1573,27 @@ TEST_F(Watching, ARefusedFileIsLoggedAndTheWatchGoesOn) {
 
     const std::string words = "Error finding Mode Type in cReadText of " + dir + "/yeastW_02";
     const std::vector<std::string> log = BatchLogLines();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], "yeastW_02: " + words);
+    EXPECT_EQ(log[2], "yeastW_02: watch mode reads it again when it changes");
+    // The refused file written again, whole this time: it is read and analysed after all.
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_02", std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(waitFor([] {
+        const CTarlonDoc* doc = TarlonApp().ActiveDocument();
+        return doc != nullptr && TextView(doc->m_pDataFileInfo->DataFileTitle) == "yeastW_02" && doc->m_pStates->states == 8001;
+    })) << boxes.last();
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     const std::vector<StatsRow> rows = ReadStatsRows(stats);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].file, "yeastW_01");
     EXPECT_EQ(rows[1].file, "yeastW_02");
     EXPECT_EQ(rows[1].model, "Skipped: " + words);
     EXPECT_EQ(rows[2].file, "yeastW_03");
+    EXPECT_EQ(rows[3].file, "yeastW_02");
     EXPECT_FALSE(rows[0].model.empty());
     EXPECT_EQ(rows[0].model.rfind("Skipped", 0), std::string::npos);
     EXPECT_EQ(rows[2].model, rows[0].model);  // analysed as the first file was
+    EXPECT_EQ(rows[3].model, rows[0].model);
 
     // File, Open ends the watch and names the refused file.
     QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
@@ -1609,6 +1631,244 @@ TEST_F(Watching, UnsavedWorkIsAskedAboutBeforeItsWindowCloses) {
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(g_bWatchMode, 0);
+}
+
+// The instrument's files as they come in a lab: a copy that keeps the instrument's time (cp -p,
+// rsync -t: hours before the watched file), two files written within one second, and a file
+// written in two parts with a pause between. Each is analysed once, in the order it came and only
+// when whole: one fitted row each, none skipped, nothing said.
+TEST_F(Watching, EveryFileThatArrivesIsAnalysedOnceWhenWholeWhateverItsTime) {
+    const std::string dir = tmp.file("watched");
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
+    const auto writtenAt = [&dir](const std::string& name, std::time_t when) {
+        utimbuf t{};
+        t.actime = t.modtime = when;
+        ASSERT_EQ(::utime((dir + "/" + name).c_str(), &t), 0);
+    };
+    const std::time_t now = std::time(nullptr);
+    writtenAt("yeastW_01", now - 60);
+    OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', AutoFitRowsTo(stats, false));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_bWatchMode, 1);
+    const auto rowsReach = [this](std::size_t n) {
+        QElapsedTimer clock;
+        clock.start();
+        while (ReadStatsRows(stats).size() < n && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return ReadStatsRows(stats).size() >= n;
+    };
+    ASSERT_TRUE(rowsReach(1));
+
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_02");
+    writtenAt("yeastW_02", now - 7200);
+    EXPECT_TRUE(rowsReach(2)) << "a copy that kept its time was not analysed";
+
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_03");
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_04");
+    writtenAt("yeastW_03", now);
+    writtenAt("yeastW_04", now);
+    EXPECT_TRUE(rowsReach(4)) << "the second of two files of one second was not analysed";
+
+    const std::string bytes = testsupport::ReadFileBytes(kData + "dna/A01-A02");
+    testsupport::WriteFileBytes(dir + "/yeastW_05", bytes.substr(0, bytes.size() / 2));
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 2500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    {
+        std::ofstream rest(dir + "/yeastW_05", std::ios::binary | std::ios::app);
+        rest << bytes.substr(bytes.size() / 2);
+    }
+    EXPECT_TRUE(rowsReach(5));
+    // Nothing more comes.
+    pause.restart();
+    while (pause.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    const std::vector<StatsRow> rows = ReadStatsRows(stats);
+    std::vector<std::string> files;
+    for (const StatsRow& r : rows) {
+        files.push_back(r.file);
+        EXPECT_EQ(r.model.rfind("Skipped", 0), std::string::npos) << r.file << ": " << r.model;
+    }
+    EXPECT_EQ(files, std::vector<std::string>({"yeastW_01", "yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"}));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(BatchLogLines().size(), 0u);
+}
+
+// Watch mode turned on without a batch, as a settings file of the older layout turns it on (its
+// quick fit kept): one list-mode file opened with no autofit mode pressed, its DNA window chosen,
+// OK. Every later file writes the row the user's switches ask for, as a batch's would.
+TEST_F(Watching, WatchModeTurnedOnByTheSettingsWritesTheChosenRows) {
+    std::string ini = testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini");
+    const std::size_t view = ini.find("ViewData=");
+    ASSERT_NE(view, std::string::npos);
+    ini.insert(view, "RTQuickFitEnable=1\r\nRTQuickPrintEnable=0\r\n");
+    const std::size_t data = ini.find("autoexportdata=N");
+    ASSERT_NE(data, std::string::npos);
+    ini.replace(data, 16, "autoexportdata=Y");
+    // Written while the program is closed: its exit writes the settings of its own layout.
+    TarlonApp().ExitInstance();
+    Settle();
+    testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini", ini);
+    cFreeDynamic_Ydat();
+    ResetEngineGlobals();
+    StartProgram();
+    ASSERT_EQ(g_bRTQuickFitEnable, 1);
+    const std::string rowsFile = TarlonApp().StatisticsFilePath();
+
+    const std::string dir = tmp.file("watched");
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_01");
+    Open(dir + "/yeastW_01");
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_bWatchMode, 1);
+
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_02");
+    QElapsedTimer clock;
+    clock.start();
+    const auto rowOf = [&rowsFile](const std::string& file) {
+        for (const StatsRow& r : ReadStatsRows(rowsFile))
+            if (r.file == file) return true;
+        return false;
+    };
+    while (!rowOf("yeastW_02") && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(rowOf("yeastW_02")) << "the later file of the watch wrote no row";
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(TextView(Active()->m_pDataFileInfo->DataFileTitle), "yeastW_02");
+    EXPECT_EQ(Active()->m_pStates->states, 8001);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // File, Open ends the watch and its run: a file opened by hand afterwards is fitted by hand
+    // and writes nothing.
+    const std::size_t rows = ReadStatsRows(rowsFile).size();
+    g_bRTQuickFitEnable = 0;
+    ProceedWhenAsked();
+    Open(kData + "dna/brdu-Data.001");
+    EXPECT_EQ(g_bWatchMode, 0);
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FL3-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_NE(Active()->m_pStates->states, 8001);
+    EXPECT_EQ(ReadStatsRows(rowsFile).size(), rows);
+}
+
+// The automatic analysis a settings file keeps (Fitmode=1, Autolevel=7): a histogram pasted from
+// the host's clipboard is fitted and writes the row the switches ask for.
+TEST_F(Batch, ALevelSevenKeptInTheSettingsWritesTheChosenRowOfAPastedHistogram) {
+    std::string ini = testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"Autolevel=0", "Autolevel=7"}, {"Fitmode=0", "Fitmode=1"}, {"autoexportdata=N", "autoexportdata=Y"}}) {
+        const std::size_t at = ini.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ini.replace(at, from.size(), to);
+    }
+    TarlonApp().ExitInstance();
+    Settle();
+    testsupport::WriteFileBytes(tmp.file("user") + "/Tarlon.ini", ini);
+    cFreeDynamic_Ydat();
+    ResetEngineGlobals();
+    StartProgram();
+    ASSERT_EQ(cModelSelect_Saved.iDrawnSlot, 7);
+    const std::string rowsFile = TarlonApp().StatisticsFilePath();
+
+    std::ostringstream text;
+    text << "pasted01\r\nPaste";
+    for (int i = 0; i < 256; ++i) {
+        const double g1 = 4000.0 * std::exp(-0.5 * std::pow((i - 60) / 2.5, 2.0));
+        const double g2 = 700.0 * std::exp(-0.5 * std::pow((i - 120) / 4.0, 2.0));
+        const double sPhase = (i > 60 && i < 120) ? 60.0 : 0.0;
+        text << "\r\n" << static_cast<long long>(g1 + g2 + sPhase + 2.0);
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_EDIT_PASTE));
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_TRUE(ShowsItsFit(*Active()));
+    EXPECT_EQ(ReadStatsRows(rowsFile).size(), 1u) << "the automatic analysis wrote no row";
+}
+
+// The batch options cancelled ("Cancel will result in Manual Fits."): the first file opens for a
+// fit by hand and Next (F1) holds the others. File, Open stays at hand meanwhile, and its new
+// selection takes the place of the files left. While Parameter Selection is open, Ctrl+O says
+// why nothing opens.
+TEST_F(Batch, AfterManualFitsFileOpenTakesANewSelectionAndCtrlOSaysWhyItWaits) {
+    const std::string dir = tmp.file("brdu");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 4);
+    g_bCloseAllPrevAsked = 1;
+    boxes.Answer(kAnswerOk);
+    OpenWithAutofitMode(dir, {names[0], names[1], names[2]}, 'U', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDCANCEL); });
+    Settle();
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_EQ(TextView(Active()->m_pDataFileInfo->DataFileTitle), names[0]);
+    ASSERT_EQ(g_BatchLast, 2);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
+    EXPECT_TRUE(frame.Action(cmd::ID_FILE_NEXT)->isEnabled());
+
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Open(dir + "/" + names[3]));
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_EQ(TextView(Active()->m_pDataFileInfo->DataFileTitle), names[3]);
+    EXPECT_EQ(g_BatchLast, 0);
+    frame.UpdateCommandUI();
+    EXPECT_FALSE(frame.Action(cmd::ID_FILE_NEXT)->isEnabled()) << "Next still holds the earlier selection";
+
+    // A list-mode file waits in Parameter Selection.
+    ASSERT_NO_FATAL_FAILURE(Open(kData + "dna/brdu-Data.001"));
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    boxes.clear();
+    frame.UpdateCommandUI();
+    ASSERT_FALSE(frame.Action(cmd::ID_FILE_OPEN_BATCH)->isEnabled());
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(frame.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("Parameter Selection is open"), std::string::npos) << boxes.last();
+}
+
+// SIGTERM (a logout, `kill`) during a batch of 40 histogram files, sent to this process once three
+// rows are written: the batch stops after the file in hand, as its progress window's Cancel stops
+// it, says so in the batch log and asks nothing; the program is asked to end.
+TEST_F(Batch, ASignalEndsTheBatchAfterTheFileInHand) {
+    ASSERT_TRUE(EndProgramOnSignals());
+    const std::string dir = tmp.file("brdu");
+    const std::vector<std::string> names = BrduHistogramCopies(dir, 40);
+    bool sent = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [this, &sent] {
+        if (sent || ReadStatsRows(stats).size() < 3) return;
+        sent = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    watch.start(10);
+    OpenWithAutofitMode(dir, names, 'U', AutoFitRowsTo(stats, false));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(ProgramEndRequested());
+    const std::size_t rows = ReadStatsRows(stats).size();
+    EXPECT_GE(rows, 3u);
+    EXPECT_LE(rows, 5u) << "the batch went on after the signal";
+    const std::vector<std::string> log = BatchLogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("Ended by the system (SIGTERM or SIGINT) after h00", 0), 0u) << log.back();
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    // The program's event loop would end now. Run and ended here, it lets this process's next
+    // tests run their dialogs again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // Stamping the modified flag of every document, from the menu and from the close-previous-windows

@@ -1,0 +1,154 @@
+// Watch mode's view of a folder: files that arrive are taken whatever their time stamps, each
+// once, in the order they came, when they are whole; a refused file again when it changes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/folderwatch.h"
+#include "support/shareddata.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = FolderWatch::Clock;
+
+class WatchedFolder : public ::testing::Test {
+protected:
+    // A file of `bytes` written at `seconds` (+ `nanos`) after the watched file's time.
+    void Write(const std::string& name, long seconds, long nanos = 0, const std::string& bytes = "x") {
+        testsupport::WriteFileBytes(tmp.file(name), bytes);
+        const timespec t{static_cast<std::time_t>(base + seconds), nanos};
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tmp.file(name).c_str(), times, 0), 0);
+    }
+    // Every file the watch takes at `now`, in order.
+    std::vector<std::string> TakeAll(Clock::time_point now) {
+        std::vector<std::string> taken;
+        for (std::string n = watch.TakeNextWholeFile(now); !n.empty(); n = watch.TakeNextWholeFile(now)) taken.push_back(n);
+        return taken;
+    }
+    testsupport::TempDir tmp;
+    const std::time_t base = 1700000000;
+    FolderWatch watch;
+    const Clock::time_point t0 = Clock::now();
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(WatchedFolder, EveryFileThatArrivesIsTakenOnceWhateverItsTimeInTheOrderItCame) {
+    Write("yeastW_01", 0, 500);
+    Write("yeastW_00", -60);          // written before: never
+    Write("yeastW_01b", 0, 900);      // the same second, later: still to come
+    Write("yeastW_01a", 0, 500);      // the same time to the nanosecond, a later name: to come
+    Write("yeastW_05", 5);
+    Write("Other_01", 7);             // another prefix, there before the watch: nothing said
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+    EXPECT_TRUE(watch.Follows(tmp.path().string(), "yeastW_01"));
+
+    // Nothing before it has stayed the same for a moment.
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 500ms), "");
+    EXPECT_EQ(TakeAll(t0 + FolderWatch::kSettle), Names({"yeastW_01a", "yeastW_01b", "yeastW_05"}));
+
+    // Arrivals: a copy that kept an old time (cp -p), then a file written later; two files of
+    // one second seen together; a transfer's hidden temporary; a file of another prefix.
+    Write("yeastW_07", -3600);
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 2s), "");
+    Write("yeastW_06", 100);
+    Write("yeastW_09", 200);
+    Write("yeastW_08", 200);
+    Write(".yeastW_10.Xa3f", 300);
+    Write("Zeta_01", 300);
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 2100ms), "");
+    EXPECT_EQ(TakeAll(t0 + 3200ms), Names({"yeastW_07", "yeastW_06", "yeastW_08", "yeastW_09"}));
+    EXPECT_TRUE(watch.Follows(tmp.path().string(), "yeastW_09"));
+    EXPECT_FALSE(watch.Follows(tmp.path().string(), "yeastW_00"));
+    // Each once.
+    EXPECT_EQ(TakeAll(t0 + 10s), Names{});
+    const std::vector<std::string> notes = watch.TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Zeta_01: not analysed by watch mode: its name does not begin with \"yeastW\" as the watched file's does");
+    EXPECT_TRUE(watch.TakeNotes().empty());
+
+    // The temporary gets its name: it arrives now.
+    std::filesystem::rename(tmp.file(".yeastW_10.Xa3f"), tmp.file("yeastW_10"));
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 11s), "");
+    EXPECT_EQ(TakeAll(t0 + 12s), Names({"yeastW_10"}));
+
+    watch.End();
+    EXPECT_FALSE(watch.Follows(tmp.path().string(), "yeastW_10"));
+    Write("yeastW_11", 400);
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 20s), "");
+}
+
+TEST_F(WatchedFolder, AFileIsTakenWhenWholeAndARefusedOneAgainWhenItChanges) {
+    Write("yeastW_01", 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+
+    // Still being written: each change starts the moment again.
+    Write("yeastW_02", 10, 0, std::string(100, 'a'));
+    EXPECT_EQ(watch.TakeNextWholeFile(t0), "");
+    Write("yeastW_02", 11, 0, std::string(200, 'a'));
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 800ms), "");
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 1500ms), "");
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 1800ms), "yeastW_02");
+
+    // Refused by the reader: not again while it stays as it is, again once it changed.
+    watch.Refused("yeastW_02");
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 5s), "");
+    Write("yeastW_02", 12, 0, std::string(300, 'a'));
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 5500ms), "");
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 6600ms), "yeastW_02");
+
+    // An empty file has nothing to read yet; an FCS file whose header's DATA segment ends past
+    // its bytes is not whole, however long it waits.
+    Write("yeastW_03", 20, 0, "");
+    std::string fcs = "FCS2.0    " "      58" "     100" "     101" "    5000";
+    fcs.resize(200, ' ');
+    Write("yeastW_04", 21, 0, fcs);
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 29s), "");
+    EXPECT_EQ(TakeAll(t0 + 30s), Names{});
+    fcs.resize(5001, ' ');
+    Write("yeastW_04", 22, 0, fcs);
+    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 31s), "");
+    EXPECT_EQ(TakeAll(t0 + 32s), Names({"yeastW_04"}));
+}
+
+// Whole instrument files pass, one whose DATA end is its own size included (a writer that counts
+// the end one past); files cut short wait, where their header's offsets reach past the cut.
+TEST(FcsHeader, WholeInstrumentFilesPassAndCutOnesWait) {
+    testsupport::TempDir tmp;
+    struct Case {
+        const char* name;
+        bool endsWithItsData;  // the DATA end lies at the file's end: a cut anywhere shows
+    };
+    for (const Case& c : {Case{"fcs/dna/A01-A01", true}, Case{"fcs/dna/brdu-Data.001", true}, Case{"fcs/robust/Partec.fcs", true},
+                          Case{"fcs/robust/MACSQuant_FCS2.0_float.fcs", true}, Case{"fcs/robust/Data002.fcs", true},
+                          Case{"fcs/dna/222.LMD", false}, Case{"fcs/robust/coulter.lmd", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = testsupport::ReadFileBytes(testsupport::SharedDataFile(c.name));
+        ASSERT_GT(bytes.size(), 4000u);
+        const std::string whole = tmp.file("whole");
+        testsupport::WriteFileBytes(whole, bytes);
+        EXPECT_FALSE(FcsHeaderSaysIncomplete(whole, bytes.size()));
+        std::vector<std::size_t> cuts = {20, 1000};
+        if (c.endsWithItsData) cuts.push_back(bytes.size() - 2);
+        for (std::size_t cut : cuts) {
+            const std::string part = tmp.file("part");
+            testsupport::WriteFileBytes(part, bytes.substr(0, cut));
+            EXPECT_TRUE(FcsHeaderSaysIncomplete(part, cut)) << cut;
+        }
+    }
+    // Not FCS: nothing said.
+    testsupport::WriteFileBytes(tmp.file("text"), "1 2 3\n");
+    EXPECT_FALSE(FcsHeaderSaysIncomplete(tmp.file("text"), 6));
+}
+
+}  // namespace
