@@ -93,9 +93,8 @@ void CTarlonApp::MapAppCommands() {
 const char* CTarlonApp::WhyDataFilesCannotOpen() const {
     if (m_nGatingDialogState != -1)
         return "Parameter Selection is open: end it with OK or Cancel, then open other files.";
-    // Files left of a selection opened for manual fits (the batch options cancelled, or no
-    // batch chosen) wait for Next (F1) only as long as the user wants: a new selection takes
-    // their place.
+    // A running batch holds Open until it ends. Files left of a selection opened for manual fits
+    // (the batch options cancelled, or no batch chosen) do not: a new selection takes their place.
     if (m_nBatchMode >= 1 && g_BatchIndex < g_BatchLast)
         return "A batch is running: File, Open is back when it ends. Cancel in \"Batch Fitting in Progress\" "
                "ends it after the file in hand.";
