@@ -288,9 +288,10 @@ void CTarlonApp::ConnectShell() {
         return m_strCurrentFile;
     };
     doc.chooseDocumentFile = [this](CTarlonDoc&, const std::string& folder, const std::string& proposed) {
-        // A batch or watch run has nobody to answer a dialog: the document takes the name
-        // proposed for it, or the next free one, never a file that is there.
-        if (Unattended()) return FreeDocumentPath(folder, proposed);
+        // The save a batch or watch run makes of each document has nobody to answer a dialog:
+        // the document takes the name proposed for it, or the next free one, never a file that
+        // is there. A save the user asks for meanwhile (Ctrl+S in watch mode) still asks.
+        if (m_bSavingRunDocument) return FreeDocumentPath(folder, proposed);
         CExportTrlnDlg dlg(folder, proposed, m_pMainWnd);
         dlg.DoModal();
         return g_bTrlnDlgCancelled ? std::string() : dlg.Path();

@@ -193,7 +193,11 @@ void CTarlonApp::RunAutoAnalysis() {
     }
     // The document is saved without a dialog; a save that fails is said at the run's end and
     // in its log, as the statistics writers' failures are, and the run goes on.
-    if (run.outputs[kAutoExportTrln]) RunStatisticsWriter([doc] { doc->SaveDocument(); });
+    if (run.outputs[kAutoExportTrln]) {
+        m_bSavingRunDocument = 1;
+        RunStatisticsWriter([doc] { doc->SaveDocument(); });
+        m_bSavingRunDocument = 0;
+    }
 }
 
 std::string CTarlonApp::StatisticsFilePath() const {

@@ -273,6 +273,7 @@ public:
     // opened afterwards are fitted by hand, as before the batch. The switches stay as set.
     void EndAutomaticModes();
     BatchRun m_Run;
+    int m_bSavingRunDocument = 0;  // the run's own save of a document is in hand: no dialog
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over
