@@ -45,3 +45,9 @@ bool BroadPeakBelowG1(double* mean) {
     *mean = hump;
     return true;
 }
+
+bool ExcessStandsBelowG1(double centre, double g1, double g1sd) {
+    if (!(centre > 0.0) || !(g1 > centre) || !(g1sd > 0.0)) return false;
+    const double di = centre / g1;
+    return di >= kLowestDI && di <= kHighestDI && g1 - centre >= kApartSDs * g1sd;
+}

@@ -9,3 +9,11 @@
 // its G1 peak lies below the next population's G1 and is far broader than it. Its channel value
 // in *mean.
 bool BroadPeakBelowG1(double* mean);
+
+// Whether a peak-shaped excess of the counts over a one-cycle fit, centred at `centre`, stands
+// where such a hump stands: below the G1 at `g1` (SD `g1sd`), far enough from it not to be its
+// own lower flank. Such an excess is tried as a population even where one G1 peak with a tail
+// would fit it: the two cycles then show whether it is a population of its own, the hump the rule
+// above fits as the apoptotic peak, or the G1's shape. Left to the one cycle, a hump is counted
+// as S phase and debris.
+bool ExcessStandsBelowG1(double centre, double g1, double g1sd);
