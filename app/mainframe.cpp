@@ -483,6 +483,14 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
             if (alive && area->window()->isVisible() && tiling()) TileVertically(area);
         });
     });
+    // A window maximised or shown normal again, or gone, puts its name into the main window's
+    // title or takes it out (not while the main window itself is taken down: it is no longer
+    // the program's then).
+    const auto keepTitle = [&app = app_] {
+        if (app.m_pMainWnd != nullptr) app.m_pMainWnd->KeepFrameTitle();
+    };
+    QObject::connect(frame, &QMdiSubWindow::windowStateChanged, mdi_, keepTitle);
+    QObject::connect(frame, &QObject::destroyed, mdi_, keepTitle);
 }
 
 void CMainFrame::ShowAfterBatch() {
@@ -511,6 +519,7 @@ void CMainFrame::MDITileVertical() { TileVertically(mdi_); }
 
 void CMainFrame::OnActiveChildChanged() {
     BuildMenu(mdi_->subWindowList().isEmpty() ? res::IDR_MAINFRAME : res::IDR_TARLONTYPE);
+    KeepFrameTitle();
     if (CTarlonDoc* doc = DocOf(MDIGetActive())) g_pActiveDoc = doc;
 }
 
@@ -1170,5 +1179,23 @@ bool CMainFrame::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && captionHandlerInstalled_ && Shell().showGatingDialog) {
         Shell().showGatingDialog();
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    // The area adds the name of a maximised child to the title itself, and takes it off again
+    // only as far as it remembers the title it found: after several maximised windows closed,
+    // their names would stay. The title follows the windows open now.
+    if (event->type() == QEvent::WindowTitleChange) KeepFrameTitle();
+    return handled;
+}
+
+QString CMainFrame::FrameTitle() const {
+    const QString program = QStringLiteral("Tarlon");
+    const QMdiSubWindow* shown = mdi_ ? mdi_->currentSubWindow() : nullptr;
+    if (shown == nullptr || !shown->isMaximized() || !shown->isVisible() || shown->windowTitle().isEmpty())
+        return program;
+    return program + QStringLiteral(" - [") + shown->windowTitle() + QStringLiteral("]");
+}
+
+void CMainFrame::KeepFrameTitle() {
+    const QString title = FrameTitle();
+    if (windowTitle() != title) setWindowTitle(title);
 }

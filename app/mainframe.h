@@ -64,6 +64,11 @@ public:
     // Brings the main window back when a batch that hid it ends: the windows it kept side by
     // side, the active one still active. Nothing when the window is up.
     void ShowAfterBatch();
+    // The main window's title: "Tarlon", and the name of the child window shown maximised
+    // while there is one ("Tarlon - [name]").
+    QString FrameTitle() const;
+    // Puts that title back wherever something else changed it.
+    void KeepFrameTitle();
 
     // ---- Commands ----------------------------------------------------------------------------
     // Runs a command on the first target of the route active view, document, child frame, this

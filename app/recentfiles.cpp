@@ -127,7 +127,12 @@ void RecentFileList::Save() {
 }
 
 std::string RecentFileMenuText(std::size_t index, const std::string& path) {
+    // A name may hold control characters (a tab, a line break): each shows as "_", as in the
+    // names the program makes from outside texts. A tab would move the rest of the line into the
+    // menu's shortcut column, a line break would break the line.
     std::string shown = path;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
     const std::size_t nameAt = shown.find_last_of('/');
     if (shown.size() > kMenuPathChars && nameAt != std::string::npos && nameAt > 0) {
         // The file's own folder and name, or the name alone when that is still too long.

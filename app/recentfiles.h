@@ -56,6 +56,6 @@ std::string ShortenedForDisplay(const std::string& path, std::size_t maxChars);
 
 // The menu text of entry `index` (0-based): "&1 " and the path; a long one shows as ".../" and its
 // file's folder and name, and a name still too long for a menu line keeps its beginning and end.
-// '&' is doubled so that it shows.
+// '&' is doubled so that it shows; a control character shows as "_".
 std::string RecentFileMenuText(std::size_t index, const std::string& path);
 

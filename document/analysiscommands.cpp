@@ -107,16 +107,20 @@ void CTarlonDoc::RegisterAnalysisCommands() {
         ui.SetCheck(cFlagChars_Saved.AutoDetectCycle == 'Y' ? 1 : 0);
     });
 
-    const auto range = [this](platform::CCmdUI& ui) {
-        ui.Enable(states_Saved == 639 || (states_Saved == 0 && m_nMode == kModeDnaHistogram));
+    // A range is offered where it can be taken; the one the histogram has is checked.
+    const auto range = [this](int n) {
+        return [this, n](platform::CCmdUI& ui) {
+            const bool dna = m_nMode == kModeDnaHistogram;
+            if (n > 256) ui.Enable(dna && m_pHistData->NumChannelsUsed > 256 && CanPrepareDataRange());
+            else ui.Enable(states_Saved == 639 || (states_Saved == 0 && dna) || CanPrepareDataRange());
+            ui.SetCheck(dna && m_pHistData->NumChannels == n ? 1 : 0);
+        };
     };
-    MapCommand(cmd::ID_DATA_RANGE_32, [this] { OnDataRange32(); }, range);
-    MapCommand(cmd::ID_DATA_RANGE_64, [this] { OnDataRange64(); }, range);
-    MapCommand(cmd::ID_DATA_RANGE_128, [this] { OnDataRange128(); }, range);
-    MapCommand(cmd::ID_DATA_RANGE_256, [this] { OnDataRange256(); }, range);
-    MapCommand(cmd::ID_DATA_RANGE_512, [this] { OnDataRange512(); }, [this](platform::CCmdUI& ui) {
-        ui.Enable(m_pHistData->NumChannelsUsed > 256 && m_nMode == kModeDnaHistogram);
-    });
+    MapCommand(cmd::ID_DATA_RANGE_32, [this] { OnDataRange32(); }, range(32));
+    MapCommand(cmd::ID_DATA_RANGE_64, [this] { OnDataRange64(); }, range(64));
+    MapCommand(cmd::ID_DATA_RANGE_128, [this] { OnDataRange128(); }, range(128));
+    MapCommand(cmd::ID_DATA_RANGE_256, [this] { OnDataRange256(); }, range(256));
+    MapCommand(cmd::ID_DATA_RANGE_512, [this] { OnDataRange512(); }, range(512));
 
     MapCommand(cmd::ID_REFIT, [this] { OnRefitHistogram(); }, permitted(702));
     MapCommand(cmd::ID_REFIT_DEFAULT_MODELS, [this] { OnRefitWithDefaultModels(); }, permitted(702));
@@ -203,13 +207,26 @@ void CTarlonDoc::OnSmooth() {
 // Data range
 // ---------------------------------------------------------------------------------------------
 
+bool CTarlonDoc::CanPrepareDataRange() const {
+    // The histogram as it was read stays in the document (`InputHistogram`): it is reduced again
+    // to any range up to its own channels at the model start, whenever a new analysis may begin
+    // and after a finished fit (not while a fit is under way).
+    if (m_nMode != kModeDnaHistogram) return false;
+    if (m_pStates->states == 639) return true;
+    return m_pHistData->NumChannelsUsed >= 1 && (IsCommandPermitted(201) || IsCommandPermitted(702));
+}
+
 void CTarlonDoc::SetDataRange(int16_t n) {
     m_pDataVars->DataRange = n;
-    // Outside a fresh model start only the range of the next analysis changes.
-    if (m_pStates->states != 639) return;
+    // Where no analysis may begin only the range of the next one changes.
+    if (!CanPrepareDataRange()) return;
+    // The histogram is prepared again from the one read, at the new range: the axis and the
+    // next fit take it; a fit of the former range is no longer shown.
     m_pStates->states = 681;
     m_pHistData->NumChannels = n;
     RunFitCore(99, -1);
+    m_bFitted = 0;
+    m_pRegionStats->PanelLineCount = 0;
     UpdateScales(true);
 }
 

@@ -502,6 +502,8 @@ private:
     void RegisterAnalysisCommands();
     void StartModel(int16_t state, int16_t choice, int ownCode, int addPeakType);
     void SetDataRange(int16_t n);
+    // The histogram can be prepared again at another range now.
+    bool CanPrepareDataRange() const;
     void RunConfidenceCommand(int k);
     void OpenDialogOfFittedModel();
     void KeepStateBeforeRefit();

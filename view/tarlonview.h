@@ -148,14 +148,9 @@ inline constexpr const char* kDraw2PGateHint =
 
 class CTarlonView : public platform::CView {
 public:
-    // The smallest client area a view allows, in pixels: narrow enough for four windows side by
-    // side in a 1280-pixel screen (a batch's tiles of ten to sixteen windows, about 306 pixels
-    // inside their frames), so a tiled window is never cut at its right edge, and low enough for
-    // two rows of tiled windows on a 1024 x 768 screen, so none is cut at its bottom edge (its X
-    // axis, region table and summary). The page is drawn whole at any size allowed, its texts
-    // apart; a low window draws it smaller.
-    static constexpr int kMinPageWidth = 300;
-    static constexpr int kMinPageHeight = 260;
+    // The smallest client area a view allows, in pixels (set beside the view's construction).
+    static const int kMinPageWidth;
+    static const int kMinPageHeight;
     // A two-parameter map is drawn whole in less: three maps side by side (the two sides and the
     // result of a subtraction) fit a 1024-pixel window.
     static constexpr int kMin2PPageSize = 240;

@@ -5,6 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QTimer>
@@ -13,10 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/appglobals.h"
+#include "app/batchlist.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
@@ -240,6 +247,116 @@ TEST_F(FileOpen, EveryDnaFileOfTheCollectionReachesAnAnalysisDocumentThroughTheS
         EXPECT_EQ(doc->m_pStates->states, 639) << f.file;
     }
     for (const auto& m : boxes.messages()) EXPECT_EQ(m.text, "ListMode Type Mismatch!.  Protocol will be reset.");
+}
+
+class PickedNames : public FileOpen {
+protected:
+    // Picks `names` in the open dialog's file list, as a user clicks them (the first alone, the
+    // others with Ctrl), and presses the dialog's Open button. A dialog that is still open after the
+    // press is closed with Cancel, and the result says so.
+    bool PickInListAndPressOpen(const std::string& folder, const std::vector<std::string>& names) {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // Whatever fails below, the dialog does not wait for ever.
+            struct CloseLeftOpen {
+                QFileDialog* dialog;
+                bool& stayedOpen;
+                ~CloseLeftOpen() {
+                    QCoreApplication::processEvents();
+                    if (dialog->isVisible()) {
+                        stayedOpen = true;
+                        dialog->reject();
+                    }
+                }
+            } closer{dialog, stayedOpen};
+            dialog->selectNameFilter(QStringLiteral("FCS (*)"));
+            dialog->setDirectory(QString::fromStdString(folder));
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            ASSERT_NE(list, nullptr);
+            const auto rowOf = [list](const std::string& name) {
+                QAbstractItemModel* model = list->model();
+                const QModelIndex root = list->rootIndex();
+                for (int r = 0; r < model->rowCount(root); ++r) {
+                    const QModelIndex i = model->index(r, 0, root);
+                    if (i.data(QFileSystemModel::FileNameRole).toString() == QString::fromStdString(name)) return i;
+                }
+                return QModelIndex();
+            };
+            // The folder is read in the background.
+            for (int wait = 0; wait < 500 && !rowOf(names.back()).isValid(); ++wait) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            bool first = true;
+            for (const std::string& name : names) {
+                const QModelIndex i = rowOf(name);
+                ASSERT_TRUE(i.isValid()) << name;
+                list->scrollTo(i);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
+                                  list->visualRect(i).center());
+                first = false;
+            }
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_NE(buttons, nullptr);
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            ASSERT_NE(open, nullptr);
+            QTest::mouseClick(open, Qt::LeftButton);
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+        Settle();
+        return !stayedOpen;
+    }
+};
+
+// Names that hold a line break, a carriage return or a double quote are picked in the open
+// dialog's list and opened with its Open button, alone and together with a plain name: each
+// file opens (the first at once, the others with Get Next File), under its own name. (The name
+// field shows such a pick altered, or split at the '"'; the dialog opens what is picked.)
+TEST_F(PickedNames, NamesWithLineBreaksCarriageReturnsAndQuotesOpenFromTheList) {
+    const std::string folder = tmp.file("odd names");
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> odd = {"line\nbreak.fcs", "carriage\rreturn.fcs", "say \"hi\".fcs"};
+    for (const std::string& name : odd)
+        testsupport::WriteFcs(folder + "/" + name, testsupport::OnePeakHistogramSpec(60, 1000, 5));
+    testsupport::WriteFcs(folder + "/plain.fcs", testsupport::OnePeakHistogramSpec(60, 1000, 5));
+    g_bCloseAllPrevAsked = 1;
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    for (const std::string& name : odd) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(PickInListAndPressOpen(folder, {name})) << "Open did nothing";
+        ASSERT_EQ(Windows(), 1u) << boxes.last();
+        ASSERT_NE(Active(), nullptr);
+        EXPECT_EQ(std::string(Active()->m_szShortName), name.substr(0, 13));
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        TarlonApp().OnCloseAllWindows();
+        Settle();
+    }
+    // All of them at once with the plain one: one file now, the next at each Get Next File.
+    std::vector<std::string> all = odd;
+    all.insert(all.begin() + 2, "plain.fcs");
+    EXPECT_TRUE(PickInListAndPressOpen(folder, all)) << "Open did nothing";
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    std::set<std::string> listed;
+    for (int k = 0; k <= g_BatchLast; ++k) listed.insert(g_BatchFileNames[k]);
+    EXPECT_EQ(listed, std::set<std::string>(all.begin(), all.end()));
+    for (std::size_t k = 1; k < all.size(); ++k) {
+        // The windows of the files before stay open (the run's close question answered so).
+        g_bCloseAllPrevAsked = 1;
+        g_bClosePromptShown = 1;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_NEXT));
+        Settle();
+    }
+    std::set<std::string> opened;
+    for (platform::CChildFrame* child : frame.Children())
+        opened.insert(dynamic_cast<CTarlonDoc*>(child->GetActiveDocument())->m_szShortName);
+    std::set<std::string> expected;
+    for (const std::string& name : all) expected.insert(name.substr(0, 13));
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
 }  // namespace

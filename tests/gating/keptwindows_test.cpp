@@ -247,27 +247,38 @@ TEST_F(KeptWindows, EachWindowIsPlacedAndActivatedOnceAndShownWhole) {
 }
 
 // A batch of two-cycle histograms kept in tiles of 4 x 3 and 3 x 3 windows on a 1280 x 1024
-// screen. Every text of every window is drawn at a readable size (capitals and digits at least
-// 8 pixels in the painted image). A result panel or model table that does not fit its tile at
-// that size shows the lines that fit, each population's mean, %S, %G2 and D.I. among them, the
-// model the panel shows in the table, and a mark that the rest shows in a larger window; the
-// texts stay apart.
+// screen, and of 3 x 3 windows on a 1024 x 768 screen. Each window lies within its tile, none over another. Every text of
+// every window is drawn at a readable size (capitals and digits at least 8 pixels in the painted
+// image). A result panel or model table that does not fit its tile at that size shows the lines
+// that fit, each population's mean, %S, %G2 and D.I. among them, the model the panel shows in the
+// table, and a mark that the rest shows in a larger window; the texts stay apart.
 TEST_F(KeptWindows, TwoCycleTilesDrawEveryTextReadableAndTheFiguresFirst) {
     CTarlonApp& app = TarlonApp();
     CMainFrame& frame = *app.m_pMainWnd;
     struct Case {
         int files;
         std::size_t columns;
+        QSize screen;
     };
-    for (const Case c : {Case{12, 4}, Case{9, 3}}) {
-        SCOPED_TRACE(std::to_string(c.files) + " files");
+    for (const Case c : {Case{12, 4, {1280, 1024}}, Case{9, 3, {1280, 1024}}, Case{9, 3, {1024, 768}}}) {
+        const std::string run = std::to_string(c.files) + "-" + std::to_string(c.screen.width());
+        SCOPED_TRACE(std::to_string(c.files) + " files at " + std::to_string(c.screen.width()) + " x " +
+                     std::to_string(c.screen.height()));
         frame.showNormal();
-        frame.resize(1280, 1024);
+        frame.resize(c.screen);
         Settle();
-        const std::string folder = tmp.file("two" + std::to_string(c.files));
-        RunBatch(folder, TwoCycleFiles(folder, c.files), tmp.file("two" + std::to_string(c.files) + ".xls"));
+        const std::string folder = tmp.file("two" + run);
+        RunBatch(folder, TwoCycleFiles(folder, c.files), tmp.file("two" + run + ".xls"));
         const std::vector<platform::CChildFrame*> windows = frame.Children();
         ASSERT_EQ(windows.size(), static_cast<std::size_t>(c.files));
+        // Within the area, and no window over another.
+        const QRect area = frame.MdiArea()->viewport()->rect();
+        for (std::size_t a = 0; a < windows.size(); ++a) {
+            EXPECT_TRUE(area.contains(windows[a]->geometry())) << windows[a]->geometry().width() << " x "
+                                                               << windows[a]->geometry().height();
+            for (std::size_t b = a + 1; b < windows.size(); ++b)
+                EXPECT_FALSE(windows[a]->geometry().intersects(windows[b]->geometry())) << a << " and " << b;
+        }
         std::set<int> columns;
         int partPanels = 0;
         for (platform::CChildFrame* w : windows) {

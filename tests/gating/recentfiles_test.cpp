@@ -378,4 +378,43 @@ TEST_F(FileOpen, RecentEntriesThatAreNotFilesAreSaidAsWhatTheyAre) {
     }
 }
 
+// Names holding control characters show in the File menu as "_" in their place, as the program
+// shows such names elsewhere: a tab never moves the rest of the name into the shortcut column, a
+// line break never breaks the line. The entry still opens its own file.
+TEST_F(FileOpen, RecentEntriesShowControlCharactersAsUnderscores) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"tab\there.fcs", "tab_here.fcs"},
+        {"line\nbreak.fcs", "line_break.fcs"},
+        {"carriage\rreturn.fcs", "carriage_return.fcs"},
+        {std::string("esc\x1b" "del\x7f.fcs"), "esc_del_.fcs"},
+        {"plain & simple.fcs", "plain && simple.fcs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string path = WriteHistogramFile(tmp.file(c.name));
+        {
+            QSettings list(QString::fromStdString(RecentListFile()), QSettings::IniFormat);
+            list.clear();
+            list.setValue(QStringLiteral("RecentFiles/File1"), QString::fromStdString(path));
+            list.setValue(QStringLiteral("RecentFiles/Type1"), QStringLiteral("FCS"));
+            list.sync();
+        }
+        RestartProgram();
+        boxes.clear();
+        const std::vector<std::string> shown = RecentEntriesShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].find_first_of("\t\n\r\x1b\x7f"), std::string::npos) << shown[0];
+        EXPECT_TRUE(EndsWith(shown[0], c.shown)) << shown[0];
+        EXPECT_EQ(ChooseRecentEntry(1), path);
+        EXPECT_EQ(Windows(), 1u) << boxes.last();
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        TarlonApp().OnCloseAllWindows();
+        Settle();
+    }
+}
+
 }  // namespace

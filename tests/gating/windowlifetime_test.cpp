@@ -27,6 +27,7 @@
 #include "input/inputblocks.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
+#include "support/fcswriter.h"
 #include "gatingtest.h"
 
 namespace {
@@ -236,6 +237,55 @@ TEST_F(WindowLifetime, ExitLeavesNoWindowInTheTablesForTheNextStart) {
     g_bCloseAllPrevAsked = 1;
     OpenNextFileAndRunABatch();
 }
+
+// The main window's title names the window shown maximised, and only while it is open: a user
+// who maximises the analysis window, opens a histogram file beside it (shown maximised in turn),
+// and closes windows by their close boxes and by Close All Windows reads "Tarlon" again, never
+// the names of windows closed before.
+TEST_F(WindowLifetime, TheMainWindowsTitleNamesOnlyTheMaximisedWindowStillOpen) {
+    GateFirstFile();
+    ASSERT_FALSE(HasFatalFailure());
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    const auto title = [&frame] { return frame.windowTitle().toStdString(); };
+    const auto shownTitle = [](platform::CChildFrame* child) {
+        return "Tarlon - [" + child->windowTitle().toStdString() + "]";
+    };
+    ASSERT_FALSE(analysis.isNull());
+    analysis->showMaximized();
+    Settle();
+    EXPECT_EQ(title(), shownTitle(analysis.data()));
+
+    const std::string histogram = testsupport::WriteFcs(tmp.file("beside.fcs"), testsupport::OnePeakHistogramSpec(60, 1000, 5));
+    g_bCloseAllPrevAsked = 1;
+    Open(histogram);
+    ASSERT_EQ(Windows(), 3u) << boxes.last();
+    platform::CChildFrame* beside = frame.MDIGetActive();
+    ASSERT_NE(beside, nullptr);
+    beside->showMaximized();
+    Settle();
+    EXPECT_EQ(title(), shownTitle(beside));
+
+    // The histogram's window closed by its close box: the window now in front, or none.
+    g_bSuppressSavePrompt = 1;
+    beside->close();
+    Settle();
+    platform::CChildFrame* front = frame.MDIGetActive();
+    EXPECT_EQ(title(), front != nullptr && front->isMaximized() ? shownTitle(front) : std::string("Tarlon"));
+
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
+    Settle();
+    ASSERT_EQ(Windows(), 0u);
+    EXPECT_EQ(title(), "Tarlon");
+
+    // A window opened afterwards, not maximised, leaves the title alone.
+    Open(histogram);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    if (frame.MDIGetActive()->isMaximized()) frame.MDIGetActive()->showNormal();
+    Settle();
+    EXPECT_EQ(title(), "Tarlon");
+}
+
 
 // A gate window that closes while a protocol is being replayed leaves its slot and its check box,
 // but is not reported closed: the replay sets the slot up itself. Closed by its close box at any

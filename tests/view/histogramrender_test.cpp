@@ -748,7 +748,7 @@ std::vector<TextBox> TextBoxes(const platform::RecordingBackend& rec) {
 // The fitted page at every window size a view allows, from the smallest to a wide and a tall
 // one, with the default scale and with the peaks pushed up by a Y scale: no two texts overlap,
 // no text leaves the page, and no point of the data runs through an interpretation line. In the
-// smallest window of all the interpretation, broken over more lines, would leave the plot less
+// lowest windows allowed the interpretation, broken over more lines, would leave the plot less
 // than half its height below it: there it is drawn over the data, and only its place is checked.
 TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
     auto doc = FittedDocument(true);
@@ -795,8 +795,9 @@ TEST_F(RenderTest, TextsStayApartAtEveryWindowSize) {
                         << '"' << texts[i].text << "\" and \"" << texts[j].text << '"';
                 }
             }
-            // The raw data (its own curve colour) under the interpretation.
-            if (size == smallest) continue;
+            // The raw data (its own curve colour) under the interpretation, where the window is
+            // not of the lowest height allowed.
+            if (size.height() == CTarlonView::kMinPageHeight) continue;
             const platform::ColorRef raw = CurveColor(res::kCurveRawData);
             for (const Primitive& p : rec.primitives) {
                 if (p.kind != Primitive::Polyline && p.kind != Primitive::Polygon) continue;

@@ -1,0 +1,160 @@
+// Analyze, Data Range on a real list-mode sample whose DNA parameter has 1024 channels (734.LMD,
+// read as 512): the range chosen in the menu is the range the page shows and the next fit
+// takes, before a fit and after one, and 512 there gives the page the site file's DataRange=1024
+// gives.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/appglobals.h"
+#include "app/mainframe.h"
+#include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
+#include "engine/arrays.h"
+#include "gating/paramseldlg.h"
+#include "input/inputblocks.h"
+#include "res/commands.h"
+#include "support/fcswriter.h"
+#include "support/tempdir.h"
+#include "gatingtest.h"
+
+namespace {
+
+using gatingtest::FileOpen;
+using gatingtest::kData;
+
+class DataRange : public FileOpen {
+protected:
+    // 734.LMD through the Parameter Selection window, FL3 INT LIN to analysis, OK: its window.
+    CTarlonDoc* OpenSample() {
+        Open(kData + "dna/734.LMD");
+        EXPECT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        if (g_pParamSelDlg == nullptr) return nullptr;
+        const int slot = Slot("FL3 INT LIN");
+        EXPECT_GE(slot, 0);
+        if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + slot)) g_pParamSelDlg->ClickButton(psel::kToDna + slot);
+        g_pParamSelDlg->ClickButton(platform::IDOK);
+        Settle();
+        return Active();
+    }
+
+    // The program ended, the range line of its settings files (site and user) changed as an
+    // administrator changes it, and the program started again.
+    void RestartWithDataRange(const std::string& from, const std::string& to) {
+        TarlonApp().ExitInstance();
+        Settle();
+        for (const std::string& file : {tmp.file("common") + "/Supervisor.ini", tmp.file("user") + "/Tarlon.ini"}) {
+            std::string text = testsupport::ReadFileBytes(file);
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << file;
+            text.replace(at, from.size(), to);
+            testsupport::WriteFileBytes(file, text);
+        }
+        cFreeDynamic_Ydat();
+        ResetEngineGlobals();
+        StartProgram();
+    }
+
+    static bool Run(int command) {
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        const bool ran = frame.RunCommand(command);
+        Settle();
+        return ran;
+    }
+
+    static bool Offered(int command) {
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        return frame.Action(command)->isEnabled();
+    }
+
+    // What the page says of the fit: the interpretation and the panel.
+    static std::string Page(const CTarlonDoc& doc) {
+        std::string all;
+        for (int i = 1; i <= doc.m_pResultBlock->InterpLineCount; ++i)
+            all += std::string(TextView(doc.m_pResultBlock->InterpLines(i))) + "\n";
+        for (int i = 1; i <= doc.m_pRegionStats->PanelLineCount; ++i)
+            all += std::string(TextView(doc.m_pResultBlock->PanelLines(i))) + "\n";
+        return all;
+    }
+
+    // The page shows `n` channels: the axis ends at n and the histogram is the one read, reduced
+    // to n channels (at 512 the channels as read).
+    static void ExpectChannels(const CTarlonDoc& doc, int n) {
+        EXPECT_EQ(doc.m_pHistData->NumChannels, n);
+        EXPECT_EQ(doc.m_nXFullScale, n);
+        double shown = 0.0, read = 0.0;
+        for (int c = 1; c <= n; ++c) shown += doc.m_pResultBlock->Curve[kRawHistogram](c);
+        for (int c = 1; c <= doc.m_pHistData->NumChannelsUsed; ++c) read += doc.m_pHistData->InputHistogram(c);
+        EXPECT_NEAR(shown, read, 1.0);
+        if (n == doc.m_pHistData->NumChannelsUsed) {
+            for (int c = 1; c <= n; ++c)
+                ASSERT_FLOAT_EQ(doc.m_pResultBlock->Curve[kRawHistogram](c), doc.m_pHistData->InputHistogram(c)) << c;
+        }
+    }
+};
+
+TEST_F(DataRange, TheRangeChosenIsThePagesAndTheNextFitsBeforeAndAfterAFit) {
+    // The user's own way to the wider range: the site file's DataRange=1024, read at start-up.
+    RestartWithDataRange("DataRange=256", "DataRange=1024");
+    CTarlonDoc* wide = OpenSample();
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(wide->m_pHistData->NumChannelsUsed, 512);
+    ExpectChannels(*wide, 512);
+    ASSERT_TRUE(Run(cmd::ID_AUTOFIT));
+    const std::string wideFit = Page(*wide);
+    const double wideG1 = wide->m_pPeakParams->dblDipG1Mean, wideG2 = wide->m_pAnalysisVars->dblDipPctG2;
+    ASSERT_GT(wide->m_pRegionStats->PanelLineCount, 0);
+    std::printf("[ 734.LMD, 512 channels ]\n%s", wideFit.c_str());
+
+    // The site's 256 channels again: the same sample opened.
+    RestartWithDataRange("DataRange=1024", "DataRange=256");
+    g_bCloseAllPrevAsked = 1;
+    CTarlonDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    ExpectChannels(*doc, 256);
+
+    // Before a fit: 512 is offered and taken; F7 gives the page of the site file's range.
+    ASSERT_TRUE(Offered(cmd::ID_DATA_RANGE_512));
+    ASSERT_TRUE(Run(cmd::ID_DATA_RANGE_512));
+    ExpectChannels(*doc, 512);
+    ASSERT_TRUE(Run(cmd::ID_AUTOFIT));
+    EXPECT_EQ(Page(*doc), wideFit);
+
+    // After a fit: back to 256, a fit of 256 channels; then 512 again, the wide page again.
+    ASSERT_TRUE(Offered(cmd::ID_DATA_RANGE_256));
+    ASSERT_TRUE(Run(cmd::ID_DATA_RANGE_256));
+    ExpectChannels(*doc, 256);
+    EXPECT_EQ(doc->m_pRegionStats->PanelLineCount, 0) << "the former fit is not shown on the new range";
+    ASSERT_TRUE(Run(cmd::ID_AUTOFIT));
+    const std::string narrowFit = Page(*doc);
+    EXPECT_NE(narrowFit, wideFit);
+    std::printf("[ 734.LMD, 256 channels ]\n%s", narrowFit.c_str());
+    ASSERT_TRUE(Offered(cmd::ID_DATA_RANGE_512));
+    ASSERT_TRUE(Run(cmd::ID_DATA_RANGE_512));
+    ExpectChannels(*doc, 512);
+    ASSERT_TRUE(Run(cmd::ID_AUTOFIT));
+    // (A second analysis of a document repeats the first one's background fit: the figures
+    // agree to their second decimal.)
+    EXPECT_EQ(doc->m_pHistData->NumChannels, 512);
+    EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, wideG1, 0.01);
+    EXPECT_NEAR(doc->m_pAnalysisVars->dblDipPctG2, wideG2, 0.1);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A histogram of 256 channels has no wider range to offer; its narrower ones are offered.
+TEST_F(DataRange, AHistogramOf256ChannelsIsNotOffered512) {
+    Open(testsupport::WriteFcs(tmp.file("h256.fcs"), testsupport::OnePeakHistogramSpec(60, 1000, 5)));
+    ASSERT_NE(Active(), nullptr) << boxes.last();
+    EXPECT_FALSE(Offered(cmd::ID_DATA_RANGE_512));
+    ASSERT_TRUE(Offered(cmd::ID_DATA_RANGE_128));
+    ASSERT_TRUE(Run(cmd::ID_DATA_RANGE_128));
+    ExpectChannels(*Active(), 128);
+}
+
+}  // namespace
