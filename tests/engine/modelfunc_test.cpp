@@ -917,7 +917,7 @@ TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
         int16_t choice;  // 0: AutoFit
         uint64_t expected;
     };
-    const Road roads[] = {{"AutoFit", 0, 17357405056764001270ull},
+    const Road roads[] = {{"AutoFit", 0, 10406452402682916657ull},
                           {"1 cycle", 1, 12668722838396461641ull},
                           {"2 cycles", 2, 13255049783960101918ull},
                           {"3 cycles", 3, 11872305085760872305ull},

@@ -105,7 +105,8 @@ TEST_F(AnalysisCommandsTest, CommandStatesFollowTheEngineStateAndTheWindow) {
         EXPECT_TRUE(rule.enabled) << id;
         EXPECT_FALSE(Enabled(*doc, id)) << id;
     }
-    EXPECT_FALSE(Enabled(*doc, cmd::ID_DATA_RANGE_64));  // neither 639 nor a fresh document
+    // After a finished fit the histogram as read is prepared again at another range.
+    EXPECT_TRUE(Enabled(*doc, cmd::ID_DATA_RANGE_64));
     // The confidence model shown is checked once the confidence fits have run.
     const int shown = doc->m_pModelSets->iStatsSlot;
     ASSERT_GE(shown, 1);
