@@ -21,13 +21,7 @@
 
 namespace {
 
-class ApoptoticHump : public gatingtest::FileOpen {
-protected:
-    static void SetUpTestSuite() {
-        FileOpen::SetUpTestSuite();
-        InstallModelDialogs();
-    }
-};
+class ApoptoticHump : public gatingtest::FileOpenWithModelDialogs {};
 
 // 10,000 cells 60/25/15 % (G1 at channel 60, CV 3.5 %) and 1,200 apoptotic cells in a hump at
 // channel 46 (CV 9 %). Before: the hump was shown as the diploid G1 (CV 8.4 %, %G2 0) and the real

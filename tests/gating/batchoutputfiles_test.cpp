@@ -122,21 +122,8 @@ private:
     std::thread guard_;
 };
 
-class BatchOutputFiles : public gatingtest::FileOpen {
+class BatchOutputFiles : public gatingtest::FileOpenWithEngineMessages {
 protected:
-    // The writers' messages reach the message boxes, as the program's start connects them.
-    void SetUp() override {
-        FileOpen::SetUp();
-        platform::ConnectEngineMessages();
-    }
-    void TearDown() override {
-        SetEngineMessageSink({});
-        FileOpen::TearDown();
-    }
-
-    // The batch's end message (the last message), or empty.
-    std::string EndMessage() const { return boxes.count() ? boxes.last() : std::string(); }
-
     // A folder of `good` histograms the reader takes and `refused` files it refuses.
     std::vector<std::string> Files(const std::string& dir, int good, int refused = 0) {
         std::filesystem::create_directories(dir);

@@ -40,13 +40,8 @@ namespace {
 using gatingtest::FileOpen;
 using gatingtest::kData;
 
-class DegenerateFits : public FileOpen {
+class DegenerateFits : public gatingtest::FileOpenWithModelDialogs {
 protected:
-    static void SetUpTestSuite() {
-        FileOpen::SetUpTestSuite();
-        InstallModelDialogs();
-    }
-
     // File, Open; the DNA parameter to a DNA window; OK: the analysis document of the file.
     CTarlonDoc* OpenDna(const char* file, const char* parameter) {
         Open(kData + "dna/" + file);

@@ -29,7 +29,9 @@
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/enginestate.h"
+#include "engine/hooks.h"
 #include "gating/paramseldlg.h"
+#include "modeldialogs/modeldialogs.h"
 #include "input/eventstore.h"
 #include "input/inputblocks.h"
 #include "platform/messagebox.h"
@@ -194,6 +196,33 @@ protected:
     testsupport::TempDir tmp;
     std::string trln;
     platform::ScriptedMessageBoxes boxes;
+};
+
+// File, Open with the writers' messages reaching the message boxes, as the program's start
+// connects them: for tests of what a batch's outputs say.
+class FileOpenWithEngineMessages : public FileOpen {
+protected:
+    void SetUp() override {
+        FileOpen::SetUp();
+        platform::ConnectEngineMessages();
+    }
+    void TearDown() override {
+        SetEngineMessageSink({});
+        FileOpen::TearDown();
+    }
+
+    // The batch's end message (the last message), or empty.
+    std::string EndMessage() const { return boxes.count() ? boxes.last() : std::string(); }
+};
+
+// The same with the model dialogs installed, as the program's start installs them: for tests that
+// fit through the analysis commands.
+class FileOpenWithModelDialogs : public FileOpen {
+protected:
+    static void SetUpTestSuite() {
+        FileOpen::SetUpTestSuite();
+        InstallModelDialogs();
+    }
 };
 
 // The gating window of a real list-mode file (dna/188-15.LMD) open, and no message left.

@@ -26,13 +26,8 @@ using testsupport::HistogramSpec;
 using testsupport::PeakShape;
 using testsupport::Population;
 
-class PeakShapes : public gatingtest::FileOpen {
+class PeakShapes : public gatingtest::FileOpenWithModelDialogs {
 protected:
-    static void SetUpTestSuite() {
-        FileOpen::SetUpTestSuite();
-        InstallModelDialogs();
-    }
-
     struct Page {
         bool fitted = false;
         char model = ' ';

@@ -96,19 +96,8 @@ bool ValidUtf8(const std::string& s) {
     return true;
 }
 
-class StatsFilePlaces : public gatingtest::FileOpen {
+class StatsFilePlaces : public gatingtest::FileOpenWithEngineMessages {
 protected:
-    void SetUp() override {
-        FileOpen::SetUp();
-        platform::ConnectEngineMessages();
-    }
-    void TearDown() override {
-        SetEngineMessageSink({});
-        FileOpen::TearDown();
-    }
-
-    std::string EndMessage() const { return boxes.count() ? boxes.last() : std::string(); }
-
     // A batch of `names` in `dir` (chosen in the open dialog's list, as a user clicks them) with a
     // current-model row each into `stats`; an existing file is appended to (the save dialog's
     // question whether to replace it answered Yes: rows are appended, nothing is replaced).

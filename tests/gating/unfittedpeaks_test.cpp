@@ -23,13 +23,7 @@
 
 namespace {
 
-class UnfittedPeaks : public gatingtest::FileOpen {
-protected:
-    static void SetUpTestSuite() {
-        FileOpen::SetUpTestSuite();
-        InstallModelDialogs();
-    }
-};
+class UnfittedPeaks : public gatingtest::FileOpenWithModelDialogs {};
 
 TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
     g_bCloseAllPrevAsked = 1;
