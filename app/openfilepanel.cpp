@@ -1,12 +1,17 @@
 #include "app/openfilepanel.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -150,12 +155,45 @@ CSpecialFileDialog::CSpecialFileDialog(QWidget* parent, const QString& folder, c
     }
 }
 
+QStringList CSpecialFileDialog::PickedInList() const {
+    QStringList files;
+    for (const char* name : {"treeView", "listView"}) {
+        const auto* view = findChild<QAbstractItemView*>(QLatin1String(name));
+        if (view == nullptr || !view->isVisible() || view->selectionModel() == nullptr) continue;
+        for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
+            const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+            if (!path.isEmpty() && QFileInfo(path).isFile()) files.push_back(path);
+        }
+    }
+    return files;
+}
+
+void CSpecialFileDialog::accept() {
+    // Qt opens what the name field names, several names each in quotes: a name that itself begins
+    // with a quote (or holds a line break) cannot be written there, Qt's reading of the field
+    // names no file and Open would do nothing. What is picked in the list is then opened as it is.
+    picked_.clear();
+    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QStringList files = PickedInList();
+    const bool unwritable = std::any_of(files.begin(), files.end(), [](const QString& f) {
+        const QString n = QFileInfo(f).fileName();
+        return n.startsWith(QLatin1Char('"')) || n.contains(QLatin1Char('\n')) || n.contains(QLatin1Char('\r'));
+    });
+    if (!files.isEmpty() && (unwritable || (name != nullptr && name->text().trimmed().isEmpty()))) {
+        if (fileMode() != QFileDialog::ExistingFiles) files = files.mid(0, 1);
+        picked_ = files;
+        QDialog::accept();
+        return;
+    }
+    QFileDialog::accept();
+}
+
 OpenFileChoice ChooseDataFiles(QWidget* parent, const QString& folder, const QStringList& filters, int filter,
                                bool multiple) {
     CSpecialFileDialog dialog(parent, folder, filters, filter, multiple);
     OpenFileChoice out;
     if (dialog.exec() != QDialog::Accepted) return out;
-    for (const QString& f : dialog.selectedFiles()) out.files.push_back(f.toLocal8Bit().toStdString());
+    for (const QString& f : dialog.ChosenFiles()) out.files.push_back(f.toLocal8Bit().toStdString());
     out.filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     return out;
 }

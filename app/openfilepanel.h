@@ -52,9 +52,18 @@ public:
     // `folder` with the filter of index `filter`.
     CSpecialFileDialog(QWidget* parent, const QString& folder, const QStringList& filters, int filter, bool multiple);
     CAutofitModePanel* Panel() const { return panel_; }
+    // The files chosen: those picked in the list where the name field could not hold them, else
+    // the dialog's own.
+    QStringList ChosenFiles() const { return picked_.isEmpty() ? selectedFiles() : picked_; }
+
+protected:
+    void accept() override;
 
 private:
+    QStringList PickedInList() const;
+
     CAutofitModePanel* panel_;
+    QStringList picked_;
 };
 
 // What the user chose: the files (full paths, all of them: the batch counts them, skips the

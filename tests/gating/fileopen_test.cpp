@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -254,7 +255,10 @@ protected:
     // Picks `names` in the open dialog's file list, as a user clicks them (the first alone, the
     // others with Ctrl), and presses the dialog's Open button. A dialog that is still open after the
     // press is closed with Cancel, and the result says so.
-    bool PickInListAndPressOpen(const std::string& folder, const std::vector<std::string>& names) {
+    // With `fieldAsOnScreen` the name field holds the picks as an X display writes them, each in
+    // quotes (the test platform leaves the field as the list's selection makes it).
+    bool PickInListAndPressOpen(const std::string& folder, const std::vector<std::string>& names,
+                                bool fieldAsOnScreen = false) {
         bool stayedOpen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -296,6 +300,16 @@ protected:
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
                                   list->visualRect(i).center());
                 first = false;
+            }
+            if (fieldAsOnScreen) {
+                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(field, nullptr);
+                QString text;
+                for (const std::string& name : names)
+                    text += (text.isEmpty() ? "\"" : " \"") + QString::fromStdString(name) + "\"";
+                field->blockSignals(true);
+                field->setText(text);
+                field->blockSignals(false);
             }
             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             ASSERT_NE(buttons, nullptr);
@@ -356,6 +370,29 @@ TEST_F(PickedNames, NamesWithLineBreaksCarriageReturnsAndQuotesOpenFromTheList) 
     std::set<std::string> expected;
     for (const std::string& name : all) expected.insert(name.substr(0, 13));
     EXPECT_EQ(opened, expected);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A name that begins with a quote, picked in the list with a plain one: on an X display the name
+// field holds ""quoted start.fcs" "plain.fcs"", which Qt reads as no file, and Open did nothing.
+// What is picked in the list opens.
+TEST_F(PickedNames, ANameBeginningWithAQuoteOpensWhenTheNameFieldCannotHoldIt) {
+    const std::string folder = tmp.file("quote start");
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> names = {"\"quoted start.fcs", "plain.fcs"};
+    for (const std::string& name : names)
+        testsupport::WriteFcs(folder + "/" + name, testsupport::OnePeakHistogramSpec(60, 1000, 5));
+    g_bCloseAllPrevAsked = 1;
+    EXPECT_TRUE(PickInListAndPressOpen(folder, {names[0]}, true)) << "Open did nothing";
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    EXPECT_EQ(std::string(Active()->m_szShortName), names[0].substr(0, 13));
+    TarlonApp().OnCloseAllWindows();
+    Settle();
+    EXPECT_TRUE(PickInListAndPressOpen(folder, names, true)) << "Open did nothing";
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    std::set<std::string> listed;
+    for (int k = 0; k <= g_BatchLast; ++k) listed.insert(g_BatchFileNames[k]);
+    EXPECT_EQ(listed, std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
