@@ -140,14 +140,7 @@ protected:
     // Runs a batch of `names` in `dir` with a current-model row each into `stats`.
     void RunBatch(const std::string& dir, const std::vector<std::string>& names, const std::string& stats,
                   std::function<void()> beforeOk = {}) {
-        // A statistics file chosen again: the save dialog asks whether to replace it (rows are
-        // appended, nothing is replaced), and the user says Yes.
-        QTimer replace;
-        QObject::connect(&replace, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-        });
-        replace.start(20);
+        const YesToReplace replace;
         gatingtest::OpenWithAutofitMode(dir, names, 'U',
                                         AutoFitRowsTo(stats, false, CBATCHDLG::IDC_CURRENT_MODEL, std::move(beforeOk)));
         ASSERT_TRUE(RunToEnd(300));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -202,6 +204,19 @@ protected:
 // connects them: for tests of what a batch's outputs say.
 class FileOpenWithEngineMessages : public FileOpen {
 protected:
+    // While it lives, a question the save dialog asks (whether to replace a statistics file
+    // chosen again: rows are appended, nothing is replaced) is answered Yes, as the user does.
+    struct YesToReplace {
+        QTimer timer;
+        YesToReplace() {
+            QObject::connect(&timer, &QTimer::timeout, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+            });
+            timer.start(20);
+        }
+    };
+
     void SetUp() override {
         FileOpen::SetUp();
         platform::ConnectEngineMessages();

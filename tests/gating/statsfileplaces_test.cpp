@@ -103,12 +103,7 @@ protected:
     // question whether to replace it answered Yes: rows are appended, nothing is replaced).
     void RunBatch(const std::string& dir, const std::vector<std::string>& names, const std::string& stats,
                   std::function<void()> beforeOk = {}) {
-        QTimer replace;
-        QObject::connect(&replace, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-        });
-        replace.start(20);
+        const YesToReplace replace;
         OpenBatchChosenInTheList(dir, names, AutoFitRowsTo(stats, false, CBATCHDLG::IDC_CURRENT_MODEL, std::move(beforeOk)));
         ASSERT_TRUE(RunToEnd(600));
     }
