@@ -591,6 +591,11 @@ void cTolva1D(int headerChannels) {
 
 // ---- Partec, plain number lists and the stored projection ----
 
+namespace {
+// The number of channels of a histogram written a count a channel: a power of two, 64 or more.
+bool IsWholeHistogramLength(int64_t numbers) { return numbers >= 64 && (numbers & (numbers - 1)) == 0; }
+}  // namespace
+
 void cPartec2D() {
     HistData& hd = cHistData;
     // The stored projection of a map is read when it is what is asked for. The mode alone does
@@ -648,11 +653,16 @@ void cPartec2D() {
             if (found++ < kMaxTextCounts) values.push_back(v);
         }
     } else {
-        // A plain list: every number is kept, but the last one is not counted.
+        // A plain list: every number is kept, but the last one is not counted, as the format's
+        // trailer, unless the list is a whole histogram. A histogram written one count a channel
+        // (an instrument's or another program's export) has a power of two of channels, 64 or
+        // more, and its last channel holds the events at the top of the scale: dropping it would
+        // lose them and analyse one channel fewer than the same counts sent by the host. A list of
+        // one number more than that (a histogram and its trailer) still leaves the last one out.
         while (numbers.NextCount(v)) {
             if (found++ <= kMaxTextCounts) values.push_back(v);
         }
-        found = std::max<int64_t>(found - 1, 0);
+        if (!IsWholeHistogramLength(found)) found = std::max<int64_t>(found - 1, 0);
     }
     if (!numbers.Refusal().empty()) {
         refuse(numbers.Refusal());

@@ -88,6 +88,36 @@ TEST_F(Readers, PlainListLeavesItsLastNumberUncounted) {
     }
 }
 
+// A list that is a whole histogram (a power of two of counts, 64 or more) is read whole: its last
+// count is the top channel's. Any other length keeps the last number out as the list's trailer,
+// also a histogram followed by one number more.
+TEST_F(Readers, PlainListOfAWholeHistogramCountsItsLastNumber) {
+    const struct {
+        int numbers;
+        int channels;
+        int lastChannel;      // the highest channel holding counts
+        float lastChannelIs;  // its value (the numbers are 1, 2, 3, ...)
+    } cases[] = {
+        {64, 64, 63, 64.0f},       {128, 128, 127, 128.0f},   {256, 256, 255, 256.0f},
+        {512, 512, 511, 512.0f},   {65, 64, 63, 64.0f},       {257, 256, 255, 256.0f},
+        {513, 512, 511, 512.0f},   {32, 31, 30, 31.0f},       {255, 254, 253, 254.0f},
+        {1024, 512, 511, 2047.0f}, {1025, 512, 511, 2047.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        File("list.txt", Numbers(c.numbers, 1, "\r\n"), "ASCII");
+        cPartec2D();
+        EXPECT_STREQ(ReadStatus, "NoError");
+        EXPECT_EQ(cHistData.NumChannels, c.channels);
+        EXPECT_EQ(Channel(0), c.channels == 512 && c.numbers > 513 ? 3.0f : 1.0f);
+        EXPECT_EQ(Channel(c.lastChannel), c.lastChannelIs);
+        // Past the channels: the trailer where there is one, else nothing.
+        if (c.channels < 512) {
+            EXPECT_EQ(Channel(c.channels), c.numbers > c.channels ? static_cast<float>(c.numbers) : 0.0f);
+        }
+    }
+}
+
 TEST_F(Readers, PartecHeaderSampleTextsAndCounts) {
     File("p.txt", "1 2 3,4\t5 6 7 8 1\nSample-Id 7\n1\nNo. 42\n5 6 7\n", "PARTEC");
     cPartec2D();

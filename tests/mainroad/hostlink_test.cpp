@@ -1199,59 +1199,43 @@ TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
         ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
         QApplication::processEvents();
 
-        // The same channels analysed, on the same page: the ASCII reader holds back a plain
-        // list's last number, so the file's histogram has one channel fewer, an empty one.
-        EXPECT_EQ(host->m_pHistData->NumChannels, file->m_pHistData->NumChannels + 1);
-        EXPECT_EQ(host->m_pAnalysisRange->LastChan, file->m_pAnalysisRange->LastChan + 1);
+        // The same channels analysed (before: the file's one fewer, its last count held back as a
+        // plain list's trailer), on the same page.
+        EXPECT_EQ(host->m_pHistData->NumChannels, file->m_pHistData->NumChannels);
+        EXPECT_EQ(host->m_pAnalysisRange->FirstChan, file->m_pAnalysisRange->FirstChan);
+        EXPECT_EQ(host->m_pAnalysisRange->LastChan, file->m_pAnalysisRange->LastChan);
         EXPECT_EQ(host->m_nXStart, file->m_nXStart);
         EXPECT_EQ(host->m_nXFullScale, file->m_nXFullScale);
         EXPECT_EQ(host->m_nXFullScale, 256);
-        // The same figures: the host's record, its page and the file's page.
+        // The same figures, to the last digit: the host's record, its page and the file's page
+        // (before: every chi-square a few tenths of a percent apart, from the one channel more).
         const QByteArray filePage(reinterpret_cast<const char*>(file->m_pResultBlock), sizeof(ResultBlock));
         const QByteArray hostPage(reinterpret_cast<const char*>(host->m_pResultBlock), sizeof(ResultBlock));
-        const auto fromHost = hostpeer::PhasesOfResult(sent);
-        const auto onFile = hostpeer::PhasesOfResult(filePage);
-        ASSERT_TRUE(fromHost && onFile) << run.said;
+        ASSERT_TRUE(hostpeer::PhasesOfResult(sent)) << run.said;
         EXPECT_EQ(hostpeer::PanelLinesOfResult(sent), hostpeer::PanelLinesOfResult(hostPage));
-        EXPECT_NEAR(fromHost->g1, onFile->g1, 0.01);
-        EXPECT_NEAR(fromHost->s, onFile->s, 0.01);
-        EXPECT_NEAR(fromHost->g2, onFile->g2, 0.01);
-        EXPECT_NEAR(host->m_pCycleStats->dblRowPctAggregates, file->m_pCycleStats->dblRowPctAggregates, 0.01);
+        EXPECT_EQ(hostpeer::PanelLinesOfResult(sent), hostpeer::PanelLinesOfResult(filePage));
+        const auto interpretation = [](const CTarlonDoc* doc) {
+            std::vector<std::string> lines;
+            for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount && i <= 10; ++i)
+                lines.emplace_back(TextView(doc->m_pResultBlock->InterpLines(i)));
+            return lines;
+        };
+        EXPECT_FALSE(interpretation(file).empty());
+        EXPECT_EQ(interpretation(host), interpretation(file));
         const auto* record = reinterpret_cast<const ResultBlock*>(sent.constData());
-        for (int i = 0; i < 15; ++i) EXPECT_NEAR(record->cDdeData[i], file->m_pResultBlock->cDdeData[i], 0.01) << i;
-        // The same confidence ranges of %G2 and %S on both pages (before: the host's first %G2
-        // range four times as wide as the file's, from the damping the fit's last step happened
-        // to need), and chi-squares that differ only as far as the one empty channel more that
-        // the host's histogram holds moves them (one point more of about 200, and the fit's
-        // convergence a step earlier or later).
-        const std::vector<std::string> hostLines = hostpeer::PanelLinesOfResult(sent);
-        const std::vector<std::string> fileLines = hostpeer::PanelLinesOfResult(filePage);
-        const auto ranges = [](const std::vector<std::string>& lines) {
-            std::vector<std::pair<double, double>> out;
-            for (const std::string& line : lines) {
-                double lo = 0.0, hi = 0.0;
-                if (std::sscanf(line.c_str(), " ( %lf- %lf)", &lo, &hi) == 2) out.emplace_back(lo, hi);
-            }
-            return out;
-        };
-        const auto hostRanges = ranges(hostLines), fileRanges = ranges(fileLines);
-        ASSERT_EQ(hostRanges.size(), 4u) << run.said;
-        ASSERT_EQ(fileRanges.size(), hostRanges.size());
-        for (std::size_t i = 0; i < hostRanges.size(); ++i) {
-            EXPECT_NEAR(hostRanges[i].first, fileRanges[i].first, 0.02) << i;
-            EXPECT_NEAR(hostRanges[i].second, fileRanges[i].second, 0.02) << i;
-        }
-        const auto chi = [](const std::vector<std::string>& lines) {
-            for (const std::string& line : lines) {
-                double v = 0.0;
-                if (std::sscanf(line.c_str(), " Chi Sq.= %lf", &v) == 1) return v;
-            }
-            return -1.0;
-        };
-        EXPECT_NEAR(chi(hostLines) / chi(fileLines), 1.0, 0.015) << chi(hostLines) << " " << chi(fileLines);
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(record->cDdeData[i], file->m_pResultBlock->cDdeData[i]) << i;
+        const CycleStats& hs = *host->m_pCycleStats;
+        const CycleStats& fs = *file->m_pCycleStats;
+        for (int i = 1; i <= 31; ++i) EXPECT_EQ(hs.Row(i), fs.Row(i)) << "statistics row " << i;
+        EXPECT_EQ(hs.dblRowChiSquare, fs.dblRowChiSquare);
+        EXPECT_EQ(hs.dblRowPctAggregates, fs.dblRowPctAggregates);
+        EXPECT_EQ(hs.dblRowPctDebris, fs.dblRowPctDebris);
+        EXPECT_EQ(hs.dblTotalPctS, fs.dblTotalPctS);
+        EXPECT_EQ(hs.TotalCells, fs.TotalCells);
         for (int slot = 1; slot <= 6; ++slot) {
-            EXPECT_NEAR(host->m_pModelStats->SlotChiSquare(slot) / file->m_pModelStats->SlotChiSquare(slot), 1.0, 0.015) << slot;
+            EXPECT_EQ(host->m_pModelStats->SlotChiSquare(slot), file->m_pModelStats->SlotChiSquare(slot)) << slot;
         }
+        const auto fromHost = hostpeer::PhasesOfResult(sent);
         // And they are the histogram's.
         EXPECT_NEAR(fromHost->g2, h.populations[0].pctG2, 2.0) << run.said;
         EXPECT_NEAR(fromHost->s, h.populations[0].pctS, 3.0) << run.said;
