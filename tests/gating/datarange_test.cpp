@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/mainframe.h"
@@ -155,6 +157,66 @@ TEST_F(DataRange, AHistogramOf256ChannelsIsNotOffered512) {
     ASSERT_TRUE(Offered(cmd::ID_DATA_RANGE_128));
     ASSERT_TRUE(Run(cmd::ID_DATA_RANGE_128));
     ExpectChannels(*Active(), 128);
+}
+
+// The real count files of one sample at 256 and 1024 channels, through File, Open (type ASCII):
+// every count is read (before: the 256-count list lost its top channel and read as 255 channels,
+// a range the Data Range menu has no item for), the 1024 counts summed in pairs into 512
+// channels, and the page's range is the one checked in the menu; a range chosen there is taken.
+TEST_F(DataRange, TheRealCountFilesAreReadWithEveryChannelAndTheirRangeChecked) {
+    const struct {
+        const char* file;
+        int numbers;
+        int read;  // channels as read
+    } cases[] = {{"rpe-13h.256.txt", 256, 256}, {"rpe-13h.1024.txt", 1024, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + c.file;
+        std::vector<double> counts;
+        {
+            std::ifstream in(path);
+            for (double v = 0; in >> v;) counts.push_back(v);
+        }
+        ASSERT_EQ(static_cast<int>(counts.size()), c.numbers);
+        g_bCloseAllPrevAsked = 1;
+        Open(path, "ASCII (*)");
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr) << boxes.last();
+        EXPECT_EQ(doc->m_pHistData->NumChannelsUsed, c.read);
+        const int group = c.numbers / c.read;
+        for (int ch = 0; ch < c.read; ++ch) {
+            double sum = 0.0;
+            for (int k = 0; k < group; ++k) sum += counts[static_cast<std::size_t>(ch * group + k)];
+            ASSERT_EQ(doc->m_pHistData->InputHistogram(ch + 1), sum) << "channel " << ch;
+        }
+        // Shown at the site's range (256).
+        const int shown = doc->m_pHistData->NumChannels;
+        EXPECT_EQ(shown, 256);
+        ExpectChannels(*doc, shown);
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        for (int n : {32, 64, 128, 256, 512}) {
+            const int command = n == 32    ? cmd::ID_DATA_RANGE_32
+                                : n == 64  ? cmd::ID_DATA_RANGE_64
+                                : n == 128 ? cmd::ID_DATA_RANGE_128
+                                : n == 256 ? cmd::ID_DATA_RANGE_256
+                                           : cmd::ID_DATA_RANGE_512;
+            EXPECT_EQ(frame.Action(command)->isChecked(), n == shown) << n;
+        }
+        EXPECT_EQ(Offered(cmd::ID_DATA_RANGE_512), c.read > 256);
+    }
+    // The 1024-count file's window, the last opened: its whole 512 channels and a narrower range
+    // are taken from the menu, and fitted.
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    for (int n : {512, 128}) {
+        ASSERT_TRUE(Run(n == 512 ? cmd::ID_DATA_RANGE_512 : cmd::ID_DATA_RANGE_128));
+        ExpectChannels(*doc, n);
+        ASSERT_TRUE(Run(cmd::ID_AUTOFIT));
+        EXPECT_GT(doc->m_pRegionStats->PanelLineCount, 0);
+        EXPECT_EQ(doc->m_pHistData->NumChannels, n);
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
 }  // namespace
