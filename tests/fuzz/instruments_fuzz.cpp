@@ -63,6 +63,7 @@ std::vector<std::string> FuzzSeeds() {
     add(1, "$MODE_C_$MODE_U_$P2R_3_$P2N_DNA_\n\n7_8_9\n");
     add(2, "1 2 3,4\t5 6 7 8 1\nSample-Id 7\n1\nNo. 42\n5 6 7\n");
     add(3, Numbers(300, 1, "\n"));
+    add(3, Numbers(256, 1, "\r\n"));  // a whole histogram: every number a channel
     add(3, "10\r\n20\r\n30\r\n40\r\n\x1a" "99 99 99");
     return seeds;
 }
