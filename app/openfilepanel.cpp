@@ -169,9 +169,11 @@ QStringList CSpecialFileDialog::PickedInList() const {
 }
 
 void CSpecialFileDialog::accept() {
-    // Qt opens what the name field names, several names each in quotes: a name that itself begins
-    // with a quote (or holds a line break) cannot be written there, Qt's reading of the field
-    // names no file and Open would do nothing. What is picked in the list is then opened as it is.
+    // Qt writes the list's picks into the name field, several names each in quotes, and reads the
+    // field back into the picks as it changes. A name that itself begins with a quote (or holds a
+    // line break) cannot be written there: Qt's reading of the field names the folder, picks it
+    // beside the files, and Open only went into that folder and emptied the field. What is picked
+    // in the list is then opened as it is, files only.
     picked_.clear();
     const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QStringList files = PickedInList();

@@ -8,7 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 #include <QFileDialog>
@@ -252,13 +252,10 @@ TEST_F(FileOpen, EveryDnaFileOfTheCollectionReachesAnAnalysisDocumentThroughTheS
 
 class PickedNames : public FileOpen {
 protected:
-    // Picks `names` in the open dialog's file list, as a user clicks them (the first alone, the
-    // others with Ctrl), and presses the dialog's Open button. A dialog that is still open after the
-    // press is closed with Cancel, and the result says so.
-    // With `fieldAsOnScreen` the name field holds the picks as an X display writes them, each in
-    // quotes (the test platform leaves the field as the list's selection makes it).
-    bool PickInListAndPressOpen(const std::string& folder, const std::vector<std::string>& names,
-                                bool fieldAsOnScreen = false) {
+    // Picks `names` in the file list the open dialog shows, as a user clicks them (the first alone,
+    // the others with Ctrl), and presses the dialog's Open button. A dialog that is still open after
+    // the press is closed with Cancel, and the result says so.
+    bool PickInListAndPressOpen(const std::string& folder, const std::vector<std::string>& names) {
         bool stayedOpen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -277,7 +274,12 @@ protected:
             } closer{dialog, stayedOpen};
             dialog->selectNameFilter(QStringLiteral("FCS (*)"));
             dialog->setDirectory(QString::fromStdString(folder));
-            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            // The view the dialog shows (the detail view unless the user switched to the list).
+            QAbstractItemView* list = nullptr;
+            for (const char* viewName : {"treeView", "listView"}) {
+                auto* view = dialog->findChild<QAbstractItemView*>(QLatin1String(viewName));
+                if (view != nullptr && view->isVisible()) list = view;
+            }
             ASSERT_NE(list, nullptr);
             const auto rowOf = [list](const std::string& name) {
                 QAbstractItemModel* model = list->model();
@@ -300,16 +302,6 @@ protected:
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
                                   list->visualRect(i).center());
                 first = false;
-            }
-            if (fieldAsOnScreen) {
-                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(field, nullptr);
-                QString text;
-                for (const std::string& name : names)
-                    text += (text.isEmpty() ? "\"" : " \"") + QString::fromStdString(name) + "\"";
-                field->blockSignals(true);
-                field->setText(text);
-                field->blockSignals(false);
             }
             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             ASSERT_NE(buttons, nullptr);
@@ -373,9 +365,10 @@ TEST_F(PickedNames, NamesWithLineBreaksCarriageReturnsAndQuotesOpenFromTheList) 
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
-// A name that begins with a quote, picked in the list with a plain one: on an X display the name
-// field holds ""quoted start.fcs" "plain.fcs"", which Qt reads as no file, and Open did nothing.
-// What is picked in the list opens.
+// A name that begins with a quote, picked in the dialog's file list alone and then with a plain
+// one. The dialog writes the picks into the name field, each in quotes (""quoted start.fcs"
+// "plain.fcs""), and reads that field back as it changes: the field names the folder, which joins
+// the picks, and Open then only went to that folder and emptied the field. What is picked opens.
 TEST_F(PickedNames, ANameBeginningWithAQuoteOpensWhenTheNameFieldCannotHoldIt) {
     const std::string folder = tmp.file("quote start");
     std::filesystem::create_directories(folder);
@@ -383,12 +376,12 @@ TEST_F(PickedNames, ANameBeginningWithAQuoteOpensWhenTheNameFieldCannotHoldIt) {
     for (const std::string& name : names)
         testsupport::WriteFcs(folder + "/" + name, testsupport::OnePeakHistogramSpec(60, 1000, 5));
     g_bCloseAllPrevAsked = 1;
-    EXPECT_TRUE(PickInListAndPressOpen(folder, {names[0]}, true)) << "Open did nothing";
+    EXPECT_TRUE(PickInListAndPressOpen(folder, {names[0]})) << "Open did nothing";
     ASSERT_EQ(Windows(), 1u) << boxes.last();
     EXPECT_EQ(std::string(Active()->m_szShortName), names[0].substr(0, 13));
     TarlonApp().OnCloseAllWindows();
     Settle();
-    EXPECT_TRUE(PickInListAndPressOpen(folder, names, true)) << "Open did nothing";
+    EXPECT_TRUE(PickInListAndPressOpen(folder, names)) << "Open did nothing";
     ASSERT_EQ(Windows(), 1u) << boxes.last();
     std::set<std::string> listed;
     for (int k = 0; k <= g_BatchLast; ++k) listed.insert(g_BatchFileNames[k]);
