@@ -1,10 +1,14 @@
-// Verdicts at every data range, through File, Open (type ASCII), Analyze, Data Range and AutoFit
-// as a user runs them: the real RPE cultures read the same page at 256 and 512 channels, and after
-// a change of range.
+// Verdicts outside the diploid G1 region and at every data range, through File, Open (type ASCII),
+// Analyze, Data Range and AutoFit as a user runs them. A population above the diploid G2 (D.I. 2.5
+// to 3.0, its own cycle) is found, never read as a clean diploid, while a clean diploid's own
+// doublets and triplets there (G1 with G2/M cells at 3C, G2/M cells at 4C) and a G2/M-rich
+// culture's doublet hump stay no population. The real RPE cultures read the same page at 256 and
+// 512 channels, and after a change of range.
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -15,9 +19,13 @@
 #include "engine/blocks.h"
 #include "gatingtest.h"
 #include "res/commands.h"
+#include "support/synthhist.h"
 #include "support/tempdir.h"
 
 namespace {
+
+using testsupport::HistogramSpec;
+using testsupport::Population;
 
 class RangeVerdicts : public gatingtest::FileOpenWithModelDialogs {
 protected:
@@ -64,6 +72,15 @@ protected:
         Settle();
         Open(path, "ASCII (*)");
         ASSERT_NE(Active(), nullptr) << boxes.last();
+    }
+
+    // The counts of a generated histogram as a count file, one count a line.
+    std::string WriteCounts(const testsupport::SyntheticHistogram& h, const std::string& name) {
+        std::string text;
+        for (double v : h.counts) text += std::to_string(std::lround(v)) + "\r\n";
+        const std::string path = tmp.file(name);
+        gatingtest::WriteFileBytes(path, text);
+        return path;
     }
 
     // The program ended, the data range of its settings files (site and user) set as an
@@ -143,6 +160,84 @@ TEST_F(RangeVerdicts, TheRpeCulturesReadOnePageAtEveryDataRange) {
     for (const Culture& c : cultures) {
         OpenCounts(path(c));
         expectDiploid(c, AutoFit(), 512);
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// One table, both directions. Diploids (60/25/15 % of the cells, G1 at 35 to 40 of 256) beside a
+// population of 20 to 25 % at D.I. 2.5 to 3.0 with its own S phase and G2: "An aneuploid DNA
+// content is observed." at that D.I.; where the population's G2 lies beyond the last channel the
+// page names the population or says the fit failed, never "No abnormal". Clean diploids
+// with heavy aggregates (G1 with G2/M doublets at 3C, G2/M doublets and triplets at 4C, 15 to 20 %
+// of the events; the one cycle misses them by a chi-square of 15 to 50), a G2/M-rich culture with its doublets, a tetraploid population with its
+// own cycle: as before (one diploid cycle, no aneuploid; the tetraploid found). Before: the
+// populations at D.I. 2.7 to 3.0 read "No abnormal DNA content is observed." (chi-square 14 to
+// 17): the peak left out was looked for only below the diploid G2.
+TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggregatesAreNot) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    enum Expect { Found, NotClean, OneDiploid, Tetraploid };
+    struct Row {
+        const char* what;
+        Expect expect;
+        double g1, cv;
+        double di = 0.0, share = 0.0;  // the second population; 0: none
+        double pctG1 = 60, pctS = 25, pctG2 = 15;
+        double events = 20000, debris = 0.0, aggregates = 0.0, triplets = 0.2;
+    };
+    const Row rows[] = {
+        {"D.I. 2.5", Found, 40, 3.0, 2.5, 0.22, 60, 25, 15, 20000, 0.1, 0.05},
+        {"D.I. 2.6", Found, 35, 4.0, 2.6, 0.2, 60, 25, 15, 60000, 0.0, 0.0},
+        {"D.I. 2.7", Found, 40, 4.0, 2.7, 0.25, 60, 25, 15, 20000, 0.1, 0.05},
+        {"D.I. 2.8", Found, 36, 4.0, 2.8, 0.25, 60, 25, 15, 60000, 0.0, 0.04},
+        {"D.I. 2.9", Found, 40, 4.0, 2.9, 0.25, 60, 25, 15, 20000, 0.0, 0.08},
+        {"D.I. 3.0, over the G1+G2/M doublets", Found, 40, 4.0, 3.0, 0.25, 60, 25, 15, 60000, 0.1, 0.1},
+        {"D.I. 3.0, over the G1+G2/M doublets", Found, 36, 3.0, 3.0, 0.2, 60, 25, 15, 100000, 0.2, 0.15},
+        {"D.I. 2.8, its G2 beyond the channels", NotClean, 50, 3.0, 2.8, 0.22, 60, 25, 15, 20000, 0.1, 0.05},
+        {"heavy aggregates", OneDiploid, 40, 3.0, 0, 0, 60, 25, 15, 100000, 0.0, 0.15},
+        {"heavy aggregates, G2 30 %", OneDiploid, 40, 2.5, 0, 0, 55, 15, 30, 100000, 0.15, 0.15, 0.2},
+        {"heavy aggregates, G2 45 %", OneDiploid, 50, 4.0, 0, 0, 40, 15, 45, 20000, 0.0, 0.2, 0.4},
+        {"G2/M-rich culture", OneDiploid, 40, 3.0, 0, 0, 20, 15, 65, 20000, 0.1, 0.15},
+        {"G2/M-rich culture", OneDiploid, 55, 2.5, 0, 0, 35, 10, 55, 100000, 0.0, 0.08},
+        {"tetraploid", Tetraploid, 40, 3.0, 2.0, 0.35, 60, 25, 15, 30000, 0.0, 0.05},
+    };
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.what << ", G1 " << r.g1 << ", CV " << r.cv << ", D.I. " << r.di << ", share " << r.share
+                                        << ", debris " << r.debris << ", aggregates " << r.aggregates);
+        HistogramSpec shape;
+        shape.totalEvents = r.events;
+        shape.debrisFraction = r.debris;
+        shape.aggregateFraction = r.aggregates;
+        shape.tripletShare = r.triplets;
+        shape.seed = 900 + k;
+        shape.populations = {
+            Population{.g1Mean = r.g1, .cv = r.cv, .pctG1 = r.pctG1, .pctS = r.pctS, .pctG2 = r.pctG2, .share = 1 - r.share}};
+        if (r.di > 0.0)
+            shape.populations.push_back(Population{.g1Mean = r.g1 * r.di, .cv = r.cv, .pctG1 = 62, .pctS = 24, .pctG2 = 14, .share = r.share});
+        Open(WriteCounts(testsupport::MakeHistogram(shape), "range" + std::to_string(k++) + ".txt"), "ASCII (*)");
+        const Page page = AutoFit();
+        ASSERT_TRUE(page.fitted) << page.text;
+        switch (r.expect) {
+        case Found:
+            EXPECT_EQ(page.model, 'T') << page.text;
+            EXPECT_NEAR(page.di, r.di, 0.05) << page.text;
+            EXPECT_NE(page.text.find("An aneuploid DNA content is observed."), std::string::npos) << page.text;
+            break;
+        case NotClean:
+            EXPECT_EQ(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
+            break;
+        case OneDiploid:
+            EXPECT_EQ(page.model, 'N') << page.text;
+            EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+            EXPECT_EQ(page.text.find("The fit failed"), std::string::npos) << page.text;
+            break;
+        case Tetraploid:
+            EXPECT_EQ(page.model, 'T') << page.text;
+            EXPECT_NEAR(page.di, 2.0, 0.05) << page.text;
+            EXPECT_NE(page.text.find("A near-tetraploid aneuploid DNA content is observed."), std::string::npos) << page.text;
+            break;
+        }
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
