@@ -221,7 +221,11 @@ void CTarlonDoc::SetDataRange(int16_t n) {
     // Where no analysis may begin only the range of the next one changes.
     if (!CanPrepareDataRange()) return;
     // The histogram is prepared again from the one read, at the new range: the axis and the
-    // next fit take it; a fit of the former range is no longer shown.
+    // next fit take it; a fit of the former range is no longer shown. Its model is forgotten as
+    // well: the peaks it kept lie at the former range's channels, and the preparation, finding a
+    // model kept, would set it up on the new range's tallest peak, which AutoFit then fitted as
+    // the G1 (a G2/M-rich culture's G2/M). The new range waits for a model, as a file opened at it.
+    TextClear(m_pPeakParams->PeakMode);
     m_pStates->states = 681;
     m_pHistData->NumChannels = n;
     RunFitCore(99, -1);

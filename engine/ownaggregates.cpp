@@ -19,6 +19,8 @@ constexpr double kChanceSDs = 2.0;
 // holds at least this share of the doublets there.
 constexpr int kParts = 3;
 constexpr double kLeastShare = 0.1;
+// The cells paired start this many of the diploid G1 peak's SDs below it.
+constexpr double kCellsFromSDs = 3.0;
 // A peak whose counts are less than this share beyond the doublets is made of them.
 constexpr double kAggregateShare = 0.5;
 
@@ -29,17 +31,19 @@ struct Doublets {
     double stretch = 1.0;
     bool any = false;
 
-    Doublets(int last, double base, double at) : h(static_cast<size_t>(last), 0.0), pairs(2 * static_cast<size_t>(last), 0.0) {
+    // The events paired are those from channel `firstCell` on (all of them from 0).
+    Doublets(int last, double base, double at, int firstCell = 0)
+        : h(static_cast<size_t>(last), 0.0), pairs(2 * static_cast<size_t>(last), 0.0) {
         double events = 0.0;
         for (int c = 0; c < last; ++c) {
             h[c] = std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
-            events += h[c];
+            if (c >= firstCell) events += h[c];
         }
         if (!(events > 0.0) || !(at > 0.0)) return;
         any = true;
-        for (int i = 0; i < last; ++i) {
+        for (int i = std::max(firstCell, 0); i < last; ++i) {
             if (h[i] == 0.0) continue;
-            for (int k = 0; k < last; ++k) pairs[i + k] += h[i] * h[k] / events;
+            for (int k = std::max(firstCell, 0); k < last; ++k) pairs[i + k] += h[i] * h[k] / events;
         }
         stretch = 2.0 * base / at;
     }
@@ -114,7 +118,11 @@ bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, doub
     if (!(g1 > 0.0) || !(sd1 > 0.0) || !(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return false;
     const int from = std::max(0, static_cast<int>(std::ceil(dipG2 + kAboveG1SDs * dipSD2)));
     if (g1 - kPeakSDs * sd1 < from || g1 > last - 1) return false;
-    Doublets doublets(last, dipG1, dipG2);
+    // The cells' own doublets: debris below the diploid G1 peak (a third or half of the events of
+    // some samples) is left out, or its pairs with the cells fill the channels above the G2 and
+    // the doublets fitted there fall short of the hump at 3C.
+    const int firstCell = static_cast<int>(std::max(0.0, dipG1 - kCellsFromSDs * dipSD2 * dipG1 / dipG2));
+    Doublets doublets(last, dipG1, dipG2, firstCell);
     if (!doublets.any) return false;
     const int to = last - 1;
     // Doublets land at the sum of their two contents as the instrument shows it: at twice a

@@ -18,5 +18,6 @@ double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2);
 // SD `dipSD2`, its G1 at `dipG1`) is made of aggregates: most of its counts (within two SDs) are
 // what the doublets of the histogram's own events put there, fitted to the counts above the
 // diploid G2 peak (the doublets of G1 with G2/M cells land at 6C, where a population at D.I. 3
-// would lie). Those doublets are set on the diploid's own G2/G1 ratio.
+// would lie). Those doublets are set on the diploid's own G2/G1 ratio, and made of the cells
+// alone (the events from the diploid G1 peak's lower flank up): debris pairs are no such hump.
 bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2);

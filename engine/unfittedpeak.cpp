@@ -7,6 +7,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/ownaggregates.h"
 #include "engine/peakshape.h"
 
 namespace {
@@ -24,8 +25,19 @@ constexpr double kMaxWidthSDs = 8.0;
 // And its centre lies this many of its own spreads away from the fitted G1 and G2 (an excess at
 // a fitted peak's centre is that peak's shape, not another population).
 constexpr double kApartSpreads = 2.0;
-// Populations are looked for from this D.I. up to the G2 peak's lower flank.
+// Populations are looked for from this D.I. up to the G2 peak's lower flank, and above the G2
+// peak's upper flank (this many of its SDs: a right tail of the G2 peak reaches that far) up to
+// this D.I. where the sample's own doublets do not
+// make the peak (those of G1 with G2/M cells stand at 3C): a hyper-tetraploid population. Higher
+// up lie the doublets of the G2/M cells (8C, which instruments put at D.I. 3.5 to 4): a G2/M-rich
+// culture's hump there is no population.
 constexpr double kLowestDI = 0.7;
+constexpr double kAboveG2SDs = 4.0;
+constexpr double kHighestDI = 3.25;
+// The G1 peak of a population there spans this many of its SDs either side of its top; its base
+// line is read this many SDs (and one more) away.
+constexpr double kPeakHalfSDs = 2.5;
+constexpr double kBaseSDs = 3.0;
 // Two populations within about two CVs of each other make one broad G1 peak: within this many of
 // its SDs the one cycle then misses the counts by this many SDs of the chi-square as a whole, and
 // by this factor more per point than the fit does over all its points (a model that misses
@@ -60,6 +72,54 @@ Excess Measure(int first, int last, const double* excess, const double* variance
     return e;
 }
 
+// Above the diploid G2 the one cycle models next to nothing, so a population there stands above
+// it with its whole cycle as one run of excess: its G1 peak is the run's tallest part (the
+// excess smoothed over three points), measured above the straight line through the run's level
+// three to four of that peak's SDs on either side (its S phase, the G2's flank, doublets).
+Excess G1PeakOfRun(int first, int last, const double* excess, const double* variance, double cv) {
+    int top = first;
+    double best = -1.0;
+    const auto smooth = [&](int i) {
+        double sum = 0.0;
+        int n = 0;
+        for (int k = std::max(first, i - 1); k <= std::min(last, i + 1); ++k, ++n) sum += excess[k];
+        return sum / n;
+    };
+    for (int i = first; i <= last; ++i) {
+        const double v = smooth(i);
+        if (v > best) {
+            best = v;
+            top = i;
+        }
+    }
+    const double at = XDATA(top), sd = std::fmax(cv * at, 0.5);
+    const auto level = [&](double from, double to) {
+        double sum = 0.0;
+        int n = 0;
+        for (int i = first; i <= last; ++i) {
+            const double d = XDATA(i) - at;
+            if (d >= from && d <= to) {
+                sum += excess[i];
+                ++n;
+            }
+        }
+        return n > 0 ? sum / n : 0.0;
+    };
+    const double left = level(-(kBaseSDs + 1.0) * sd, -kBaseSDs * sd), right = level(kBaseSDs * sd, (kBaseSDs + 1.0) * sd);
+    static double above[kChannels + 1];
+    int lo = last + 1, hi = first - 1;
+    for (int i = first; i <= last; ++i) {
+        const double d = XDATA(i) - at;
+        if (std::fabs(d) > kPeakHalfSDs * sd) continue;
+        const double base = 0.5 * (left + right) + (right - left) * d / (2.0 * kBaseSDs * sd);
+        above[i] = std::fmax(0.0, excess[i] - std::fmax(base, 0.0));
+        lo = std::min(lo, i);
+        hi = std::max(hi, i);
+    }
+    if (lo > hi) return Excess{};
+    return Measure(lo, hi, above, variance);
+}
+
 // The largest peak-shaped excess of the counts over the current one-cycle model; false when none.
 bool FindExcess(Excess* found) {
     const auto& fa = cFitArrays;
@@ -78,7 +138,7 @@ bool FindExcess(Excess* found) {
         excess[i] = std::isfinite(model) ? y - model : 0.0;
         variance[i] = std::fmax(model + background, 1.0);
     }
-    const double lo = kLowestDI * g1, hi = g2 - 2.0 * sd2;
+    const double lo = kLowestDI * g1, hi = g2 - 2.0 * sd2, above = g2 + kAboveG2SDs * sd2;
     bool any = false;
     for (int i = 1; i <= points;) {
         if (!(excess[i] > 0.0)) {
@@ -86,17 +146,31 @@ bool FindExcess(Excess* found) {
             continue;
         }
         int j = i;
-        double tallest = 0.0;
         while (j + 1 <= points && excess[j + 1] > 0.0 && XDATA(j + 1) - XDATA(j) < 1.5) ++j;
-        for (int k = i; k <= j; ++k) tallest = std::fmax(tallest, excess[k] / std::sqrt(variance[k]));
-        const Excess e = Measure(i, j, excess, variance);
-        const double width = XDATA(j) - XDATA(i) + 1.0;
+        Excess e = Measure(i, j, excess, variance);
+        int from = i, to = j;
+        if (XDATA(j) >= above && XDATA(j) - XDATA(i) + 1.0 > kMaxWidthSDs * std::fmax(cv * e.centre, 0.5)) {
+            // A run too wide for one peak that reaches above the G2: the G1 peak of a population
+            // there, looked for in the run's part above the G2's flank.
+            while (from < j && XDATA(from) < above) ++from;
+            e = G1PeakOfRun(from, j, excess, variance, cv);
+            const double half = kPeakHalfSDs * std::fmax(cv * e.centre, 0.5);
+            while (from < j && XDATA(from) < e.centre - half) ++from;
+            to = from;
+            while (to < j && XDATA(to + 1) <= e.centre + half) ++to;
+        }
+        double tallest = 0.0;
+        for (int k = from; k <= to; ++k) tallest = std::fmax(tallest, excess[k] / std::sqrt(variance[k]));
+        const double width = XDATA(to) - XDATA(from) + 1.0;
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
-        const bool peak = e.centre >= lo && e.centre <= hi && 100.0 * e.cells / cells >= kMinPct &&
+        const bool below = e.centre >= lo && e.centre <= hi, aboveG2 = e.centre >= above && e.centre <= kHighestDI * g1;
+        // (The doublets are weighed last: they take a pass over every pair of channels.)
+        const bool peak = (below || aboveG2) && 100.0 * e.cells / cells >= kMinPct &&
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
                           width <= kMaxWidthSDs * localSD && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
-                          std::fabs(e.centre - g2) >= kApartSpreads * spread;
+                          std::fabs(e.centre - g2) >= kApartSpreads * spread &&
+                          (below || !PeakOfOwnAggregates(e.centre, localSD, g1, g2, sd2));
         if (peak && (!any || e.cells > found->cells)) {
             *found = e;
             any = true;

@@ -1,7 +1,8 @@
 // A peak the fitted model leaves out: after an automatic one-cycle fit, a peak-shaped excess of
 // the counts over the model (a run of channels above it by several Poisson SDs, narrow as a G1
 // peak at its place, holding a few percent of the cells) is a second population the cycle took
-// in as S phase or under a widened G1. The automatic run tries it as a population; where the
+// in as S phase or under a widened G1, or one above the diploid G2 (a hyper-tetraploid G1 peak,
+// where the sample's own doublets do not make it) that the cycle leaves out altogether. The automatic run tries it as a population; where the
 // model still leaves it out the fit fails, and the page names the peak instead of reading clean.
 #pragma once
 
