@@ -129,13 +129,22 @@ void CTarlonApp::RunAutoAnalysis() {
 
     // Windows and progress.
     const bool lastFile = g_BatchIndex >= g_BatchLast;
+    // The main window comes back when the last file's outputs are made: they are drawn at the
+    // size the batch's other files are drawn at, not at the size of the last window's tile once
+    // the kept windows are laid out side by side.
+    struct ShowAfterOutputs {
+        CMainFrame* frame = nullptr;
+        ~ShowAfterOutputs() {
+            if (frame != nullptr) frame->ShowAfterBatch();
+        }
+    } showAfterOutputs;
     if (g_bWatchMode && g_BatchIndex > 0) {
         m_Run.print = g_bRTQuickPrintEnable;
     } else if (m_nBatchMode >= 1) {
         g_bAutoAnalysisRunning = 1;
-        // Hidden while files remain, back for the last one.
+        // Hidden while files remain, back after the last one's outputs.
         if (m_pMainWnd) {
-            if (lastFile) m_pMainWnd->ShowAfterBatch();
+            if (lastFile) showAfterOutputs.frame = m_pMainWnd;
             else m_pMainWnd->setVisible(false);
         }
         if (level == 7) {

@@ -411,6 +411,10 @@ void CTarlonView::DrawXAxisLabel(DeviceContext& dc, CTarlonDoc* doc, int weight)
         SelectElementFont(dc, doc, 0, weight, true, true);
         const double end = panelLeft - dc.GetTextExtent("0").width();
         if (x + m_nXLabelWidth > end) x = std::max(box[2] * pw, end - m_nXLabelWidth);
+        // A panel wide enough to leave the label less room than it needs (a long line in a
+        // narrow tile) keeps the label to that room, cut with a mark.
+        dc.TextOut(Trunc(x), Trunc(y), ScreenLine(dc, Field(doc->m_pSampleTexts->XAxisLabel), end - x));
+        return;
     }
     SelectElementFont(dc, doc, 0, weight, true, true);
     dc.TextOut(Trunc(x), Trunc(y), Field(doc->m_pSampleTexts->XAxisLabel));
@@ -761,15 +765,31 @@ LogFont CTarlonView::FitFont(DeviceContext& dc, LogFont font, double maxHeight,
 
 LogFont CTarlonView::ReadableFont(DeviceContext& dc, LogFont font) {
     // Measured on the device the text is drawn on, with its own fonts: the cell a font is asked
-    // for holds characters much smaller than itself, and their size is what a reader sees.
-    for (int pass = 0; pass < 8; ++pass) {
+    // for holds characters much smaller than itself, and their size is what a reader sees. A
+    // font shrunk far below that (a tile's narrow box) draws its characters in one or two pixels,
+    // a measure too coarse to scale by: the height is closed in on between the largest that
+    // draws too small and the smallest that reads, so the font is no larger than it needs to be.
+    dc.SelectFont(font);
+    double drawn = dc.GetTextInkPixels("H0");
+    if (drawn >= kPanelMinPixels) return font;
+    int small = font.lfHeight;  // draws too small
+    int reads = 0;              // the smallest height found that reads (0: none yet)
+    for (int pass = 0; pass < 16; ++pass) {
+        int next = 0;
+        if (reads == 0) {
+            next = drawn > 0.0 ? static_cast<int>(std::ceil(small * kPanelMinPixels / drawn)) : small * 2;
+            next = std::max({small + 1, next, 1});
+        } else {
+            if (reads - small <= 1) break;
+            next = small + (reads - small) / 2;
+        }
+        font.lfHeight = next;
         dc.SelectFont(font);
-        const double drawn = dc.GetTextInkPixels("H0");
-        if (drawn >= kPanelMinPixels) break;
-        const int grown = drawn > 0.0 ? static_cast<int>(std::ceil(font.lfHeight * kPanelMinPixels / drawn))
-                                      : font.lfHeight * 2;
-        font.lfHeight = std::max({font.lfHeight + 1, grown, 1});
+        drawn = dc.GetTextInkPixels("H0");
+        if (drawn >= kPanelMinPixels) reads = next;
+        else small = next;
     }
+    if (reads > 0) font.lfHeight = reads;
     dc.SelectFont(font);
     return font;
 }
@@ -832,31 +852,39 @@ std::vector<std::string> BreakBetweenWords(DeviceContext& dc, const std::string&
 }
 
 // How much a result-panel line tells, 0 first: the cycle and peak titles and what failed, and
-// each population's mean, %S, %G2 and D.I. (and the averaged %S); then its CVs, %G1, G2 mean,
-// ratio and share, the B.A.D. and the chi-square; then the ranges and the rest. -1: an empty
-// line.
+// each population's %S and D.I. (and the averaged %S); then each population's mean and %G2; then
+// its CVs, %G1, G2 mean, ratio and share, the B.A.D. and the chi-square; then the ranges and the
+// rest. -1: an empty line.
 int PanelLineRank(const std::string& line, int colour) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) return -1;
     const std::string_view t = std::string_view(line).substr(first);
-    static constexpr const char* kFirst[] = {"Mean G1", "Mean =", "% S",     "? %S",    "% G2",   "? %G2",
-                                             "D.I.",    "Ave. %S", "?Ave.%S", "AveAn%S", "?AvAn%S"};
-    static constexpr const char* kSecond[] = {"CV",    "% G1",     "Mean G2", "G2/G1",   "% Tot",  "Mean S",
-                                              "MN Xtra", "% Xtra", "%B.A.D.", "% B.D.", "Chi Sq."};
+    static constexpr const char* kFirst[] = {"% S", "? %S", "D.I.", "Ave. %S", "?Ave.%S", "AveAn%S", "?AvAn%S"};
+    static constexpr const char* kSecond[] = {"Mean G1", "Mean =", "% G2", "? %G2"};
+    static constexpr const char* kThird[] = {"CV",    "% G1",     "Mean G2", "G2/G1",   "% Tot",  "Mean S",
+                                             "MN Xtra", "% Xtra", "%B.A.D.", "% B.D.", "Chi Sq."};
     for (const char* label : kFirst)
         if (t.starts_with(label)) return 0;
-    if (t.front() == '(') return 2;
-    // A line without a value is a title or says what failed; a graded line warns.
-    if (t.find('=') == std::string_view::npos || colour != 0) return 0;
     for (const char* label : kSecond)
         if (t.starts_with(label)) return 1;
-    return 2;
+    if (t.front() == '(') return 3;
+    // A line without a value is a title or says what failed; a graded line warns.
+    if (t.find('=') == std::string_view::npos || colour != 0) return 0;
+    for (const char* label : kThird)
+        if (t.starts_with(label)) return 2;
+    return 3;
+}
+
+// A title of the panel (a population's cycle, a peak): a line without a value.
+bool IsPanelTitle(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return first != std::string::npos && line[first] != '(' && line.find('=') == std::string::npos;
 }
 
 // The lines shown of a panel too long for its box at a readable size, in their own order: the
-// most telling first, as many as `rows` rows hold, where an empty line between two shown lines
-// takes a third of a row (leading, trailing and repeated empty lines go). Gives the shown lines
-// and how many rows they take.
+// most telling first, as many as `rows` rows hold, where an empty line before a shown title
+// (the next population's) takes a third of a row; the other empty lines go. Gives the shown
+// lines and how many rows they take.
 std::pair<std::vector<std::pair<std::string, int>>, double> PanelLinesThatFit(
     const std::vector<std::pair<std::string, int>>& lines, double rows) {
     const std::size_t n = lines.size();
@@ -871,7 +899,7 @@ std::pair<std::vector<std::pair<std::string, int>>, double> PanelLinesThatFit(
             if (rank[i] < 0) {
                 gap = !out.empty();
             } else if (keep[i]) {
-                if (gap) {
+                if (gap && IsPanelTitle(lines[i].first)) {
                     out.emplace_back(std::string(), 0);
                     taken += 1.0 / 3.0;
                 }
@@ -882,7 +910,7 @@ std::pair<std::vector<std::pair<std::string, int>>, double> PanelLinesThatFit(
         }
         return std::make_pair(out, taken);
     };
-    for (int r = 0; r <= 2; ++r) {
+    for (int r = 0; r <= 3; ++r) {
         for (std::size_t i = 0; i < n; ++i) {
             if (rank[i] != r) continue;
             keep[i] = true;
@@ -1215,8 +1243,10 @@ void CTarlonView::DrawReadableSummary(DeviceContext& dc, CTarlonDoc* doc, double
         return true;
     };
     std::erase_if(wanted, empty);
-    // A row is a line of the font high, so no cell touches the one above or below it.
-    const double closest = dc.GetTextExtent("Xg").height();
+    // Rows come as close as their characters allow without touching, as the panel's lines do in
+    // a tile: the heading, the model the panel shows and the mark fit the table's box of a tile
+    // of three rows on a 1024 x 768 screen.
+    const double closest = (dc.GetTextInkPixels("(Xg)") + 1.0) * dc.ScaleY();
     const auto capacity = closest > 0.0 ? static_cast<std::size_t>(std::floor(height / closest + 1e-9)) : std::size_t{0};
     if (wanted.size() > capacity || partial) {
         wanted.resize(std::min(wanted.size(), capacity > 0 ? capacity - 1 : 0));

@@ -69,14 +69,14 @@ constexpr platform::ColorRef kPaleColors[16] = {
 // Construction
 // ---------------------------------------------------------------------------------------------
 
-// Narrow enough for four windows side by side in a 1280-pixel screen (a batch's tiles of ten to
-// sixteen windows, about 306 pixels inside their frames), and low enough for three rows of tiles
-// on a 1024 x 768 screen (about 195 pixels inside their frames), so a tiled window never lies
-// over the next one and is never cut at its edge. The page is drawn at any size allowed, its texts
-// apart; a low window draws the interpretation over the plot, and its result panel and model
-// table show what fits at a readable size, the figures first.
-const int CTarlonView::kMinPageWidth = 300;
-const int CTarlonView::kMinPageHeight = 180;
+// Small enough for a batch's tiles of four columns and three rows on a 1024 x 768 screen (under
+// a window manager about 248 x 182 pixels inside their frames), with room to spare for a
+// larger title bar, so a tiled window never lies over the next one and is never cut at its
+// edge. The page is drawn at any size allowed, its texts apart and readable; a low window draws
+// the interpretation over the plot, and its result panel and model table show what fits at a
+// readable size, the figures first, and a mark where the rest shows in a larger window.
+const int CTarlonView::kMinPageWidth = 240;
+const int CTarlonView::kMinPageHeight = 176;
 
 CTarlonView::CTarlonView(QWidget* parent) : platform::CView(parent) {
     m_bActive = 0;

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -99,6 +102,20 @@ protected:
             names.push_back(name);
         }
         return names;
+    }
+
+    // The client area a screen leaves the windows of a batch: the main window maximised under a
+    // window manager, less its title bar, menu, two tool bars and status line (with openbox 1024 x
+    // 630 on a 1024 x 768 screen, and with the same bars 1280 x 886 on a 1280 x 1024 one). The
+    // main window is sized so that its area is that.
+    static void GiveClientArea(CMainFrame& frame, QSize area) {
+        frame.showNormal();
+        frame.resize(area);
+        Settle();
+        const QSize now = frame.MdiArea()->viewport()->size();
+        frame.resize(frame.size() + (area - now));
+        Settle();
+        ASSERT_EQ(frame.MdiArea()->viewport()->size(), area);
     }
 
     static std::size_t Rows(const std::string& stats) {
@@ -246,27 +263,27 @@ TEST_F(KeptWindows, EachWindowIsPlacedAndActivatedOnceAndShownWhole) {
     EXPECT_EQ(columns.size(), 4u);
 }
 
-// A batch of two-cycle histograms kept in tiles of 4 x 3 and 3 x 3 windows on a 1280 x 1024
-// screen, and of 3 x 3 windows on a 1024 x 768 screen. Each window lies within its tile, none over another. Every text of
-// every window is drawn at a readable size (capitals and digits at least 8 pixels in the painted
-// image). A result panel or model table that does not fit its tile at that size shows the lines
-// that fit, each population's mean, %S, %G2 and D.I. among them, the model the panel shows in the
-// table, and a mark that the rest shows in a larger window; the texts stay apart.
+// A batch of two-cycle histograms kept in tiles of 4 x 3 and 3 x 3 windows on a 1280 x 1024 and
+// on a 1024 x 768 screen. Each window lies within its tile, none over another, and each text of
+// its page within the window. Every text of every window is drawn at a readable size (capitals
+// and digits at least 8 pixels in the painted image). A result panel or model table that does
+// not fit its tile at that size shows the lines that fit, each population's mean, %S, %G2 and
+// D.I. among them, the model the panel shows in the table, and a mark that the rest shows in a
+// larger window; the texts stay apart, and none is drawn larger than a tile holds.
 TEST_F(KeptWindows, TwoCycleTilesDrawEveryTextReadableAndTheFiguresFirst) {
     CTarlonApp& app = TarlonApp();
     CMainFrame& frame = *app.m_pMainWnd;
     struct Case {
         int files;
         std::size_t columns;
-        QSize screen;
+        QSize area;
     };
-    for (const Case c : {Case{12, 4, {1280, 1024}}, Case{9, 3, {1280, 1024}}, Case{9, 3, {1024, 768}}}) {
-        const std::string run = std::to_string(c.files) + "-" + std::to_string(c.screen.width());
-        SCOPED_TRACE(std::to_string(c.files) + " files at " + std::to_string(c.screen.width()) + " x " +
-                     std::to_string(c.screen.height()));
-        frame.showNormal();
-        frame.resize(c.screen);
-        Settle();
+    for (const Case c : {Case{12, 4, {1280, 886}}, Case{9, 3, {1280, 886}}, Case{12, 4, {1024, 630}},
+                         Case{9, 3, {1024, 630}}}) {
+        const std::string run = std::to_string(c.files) + "-" + std::to_string(c.area.width());
+        SCOPED_TRACE(std::to_string(c.files) + " files in an area of " + std::to_string(c.area.width()) + " x " +
+                     std::to_string(c.area.height()));
+        GiveClientArea(frame, c.area);
         const std::string folder = tmp.file("two" + run);
         RunBatch(folder, TwoCycleFiles(folder, c.files), tmp.file("two" + run + ".xls"));
         const std::vector<platform::CChildFrame*> windows = frame.Children();
@@ -297,8 +314,15 @@ TEST_F(KeptWindows, TwoCycleTilesDrawEveryTextReadableAndTheFiguresFirst) {
                 if (gatingtest::HasCapitalOrDigit(t.text)) {
                     EXPECT_GE(t.ink, 8) << '"' << t.text << '"';
                 }
+                // Nor larger than a tile can hold: a line with brackets and descenders of the
+                // readable size is some 13 pixels from top to bottom.
+                EXPECT_LE(t.ink, 16) << '"' << t.text << '"';
                 EXPECT_LE(t.box.right(), view->width() + 0.5) << t.text;
+                EXPECT_LE(t.box.bottom(), view->height() + 0.5) << t.text;
             }
+            // The view within its window's frame.
+            EXPECT_TRUE(w->contentsRect().contains(QRect(view->mapTo(w, QPoint(0, 0)), view->size())))
+                << view->width() << " x " << view->height();
             // The panel: its titles and each population's figures always; a mark for the rest.
             std::size_t panelLines = 0, panelDrawn = 0;
             for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) {
@@ -344,6 +368,51 @@ TEST_F(KeptWindows, TwoCycleTilesDrawEveryTextReadableAndTheFiguresFirst) {
         ASSERT_TRUE(frame.RunCommand(cmd::ID_CLOSE_ALL_WINDOWS));
         Settle();
     }
+}
+
+// A batch that keeps its windows saves a picture of each file as it is fitted, the main window
+// hidden. The last file's picture is drawn at the size the others are, not at the size of its
+// tile once the windows are laid out side by side: the pictures of copies of one file are the
+// same pixels but for the title, whatever the screen's tiles. (The first file's window is made
+// before the main window is hidden.)
+TEST_F(KeptWindows, TheLastFilesPictureIsDrawnAsTheOthersAre) {
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    GiveClientArea(frame, {1024, 630});
+    const std::string folder = tmp.file("pictured");
+    const std::vector<std::string> names = Copies(folder, 3);
+    const std::string pictures = tmp.file("pictures");
+    std::filesystem::create_directories(pictures);
+    OpenWithAutofitMode(folder, names, 'U', [&](CBATCHDLG& dlg) {
+        dlg.ClickButton(CBATCHDLG::IDC_AUTO_DETECT);
+        if (dlg.IsDlgButtonChecked(CBATCHDLG::IDC_CLOSE_ALL)) dlg.ClickButton(CBATCHDLG::IDC_CLOSE_ALL);
+        if (!dlg.IsDlgButtonChecked(CBATCHDLG::IDC_PICTURE_GROUP)) dlg.ClickButton(CBATCHDLG::IDC_PICTURE_GROUP);
+        AnswerFileDialog(pictures + "/To be generated by computer..png");
+        dlg.ClickButton(CBATCHDLG::IDC_PICTURE_1X);
+        dlg.ClickButton(platform::IDOK);
+    });
+    ASSERT_TRUE(RunToEnd());
+    Settle();
+    ASSERT_EQ(frame.Children().size(), names.size());
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        if (extension == ".png") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), names.size());
+    // The pictures of the second and the last copy, each without its title (the file's name).
+    const auto untitled = [](const std::string& file) {
+        QImage picture(QString::fromStdString(file));
+        QPainter blank(&picture);
+        blank.fillRect(QRect(0, 0, picture.width(), picture.height() / 20), Qt::white);
+        return picture;
+    };
+    const QImage middle = untitled(files[1]);
+    const QImage last = untitled(files[2]);
+    ASSERT_FALSE(middle.isNull()) << files[1];
+    EXPECT_EQ(last.size(), middle.size());
+    EXPECT_TRUE(last == middle) << files[2] << " differs from " << files[1];
 }
 
 }  // namespace

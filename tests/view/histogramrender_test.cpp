@@ -922,6 +922,65 @@ TEST_F(RenderTest, APanelTooLongForAReadableSizeShowsTheLinesThatFitAndAMarkInTh
     for (const std::string& line : panel) EXPECT_EQ(inPicture.count(line), 1u) << line;
 }
 
+// A two-cycle panel (its lines as a fit writes them) in the smallest window a view allows, which is
+// smaller than a tile of four columns and three rows on a 1024 x 768 screen: the titles, each
+// population's %S and the D.I. (and the averaged %S) are shown first, then each population's mean
+// and %G2, each line whole on the page, readable and clear of every other text, in the panel's
+// order, and a mark says that the rest shows in a larger window.
+TEST_F(RenderTest, ATwoCyclePanelInTheSmallestWindowShowsTheFiguresFirst) {
+    auto doc = FittedDocument();
+    TarlonApp().m_bShowData = 1;
+    const std::vector<std::string> lines = {
+        "",
+        "DIPLOID  CYCLE", "", "Mean G1=  59.998", "CV G1 =  3.988", "% G1 = 61.087", "", "Mean G2=120.775",
+        "CV G2 =  3.988", "% G2 = 13.347", "( 12.219- 14.476)", "( 13.347- 14.904)", "", "% S  = 25.565",
+        "( 21.789- 29.342)", "( 22.612- 25.565)", "", "G2/G1 =  2.013", "% Tot = 49.942", "",
+        "ANEUPL. CYCLE", "", "Mean G1=  84.081", "CV G1 =  3.917", "% G1 = 54.965", "", "Mean G2=169.252",
+        "CV G2 =  3.917", "% G2 = 14.196", "( 13.493- 14.899)", "( 14.196- 16.044)", "", "% S  = 30.839",
+        "( 27.180- 34.498)", "( 30.839- 33.233)", "", "G2/G1 =  2.012", "% Tot = 50.058", "D.I.   =  1.401",
+        "", "", "Ave. %S= 28.205", "%B.A.D.=  4.182", "% Agg. =  4.640", "Chi Sq.=  1.410", "Cell No.=19739",
+        "% Debris=  8.144"};
+    for (std::size_t i = 0; i < lines.size(); ++i) TextCopy(doc->m_pResultBlock->PanelLines(static_cast<int>(i) + 1), lines[i]);
+    doc->m_pRegionStats->PanelLineCount = static_cast<int16_t>(lines.size());
+    const QSize size(CTarlonView::kMinPageWidth, CTarlonView::kMinPageHeight);
+    view->resize(size);
+    platform::RecordingBackend rec(size);
+    view->DrawOn(rec);
+    const std::vector<TextBox> texts = TextBoxes(rec);
+    std::vector<std::string> shown;
+    bool marked = false;
+    for (const TextBox& t : texts) {
+        const bool isMark = t.text.rfind("(more", 0) == 0 && t.box.left() > size.width() / 2;
+        if (!isMark && std::find(lines.begin(), lines.end(), t.text) == lines.end()) continue;
+        marked = marked || isMark;
+        if (!isMark) shown.push_back(t.text);
+        const QRectF a = t.box.adjusted(0.5, 0.5, -0.5, -0.5);
+        EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(a)) << t.text;
+        for (const TextBox& other : texts) {
+            if (&other == &t) continue;
+            EXPECT_FALSE(a.intersects(other.box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                << '"' << t.text << "\" and \"" << other.text << '"';
+        }
+    }
+    for (const Primitive& p : rec.primitives) {
+        if (p.kind != Primitive::Text) continue;
+        if (std::find(lines.begin(), lines.end(), p.text) != lines.end()) {
+            EXPECT_GE(p.deviceFontPixels, 8.0) << p.text;
+        }
+    }
+    for (const char* first : {"DIPLOID  CYCLE", "Mean G1=  59.998", "% G2 = 13.347", "% S  = 25.565", "ANEUPL. CYCLE",
+                              "Mean G1=  84.081", "% G2 = 14.196", "% S  = 30.839", "D.I.   =  1.401",
+                              "Ave. %S= 28.205"}) {
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string(first)), 1) << first;
+    }
+    EXPECT_LT(shown.size(), 30u);
+    EXPECT_TRUE(marked);
+    // In the panel's order.
+    std::vector<std::size_t> at;
+    for (const std::string& line : shown) at.push_back(static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin()));
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+}
+
 // A text's box on the device, turned as it is drawn (a text's top-left corner is its point).
 static QRectF TurnedTextBox(const platform::RecordingBackend& rec, const Primitive& p) {
     const QSizeF s = rec.TextSize(p.font, p.deviceFontPixels, p.text);
