@@ -47,11 +47,10 @@ struct DnaFile {
 //   1.355, the G1 peaks' centroids 123.5 and 167.5). In 222.LMD the first one-cycle fit fails (a
 //   peak wider than 25 % CV) and the one cycle shown after the confidence models leaves the peak
 //   out: AutoFit fits it as a second population there (D.I. 1.369, at 165.6).
-// - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138. Detection takes the second for a
-//   near-tetraploid population, whose G1 the two-cycle fit puts on the diploid G2 of a cycle
-//   holding no G2 cells (100/0/0): it is taken as that diploid G2 (G2/G1 1.96), and AutoFit fits
-//   one cycle. Its 4C peak then holds 29 % of the cells with no S phase below it: the page says
-//   that a DNA-tetraploid population cannot be excluded.
+// - 734.LMD: peaks at 50.1 and 98.9 (centroids) and 138: the sample's G1 and G2 (G2/G1 1.97) and
+//   the co-chopped standard at D.I. 2.74, as tall as the G1. The one cycle leaves the standard
+//   out above its G2, where the sample's own doublets (at 100 and 150) do not make such a peak:
+//   AutoFit fits it as a second population (D.I. 2.745, at 138.2), the sample 62/7/31.
 // - A01-A01, A01-A02 (yeast, 1 Cycle): G1 at 47.9 and 44 with CVs near 15 %, G2 near 96 and 91;
 //   the G2 regions hold 17 to 21 % of the cells.
 // - brdu-Data.001: a broad G1 at 105.5 and a broad G2 near 200 with S between.
@@ -66,8 +65,8 @@ const DnaFile kDnaFiles[] = {
     {"222.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 121.0, {90.5, 5.0, 4.5}, 165.6, 1.369,
      "An aneuploid DNA content is observed."},
     {"350.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 124.0, {98.7, 0.0, 1.3}, 167.9, 1.355},
-    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Reg", 50.5, {71.1, 0.0, 28.9}, 0, 0,
-     "A DNA-tetraploid population cannot be excluded."},
+    {"734.LMD", "FL3 INT LIN", Road::AutoFit, false, "Two", 50.3, {61.6, 7.2, 31.2}, 138.2, 2.745,
+     "An aneuploid DNA content is observed."},
     {"A01-A01", "FITC-A", Road::OneCycle, false, "Reg", 48.7, {73.8, 9.4, 16.8}, 0, 0},
     {"A01-A02", "FITC-A", Road::OneCycle, false, "Reg", 44.6, {72.2, 10.2, 17.6}, 0, 0},
     {"brdu-Data.001", "FL3-A", Road::AutoFit, false, "Reg", 105.8, {52.4, 18.9, 28.7}, 0, 0},
