@@ -21,6 +21,10 @@ constexpr double kShapeRatio = 3.0;
 // counts beyond what chance gives (0.004: some 6 % of the counts): with hundreds of thousands of
 // events even the small mismatch of a model of aggregates is significant, and stays below.
 constexpr double kMinRelativeMisfit = 0.004;
+// The counts at the 4C peak show two peaks where, fitted with the population tried there, the
+// diploid G2 keeps at least this share of the two peaks' cells (below it the diploid G2 holds no
+// cells of its own: the population took the one G2 peak there is).
+constexpr double kTwoPeaksShare = 0.1;
 // The population is tried this many SDs of the G2 peak off its fitted centre.
 constexpr double kTrialSDs = 1.0;
 
@@ -28,6 +32,7 @@ double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0;
 
 bool gMissed = false;
 bool gTried = false;
+bool gTwoPeaks = false;
 int gSlotJudged = 0;
 void Forget() {
     gMissed = false;
@@ -36,6 +41,7 @@ void Forget() {
 void ForgetAll() {
     Forget();
     gTried = false;
+    gTwoPeaks = false;
 }
 EngineResetRegistration gResetMissed(&ForgetAll);
 
@@ -94,8 +100,20 @@ void NoteFourCMisfit() {
     }
 }
 
-bool FourCMisfitNoted() { return gMissed && gTried; }
+bool FourCMisfitNoted() { return gMissed && gTried && gTwoPeaks; }
 
 void NoteFourCPopulationTried() { gTried = true; }
 
-void ForgetFourCPopulationTried() { gTried = false; }
+void NoteFourCFold(int population) {
+    if (!gTried || (population != 1 && population != 2)) return;
+    const auto& av = cAnalysisVars;
+    const double dipG2 = av.dblDipPctG2 * av.dblDipPctTotal;
+    const double popG1 = population == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
+    const double both = std::fmax(dipG2, 0.0) + std::fmax(popG1, 0.0);
+    gTwoPeaks = both > 0.0 && dipG2 / both >= kTwoPeaksShare;
+}
+
+void ForgetFourCPopulationTried() {
+    gTried = false;
+    gTwoPeaks = false;
+}

@@ -30,11 +30,16 @@ bool FourCPeakMissed(double* channel = nullptr);
 void NoteFourCMisfit();
 
 // Whether the model whose statistics were computed last misses its 4C peak where this automatic
-// run tried a population and the fit folded it back into the diploid G2: the page takes that
-// peak for the diploid G2 although the model shown contradicts it, and its S-phase confidence is
-// not good.
+// run tried a population there and the fit, finding two peaks, folded the population back into
+// the diploid G2: the page takes that peak for the diploid G2 although the model shown
+// contradicts it, and its S-phase confidence is not good.
 bool FourCMisfitNoted();
 
 // An automatic run tried a population at the 4C peak its one cycle missed; a new run forgets it.
 void NoteFourCPopulationTried();
+// The fit of this run takes population 1 or 2 for the diploid G2 (work blocks: its statistics):
+// where a population was tried at the 4C peak, whether the counts there showed two peaks (the
+// diploid G2 kept cells of its own beside the population) or one (the population took them all:
+// one G2 peak off the G2/G1 ratio of the model shown, which that model misses as a G2 alone).
+void NoteFourCFold(int population);
 void ForgetFourCPopulationTried();

@@ -144,8 +144,9 @@ TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayF
 // (its G1 at 95, CV 5 %) is found, or else the one cycle shown, whose G2 at twice the G1 misses
 // the peak at 95, is not graded good and says why. One-population samples (G2/G1 1.90 to 2.05,
 // right tails and heavier flanks, debris and aggregates, 200,000 events, G2/M-rich cultures)
-// stay one population with no such note. Before: the D.I. 1.87 row read "No abnormal DNA content
-// is observed." and the D.I. 1.90 rows "The S Phase confidence is good" beside a chi-square of 11.
+// stay one population with no such note, and so do the real RPE histograms. Before: the D.I. 1.87
+// row read "No abnormal DNA content is observed." and the D.I. 1.90 rows "The S Phase confidence
+// is good" beside a chi-square of 11.
 TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -216,6 +217,17 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
             EXPECT_EQ(page.text.find("The S Phase confidence is good"), std::string::npos) << page.text;
             EXPECT_NE(page.text.find("The S Phase confidence is fair"), std::string::npos) << page.text;
         }
+    }
+    // The real RPE cultures (one diploid population; the model shown holds their G2 at a G2/G1
+    // ratio a little above theirs): one population tried at the 4C peak takes that whole peak, so
+    // the counts show one G2 there and the grade stays as it was.
+    for (const char* file : {"rpe-6h.256.txt", "rpe-6h.1024.txt", "rpe-13h.256.txt", "rpe-13h.1024.txt"}) {
+        SCOPED_TRACE(file);
+        const Page page = OpenAndAutoFit(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + file);
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.model, 'N') << page.text;
+        EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+        EXPECT_EQ(page.text.find("4C peak not fitted"), std::string::npos) << page.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
