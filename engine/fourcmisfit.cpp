@@ -33,10 +33,14 @@ double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0;
 bool gMissed = false;
 bool gTried = false;
 bool gTwoPeaks = false;
+// The model judged: its slot, and the analysis it belongs to (its histogram's total and the G1
+// fitted), so that another document's statistics never take this one's verdict.
 int gSlotJudged = 0;
+double gAreaJudged = 0.0, gG1Judged = 0.0;
 void Forget() {
     gMissed = false;
     gSlotJudged = 0;
+    gAreaJudged = gG1Judged = 0.0;
 }
 void ForgetAll() {
     Forget();
@@ -91,11 +95,14 @@ void NoteFourCMisfit() {
     // the model an automatic run shows after its confidence models); statistics worked out again
     // later keep the verdict on the same model and drop it for another.
     const int slot = cModelSets.iStatsSlot;
+    const double area = cHistStats.dblTotalArea, g1 = P(2);
     const bool fresh = cModelSets.lgConfidenceDue || (cModelSelect.lgAutomatic && !cAnalysisVars.lgSlotPass);
     if (fresh) {
         gMissed = FourCPeakMissed();
         gSlotJudged = slot;
-    } else if (slot != gSlotJudged) {
+        gAreaJudged = area;
+        gG1Judged = g1;
+    } else if (slot != gSlotJudged || area != gAreaJudged || g1 != gG1Judged) {
         Forget();
     }
 }
