@@ -25,6 +25,9 @@ constexpr double kMinRelativeMisfit = 0.004;
 // diploid G2 keeps at least this share of the two peaks' cells (below it the diploid G2 holds no
 // cells of its own: the population took the one G2 peak there is).
 constexpr double kTwoPeaksShare = 0.1;
+// A population tried there has a cycle of its own where its S phase and its G2 each hold at least
+// this many percent of its cells (a clean diploid's G2 taken for it holds next to none in G2).
+constexpr double kOwnCyclePct = 3.0;
 // The population is tried this many SDs of the G2 peak off its fitted centre.
 constexpr double kTrialSDs = 1.0;
 
@@ -118,6 +121,14 @@ void NoteFourCFold(int population) {
     const double popG1 = population == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
     const double both = std::fmax(dipG2, 0.0) + std::fmax(popG1, 0.0);
     gTwoPeaks = both > 0.0 && dipG2 / both >= kTwoPeaksShare;
+}
+
+bool FourCPopulationWithoutCycle() {
+    const auto& av = cAnalysisVars;
+    const auto& pp = cPeakParams;
+    if (!gTried || cFitArrays.cModelLetter != 'T' || cFitArrays.lgThirdCycle) return false;
+    if (!(pp.dblAn1G1Mean > pp.dblDipG1Mean)) return false;
+    return av.dblAn1PctS < kOwnCyclePct || av.dblAn1PctG2 < kOwnCyclePct;
 }
 
 void ForgetFourCPopulationTried() {

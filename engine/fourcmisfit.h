@@ -42,4 +42,8 @@ void NoteFourCPopulationTried();
 // diploid G2 kept cells of its own beside the population) or one (the population took them all:
 // one G2 peak off the G2/G1 ratio of the model shown, which that model misses as a G2 alone).
 void NoteFourCFold(int population);
+// Whether the two-cycle fit that follows such a try holds the population without a cycle of its
+// own (next to no S phase or G2): it is the diploid G2 itself, off the G2/G1 ratio the one cycle
+// shown holds, or a population no histogram tells from it; the run folds it back.
+bool FourCPopulationWithoutCycle();
 void ForgetFourCPopulationTried();

@@ -262,6 +262,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
+        } else if (cycles && FourCPopulationWithoutCycle()) {
+            // The population tried at the 4C peak has no cycle of its own: it is the diploid G2.
+            v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::CyclesImplausible;
+            v.folded = 1;
         } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped && PopulationBelowDiploid()) {
             // A population tried beside the G1 may end below the diploid one: the populations are
             // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
@@ -303,6 +308,8 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
         // The model shown after the confidence models takes a population for the diploid G2: the
         // page describes the model it shows, so the analysis is fitted again without it.
         NoteFold(v);
+        // So does a population tried at the 4C peak that the model shown holds without a cycle.
+        if (v.folded == 0 && FourCPopulationWithoutCycle()) v.folded = 1;
         if (v.folded != 0) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::ShownModelFoldsPopulation;
