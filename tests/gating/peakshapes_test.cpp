@@ -146,7 +146,8 @@ TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayF
 // right tails and heavier flanks, debris and aggregates, 200,000 events, G2/M-rich cultures)
 // stay one population with no such note, and so do the real RPE histograms. Before: the D.I. 1.87
 // row read "No abnormal DNA content is observed." and the D.I. 1.90 rows "The S Phase confidence
-// is good" beside a chi-square of 11.
+// is good" beside a chi-square of 11; a population tried at the 4C peak of the 512-channel diploid
+// (its G2 at 1.90 times the G1) was named aneuploid with no G2 of its own.
 TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -157,6 +158,7 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         uint32_t seed;
         double di;      // the second population's D.I.; 0: one population
         bool mayFold;   // the population may be taken as the diploid G2, with the misfit graded
+        int channels = 256;
     };
     const auto beside = [](double di, double cv, double share, PeakShape peaks, double g1, double s) {
         return std::vector<Population>{
@@ -185,6 +187,8 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         {"diploid, 200,000 events, aggregates 15 %", one(50, 2.0, 2, {}, 50, 25, 25), 200000, 0.2, 0.15, 9, 0, false},
         {"G2/M-rich culture, G2/G1 1.93, right tails", one(40, 1.93, 2.5, {.tailSDs = 1.0}, 12, 13, 75), 6000, 0, 0.08, 1, 0, false},
         {"G2/M-rich culture, right tails", one(40, 2.0, 4, {.tailSDs = 1.0}, 30, 15, 55), 6000, 0, 0.08, 1, 0, false},
+        {"diploid, G2/G1 1.90, heavier flanks 2 SD, 512 channels", one(100, 1.90, 3, {.heavyShare = 0.2, .heavyWidth = 2.0}, 60, 25, 15),
+         20000, 0.2, 0.06, 1018, 0, false, 512},
     };
     int k = 0;
     for (const Row& r : rows) {
@@ -194,6 +198,7 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         shape.debrisFraction = r.debris;
         shape.aggregateFraction = r.aggregates;
         if (r.populations.front().pctG2 > 50) shape.tripletShare = 0.1;
+        shape.channels = r.channels;
         shape.seed = r.seed;
         shape.populations = r.populations;
         const Page page = OpenAndAutoFit(WriteCounts(testsupport::MakeHistogram(shape), "fourc" + std::to_string(k++) + ".txt"));
