@@ -11,6 +11,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fourcmisfit.h"
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
 #include "engine/numtext.h"
@@ -18,12 +19,13 @@
 #include "engine/unfittedpeak.h"
 
 int16_t iBadPoints, iCellPoints, iIntraPoints, iInterPoints, iConfidenceScore;
+int16_t iMisfitPoints;
 int16_t iCurveStyle;
 
 namespace {
 
 void ResetInterpStatics() {
-    iBadPoints = iCellPoints = iIntraPoints = iInterPoints = iConfidenceScore = 0;
+    iBadPoints = iCellPoints = iIntraPoints = iInterPoints = iConfidenceScore = iMisfitPoints = 0;
     iCurveStyle = 0;
 }
 EngineResetRegistration interpReset(&ResetInterpStatics);
@@ -212,7 +214,11 @@ void CSPHASE_CONFIDENCE(double* pctS, double* bad, double* cells, double* intra,
     else if (*inter > c.ziter2a * s + c.ziter2b) iInterPoints = c.ziter2p;
     else iInterPoints = 0;
 
-    iConfidenceScore = static_cast<int16_t>(iBadPoints + iCellPoints + iIntraPoints + iInterPoints);
+    // A one-cycle model that misses its 4C peak clearly describes no S phase well, whatever its
+    // errors say: it is graded below good.
+    iMisfitPoints = FourCMisfitNoted() ? std::max<int16_t>(c.THRESH1, 1) : 0;
+
+    iConfidenceScore = static_cast<int16_t>(iBadPoints + iCellPoints + iIntraPoints + iInterPoints + iMisfitPoints);
 }
 
 int16_t ConfidenceGrade(int score) {
@@ -243,6 +249,7 @@ void CSPHASE_CONFIDENCE_TEXT(const char* label, double* pctS, double* pctG2, int
         if (iCellPoints > 0) note += "% cells, ";
         if (iIntraPoints > 0) note += "intra-model error, ";
         if (iInterPoints > 0) note += "inter-model error, ";
+        if (iMisfitPoints > 0) note += "4C peak not fitted, ";
         AddInterpLine(note, 0);
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/broadpeak.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
+#include "engine/fourcmisfit.h"
 #include "engine/hostrecord.h"
 #include "engine/modelslots.h"
 #include "engine/peakshape.h"
@@ -231,6 +232,7 @@ void StartAutomaticVerdicts() {
     ForgetPeakShapeVerdict();
     ForgetFoldedPeak();
     ForgetUnfittedPeak();
+    ForgetFourCPopulationTried();
 }
 
 void ForgetFoldedPeak() {
@@ -260,6 +262,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
+        } else if (cycles && FourCPopulationWithoutCycle()) {
+            // The population tried at the 4C peak has no cycle of its own: it is the diploid G2.
+            v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::CyclesImplausible;
+            v.folded = 1;
         } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped && PopulationBelowDiploid()) {
             // A population tried beside the G1 may end below the diploid one: the populations are
             // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
@@ -290,11 +297,19 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             // One cycle whose G1 peak is two peaks of two populations: the second is tried.
             v.next = Next::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
+        } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
+            // One cycle whose G2 peak is a population beside the diploid G2: the population is
+            // tried; the plausibility tests of the two cycles fold it back where it has no cells
+            // or cycle of its own.
+            v.next = Next::AddPopulation;
+            v.why = AutomaticWhy::FourCPeakMissed;
         }
     } else if (cycles) {
         // The model shown after the confidence models takes a population for the diploid G2: the
         // page describes the model it shows, so the analysis is fitted again without it.
         NoteFold(v);
+        // So does a population tried at the 4C peak that the model shown holds without a cycle.
+        if (v.folded == 0 && FourCPopulationWithoutCycle()) v.folded = 1;
         if (v.folded != 0) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::ShownModelFoldsPopulation;
@@ -305,6 +320,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
         // tried as a population, the confidence models following.
         v.next = Next::AddPopulation;
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
+        v.afterModels = true;
+    } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
+        // The one cycle shown misses its 4C peak where its first fit did not: the same.
+        v.next = Next::AddPopulation;
+        v.why = AutomaticWhy::FourCPeakMissed;
         v.afterModels = true;
     }
     return v;
@@ -462,6 +482,7 @@ void CCHECK_ANEUPLOID() {
         } else if (v.next == Next::AddPopulation) {
             gPopulationTried = true;
             gTriedAt = v.addAt;
+            if (v.why == AutomaticWhy::FourCPeakMissed) NoteFourCPopulationTried();
             // A population within three SDs of the G1 made one broad peak with it: each of the two
             // peaks is narrower than that one, and the diploid G1 lies on its other side. Started
             // at the broad peak's place and width, the two fits collapse into one peak.
@@ -481,6 +502,7 @@ void CCHECK_ANEUPLOID() {
             const double sd = av.dblAn1CV / 100.0 * pp.dblAn1G1Mean;
             if (v.folded == 1 && gTriedAt > 0.0 && std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
                 gTriedPeakMovedToG2 = gTriedAt;
+            NoteFourCFold(v.folded);
             // The first aneuploid is the diploid G2: the second one stays.
             if (v.folded == 1 && PeakModeIs("Thr")) {
                 pp.dblAn1G1Mean = pp.dblAn2G1Mean;

@@ -30,6 +30,7 @@ enum class AutomaticWhy {
     PopulationIsPeakShape,      // the second population beside the diploid G1 is only the G1 peak's shape
     BroadPeakBelowG1,           // the lowest "population" is a broad hump without a cycle: apoptotic
     TriedPeakWasDiploidG2,      // the excess a population was tried at is the diploid G2's flank
+    FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains: a population there
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;

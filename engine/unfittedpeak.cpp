@@ -7,6 +7,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fourcmisfit.h"
 #include "engine/ownaggregates.h"
 #include "engine/peakshape.h"
 
@@ -187,23 +188,10 @@ bool G1OfTwoPopulations(double* channel) {
     if (!cModelSelect.lgAutomatic || fa.cModelLetter != 'N') return false;
     const double g1 = P(2), sd1 = std::fabs(P(3));
     if (!(g1 > 0.0) || !(sd1 > 0.0) || !(dblChiSquare > 0.0)) return false;
-    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
-    double chi = 0.0, n = 0.0, lo = 0.0, hi = 0.0;
-    for (int i = 1; i <= points; ++i) {
-        const double x = XDATA(i);
-        if (std::fabs(x - g1) > kWindowSDs * sd1) continue;
-        const double model = cFitMisc.FitCurveWork(i);
-        if (!std::isfinite(model)) return false;
-        const double r = YDATA(i) - model;
-        chi += r * r / std::fmax(model, 1.0);
-        n += 1.0;
-        if (x < g1 - sd1) lo += r;
-        if (x > g1 + sd1) hi += r;
-    }
-    if (n < 5.0) return false;
-    const double z = (chi - n) / std::sqrt(2.0 * n);
-    if (z < kMinWindowZ || chi / n < kMinWindowRatio * dblChiSquare) return false;
-    const double side = hi >= lo ? 1.0 : -1.0;
+    ModelMisfit w;
+    if (!MeasureModelMisfit(g1, sd1, kWindowSDs, &w)) return false;
+    if (w.Z() < kMinWindowZ || w.chi / w.n < kMinWindowRatio * dblChiSquare) return false;
+    const double side = w.above >= w.below ? 1.0 : -1.0;
     *channel = g1 + side * kTrialSDs * sd1;
     return true;
 }

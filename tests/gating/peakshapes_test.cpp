@@ -138,6 +138,105 @@ TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayF
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// One table, both directions, at the 4C peak: a diploid (G1 at 50 of 256) beside a population at
+// D.I. 1.85 to 2.00 with a cycle of its own (15 to 30 % of the cells) is found at its D.I.; the
+// same diploid beside a population of low proliferation at D.I. 1.90 holding 26.5 % of the cells
+// (its G1 at 95, CV 5 %) is found, or else the one cycle shown, whose G2 at twice the G1 misses
+// the peak at 95, is not graded good and says why. One-population samples (G2/G1 1.90 to 2.05,
+// right tails and heavier flanks, debris and aggregates, 200,000 events, G2/M-rich cultures)
+// stay one population with no such note, and so do the real RPE histograms. Before: the D.I. 1.87
+// row read "No abnormal DNA content is observed." and the D.I. 1.90 rows "The S Phase confidence
+// is good" beside a chi-square of 11; a population tried at the 4C peak of the 512-channel diploid
+// (its G2 at 1.90 times the G1) was named aneuploid with no G2 of its own.
+TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    struct Row {
+        const char* what;
+        std::vector<Population> populations;
+        double events, debris, aggregates;
+        uint32_t seed;
+        double di;      // the second population's D.I.; 0: one population
+        bool mayFold;   // the population may be taken as the diploid G2, with the misfit graded
+        int channels = 256;
+    };
+    const auto beside = [](double di, double cv, double share, PeakShape peaks, double g1, double s) {
+        return std::vector<Population>{
+            Population{.g1Mean = 50, .cv = cv, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 1 - share, .peaks = peaks},
+            Population{.g1Mean = 50 * di, .cv = cv, .pctG1 = g1, .pctS = s, .pctG2 = 100 - g1 - s, .share = share, .peaks = peaks}};
+    };
+    const auto one = [](double g1Mean, double ratio, double cv, PeakShape peaks, double g1, double s, double g2) {
+        return std::vector<Population>{
+            Population{.g1Mean = g1Mean, .cv = cv, .g2g1 = ratio, .pctG1 = g1, .pctS = s, .pctG2 = g2, .peaks = peaks}};
+    };
+    const PeakShape heavy{.heavyShare = 0.2, .heavyWidth = 1.5};
+    const Row rows[] = {
+        {"26.5 % at D.I. 1.90, low proliferation", beside(1.90, 5, 0.265, {}, 90, 5), 20000, 0, 0, 7, 1.90, true},
+        {"26.5 % at D.I. 1.90, low proliferation", beside(1.90, 5, 0.265, {}, 90, 5), 20000, 0, 0, 8, 1.90, true},
+        {"26.5 % at D.I. 1.90, low proliferation", beside(1.90, 5, 0.265, {}, 90, 5), 20000, 0, 0, 9, 1.90, true},
+        {"15 % at D.I. 1.85, heavier flanks", beside(1.85, 3, 0.15, heavy, 60, 25), 30000, 0, 0, 1, 1.85, false},
+        {"15 % at D.I. 1.87, heavier flanks", beside(1.87, 3, 0.15, heavy, 60, 25), 30000, 0, 0, 2, 1.87, false},
+        {"15 % at D.I. 1.88", beside(1.88, 3, 0.15, {}, 60, 25), 30000, 0, 0, 1, 1.88, false},
+        {"30 % at D.I. 1.90", beside(1.90, 4, 0.30, {}, 60, 25), 30000, 0, 0, 1, 1.90, false},
+        {"tetraploid, 20 %", beside(2.0, 4, 0.20, {}, 70, 18), 40000, 0, 0, 1, 2.0, false},
+        {"diploid, G2/G1 1.93, right tails 1.5 SD", one(50, 1.93, 3, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false},
+        {"diploid, G2/G1 1.90, right tails 1.5 SD", one(50, 1.90, 5, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0, 0, 1, 0, false},
+        {"diploid, heavier flanks 2 SD", one(50, 2.0, 5, {.heavyShare = 0.2, .heavyWidth = 2.0}, 60, 25, 15), 20000, 0, 0, 1, 0, false},
+        {"diploid, G2/G1 2.05, right tails 1 SD", one(50, 2.05, 5, {.tailSDs = 1.0}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false},
+        {"diploid, 200,000 events, aggregates 15 %", one(50, 2.0, 7, {}, 30, 45, 25), 200000, 0.2, 0.15, 9, 0, false},
+        {"diploid, 200,000 events, aggregates 15 %", one(50, 2.0, 2, {}, 50, 25, 25), 200000, 0.2, 0.15, 9, 0, false},
+        {"G2/M-rich culture, G2/G1 1.93, right tails", one(40, 1.93, 2.5, {.tailSDs = 1.0}, 12, 13, 75), 6000, 0, 0.08, 1, 0, false},
+        {"G2/M-rich culture, right tails", one(40, 2.0, 4, {.tailSDs = 1.0}, 30, 15, 55), 6000, 0, 0.08, 1, 0, false},
+        {"diploid, G2/G1 1.90, heavier flanks 2 SD, 512 channels", one(100, 1.90, 3, {.heavyShare = 0.2, .heavyWidth = 2.0}, 60, 25, 15),
+         20000, 0.2, 0.06, 1018, 0, false, 512},
+    };
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.what << ", seed " << r.seed);
+        HistogramSpec shape;
+        shape.totalEvents = r.events;
+        shape.debrisFraction = r.debris;
+        shape.aggregateFraction = r.aggregates;
+        if (r.populations.front().pctG2 > 50) shape.tripletShare = 0.1;
+        shape.channels = r.channels;
+        shape.seed = r.seed;
+        shape.populations = r.populations;
+        const Page page = OpenAndAutoFit(WriteCounts(testsupport::MakeHistogram(shape), "fourc" + std::to_string(k++) + ".txt"));
+        ASSERT_TRUE(page.fitted) << page.text;
+        const bool misfitNoted = page.text.find("Note: 4C peak not fitted, ") != std::string::npos;
+        EXPECT_EQ(page.text.find("The fit failed"), std::string::npos) << page.text;
+        if (r.di == 0.0) {
+            EXPECT_EQ(page.model, 'N') << page.text;
+            EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+            EXPECT_FALSE(misfitNoted) << page.text;
+            continue;
+        }
+        const bool found = page.model == 'T' && std::fabs(page.di - r.di) <= 0.03 &&
+                           page.text.find("aneuploid DNA content is observed.") != std::string::npos;
+        if (!r.mayFold) {
+            EXPECT_TRUE(found) << "D.I. " << page.di << ": " << page.text;
+            continue;
+        }
+        EXPECT_TRUE(found || misfitNoted) << page.text;
+        if (!found) {
+            EXPECT_EQ(page.text.find("The S Phase confidence is good"), std::string::npos) << page.text;
+            EXPECT_NE(page.text.find("The S Phase confidence is fair"), std::string::npos) << page.text;
+        }
+    }
+    // The real RPE cultures (one diploid population; the model shown holds their G2 at a G2/G1
+    // ratio a little above theirs): one population tried at the 4C peak takes that whole peak, so
+    // the counts show one G2 there and the grade stays as it was.
+    for (const char* file : {"rpe-6h.256.txt", "rpe-6h.1024.txt", "rpe-13h.256.txt", "rpe-13h.1024.txt"}) {
+        SCOPED_TRACE(file);
+        const Page page = OpenAndAutoFit(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + file);
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.model, 'N') << page.text;
+        EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+        EXPECT_EQ(page.text.find("4C peak not fitted"), std::string::npos) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // The real RPE histograms 13 h after release from a block (one diploid population; its G1 peak,
 // channels 38 to 47 of 256, has a right tail), 256 and 1024 channels, through File, Open (ASCII)
 // and AutoFit: one diploid cycle with its G1 near channel 41.5 of 256, "No abnormal DNA content is

@@ -1,0 +1,49 @@
+// A 4C peak the one-cycle model misses. A population near twice the diploid DNA content (D.I.
+// 1.85 to 1.95) stands beside the diploid G2 peak; one cycle fits the two as one G2 peak between
+// them, visibly off the data's peak. A peak that is merely not Gaussian (a tail, heavier flanks)
+// shows the same misfit at the G1 peak, in proportion to its height; a second population shows it
+// at the 4C peak alone.
+#pragma once
+
+// How the current model (work blocks: the fit points and the model at them) misses the counts
+// within `reach` SDs `sd` of a peak's centre: the chi-square of those points and their number, the
+// tallest model value there, and the counts above the model below and above one SD of the centre.
+struct ModelMisfit {
+    double chi = 0.0, n = 0.0, height = 0.0, below = 0.0, above = 0.0;
+    // How many SDs of a chi-square of n points chance leaves the misfit below.
+    double Z() const;
+    // The excess of the chi-square per point over chance, per count of the peak's height: about
+    // the square of the misfit relative to the counts, whatever the number of events.
+    double PerHeight() const;
+};
+// False where the model is not finite there or fewer than five points lie there.
+bool MeasureModelMisfit(double centre, double sd, double reach, ModelMisfit* out);
+
+// Whether the current one-cycle fit (work blocks: the fit points, the model at them, the fitted
+// parameters) misses its G2 peak by far more than chance and by far more, for its height, than it
+// misses its G1 peak. The channel to try a population at (on the side of the G2 peak that holds
+// more counts above the model) in *channel.
+bool FourCPeakMissed(double* channel = nullptr);
+
+// At the statistics of a fit: remembers whether the one cycle they come from misses its 4C peak
+// (judged by the rule above) for the S-phase grade; forgotten for another model slot shown.
+void NoteFourCMisfit();
+
+// Whether the model whose statistics were computed last misses its 4C peak where this automatic
+// run tried a population there and the fit, finding two peaks, folded the population back into
+// the diploid G2: the page takes that peak for the diploid G2 although the model shown
+// contradicts it, and its S-phase confidence is not good.
+bool FourCMisfitNoted();
+
+// An automatic run tried a population at the 4C peak its one cycle missed; a new run forgets it.
+void NoteFourCPopulationTried();
+// The fit of this run takes population 1 or 2 for the diploid G2 (work blocks: its statistics):
+// where a population was tried at the 4C peak, whether the counts there showed two peaks (the
+// diploid G2 kept cells of its own beside the population) or one (the population took them all:
+// one G2 peak off the G2/G1 ratio of the model shown, which that model misses as a G2 alone).
+void NoteFourCFold(int population);
+// Whether the two-cycle fit that follows such a try holds the population without a cycle of its
+// own (next to no S phase or G2): it is the diploid G2 itself, off the G2/G1 ratio the one cycle
+// shown holds, or a population no histogram tells from it; the run folds it back.
+bool FourCPopulationWithoutCycle();
+void ForgetFourCPopulationTried();
