@@ -65,14 +65,6 @@ protected:
         StartProgram();
     }
 
-    static bool Run(int command) {
-        CMainFrame& frame = *TarlonApp().m_pMainWnd;
-        frame.UpdateCommandUI();
-        const bool ran = frame.RunCommand(command);
-        Settle();
-        return ran;
-    }
-
     static bool Offered(int command) {
         CMainFrame& frame = *TarlonApp().m_pMainWnd;
         frame.UpdateCommandUI();

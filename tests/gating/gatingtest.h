@@ -141,6 +141,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // A menu command on the main window as the user gives it (the menu's states first), then the
+    // windows it closed let go.
+    static bool Run(int command) {
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        const bool ran = frame.RunCommand(command);
+        Settle();
+        return ran;
+    }
+
     // Lets a batch's messages run until it ends.
     static bool RunToEnd(int seconds = 120) {
         QElapsedTimer clock;

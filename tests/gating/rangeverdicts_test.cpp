@@ -39,14 +39,6 @@ protected:
         double pctG2 = 0.0;  // the diploid G2's share of its cycle
     };
 
-    static bool Run(int command) {
-        CMainFrame& frame = *TarlonApp().m_pMainWnd;
-        frame.UpdateCommandUI();
-        const bool ran = frame.RunCommand(command);
-        Settle();
-        return ran;
-    }
-
     // F7 on the active window: the page it reads.
     static Page AutoFit() {
         Page page;
