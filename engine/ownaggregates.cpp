@@ -84,12 +84,12 @@ int LastElement() { return std::clamp<int>(cPeakParams.iLastChannel, 1, kChannel
 
 }  // namespace
 
-double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2) {
+double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom) {
     const int last = LastElement();
     if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return 1.0;
     // A doublet of the G1 peak's contents lands on the population's G2 (instruments put a doublet
     // a little below twice its single).
-    const Doublets doublets(last, g1, g2);
+    const Doublets doublets(last, g1, g2, static_cast<int>(std::clamp(cellsFrom, 0.0, static_cast<double>(last))));
     if (!doublets.any) return 1.0;
     const int from = std::max(0, static_cast<int>(std::ceil(g1 + kAboveG1SDs * sd1)));
     const int to = std::min(last - 1, static_cast<int>(g2 + kBeyondG2SDs * sd2));

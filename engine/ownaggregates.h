@@ -11,8 +11,11 @@
 // the population's own G2/G1 ratio (instruments put a doublet of a peak a little below twice
 // it), and taken as many as the counts allow: nowhere between the two peaks (in thirds) nor on
 // the G2 peak more than is there. A margin of two Poisson SDs of the peak's counts is left to
-// chance. 1 where nothing can be told (no counts, peaks outside the histogram).
-double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2);
+// chance. 1 where nothing can be told (no counts, peaks outside the histogram). Only the events
+// from channel value `cellsFrom` up (the diploid G1 peak's lower flank) are paired: debris stuck
+// to cells forms no peak, and a third of the events in debris would spread the doublets thin
+// between the peaks, where the counts then hold them to a fraction of those on the G2.
+double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom);
 
 // Whether the G1 peak of a population at `g1` (SD `sd1`) above the diploid G2 peak (at `dipG2`,
 // SD `dipSD2`, its G1 at `dipG1`) is made of aggregates: most of its counts (within two SDs) are

@@ -366,13 +366,13 @@ bool DiploidG2WithoutItsCells(int population) {
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
     const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
     const double ownG2 = pctG2 * total / 100.0;
-    // Its G2 is its own only where it holds more than the doublets of the sample's own events put
+    // Its G2 is its own only where it holds more than the doublets of the sample's own cells put
     // there: a G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S
-    // between).
+    // between). The cells are the events from three diploid G1 SDs below that peak up.
     const auto beyondAggregates = [&] {
         const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
         const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
-        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV) >= kOwnG2BeyondAggregates;
+        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV, P(2) - 3.0 * sd1) >= kOwnG2BeyondAggregates;
     };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
                            pctG2 >= kOwnCyclePct && (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare) &&

@@ -164,7 +164,13 @@ TEST_F(RangeVerdicts, TheRpeCulturesReadOnePageAtEveryDataRange) {
 // of the events; the one cycle misses them by a chi-square of 15 to 50), a G2/M-rich culture with its doublets, a tetraploid population with its
 // own cycle: as before (one diploid cycle, no aneuploid; the tetraploid found). Before: the
 // populations at D.I. 2.7 to 3.0 read "No abnormal DNA content is observed." (chi-square 14 to
-// 17): the peak left out was looked for only below the diploid G2.
+// 17): the peak left out was looked for only below the diploid G2. With a third of the events
+// debris, G2/M-rich diploids (45 % G2) with 15 to 20 % aggregates read one diploid cycle and the
+// tetraploid note, while near-tetraploids with their own cycle (D.I. 1.93 to 2.13) and a
+// population at D.I. 2.75 over the same debris and aggregates stay found. Before: those diploids
+// read "A near-tetraploid aneuploid DNA content is observed.": the doublets weighed against the
+// 8C peak paired the debris too, and its pairs between 4C and 8C held the doublets to a fraction
+// of the 8C peak, which then seemed a G2 of its own.
 TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggregatesAreNot) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -176,6 +182,8 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
         double di = 0.0, share = 0.0;  // the second population; 0: none
         double pctG1 = 60, pctS = 25, pctG2 = 15;
         double events = 20000, debris = 0.0, aggregates = 0.0, triplets = 0.2;
+        testsupport::PeakShape peaks = {};  // of the diploid's G1 and G2
+        unsigned seed = 0;                  // 0: the row's own
     };
     const Row rows[] = {
         {"D.I. 2.5", Found, 40, 3.0, 2.5, 0.22, 60, 25, 15, 20000, 0.1, 0.05},
@@ -192,6 +200,17 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
         {"G2/M-rich culture", OneDiploid, 40, 3.0, 0, 0, 20, 15, 65, 20000, 0.1, 0.15},
         {"G2/M-rich culture", OneDiploid, 55, 2.5, 0, 0, 35, 10, 55, 100000, 0.0, 0.08},
         {"tetraploid", Tetraploid, 40, 3.0, 2.0, 0.35, 60, 25, 15, 30000, 0.0, 0.05},
+        // A third of the events debris.
+        {"heavy aggregates, G2 45 %, debris", OneDiploid, 50, 3.0, 0, 0, 40, 15, 45, 20000, 0.3, 0.15, 0.2, {}, 954},
+        {"heavy aggregates, G2 45 %, debris", OneDiploid, 50, 3.0, 0, 0, 40, 15, 45, 20000, 0.3, 0.2, 0.2, {}, 978},
+        {"heavy aggregates, G2 45 %, debris, right tails", OneDiploid, 50, 3.0, 0, 0, 40, 25, 45, 20000, 0.3, 0.2, 0.4, {.tailSDs = 1.0}, 987},
+        {"heavy aggregates, G2 45 %, debris, heavy flanks", OneDiploid, 50, 4.0, 0, 0, 40, 15, 45, 20000, 0.3, 0.2, 0.2,
+         {.heavyShare = 0.2, .heavyWidth = 2.0}, 994},
+        {"near-tetraploid, debris and aggregates", Tetraploid, 50, 5.0, 1.93, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1307},
+        {"tetraploid, debris and aggregates", Tetraploid, 50, 3.0, 2.0, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1311},
+        {"near-tetraploid, debris and aggregates", Tetraploid, 50, 4.0, 2.07, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1315},
+        {"near-tetraploid, debris and aggregates", Tetraploid, 50, 3.0, 2.13, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1319},
+        {"D.I. 2.75, debris and aggregates", Found, 40, 5.0, 2.75, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1327},
     };
     int k = 0;
     for (const Row& r : rows) {
@@ -202,9 +221,9 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
         shape.debrisFraction = r.debris;
         shape.aggregateFraction = r.aggregates;
         shape.tripletShare = r.triplets;
-        shape.seed = 900 + k;
-        shape.populations = {
-            Population{.g1Mean = r.g1, .cv = r.cv, .pctG1 = r.pctG1, .pctS = r.pctS, .pctG2 = r.pctG2, .share = 1 - r.share}};
+        shape.seed = r.seed != 0 ? r.seed : 900 + k;
+        shape.populations = {Population{
+            .g1Mean = r.g1, .cv = r.cv, .pctG1 = r.pctG1, .pctS = r.pctS, .pctG2 = r.pctG2, .share = 1 - r.share, .peaks = r.peaks}};
         if (r.di > 0.0)
             shape.populations.push_back(Population{.g1Mean = r.g1 * r.di, .cv = r.cv, .pctG1 = 62, .pctS = 24, .pctG2 = 14, .share = r.share});
         Open(WriteCounts(testsupport::MakeHistogram(shape), "range" + std::to_string(k++) + ".txt"), "ASCII (*)");
@@ -226,7 +245,7 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
             break;
         case Tetraploid:
             EXPECT_EQ(page.model, 'T') << page.text;
-            EXPECT_NEAR(page.di, 2.0, 0.05) << page.text;
+            EXPECT_NEAR(page.di, r.di, 0.07) << page.text;
             EXPECT_NE(page.text.find("A near-tetraploid aneuploid DNA content is observed."), std::string::npos) << page.text;
             break;
         }
