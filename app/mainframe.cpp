@@ -156,6 +156,7 @@ CMainFrame::CMainFrame(CTarlonApp& app) : app_(app) {
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
+    mdi_->viewport()->installEventFilter(this);
     QObject::connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { OnActiveChildChanged(); });
 }
 
@@ -480,7 +481,10 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     QObject::connect(frame, &QObject::destroyed, mdi_, [&app = app_, area = mdi_, alive = QPointer<QObject>(mdi_), tiling] {
         if (!app.Unattended() || !alive) return;
         QTimer::singleShot(0, alive.data(), [area, alive, tiling] {
-            if (alive && area->window()->isVisible() && tiling()) TileVertically(area);
+            if (alive && area->window()->isVisible() && tiling()) {
+                TileVertically(area);
+                if (auto* frame = dynamic_cast<CMainFrame*>(area->window())) frame->KeepLayout();
+            }
         });
     });
     // A window maximised or shown normal again, or gone, puts its name into the main window's
@@ -513,9 +517,39 @@ void CMainFrame::ShowAfterBatch() {
     for (const QPointer<QMdiSubWindow>& w : enabled)
         if (!w.isNull()) w->setEnabled(true);
     if (active != nullptr && active->widget() != nullptr) active->widget()->setFocus();
+    KeepLayout();
 }
 
-void CMainFrame::MDITileVertical() { TileVertically(mdi_); }
+void CMainFrame::KeepLayout() {
+    layout_.clear();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) layout_.emplace_back(w, w->geometry());
+}
+
+bool CMainFrame::LayoutUntouched() const {
+    const QList<QMdiSubWindow*> now = mdi_->subWindowList();
+    if (static_cast<std::size_t>(now.size()) != layout_.size()) return false;
+    return std::all_of(layout_.begin(), layout_.end(), [](const auto& placed) {
+        return !placed.first.isNull() && !placed.first->isMaximized() && !placed.first->isMinimized() &&
+               placed.first->geometry() == placed.second;
+    });
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && mdi_ != nullptr && watched == mdi_->viewport() && !layout_.empty()) {
+        if (LayoutUntouched()) {
+            TileVertically(mdi_);
+            KeepLayout();
+        } else {
+            layout_.clear();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::MDITileVertical() {
+    TileVertically(mdi_);
+    KeepLayout();
+}
 
 void CMainFrame::OnActiveChildChanged() {
     BuildMenu(mdi_->subWindowList().isEmpty() ? res::IDR_MAINFRAME : res::IDR_TARLONTYPE);

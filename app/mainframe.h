@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/docview.h"
@@ -64,6 +65,8 @@ public:
     // Brings the main window back when a batch that hid it ends: the windows it kept side by
     // side, the active one still active. Nothing when the window is up.
     void ShowAfterBatch();
+    // Notes where the program laid the windows out (LayoutUntouched).
+    void KeepLayout();
     // The main window's title: "Tarlon", and the name of the child window shown maximised
     // while there is one ("Tarlon - [name]").
     QString FrameTitle() const;
@@ -175,9 +178,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The client area's resizes, for the layout that follows them (LayoutUntouched).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
+    // Windows laid out side by side by the program follow the client area's later sizes while
+    // none of them has been moved, resized, maximised, opened or closed. The kept windows of a
+    // batch are laid out as the main window comes back, and the window manager gives it its
+    // size only after it is shown again: while it was hidden the area was smaller (on X a hidden
+    // maximised window reads 640 x 480), and the layout then filled a corner of the area.
+    bool LayoutUntouched() const;
     // A command the user gave by its menu item, button or key: run when its state allows it
     // now, else its reason is said, when its rule gives one.
     void RunCommandOrSayWhy(int id);
@@ -221,6 +232,8 @@ private:
     int menuResource_ = 0;
     bool destroyed_ = false;
     QRect normalRect_;  // the last rectangle seen in the normal state
+    // The windows of the program's last layout and where it put them; empty when none is followed.
+    std::vector<std::pair<QPointer<QMdiSubWindow>, QRect>> layout_;
     bool captionHandlerInstalled_ = false;
     std::unique_ptr<HostLink> link_;
     // Shows why an import was refused. In one of the host's imports the link learns of the

@@ -39,6 +39,15 @@ CAutofitModePanel::CAutofitModePanel(QWidget* parent) : QWidget(parent) {
     future_->setCheckable(true);
     auto* help = new QPushButton(QStringLiteral("Help"), group);
     help->setObjectName(QString::number(IDC_AUTOFIT_HELP));
+    // Enter in the dialog is Open. A dialog's push button takes the focus when clicked and then
+    // takes Enter for itself: a mode pressed and then Enter for Open turned the mode off again,
+    // and the picked files were opened without their batch, only the first one, with no word.
+    // A click leaves the focus where the files were picked; Tab still reaches the buttons, and
+    // the space bar presses them.
+    for (QPushButton* button : {user_, future_, help}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
     auto* icon = new QLabel(group);
     icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(24, 24));
     auto* row = new QHBoxLayout(group);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QMdiArea>
@@ -38,11 +39,13 @@
 #include "support/fcswriter.h"
 #include "support/synthhist.h"
 #include "view/tarlonview.h"
+#include "gating/paramseldlg.h"
 #include "drawntext.h"
 #include "batchroad.h"
 #include "gatingtest.h"
 
 using gatingtest::AnswerFileDialog;
+using gatingtest::AutoFitRowsTo;
 using gatingtest::FileOpen;
 using gatingtest::OpenWithAutofitMode;
 using gatingtest::kData;
@@ -413,6 +416,81 @@ TEST_F(KeptWindows, TheLastFilesPictureIsDrawnAsTheOthersAre) {
     ASSERT_FALSE(middle.isNull()) << files[1];
     EXPECT_EQ(last.size(), middle.size());
     EXPECT_TRUE(last == middle) << files[2] << " differs from " << files[1];
+}
+
+// What a window manager does to the main window around a batch, as seen on X with openbox: the
+// main window hidden while the batch runs reads 640 x 480 (so the batch's windows are opened in
+// that area), and the window manager gives it its maximised size back only after it is shown
+// again, a moment later, once the program's waiting messages have run. Offscreen a hidden window
+// is not laid out again, so the stand-in gives the window its small size before the batch.
+class WindowManagerStandIn : public QObject {
+public:
+    static constexpr int kAnswerMs = 100;
+    WindowManagerStandIn(QWidget& window, QSize shown) : window_(window), shown_(shown) {
+        window.resize(640, 480);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Show)
+            QTimer::singleShot(kAnswerMs, this, [this] { window_.resize(shown_); });
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QSize shown_;
+};
+
+// Eight list-mode files in a batch that keeps its DNA windows, on a screen whose window manager
+// sizes the main window as it comes back after the batch. The kept windows were laid out in
+// the area the hidden window had, a corner of about 630 x 350 of the 1280 x 886 the user sees;
+// they fill the area in their tiles now, and still follow it while nobody has moved them.
+TEST_F(KeptWindows, AListModeBatchsWindowsFillTheAreaTheMainWindowComesBackTo) {
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    GiveClientArea(frame, {1280, 886});
+    const QSize area = frame.MdiArea()->viewport()->size();
+    WindowManagerStandIn manager(frame, frame.size());
+    Settle();
+    const std::string folder = tmp.file("listmode");
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 8; ++i) {
+        names.push_back("l0" + std::to_string(i));
+        std::filesystem::copy_file(kData + "dna/A01-A01", folder + "/" + names.back());
+    }
+    OpenWithAutofitMode(folder, names, 'U', AutoFitRowsTo(tmp.file("rows.xls"), true));
+    ASSERT_NE(g_pParamSelDlg, nullptr);
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    ASSERT_TRUE(RunToEnd());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3 * WindowManagerStandIn::kAnswerMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Settle();
+    }
+
+    ASSERT_EQ(frame.MdiArea()->viewport()->size(), area);
+    const std::vector<platform::CChildFrame*> kept = frame.Children();
+    ASSERT_EQ(kept.size(), names.size());
+    // Three columns of two or three windows, edge to edge over the whole area.
+    QRect covered;
+    for (platform::CChildFrame* w : kept) {
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_GE(w->width(), area.width() / 3 - 1);
+        EXPECT_GE(w->height(), area.height() / 3 - 1);
+        covered |= w->geometry();
+    }
+    EXPECT_EQ(covered, QRect(QPoint(0, 0), area));
+
+    // A window the user moves is the user's layout: a later size of the area leaves it be.
+    kept.front()->move(40, 40);
+    const QRect moved = kept.front()->geometry();
+    frame.resize(frame.size() - QSize(200, 100));
+    Settle();
+    EXPECT_EQ(kept.front()->geometry(), moved);
 }
 
 }  // namespace
