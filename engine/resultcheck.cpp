@@ -6,6 +6,7 @@
 
 #include "engine/blocks.h"
 #include "engine/broadpeak.h"
+#include "engine/cyclelesspopulation.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
 #include "engine/fourcmisfit.h"
@@ -267,6 +268,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             v.folded = 1;
+        } else if (cycles && PopulationWithoutCycle(&v.folded)) {
+            // A "population" with next to no G2 and most of its cells in S is the diploid G2's
+            // tail or the sample's own aggregates above it: one population.
+            v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::PopulationWithoutCycle;
         } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped && PopulationBelowDiploid()) {
             // A population tried beside the G1 may end below the diploid one: the populations are
             // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
@@ -313,6 +319,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
         if (v.folded != 0) {
             v.next = Next::FewerCycles;
             v.why = AutomaticWhy::ShownModelFoldsPopulation;
+            v.afterModels = true;
+        } else if (PopulationWithoutCycle(&v.folded)) {
+            // And the model shown holds a population without a cycle of its own: the same.
+            v.next = Next::FewerCycles;
+            v.why = AutomaticWhy::PopulationWithoutCycle;
             v.afterModels = true;
         }
     } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
@@ -500,7 +511,8 @@ void CCHECK_ANEUPLOID() {
             if (v.why == AutomaticWhy::PopulationIsPeakShape) gPopulationTried = true;
             // A population tried that the fit moved away from its place onto the diploid G2.
             const double sd = av.dblAn1CV / 100.0 * pp.dblAn1G1Mean;
-            if (v.folded == 1 && gTriedAt > 0.0 && std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
+            if (v.folded == 1 && v.why != AutomaticWhy::PopulationWithoutCycle && gTriedAt > 0.0 &&
+                std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
                 gTriedPeakMovedToG2 = gTriedAt;
             NoteFourCFold(v.folded);
             // The first aneuploid is the diploid G2: the second one stays.

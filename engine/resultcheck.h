@@ -31,12 +31,13 @@ enum class AutomaticWhy {
     BroadPeakBelowG1,           // the lowest "population" is a broad hump without a cycle: apoptotic
     TriedPeakWasDiploidG2,      // the excess a population was tried at is the diploid G2's flank
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains: a population there
+    PopulationWithoutCycle,     // a population with next to no G2 and most of its cells in S: one population
 };
 struct AutomaticVerdict {
     AutomaticNext next = AutomaticNext::Keep;
     AutomaticWhy why = AutomaticWhy::None;
     bool afterModels = false;  // judged on the model shown after the confidence models
-    int folded = 0;            // the population taken as the diploid G2 (1 or 2); 0 none
+    int folded = 0;            // the population taken as the diploid G2, or dropped as no cycle (1 or 2); 0 none
     double addAt = 0.0;        // channel value of the peak to fit as a population (or as the
                                // apoptotic peak)
     bool forgetUnfitted = false;  // the peak kept as left out is no peak of its own

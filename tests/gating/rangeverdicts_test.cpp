@@ -182,7 +182,7 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
         double di = 0.0, share = 0.0;  // the second population; 0: none
         double pctG1 = 60, pctS = 25, pctG2 = 15;
         double events = 20000, debris = 0.0, aggregates = 0.0, triplets = 0.2;
-        testsupport::PeakShape peaks = {};  // of the diploid's G1 and G2
+        testsupport::PeakShape peaks = {};  // of every G1 and G2 peak
         unsigned seed = 0;                  // 0: the row's own
     };
     const Row rows[] = {
@@ -211,6 +211,15 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
         {"near-tetraploid, debris and aggregates", Tetraploid, 50, 4.0, 2.07, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1315},
         {"near-tetraploid, debris and aggregates", Tetraploid, 50, 3.0, 2.13, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1319},
         {"D.I. 2.75, debris and aggregates", Found, 40, 5.0, 2.75, 0.3, 60, 25, 15, 30000, 0.3, 0.1, 0.2, {}, 1327},
+        // Right-tailed peaks (1.5 SD) and an eighth of the events aggregates, a quarter of them
+        // triplets: one diploid, while populations with their own cycle over the same shapes stay
+        // found. Before: a "population" on the diploid G2's tail (D.I. 2.2) holding the tail and
+        // the aggregates above it as its S phase, with no G2, was named: "An aneuploid DNA content
+        // is observed." with "The aneuploid %S=62.8, %G2=0.".
+        {"right tails, aggregates", OneDiploid, 42, 4.5, 0, 0, 47, 30, 23, 20000, 0.02, 0.12, 0.24, {.tailSDs = 1.5}, 5056},
+        {"right tails, aggregates", OneDiploid, 42, 4.5, 0, 0, 47, 30, 23, 20000, 0.02, 0.12, 0.24, {.tailSDs = 1.5}, 5176},
+        {"D.I. 2.5, right tails, aggregates", Found, 42, 4.5, 2.5, 0.2, 47, 30, 23, 20000, 0.02, 0.12, 0.24, {.tailSDs = 1.5}, 5056},
+        {"tetraploid, right tails, aggregates", Tetraploid, 42, 4.5, 2.0, 0.3, 47, 30, 23, 20000, 0.02, 0.12, 0.24, {.tailSDs = 1.5}, 5056},
     };
     int k = 0;
     for (const Row& r : rows) {
@@ -225,7 +234,7 @@ TEST_F(RangeVerdicts, APopulationAboveTheDiploidG2IsFoundAndTheSamplesOwnAggrega
         shape.populations = {Population{
             .g1Mean = r.g1, .cv = r.cv, .pctG1 = r.pctG1, .pctS = r.pctS, .pctG2 = r.pctG2, .share = 1 - r.share, .peaks = r.peaks}};
         if (r.di > 0.0)
-            shape.populations.push_back(Population{.g1Mean = r.g1 * r.di, .cv = r.cv, .pctG1 = 62, .pctS = 24, .pctG2 = 14, .share = r.share});
+            shape.populations.push_back(Population{.g1Mean = r.g1 * r.di, .cv = r.cv, .pctG1 = 62, .pctS = 24, .pctG2 = 14, .share = r.share, .peaks = r.peaks});
         Open(WriteCounts(testsupport::MakeHistogram(shape), "range" + std::to_string(k++) + ".txt"), "ASCII (*)");
         const Page page = AutoFit();
         ASSERT_TRUE(page.fitted) << page.text;
