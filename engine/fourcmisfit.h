@@ -29,11 +29,16 @@ bool FourCPeakMissed(double* channel = nullptr);
 // (judged by the rule above) for the S-phase grade; forgotten for another model slot shown.
 void NoteFourCMisfit();
 
-// Whether the model whose statistics were computed last misses its 4C peak where this automatic
-// run tried a population there and the fit, finding two peaks, folded the population back into
-// the diploid G2: the page takes that peak for the diploid G2 although the model shown
-// contradicts it, and its S-phase confidence is not good.
-bool FourCMisfitNoted();
+// A peak of the model whose statistics were computed last that the model visibly misses: none,
+// a G0/G1 peak or a G2/M (4C) peak.
+enum class MissedPeak { None, G1, G2 };
+
+// Which peak the model whose statistics were computed last misses, so that its S-phase confidence
+// is not good: its 4C peak where this automatic run tried a population there and the fit, finding
+// two peaks, folded the population back into the diploid G2 (the page takes that peak for the
+// diploid G2 although the model shown contradicts it); or any G1 or G2 peak of its cycles that it
+// misses by far more than chance and by a large part of the peak's counts.
+MissedPeak MissedPeakNoted();
 
 // An automatic run tried a population at the 4C peak its one cycle missed; a new run forgets it.
 void NoteFourCPopulationTried();

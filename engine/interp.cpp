@@ -24,13 +24,19 @@ int16_t iCurveStyle;
 
 namespace {
 
+// The peak those points are for, named by the note line.
+MissedPeak iMissedPeak = MissedPeak::None;
+
 void ResetInterpStatics() {
     iBadPoints = iCellPoints = iIntraPoints = iInterPoints = iConfidenceScore = iMisfitPoints = 0;
+    iMissedPeak = MissedPeak::None;
     iCurveStyle = 0;
 }
 EngineResetRegistration interpReset(&ResetInterpStatics);
 
 constexpr int kInterpLines = 10;
+// The characters an interpretation line holds.
+constexpr std::size_t kInterpLineChars = 63;
 
 // The slot whose statistics are shown, or 0 when `iStatsSlot` names no slot.
 int StatsSlot() {
@@ -214,9 +220,10 @@ void CSPHASE_CONFIDENCE(double* pctS, double* bad, double* cells, double* intra,
     else if (*inter > c.ziter2a * s + c.ziter2b) iInterPoints = c.ziter2p;
     else iInterPoints = 0;
 
-    // A one-cycle model that misses its 4C peak clearly describes no S phase well, whatever its
-    // errors say: it is graded below good.
-    iMisfitPoints = FourCMisfitNoted() ? std::max<int16_t>(c.THRESH1, 1) : 0;
+    // A model that visibly misses one of its peaks describes no S phase well, whatever its errors
+    // say: it is graded below good.
+    iMissedPeak = MissedPeakNoted();
+    iMisfitPoints = iMissedPeak != MissedPeak::None ? std::max<int16_t>(c.THRESH1, 1) : 0;
 
     iConfidenceScore = static_cast<int16_t>(iBadPoints + iCellPoints + iIntraPoints + iInterPoints + iMisfitPoints);
 }
@@ -249,7 +256,16 @@ void CSPHASE_CONFIDENCE_TEXT(const char* label, double* pctS, double* pctG2, int
         if (iCellPoints > 0) note += "% cells, ";
         if (iIntraPoints > 0) note += "intra-model error, ";
         if (iInterPoints > 0) note += "inter-model error, ";
-        if (iMisfitPoints > 0) note += "4C peak not fitted, ";
+        if (iMisfitPoints > 0) {
+            const char* missed = iMissedPeak == MissedPeak::G1 ? "G1 peak not fitted, " : "4C peak not fitted, ";
+            // A line holds 63 characters: where every other reason stands before it, the missed
+            // peak is named on a note line of its own rather than cut short.
+            if (note.size() + std::strlen(missed) > kInterpLineChars) {
+                AddInterpLine(note, 0);
+                note = "Note: ";
+            }
+            note += missed;
+        }
         AddInterpLine(note, 0);
     }
 }

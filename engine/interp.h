@@ -10,7 +10,7 @@ void CRESULT_TEXTS();   // 2930
 
 // Points of the last confidence grading and their sum.
 extern int16_t iBadPoints, iCellPoints, iIntraPoints, iInterPoints, iConfidenceScore;
-// Points of a one-cycle model that misses its 4C peak (part of the score).
+// Points of a model that visibly misses one of its peaks (part of the score).
 extern int16_t iMisfitPoints;
 
 // 1 when the display draws the curves unshaded (`Shadechar` 'N'), else 2; set at 2930.

@@ -2,7 +2,8 @@
 // and G2/M peaks are rarely Gaussian: a one-population sample whose peaks carry a right tail or
 // heavier flanks reads one diploid population, never an aneuploid one, while a second population
 // that stands as a peak of its own beside the diploid G1 stays found. The real RPE histograms (one
-// diploid population, its G1 peak with a right tail) read one diploid population.
+// diploid population, its G1 peak with a right tail) read one diploid population. A model that
+// visibly misses one of its own peaks is not graded good, and its note says which.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +35,7 @@ protected:
         std::string text;
         double di = 0.0;  // aneuploid 1's G1 over the diploid G1
         double g1 = 0.0;  // the diploid G1 mean
+        int panelColour = 0;  // the colour of the panel's %S figure: its confidence grade
     };
 
     // File, Open of a count file (type ASCII), then AutoFit on its window: the page it reads.
@@ -50,6 +52,11 @@ protected:
         page.model = doc->m_pFitArrays->cModelLetter;
         for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i)
             page.text += std::string(TextView(doc->m_pResultBlock->InterpLines(i))) + "|";
+        for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount && page.panelColour == 0; ++i) {
+            const std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
+            if (line.rfind("% S  =", 0) == 0 || line.rfind("? %S ? =", 0) == 0)
+                page.panelColour = doc->m_pPanelColors->PanelLineColour(i);
+        }
         page.g1 = doc->m_pPeakParams->dblDipG1Mean;
         if (page.g1 > 0.0) page.di = doc->m_pPeakParams->dblAn1G1Mean / page.g1;
         return page;
@@ -144,7 +151,9 @@ TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayF
 // (its G1 at 95, CV 5 %) is found, or else the one cycle shown, whose G2 at twice the G1 misses
 // the peak at 95, is not graded good and says why. One-population samples (G2/G1 1.90 to 2.05,
 // right tails and heavier flanks, debris and aggregates, 200,000 events, G2/M-rich cultures)
-// stay one population with no such note, and so do the real RPE histograms. Before: the D.I. 1.87
+// stay one population, with no such note but where the one cycle shown visibly misses a G2 peak
+// with a long right tail (G2/G1 1.90 and 1.93, tails of 1.5 SDs: graded "fair" for it), and so do
+// the real RPE histograms. Before: the D.I. 1.87
 // row read "No abnormal DNA content is observed." and the D.I. 1.90 rows "The S Phase confidence
 // is good" beside a chi-square of 11; a population tried at the 4C peak of the 512-channel diploid
 // (its G2 at 1.90 times the G1) was named aneuploid with no G2 of its own.
@@ -159,6 +168,7 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         double di;      // the second population's D.I.; 0: one population
         bool mayFold;   // the population may be taken as the diploid G2, with the misfit graded
         int channels = 256;
+        bool g2Missed = false;  // one population whose model shown visibly misses its tailed G2 peak
     };
     const auto beside = [](double di, double cv, double share, PeakShape peaks, double g1, double s) {
         return std::vector<Population>{
@@ -179,8 +189,8 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         {"15 % at D.I. 1.88", beside(1.88, 3, 0.15, {}, 60, 25), 30000, 0, 0, 1, 1.88, false},
         {"30 % at D.I. 1.90", beside(1.90, 4, 0.30, {}, 60, 25), 30000, 0, 0, 1, 1.90, false},
         {"tetraploid, 20 %", beside(2.0, 4, 0.20, {}, 70, 18), 40000, 0, 0, 1, 2.0, false},
-        {"diploid, G2/G1 1.93, right tails 1.5 SD", one(50, 1.93, 3, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false},
-        {"diploid, G2/G1 1.90, right tails 1.5 SD", one(50, 1.90, 5, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0, 0, 1, 0, false},
+        {"diploid, G2/G1 1.93, right tails 1.5 SD", one(50, 1.93, 3, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false, 256, true},
+        {"diploid, G2/G1 1.90, right tails 1.5 SD", one(50, 1.90, 5, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0, 0, 1, 0, false, 256, true},
         {"diploid, heavier flanks 2 SD", one(50, 2.0, 5, {.heavyShare = 0.2, .heavyWidth = 2.0}, 60, 25, 15), 20000, 0, 0, 1, 0, false},
         {"diploid, G2/G1 2.05, right tails 1 SD", one(50, 2.05, 5, {.tailSDs = 1.0}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false},
         {"diploid, 200,000 events, aggregates 15 %", one(50, 2.0, 7, {}, 30, 45, 25), 200000, 0.2, 0.15, 9, 0, false},
@@ -208,7 +218,11 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         if (r.di == 0.0) {
             EXPECT_EQ(page.model, 'N') << page.text;
             EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
-            EXPECT_FALSE(misfitNoted) << page.text;
+            // A tailed G2 peak the one cycle shown misses visibly is graded for it, never good.
+            EXPECT_EQ(misfitNoted, r.g2Missed) << page.text;
+            if (r.g2Missed) {
+                EXPECT_NE(page.text.find("The S Phase confidence is fair"), std::string::npos) << page.text;
+            }
             continue;
         }
         const bool found = page.model == 'T' && std::fabs(page.di - r.di) <= 0.03 &&
@@ -225,14 +239,13 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
     }
     // The real RPE cultures (one diploid population; the model shown holds their G2 at a G2/G1
     // ratio a little above theirs): one population tried at the 4C peak takes that whole peak, so
-    // the counts show one G2 there and the grade stays as it was.
+    // the counts show one G2 there and no population is read into it.
     for (const char* file : {"rpe-6h.256.txt", "rpe-6h.1024.txt", "rpe-13h.256.txt", "rpe-13h.1024.txt"}) {
         SCOPED_TRACE(file);
         const Page page = OpenAndAutoFit(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + file);
         ASSERT_TRUE(page.fitted) << page.text;
         EXPECT_EQ(page.model, 'N') << page.text;
         EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
-        EXPECT_EQ(page.text.find("4C peak not fitted"), std::string::npos) << page.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
@@ -254,6 +267,67 @@ TEST_F(PeakShapes, TheRealRpeHistogramWithATailedG1ReadsOneDiploidPopulation) {
         EXPECT_NE(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
         EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
         EXPECT_EQ(page.text.find("The fit failed"), std::string::npos) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Both directions in one table. Not good: the real G2/M-rich RPE culture 6 h after release (the
+// one cycle shown, its G2/G1 fixed at 2, misses the small G1 peak), the same cells 13 h after
+// release (the shown G2 at twice the G1 stands two channels beside the data's G2 peak), and
+// generated diploids whose G2 peak carries a right tail of 1.5 SDs at CV 4 to 5 %. Good: Gaussian
+// diploids from CV 2 to 8 %, G2/G1 1.95 to 2.05, with and without debris and aggregates, 20,000
+// and 100,000 events. Before: every row read "The S Phase confidence is good".
+TEST_F(PeakShapes, AModelThatMissesAPeakIsNotGradedGoodAndCleanFitsStayGood) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    struct Row {
+        const char* what;
+        std::string file;  // a real histogram; empty: generated from the fields below
+        double cv = 0, ratio = 2.0, tail = 0, debris = 0, aggregates = 0, events = 20000;
+        const char* note = nullptr;  // the missed peak named; none: graded good
+        unsigned seed = 1;
+    };
+    const std::string hist = std::string(TARLON_SHARED_DATA_DIR) + "/hist/";
+    const Row rows[] = {
+        {"RPE 6 h, 256 channels", hist + "rpe-6h.256.txt", 0, 0, 0, 0, 0, 0, "G1 peak not fitted, "},
+        {"RPE 6 h, 1024 channels", hist + "rpe-6h.1024.txt", 0, 0, 0, 0, 0, 0, "G1 peak not fitted, "},
+        {"RPE 13 h, 256 channels", hist + "rpe-13h.256.txt", 0, 0, 0, 0, 0, 0, "4C peak not fitted, "},
+        {"right tails 1.5 SD, CV 4", "", 4, 2.0, 1.5, 0, 0, 20000, "4C peak not fitted, ", 524},
+        {"right tails 1.5 SD, CV 5", "", 5, 2.0, 1.5, 0, 0, 20000, "4C peak not fitted, ", 534},
+        {"Gaussian CV 2", "", 2, 2.0, 0, 0, 0, 100000},
+        {"Gaussian CV 3, G2/G1 1.95, debris 30 %", "", 3, 1.95, 0, 0.3, 0, 20000},
+        {"Gaussian CV 4, G2/G1 2.05, aggregates 15 %", "", 4, 2.05, 0, 0, 0.15, 100000},
+        {"Gaussian CV 5, debris and aggregates", "", 5, 2.0, 0, 0.15, 0.05, 20000},
+        {"Gaussian CV 8, G2/G1 1.95", "", 8, 1.95, 0, 0.15, 0.05, 100000},
+        {"right tails 0.5 SD, CV 3", "", 3, 2.0, 0.5, 0, 0, 20000},
+    };
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string path = r.file;
+        if (path.empty()) {
+            HistogramSpec shape;
+            shape.totalEvents = r.events;
+            shape.debrisFraction = r.debris;
+            shape.aggregateFraction = r.aggregates;
+            shape.seed = r.seed;
+            shape.populations = {Population{.g1Mean = 50, .cv = r.cv, .g2g1 = r.ratio, .pctG1 = 60, .pctS = 25, .pctG2 = 15,
+                                            .peaks = {.tailSDs = r.tail}}};
+            path = WriteCounts(testsupport::MakeHistogram(shape), "missed" + std::to_string(k) + ".txt");
+        }
+        ++k;
+        const Page page = OpenAndAutoFit(path);
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+        if (r.note == nullptr) {
+            EXPECT_NE(page.text.find("The S Phase confidence is good"), std::string::npos) << page.text;
+            EXPECT_EQ(page.text.find("not fitted"), std::string::npos) << page.text;
+            EXPECT_EQ(page.panelColour, 1);
+        } else {
+            EXPECT_NE(page.text.find("The S Phase confidence is fair"), std::string::npos) << page.text;
+            EXPECT_NE(page.text.find(std::string("Note: ") + r.note), std::string::npos) << page.text;
+            EXPECT_EQ(page.panelColour, 2);  // the panel's %S in the colour of "fair"
+        }
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
