@@ -3,12 +3,26 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/blocks.h"
+#include "engine/enginestate.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
+namespace {
+
+void AutoFitFromAFreshEngine(benchmark::State& state, const testsupport::SyntheticHistogram& h) {
+    for (auto _ : state) {
+        ResetEngineGlobals();
+        testsupport::StartEngineWithDefaultSettings();
+        testsupport::HandOverHistogram(h);
+        benchmark::DoNotOptimize(testsupport::AutoFit().finalState);
+    }
+}
+
+}  // namespace
+
 // One clean diploid (G1 at 50, CV 3 %, G2/M-rich) whose events are 20 % aggregates, 40 % of them
 // triplets, over 10 % debris: the sample whose doublets and triplets lie where a tetraploid would.
-static testsupport::SyntheticHistogram HeavyAggregates() {
+static void BM_AutoFitDiploidWithHeavyAggregates(benchmark::State& state) {
     testsupport::HistogramSpec shape;
     shape.totalEvents = 20000;
     shape.debrisFraction = 0.1;
@@ -16,15 +30,20 @@ static testsupport::SyntheticHistogram HeavyAggregates() {
     shape.tripletShare = 0.4;
     shape.seed = 31;
     shape.populations = {testsupport::Population{.g1Mean = 50, .cv = 3.0, .pctG1 = 45, .pctS = 25, .pctG2 = 30}};
-    return testsupport::MakeHistogram(shape);
-}
-
-static void BM_AutoFitDiploidWithHeavyAggregates(benchmark::State& state) {
-    const auto h = HeavyAggregates();
-    for (auto _ : state) {
-        testsupport::StartEngineWithDefaultSettings();
-        testsupport::HandOverHistogram(h);
-        benchmark::DoNotOptimize(testsupport::AutoFit().finalState);
-    }
+    AutoFitFromAFreshEngine(state, testsupport::MakeHistogram(shape));
 }
 BENCHMARK(BM_AutoFitDiploidWithHeavyAggregates)->Unit(benchmark::kMillisecond);
+
+// A diploid (G1 at 50 of 256) beside a population of low proliferation at D.I. 1.90 holding
+// 26.5 % of the cells: the one cycle misses the 4C peak, so the run tries a population there and
+// fits again.
+static void BM_AutoFitBesideTheDiploidG2(benchmark::State& state) {
+    testsupport::HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.seed = 7;
+    shape.populations = {
+        testsupport::Population{.g1Mean = 50, .cv = 5, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 0.735},
+        testsupport::Population{.g1Mean = 95, .cv = 5, .pctG1 = 90, .pctS = 5, .pctG2 = 5, .share = 0.265}};
+    AutoFitFromAFreshEngine(state, testsupport::MakeHistogram(shape));
+}
+BENCHMARK(BM_AutoFitBesideTheDiploidG2)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/blocks.h"
-#include "engine/enginestate.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
 
@@ -53,23 +52,3 @@ static void BM_WholeOneCycleCommandFit(benchmark::State& state) {
     state.counters["steps_per_fit"] = benchmark::Counter(steps / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_WholeOneCycleCommandFit)->Unit(benchmark::kMicrosecond);
-
-// AutoFit (F7) as the user runs it, its confidence models included, on a diploid (G1 at 50 of
-// 256) beside a population of low proliferation at D.I. 1.90 holding 26.5 % of the cells: the
-// one cycle misses the 4C peak, so the run tries a population there and fits again.
-static void BM_AutoFitBesideTheDiploidG2(benchmark::State& state) {
-    testsupport::HistogramSpec shape;
-    shape.totalEvents = 20000;
-    shape.seed = 7;
-    shape.populations = {
-        testsupport::Population{.g1Mean = 50, .cv = 5, .pctG1 = 62, .pctS = 25, .pctG2 = 13, .share = 0.735},
-        testsupport::Population{.g1Mean = 95, .cv = 5, .pctG1 = 90, .pctS = 5, .pctG2 = 5, .share = 0.265}};
-    const auto h = testsupport::MakeHistogram(shape);
-    for (auto _ : state) {
-        ResetEngineGlobals();
-        testsupport::StartEngineWithDefaultSettings();
-        testsupport::HandOverHistogram(h);
-        benchmark::DoNotOptimize(testsupport::AutoFit().steps);
-    }
-}
-BENCHMARK(BM_AutoFitBesideTheDiploidG2)->Unit(benchmark::kMillisecond);
