@@ -332,7 +332,10 @@ void CTarlonApp::ReadDataVarsSection(SettingsLines& in) {
 void CTarlonApp::WriteDataVarsSection(std::string& out) const {
     Header(out, "DataVars");
     Key(out, "DataRange", Int(cDataVars_Saved.DataRange));
-    Key(out, "G21", Real(cDataVars_Saved.dblG2G1Ratio));
+    // The ratio the user chose (the site's, or the G2/G1 ratio dialog's): the exchange block
+    // holds the last document's, which a fit may have set from the ratio it measured, and the
+    // next session would fit every sample tied to that one.
+    Key(out, "G21", Real(static_cast<double>(g_fDefaultG2G1Ratio)));
     Key(out, "SearchLo", Real(cDataVars_Saved.SearchLo));
 }
 

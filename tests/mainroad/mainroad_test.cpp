@@ -29,6 +29,7 @@
 #include "app/filenamedialogs.h"
 #include "app/layoutdialog.h"
 #include "app/mainframe.h"
+#include "app/settingslines.h"
 #include "app/programicon.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
@@ -45,6 +46,7 @@
 #include "modeldialogs/modeldialogs.h"
 #include "platform/devicecontext.h"
 #include "platform/messagebox.h"
+#include "platform/profile.h"
 #include "res/commands.h"
 #include "support/pdfprint.h"
 #include "support/synthhist.h"
@@ -466,6 +468,61 @@ TEST_F(MainRoad, ExitAfterAFitEndsTheEventLoop) {
     EXPECT_TRUE(sequenceRan);
     EXPECT_EQ(rc, 0) << "the event loop did not end after File, Exit";
     EXPECT_FALSE(frame.isVisible());
+}
+
+// A sample AutoFitted, the program quit with File › Exit's own settings write, started again and
+// the same sample AutoFitted: the same page. The settings keep the G2/G1 ratio the user chose (the
+// site default, then the G2/G1 ratio dialog's), never the ratio a sample's fit measured, which
+// the next session would otherwise fit every sample with.
+TEST_F(MainRoad, TheSameSampleGivesTheSamePageAfterARestart) {
+    // G2-rich and aneuploid-looking shapes whose measured G2/G1 ratios are not 2.
+    HistogramSpec twoCycles;
+    twoCycles.totalEvents = 30000;
+    twoCycles.populations = {Population{60.0, 3.5, -1.0, 1.92, 55.0, 20.0, 25.0, 0.0, 0.6},
+                             Population{95.0, 3.5, -1.0, 1.88, 50.0, 25.0, 25.0, 0.0, 0.4}};
+    twoCycles.debrisFraction = 0.08;
+    twoCycles.aggregateFraction = 0.04;
+    twoCycles.seed = 21;
+    HistogramSpec g2Rich;
+    g2Rich.totalEvents = 20000;
+    g2Rich.populations = {Population{70.0, 4.5, -1.0, 1.9, 45.0, 20.0, 35.0}};
+    g2Rich.debrisFraction = 0.1;
+    g2Rich.seed = 5;
+    const struct {
+        const char* name;
+        HistogramSpec shape;
+        float userRatio;  // 0: the site default is kept
+    } cases[] = {{"two cycles", twoCycles, 0.0f}, {"G2 rich", g2Rich, 0.0f}, {"two cycles", twoCycles, 1.96f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " ratio " + std::to_string(c.userRatio));
+        std::vector<std::string> pages;
+        float chosen = 0.0f;
+        for (int session = 0; session < 3; ++session) {
+            CMainFrame& frame = Start();
+            if (session == 0 && c.userRatio > 0.0f) {
+                Shell().editG2G1Ratio = [&c] {
+                    g_fDefaultG2G1Ratio = c.userRatio;
+                    return true;
+                };
+                ASSERT_TRUE(frame.RunCommand(cmd::ID_G2G1_RATIO));
+            }
+            if (session == 0) chosen = g_fDefaultG2G1Ratio;
+            EXPECT_FLOAT_EQ(g_fDefaultG2G1Ratio, chosen) << "session " << session;
+            CTarlonDoc* doc = Paste(frame, c.name, c.shape);
+            ASSERT_NE(doc, nullptr);
+            ASSERT_TRUE(PressKey(frame, Qt::Key_F7, cmd::ID_AUTOFIT));
+            QApplication::processEvents();
+            pages.push_back(Panel(*doc));
+            TarlonApp().ExitInstance();
+            // What the next session starts from: the ratio chosen, not the one this sample measured.
+            const std::string kept = platform::GetPrivateProfileString("DataVars", "G21", "", g_SettingsFile);
+            EXPECT_EQ(kept, settingsfmt::Real(static_cast<double>(chosen))) << "session " << session;
+            RecreateTarlonApp();
+        }
+        EXPECT_FALSE(pages[0].empty());
+        EXPECT_EQ(pages[1], pages[0]);
+        EXPECT_EQ(pages[2], pages[0]);
+    }
 }
 
 // The Y scale and axis type set on one document (Rescale X/Y) stay with it: a document opened
