@@ -47,13 +47,11 @@ TEST_F(ApoptoticHump, IsFittedAsAnApoptoticPeakBesideTheDiploidCycle) {
     Open(path, "ASCII (*)");
     CTarlonDoc* doc = Active();
     ASSERT_NE(doc, nullptr) << boxes.last();
-    TarlonApp().OnIdle(1);
-    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
-    Settle();
+    ASSERT_TRUE(PressAutoFit());
     ASSERT_EQ(doc->m_pStates->states, 8001);
 
-    std::string page, panel;
-    for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i) page += std::string(TextView(doc->m_pResultBlock->InterpLines(i))) + "|";
+    const std::string page = PageText(*doc);
+    std::string panel;
     for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount; ++i) panel += std::string(TextView(doc->m_pResultBlock->PanelLines(i))) + "|";
     EXPECT_NE(page.find("No abnormal DNA content is observed."), std::string::npos) << page;
     EXPECT_EQ(page.find("aneuploid"), std::string::npos) << page;

@@ -65,9 +65,7 @@ protected:
     // The AutoFit command on the document's window; true when the fit has ended.
     static bool AutoFit(CTarlonDoc* doc) {
         if (doc == nullptr) return false;
-        TarlonApp().OnIdle(1);
-        if (!TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT)) return false;
-        Settle();
+        if (!PressAutoFit()) return false;
         return doc->m_pStates->states == 8001;
     }
 
@@ -392,9 +390,7 @@ TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
         CTarlonDoc* doc = Active();
         ASSERT_NE(doc, nullptr) << boxes.last();
         ASSERT_TRUE(std::find(docs.begin(), docs.end(), doc) == docs.end());
-        TarlonApp().OnIdle(1);
-        ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
-        Settle();
+        ASSERT_TRUE(PressAutoFit());
         ASSERT_EQ(doc->m_pStates->states, 8001);
         docs.push_back(doc);
     }

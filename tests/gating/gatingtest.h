@@ -151,6 +151,20 @@ protected:
         return ran;
     }
 
+    // F7 on the active window as the user presses it (after the idle pass that sets the menus).
+    static bool PressAutoFit() {
+        TarlonApp().OnIdle(1);
+        return Run(cmd::ID_AUTOFIT);
+    }
+
+    // The interpretation lines of a window's page, each followed by `end`.
+    static std::string PageText(const CTarlonDoc& doc, const char* end = "|") {
+        std::string text;
+        for (int i = 1; i <= doc.m_pResultBlock->InterpLineCount; ++i)
+            text += std::string(TextView(doc.m_pResultBlock->InterpLines(i))) + end;
+        return text;
+    }
+
     // Lets a batch's messages run until it ends.
     static bool RunToEnd(int seconds = 120) {
         QElapsedTimer clock;

@@ -45,13 +45,10 @@ protected:
         CTarlonDoc* doc = Active();
         EXPECT_NE(doc, nullptr) << boxes.last();
         if (doc == nullptr) return page;
-        TarlonApp().OnIdle(1);
-        EXPECT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
-        Settle();
+        EXPECT_TRUE(PressAutoFit());
         page.fitted = doc->m_pStates->states == 8001;
         page.model = doc->m_pFitArrays->cModelLetter;
-        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i)
-            page.text += std::string(TextView(doc->m_pResultBlock->InterpLines(i))) + "|";
+        page.text = PageText(*doc);
         for (int i = 1; i <= doc->m_pRegionStats->PanelLineCount && page.panelColour == 0; ++i) {
             const std::string line(TextView(doc->m_pResultBlock->PanelLines(i)));
             if (line.rfind("% S  =", 0) == 0 || line.rfind("? %S ? =", 0) == 0)

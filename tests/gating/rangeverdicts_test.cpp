@@ -45,13 +45,11 @@ protected:
         CTarlonDoc* doc = Active();
         EXPECT_NE(doc, nullptr);
         if (doc == nullptr) return page;
-        TarlonApp().OnIdle(1);
-        EXPECT_TRUE(Run(cmd::ID_AUTOFIT));
+        EXPECT_TRUE(PressAutoFit());
         page.fitted = doc->m_pStates->states == 8001;
         page.model = doc->m_pFitArrays->cModelLetter;
         page.channels = doc->m_pHistData->NumChannels;
-        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i)
-            page.text += std::string(TextView(doc->m_pResultBlock->InterpLines(i))) + "|";
+        page.text = PageText(*doc);
         page.g1 = doc->m_pPeakParams->dblDipG1Mean;
         if (page.g1 > 0.0) page.di = doc->m_pPeakParams->dblAn1G1Mean / page.g1;
         page.pctG2 = doc->m_pAnalysisVars->dblDipPctG2;

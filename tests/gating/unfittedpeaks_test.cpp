@@ -52,9 +52,7 @@ TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
         Open(testsupport::WriteFcs(tmp.file("neardiploid" + std::to_string(c.di) + ".fcs"), layout));
         CTarlonDoc* doc = Active();
         ASSERT_NE(doc, nullptr) << boxes.last();
-        TarlonApp().OnIdle(1);
-        ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
-        Settle();
+        ASSERT_TRUE(PressAutoFit());
         ASSERT_EQ(doc->m_pStates->states, 8001);
         std::string page;
         int namedColour = -1;
