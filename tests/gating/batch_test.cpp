@@ -114,6 +114,13 @@ struct EngineMessagesShown {
     ~EngineMessagesShown() { SetEngineMessageSink({}); }
 };
 
+// Whether some message said `what` and named `file`.
+bool SaidAbout(const platform::ScriptedMessageBoxes& boxes, const std::string& what, const std::string& file) {
+    for (const auto& m : boxes.messages())
+        if (m.text.find(what) != std::string::npos && m.text.find(file) != std::string::npos) return true;
+    return false;
+}
+
 class Batch : public FileOpen {
 protected:
     void SetUp() override {
@@ -159,6 +166,26 @@ protected:
             if (i > 1) std::filesystem::copy_file(first, dir + "/" + name);
         }
         return names;
+    }
+
+    // Analyze, Batch as the user opens it (its question answered OK): which of the buttons `ids`
+    // the options show checked; then Cancel. `said`: a message the opening must give.
+    std::vector<int> OptionsShown(const std::vector<int>& ids, const char* said = nullptr) {
+        std::vector<int> shown;
+        boxes.Answer(kAnswerOk);
+        OnOptions([&shown, &ids](CBATCHDLG& dlg) {
+            for (int id : ids) shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
+            dlg.ClickButton(platform::IDCANCEL);
+        });
+        // The frame of the program now: a restarted program's is another.
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
+        if (said != nullptr) {
+            EXPECT_TRUE(SaidAbout(boxes, said, ""));
+        }
+        boxes.clear();
+        return shown;
     }
 
     std::string stats;
@@ -815,15 +842,6 @@ TEST_F(Batch, CancelInTheProgressWindowStopsAfterTheFileInHand) {
 // ---------------------------------------------------------------------------------------------
 
 
-// The batch options as a user sets them for an AutoFit batch with a current-model row per file
-// in `stats`, closing the gate windows after each file or not.
-// Whether some message said `what` and named `file`.
-bool SaidAbout(const platform::ScriptedMessageBoxes& boxes, const std::string& what, const std::string& file) {
-    for (const auto& m : boxes.messages())
-        if (m.text.find(what) != std::string::npos && m.text.find(file) != std::string::npos) return true;
-    return false;
-}
-
 constexpr const char* kNoChosenHistogram = "The preselected histogram in the batch processing dos not exit!";
 
 // The nine files of the collection with FL2-A chosen for the first (08.328): only `vac`, whose
@@ -1238,18 +1256,7 @@ TEST_F(Batch, CurrentModelWithCellCycleAndGraphWritesOneRowPerFileAndKeepsTheCho
     const std::vector<std::string> reversed(names.rbegin(), names.rend());
     // What the options show: the two statistics choices and "Cell Cycle + Graph" (Analyze, Batch).
     const auto shownChoice = [&] {
-        std::vector<int> shown;
-        boxes.Answer(kAnswerOk);
-        OnOptions([&shown](CBATCHDLG& dlg) {
-            for (int id : {CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_ALL_6_MODELS, CBATCHDLG::IDC_CELL_CYCLE_GRAPH})
-                shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
-            dlg.ClickButton(platform::IDCANCEL);
-        });
-        CMainFrame& frame = *TarlonApp().m_pMainWnd;
-        frame.UpdateCommandUI();
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
-        boxes.clear();
-        return shown;
+        return OptionsShown({CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_ALL_6_MODELS, CBATCHDLG::IDC_CELL_CYCLE_GRAPH});
     };
     // Each choice, with the curves of every file in a folder of its own.
     for (const int choice : {CBATCHDLG::IDC_ALL_6_MODELS, CBATCHDLG::IDC_CURRENT_MODEL}) {
@@ -1378,26 +1385,13 @@ TEST_F(Batch, TheBatchOptionsKeepSavePictureAsTheOtherOutputs) {
     ASSERT_TRUE(RunToEnd());
     ASSERT_EQ(TarlonApp().m_bAutoExport[kAutoExportPicture], 1);
     // The options again (Analyze, Batch): shown ticked, and still on after the opening.
-    const auto optionsShowPicture = [&](bool ok) {
-        std::vector<int> shown;
-        boxes.Answer(kAnswerOk);
-        OnOptions([&shown, ok](CBATCHDLG& dlg) {
-            for (int id : {CBATCHDLG::IDC_PICTURE_GROUP, CBATCHDLG::IDC_PICTURE_1X})
-                shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
-            dlg.ClickButton(ok ? platform::IDOK : platform::IDCANCEL);
-        });
-        CMainFrame& frame = *TarlonApp().m_pMainWnd;
-        frame.UpdateCommandUI();
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
-        boxes.clear();
-        return shown;
-    };
-    EXPECT_EQ(optionsShowPicture(false), std::vector<int>({1, 1}));
+    const auto optionsShowPicture = [&] { return OptionsShown({CBATCHDLG::IDC_PICTURE_GROUP, CBATCHDLG::IDC_PICTURE_1X}); };
+    EXPECT_EQ(optionsShowPicture(), std::vector<int>({1, 1}));
     EXPECT_EQ(TarlonApp().m_bAutoExport[kAutoExportPicture], 1);
     g_bSuppressSavePrompt = 1;
     RestartProgram();
     EXPECT_NE(testsupport::ReadFileBytes(tmp.file("user") + "/Tarlon.ini").find("\r\nautoexportpicture=Y\r\n"), std::string::npos);
-    EXPECT_EQ(optionsShowPicture(false), std::vector<int>({1, 1}));
+    EXPECT_EQ(optionsShowPicture(), std::vector<int>({1, 1}));
 }
 
 // Paint events of a window and of every control in it.
@@ -2207,20 +2201,8 @@ TEST_F(Batch, TheBatchOptionsKeepTheUsersOutputsAndAFileOpenedByHandWritesNone) 
 
     // Analyze, Batch: the options as the user left them; Cancel, and OK on its question.
     const auto shownByTheOptions = [&] {
-        std::vector<int> shown;
-        boxes.Answer(kAnswerOk);
-        OnOptions([&shown](CBATCHDLG& dlg) {
-            for (int id : {CBATCHDLG::IDC_EXCEL_GROUP, CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_REGION_2P})
-                shown.push_back(dlg.IsDlgButtonChecked(id) ? 1 : 0);
-            dlg.ClickButton(platform::IDCANCEL);
-        });
-        // The program of the day: the frame of a restarted program is another.
-        CMainFrame& frame = *TarlonApp().m_pMainWnd;
-        frame.UpdateCommandUI();
-        EXPECT_TRUE(frame.RunCommand(cmd::ID_BATCH));
-        EXPECT_TRUE(SaidAbout(boxes, "Cancel will result in Manual Fits.", ""));
-        boxes.clear();
-        return shown;
+        return OptionsShown({CBATCHDLG::IDC_EXCEL_GROUP, CBATCHDLG::IDC_CURRENT_MODEL, CBATCHDLG::IDC_REGION_2P},
+                            "Cancel will result in Manual Fits.");
     };
     EXPECT_EQ(shownByTheOptions(), std::vector<int>({1, 1, 1}));
     EXPECT_EQ(TarlonApp().m_nBatchMode, 0);
