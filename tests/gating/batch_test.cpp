@@ -1548,18 +1548,12 @@ TEST_F(Watching, ARefusedFileIsLoggedAndTheWatchGoesOn) {
     ASSERT_EQ(g_bWatchMode, 1);
     boxes.clear();
 
-    const auto waitFor = [](const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done();
-    };
     WriteUnknownModeFile(dir + "/yeastW_02");
     writtenAgo("yeastW_02", 30);
-    ASSERT_TRUE(waitFor([] { return g_BatchIndex >= 1 && std::strcmp(g_BatchFileNames[g_BatchIndex], "yeastW_02") == 0; }));
+    ASSERT_TRUE(WaitUntil([] { return g_BatchIndex >= 1 && std::strcmp(g_BatchFileNames[g_BatchIndex], "yeastW_02") == 0; }));
     Settle();
     std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_03");
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(WaitUntil([] {
         const CTarlonDoc* doc = TarlonApp().ActiveDocument();
         return doc != nullptr && TextView(doc->m_pDataFileInfo->DataFileTitle) == "yeastW_03" && doc->m_pStates->states == 8001;
     })) << boxes.last();
@@ -1572,7 +1566,7 @@ TEST_F(Watching, ARefusedFileIsLoggedAndTheWatchGoesOn) {
     EXPECT_EQ(log[2], "yeastW_02: watch mode reads it again when it changes");
     // The refused file written again, whole this time: it is read and analysed after all.
     std::filesystem::copy_file(kData + "dna/A01-A01", dir + "/yeastW_02", std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(WaitUntil([] {
         const CTarlonDoc* doc = TarlonApp().ActiveDocument();
         return doc != nullptr && TextView(doc->m_pDataFileInfo->DataFileTitle) == "yeastW_02" && doc->m_pStates->states == 8001;
     })) << boxes.last();
@@ -1649,11 +1643,7 @@ TEST_F(Watching, EveryFileThatArrivesIsAnalysedOnceWhenWholeWhateverItsTime) {
     Settle();
     ASSERT_EQ(g_bWatchMode, 1);
     const auto rowsReach = [this](std::size_t n) {
-        QElapsedTimer clock;
-        clock.start();
-        while (ReadStatsRows(stats).size() < n && clock.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return ReadStatsRows(stats).size() >= n;
+        return WaitUntil([this, n] { return ReadStatsRows(stats).size() >= n; }, 30000);
     };
     ASSERT_TRUE(rowsReach(1));
 

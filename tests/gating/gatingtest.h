@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -163,6 +164,14 @@ protected:
         for (int i = 1; i <= doc.m_pResultBlock->InterpLineCount; ++i)
             text += std::string(TextView(doc.m_pResultBlock->InterpLines(i))) + end;
         return text;
+    }
+
+    // Lets the program's events run until `done` holds, at most `ms` milliseconds: whether it does.
+    static bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
     }
 
     // Lets a batch's messages run until it ends.
