@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
         else if (a == "--result") result = true;
         else if (a == "--out") outFile = next();
         else if (a == "--exit") exitProgram = true;
-        else if (a == "--wait") waitSeconds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--wait") waitSeconds = std::clamp(std::atoi(next().c_str()), 1, 86400);
         else return Usage();
     }
     if (protocolDir.empty()) protocolDir = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::User), "Pro");
 
-    hostpeer::HostConversation host;
+    // Each answer is waited for as long as the user said to wait: a program fitting on a busy
+    // processor answers late, not never.
+    hostpeer::HostConversation host(waitSeconds * 1000);
     if (!host.Open()) {
         std::string problem;
         if (platform::LinkFolder(&problem).empty()) std::fprintf(stderr, "tarlonhost: %s\n", problem.c_str());

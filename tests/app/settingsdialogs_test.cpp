@@ -714,6 +714,8 @@ TEST_F(SettingsDialogs, DisplayPatternsAndColoursOfTheSelectedCurve) {
 }
 
 TEST(DisplayPatterns, BrushesOnlyForTheSixteenPatterns) {
+    // A brush's pattern is a bitmap, which needs the application's graphics.
+    testsupport::EnsureQApplication();
     for (int id : {99, 116, 1100, -1}) EXPECT_FALSE(CDisplayDialog::MakePatternBrush(id, 0).has_value()) << id;
     for (int id = 100; id <= 115; ++id) {
         const std::optional<QBrush> brush = CDisplayDialog::MakePatternBrush(id, 0x0000FF);

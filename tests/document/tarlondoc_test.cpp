@@ -18,9 +18,11 @@ namespace {
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The application is made first: making it sets the program's start-up values, which the
+        // tests' own values then replace, whichever test of the program runs first.
+        TarlonApp().m_nGatingDialogState = -1;
         g_nNewDocMode = 1;
         g_bSuppressSavePrompt = 0;
-        TarlonApp().m_nGatingDialogState = -1;
     }
     void TearDown() override { Engine().cInputDriver = nullptr; }
     platform::ScriptedMessageBoxes boxes;

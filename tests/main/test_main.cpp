@@ -64,6 +64,9 @@ void EndLibraryThreads() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The tests are headless wherever they are started from (the test runner, a shell, a
+    // debugger); a window system asked for by name is kept, for watching a test run.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetEngineEachTest);
     // Every temporary folder of this run lies in one folder of its own: a program the tests

@@ -634,6 +634,34 @@ TEST_F(HostLinkTest, AFloodOfSilentPeersLeavesRoomForTheHost) {
     EXPECT_TRUE(hostServed);
 }
 
+// A processor too busy to run the program for seconds at a time (a long fit on a loaded machine)
+// is no silence of the host's: a host that connected and spoke while the program could not look
+// is answered once it can, and a peer that really said nothing is still cut off.
+TEST_F(HostLinkTest, AHostThatSpokeWhileTheProgramWasBusyIsAnswered) {
+    Start();
+    std::optional<LinkFrame> answer;
+    bool silentCut = false;
+    RunHost([&] {
+        const QString path = platform::LinkSocketPath("TARLON");
+        QLocalSocket silent;
+        silent.connectToServer(path);
+        platform::LinkClient host(15000);
+        if (!silent.waitForConnected(2000) || !host.ConnectTo("TARLON")) return;
+        // Both are taken before the program stops looking.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The program's thread is held longer than a silent peer is given to say who it is.
+        QMetaObject::invokeMethod(qApp, [] { std::this_thread::sleep_for(std::chrono::milliseconds(HostLink::kIntroductionMs + 1500)); },
+                                  Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        answer = host.Call(LinkFrame{LinkType::Connect, "TARLON", "Data", 0, 0, {}});
+        silentCut = silent.state() != QLocalSocket::ConnectedState || silent.waitForDisconnected(5000);
+    }, 60);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->type, LinkType::Ack);
+    EXPECT_EQ(answer->x, 1);
+    EXPECT_TRUE(silentCut);
+}
+
 // Frames: a burst of requests in one write is answered whole, without the peer sending more; a
 // frame longer than any request ends that peer only; the host's messages count only within a
 // conversation.

@@ -24,9 +24,10 @@ protected:
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
     void SetUp() override {
+        // Making the application sets the program's start-up values: it comes before the tests' own.
+        TarlonApp().m_bRestoringRegions = 0;
         g_bSuppressSavePrompt = 0;
         g_bDrawingGate = 0;
-        TarlonApp().m_bRestoringRegions = 0;
         CTarlonView::SetScreenPage(14400, 10800);
     }
     void TearDown() override {
