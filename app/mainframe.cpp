@@ -48,6 +48,7 @@
 #include "input/counttoken.h"
 #include "input/instrumentreaders.h"
 #include "platform/atomicfile.h"
+#include "platform/displaytext.h"
 #include "platform/folders.h"
 #include "engine/hooks.h"
 #include "platform/messagebox.h"
@@ -739,11 +740,11 @@ void CMainFrame::UpdatePictureSizeMenu1() {
 void CMainFrame::UpdateRecentFileItem(QAction& action, std::size_t index) {
     const std::vector<RecentFileList::Entry>& list = app_.m_RecentFiles.Entries();
     if (index < list.size()) {
-        const QString path = QString::fromLocal8Bit(list[index].path.c_str());
-        action.setText(QString::fromLocal8Bit(RecentFileMenuText(index, list[index].path).c_str()));
-        action.setStatusTip(path);
+        // A name that is not UTF-8 shows each of its bytes, as the window titles show it.
+        action.setText(platform::DisplayText(RecentFileMenuText(index, list[index].path)));
+        action.setStatusTip(platform::DisplayText(list[index].path));
         // The tip shows no more than a message would; the status line clips the whole path.
-        action.setToolTip(QString::fromLocal8Bit(ShortenedForDisplay(list[index].path, 200).c_str()));
+        action.setToolTip(platform::DisplayText(ShortenedForDisplay(list[index].path, 200)));
         action.setVisible(true);
     } else {
         action.setText(QStringLiteral("Recent File"));

@@ -340,6 +340,7 @@ bool AppendText(const AppendFile& f, std::string_view text, std::string* reason)
 
 void StopWaitingForLocks() { g_lockWaitsStopped = 1; }
 
+// test seam: a test process that sent itself the end signal goes on waiting for locks.
 void ResumeWaitingForLocks() { g_lockWaitsStopped = 0; }
 
 void CloseAppendFile(AppendFile& f) {

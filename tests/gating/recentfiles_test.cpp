@@ -219,6 +219,10 @@ TEST_F(FileOpen, ARecentFileWhoseNameIsNotUtf8OpensAgainAfterARestart) {
     std::vector<std::string> listed;
     for (const RecentFileList::Entry& e : TarlonApp().m_RecentFiles.Entries()) listed.push_back(e.path);
     EXPECT_EQ(listed, (std::vector<std::string>{utf8, latin1, first}));
+    // The menu shows each byte of the name as a character (as the window titles do), never the
+    // replacement character.
+    for (const std::string& shown : RecentEntriesShown()) EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << shown;
+    EXPECT_TRUE(EndsWith(RecentEntriesShown()[1], "yeastW_\xC3\xA4")) << RecentEntriesShown()[1];
     // Readable names are kept as text, as before.
     const std::string kept = testsupport::ReadFileBytes(RecentListFile());
     EXPECT_NE(kept.find("File1=" + utf8 + "\n"), std::string::npos) << kept;
