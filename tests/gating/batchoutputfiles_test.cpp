@@ -141,6 +141,18 @@ protected:
         return names;
     }
 
+    // One good histogram opened with File, Open and fitted with AutoFit, as a user does before F3.
+    void OpenAndFitByHand() {
+        const std::string dir = tmp.file("data");
+        const std::vector<std::string> names = Files(dir, 1);
+        Open(dir + "/" + names[0]);
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        ASSERT_NE(Active(), nullptr) << boxes.last();
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+        Settle();
+    }
+
     // Runs a batch of `names` in `dir` with a current-model row each into `stats`.
     void RunBatch(const std::string& dir, const std::vector<std::string>& names, const std::string& stats,
                   std::function<void()> beforeOk = {}) {
@@ -408,14 +420,8 @@ TEST_F(BatchOutputFiles, AStatisticsFileLockedByAnotherProgramIsRefusedByNameWit
 // comes back within a few seconds with one message naming the file and why, and the program goes
 // on; released after a moment, the lock only delays the row.
 TEST_F(BatchOutputFiles, F3ToALockedStatisticsFileSaysSoWithinSecondsAndALockLetGoWritesTheRow) {
-    const std::string dir = tmp.file("data");
-    const std::vector<std::string> names = Files(dir, 1);
-    Open(dir + "/" + names[0]);
+    ASSERT_NO_FATAL_FAILURE(OpenAndFitByHand());
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
-    ASSERT_NE(Active(), nullptr) << boxes.last();
-    frame.UpdateCommandUI();
-    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
-    Settle();
     const std::string stats = tmp.file("f3.xls");
     const std::string header = ToCrLf(CycleStatsHeader());
     testsupport::WriteFileBytes(stats, header);
@@ -466,14 +472,8 @@ TEST_F(BatchOutputFiles, F3ToALockedStatisticsFileSaysSoWithinSecondsAndALockLet
 
 // F3 of an analysis opened by hand, its statistics file a FIFO nobody reads: said at once, by name.
 TEST_F(BatchOutputFiles, F3ToAFifoSaysItIsNotAFileWithoutWaiting) {
-    const std::string dir = tmp.file("data");
-    const std::vector<std::string> names = Files(dir, 1);
-    Open(dir + "/" + names[0]);
+    ASSERT_NO_FATAL_FAILURE(OpenAndFitByHand());
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
-    ASSERT_NE(Active(), nullptr) << boxes.last();
-    frame.UpdateCommandUI();
-    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
-    Settle();
     const std::string stats = tmp.file("f3.xls");
     UnreadFifo fifo(stats, 20);
     const auto kept = TheViewHooks().chooseStatsFile;
