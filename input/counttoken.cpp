@@ -136,7 +136,9 @@ std::string NumberCountsRefusal(const float* counts, std::size_t n) {
         const float v = counts[c];
         CountToken why = CountToken::Count;
         if (!std::isfinite(v)) why = CountToken::NotANumber;
-        else if (v < 0.0f || static_cast<double>(v) > static_cast<double>(kMaxCount)) why = CountToken::OutOfRange;
+        // The largest count is 2147483648 once it is a float: a value of that size is left to the
+        // total, which says what is wrong with it.
+        else if (v < 0.0f || v > static_cast<float>(kMaxCount)) why = CountToken::OutOfRange;
         if (why != CountToken::Count)
             return "channel " + std::to_string(c) + " holds " + ShownValue(v) + ", " + CountTokenRefusal(why);
         total += static_cast<double>(v);

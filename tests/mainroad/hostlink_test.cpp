@@ -647,8 +647,12 @@ TEST_F(HostLinkTest, HostCountsThatAreNoCountsAreRefusedByChannelAndValue) {
 
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> overflowing = with({{80, 1.5e9f}, {81, 1.5e9f}});
-    char overflowTotal[32];
-    std::snprintf(overflowTotal, sizeof overflowTotal, "%.0f", total(overflowing));
+    const std::vector<float> largestEverywhere(513, 2147483647.0f);
+    const auto totalText = [&total](const std::vector<float>& v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", total(v));
+        return std::string("its counts add up to ") + text + ", more than the 2147483647 cells an analysis can count";
+    };
     const struct {
         std::vector<float> counts;
         std::string why;
@@ -657,9 +661,9 @@ TEST_F(HostLinkTest, HostCountsThatAreNoCountsAreRefusedByChannelAndValue) {
         {with({{100, 3e38f}}), "channel 100 holds 3e+38, which is outside the counts 0 to 2147483647"},
         {with({{5, std::nanf("")}}), "channel 5 holds nan, which is not a number"},
         {with({{7, -5.0f}}), "channel 7 holds -5, which is outside the counts 0 to 2147483647"},
-        {std::vector<float>(513, 2147483647.0f), "channel 0 holds 2147483648, which is outside the counts 0 to 2147483647"},
-        {overflowing, std::string("its counts add up to ") + overflowTotal +
-                          ", more than the 2147483647 cells an analysis can count"},
+        {with({{9, 5e9f}}), "channel 9 holds 5000000000, which is outside the counts 0 to 2147483647"},
+        {largestEverywhere, totalText(largestEverywhere)},
+        {overflowing, totalText(overflowing)},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.why);
