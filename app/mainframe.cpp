@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -31,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -45,8 +45,10 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "engine/driver.h"
+#include "input/counttoken.h"
 #include "input/instrumentreaders.h"
 #include "platform/atomicfile.h"
+#include "platform/displaytext.h"
 #include "platform/folders.h"
 #include "engine/hooks.h"
 #include "platform/messagebox.h"
@@ -738,11 +740,11 @@ void CMainFrame::UpdatePictureSizeMenu1() {
 void CMainFrame::UpdateRecentFileItem(QAction& action, std::size_t index) {
     const std::vector<RecentFileList::Entry>& list = app_.m_RecentFiles.Entries();
     if (index < list.size()) {
-        const QString path = QString::fromLocal8Bit(list[index].path.c_str());
-        action.setText(QString::fromLocal8Bit(RecentFileMenuText(index, list[index].path).c_str()));
-        action.setStatusTip(path);
+        // A name that is not UTF-8 shows each of its bytes, as the window titles show it.
+        action.setText(platform::DisplayText(RecentFileMenuText(index, list[index].path)));
+        action.setStatusTip(platform::DisplayText(list[index].path));
         // The tip shows no more than a message would; the status line clips the whole path.
-        action.setToolTip(QString::fromLocal8Bit(ShortenedForDisplay(list[index].path, 200).c_str()));
+        action.setToolTip(platform::DisplayText(ShortenedForDisplay(list[index].path, 200)));
         action.setVisible(true);
     } else {
         action.setText(QStringLiteral("Recent File"));
@@ -781,11 +783,16 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     // Dropped files open as if opened directly.
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
-        const QFileInfo info(url.toLocalFile());
-        if (!info.isFile()) continue;
+        // The name's own bytes, from the URL's percent-encoding: a name that is not UTF-8 (legal on
+        // Linux) would come back from the URL's text with U+FFFD in place of its byte, naming no
+        // file.
+        const std::filesystem::path path(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+        std::error_code ec;
+        if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec)) continue;
         if (DocumentShell().openDataFile) {
-            const std::string folder = info.absolutePath().toStdString();
-            const std::string name = info.fileName().toStdString();
+            const std::string folder = path.parent_path().string();
+            const std::string name = path.filename().string();
             g_bDirectOpen = 1;
             DocumentShell().openDataFile(folder.c_str(), name.c_str(), name.substr(0, 13).c_str());
         }
@@ -850,13 +857,20 @@ bool CMainFrame::ReadHistogramText(const std::string& clipboard, const char* key
 }
 
 bool CMainFrame::HostHistogramHasCounts(const std::string& source) {
+    const std::string what =
+        source.empty() ? "The histogram \"" + std::string(TextView(g_szHostDataName)) + "\"" : source;
+    // A value that is no count (not a number, infinite, below zero, beyond any count) or a total
+    // the analysis cannot count would be fitted into a page of nonsense: refused by channel and
+    // value, as a histogram file's text is.
+    if (const std::string why = NumberCountsRefusal(g_HostHistogram, std::size(g_HostHistogram)); !why.empty()) {
+        SayImportRefused(what + " cannot be read: " + why + ". Nothing was imported.", kMsgOk | kMsgIconExclamation);
+        return false;
+    }
     // A histogram without a single count has nothing to analyse; opening it would show an empty
     // (or, worse, another sample's) plot.
     for (float v : g_HostHistogram) {
         if (v > 0.0f) return true;
     }
-    const std::string what =
-        source.empty() ? "The histogram \"" + std::string(TextView(g_szHostDataName)) + "\"" : source;
     SayImportRefused(what + " holds no counts. Nothing was imported.", kMsgOk | kMsgIconExclamation);
     return false;
 }

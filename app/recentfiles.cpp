@@ -2,6 +2,8 @@
 
 #include <QSettings>
 #include <QString>
+#include <QUtf8StringView>
+#include <QVariant>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +29,21 @@ QString TypeKey(std::size_t n) { return QStringLiteral("Type%1").arg(n + 1); }
 constexpr std::size_t kMenuPathChars = 60;
 // A message names a path in at most this many characters.
 constexpr std::size_t kMessagePathChars = 200;
+
+// A path is kept as its bytes. A name that is UTF-8 (every name a Linux desktop writes) is kept as
+// text, readable in the file as it always was; another name is legal on Linux too (an instrument
+// PC's share writing Latin-1, "Probe_\xE4.fcs"), and as text it would come back with U+FFFD in
+// place of its byte and name no file: it is kept as the bytes themselves.
+QVariant ValueOfPath(const std::string& path) {
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    if (QUtf8StringView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
+    return bytes;
+}
+
+std::string PathOfValue(const QVariant& value) {
+    const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    return bytes.toStdString();
+}
 
 }  // namespace
 
@@ -75,7 +92,7 @@ std::string RecentFileList::Load(const std::string& file) {
     QSettings settings(QString::fromLocal8Bit(file.c_str()), QSettings::IniFormat);
     settings.beginGroup(kGroup);
     for (std::size_t n = 0; n < kEntries; ++n) {
-        const std::string path = settings.value(PathKey(n)).toString().toLocal8Bit().toStdString();
+        const std::string path = PathOfValue(settings.value(PathKey(n)));
         if (path.empty()) continue;
         // A list edited by hand may name a file twice: it shows once, where it is newest.
         if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; })) continue;
@@ -119,7 +136,7 @@ void RecentFileList::Save() {
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
     for (std::size_t n = 0; n < entries_.size(); ++n) {
-        settings.setValue(PathKey(n), QString::fromLocal8Bit(entries_[n].path.c_str()));
+        settings.setValue(PathKey(n), ValueOfPath(entries_[n].path));
         if (!entries_[n].type.empty()) settings.setValue(TypeKey(n), QString::fromLocal8Bit(entries_[n].type.c_str()));
     }
     settings.endGroup();

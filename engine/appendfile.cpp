@@ -1,11 +1,15 @@
 #include "engine/appendfile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/privatefiles.h"
@@ -238,27 +242,70 @@ AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_v
 
 namespace {
 
+// How long a row waits for another writer's lock before it is refused. A writer of this program
+// holds the lock only while it writes one row (well under a millisecond); a lock held for seconds
+// is another program's (a lab's script, a copy of this program stopped mid-row, a lock on a network
+// disk), and the window thread that waits here draws nothing, takes no command and answers no host
+// meanwhile.
+constexpr std::chrono::milliseconds kLongestLockWait{3000};
+// The first look again comes soon, so that two writers of this program that meet lose no time;
+// the looks then thin out to this gap.
+constexpr std::chrono::milliseconds kLongestLockLookGap{50};
+
+volatile std::sig_atomic_t g_lockWaitsStopped = 0;
+
+enum class Locked { Yes, NoLocks, HeldByAnother, Stopped };
+
 // Holds the file's lock while it lives: every writer of the file (this program, another instance
 // of it) looks at the file's end, writes and takes a torn write back as one step, so that no take-
-// back can cut another writer's row. A file system without locks is written as before.
+// back can cut another writer's row. A file system without locks is written as before. The lock
+// is asked for without blocking and looked at again for a few seconds at most; a pending end of
+// the program stops the wait at once.
 class FileLock {
 public:
     explicit FileLock(int fd) : fd_(fd) {
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                fd_ = -1;
-                break;
+        const auto until = std::chrono::steady_clock::now() + kLongestLockWait;
+        std::chrono::microseconds gap{500};
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                state_ = Locked::Yes;
+                return;
             }
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (g_lockWaitsStopped) {
+                state_ = Locked::Stopped;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                state_ = Locked::HeldByAnother;
+                return;
+            }
+            // A signal cuts the sleep short (nanosleep is never restarted), and the flag it set is
+            // seen at the next look.
+            const timespec pause{0, static_cast<long>(std::chrono::nanoseconds(gap).count())};
+            ::nanosleep(&pause, nullptr);
+            gap = std::min<std::chrono::microseconds>(gap * 2, kLongestLockLookGap);
         }
+        state_ = Locked::NoLocks;
     }
     ~FileLock() {
-        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+        if (state_ == Locked::Yes) ::flock(fd_, LOCK_UN);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    // Why the row may not be written now; empty when it may.
+    std::string Refusal() const {
+        if (state_ == Locked::HeldByAnother)
+            return "the file is locked by another program (waited " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLongestLockWait).count()) + " s)";
+        if (state_ == Locked::Stopped) return "the file is locked by another program, and the program is ending";
+        return {};
+    }
+
 private:
     int fd_;
+    Locked state_ = Locked::NoLocks;
 };
 
 // Whether the file ends inside a line (its last byte is no line end): text another program saved
@@ -274,6 +321,10 @@ bool EndsInsideALine(int fd, off_t size) {
 bool AppendText(const AppendFile& f, std::string_view text, std::string* reason) {
     if (f.fd < 0) return false;
     const FileLock lock(f.fd);
+    if (std::string refused = lock.Refusal(); !refused.empty()) {
+        if (reason) *reason = std::move(refused);
+        return false;
+    }
     struct stat before {};
     const bool sized = ::fstat(f.fd, &before) == 0;
     // The first row must not be glued to a last line that has no line end.
@@ -286,6 +337,11 @@ bool AppendText(const AppendFile& f, std::string_view text, std::string* reason)
     if (reason) *reason = WriteFailureReason(err);
     return false;
 }
+
+void StopWaitingForLocks() { g_lockWaitsStopped = 1; }
+
+// test seam: a test process that sent itself the end signal goes on waiting for locks.
+void ResumeWaitingForLocks() { g_lockWaitsStopped = 0; }
 
 void CloseAppendFile(AppendFile& f) {
     if (f.fd >= 0) ::close(f.fd);

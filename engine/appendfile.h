@@ -30,9 +30,17 @@ AppendFile OpenForAppend(const std::string& path, AppendOpen mode, std::string_v
 
 // Writes text with every "\n" as CR-LF, in one append. When it cannot be written whole (a full
 // disk), the file is cut back to its size before it, `reason` says why, and the result is false.
+// A lock another program holds on the file for more than a few seconds refuses the text the same
+// way, with nothing written.
 bool AppendText(const AppendFile& f, std::string_view text, std::string* reason = nullptr);
 
 void CloseAppendFile(AppendFile& f);
+
+// The program is asked to end (SIGTERM, SIGINT): a wait for another program's lock stops now and
+// refuses its text. Safe in a signal handler: it only sets a flag.
+void StopWaitingForLocks();
+// test seam: a test process goes on after the end signal it sent itself.
+void ResumeWaitingForLocks();
 
 // Converts "\n" line ends to CR-LF.
 std::string ToCrLf(std::string_view text);

@@ -1,6 +1,8 @@
 #include "input/counttoken.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -108,4 +110,46 @@ const char* CountTokenRefusal(CountToken why) {
         case CountToken::Count: break;
     }
     return "";
+}
+
+namespace {
+
+// A value as a message shows it: a whole number in all its digits, any other in the fewest
+// digits that give it back.
+std::string ShownValue(float v) {
+    char buf[64];
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 1e15f) {
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
+        return buf;
+    }
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string NumberCountsRefusal(const float* counts, std::size_t n) {
+    double total = 0.0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const float v = counts[c];
+        CountToken why = CountToken::Count;
+        if (!std::isfinite(v)) why = CountToken::NotANumber;
+        // The largest count is 2147483648 once it is a float: a value of that size is left to the
+        // total, which says what is wrong with it.
+        else if (v < 0.0f || v > static_cast<float>(kMaxCount)) why = CountToken::OutOfRange;
+        if (why != CountToken::Count)
+            return "channel " + std::to_string(c) + " holds " + ShownValue(v) + ", " + CountTokenRefusal(why);
+        total += static_cast<double>(v);
+    }
+    // The analysis counts its cells in a 32-bit field: a larger total would come out as some other
+    // number (or none) on the page, in the statistics row and in the host's record.
+    if (total > static_cast<double>(kMaxCount)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0f", total);
+        return std::string("its counts add up to ") + buf + ", more than the " + std::to_string(kMaxCount) +
+               " cells an analysis can count";
+    }
+    return {};
 }

@@ -4,6 +4,7 @@
 // of being read as some other number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,3 +34,11 @@ std::string ShownToken(std::string_view token);
 
 // Why a token is no count, for a message: "which is not a number", ...
 const char* CountTokenRefusal(CountToken why);
+
+// Why counts handed over as numbers (the host's histograms, one float a channel, channel 0
+// first) cannot be analysed, in the words the text readers use: "channel 100 holds inf, which is
+// not a number", "channel 7 holds -5, which is outside the counts 0 to 2147483647", or "its counts
+// add up to 4000000000, more than the 2147483647 cells an analysis can count". Empty when every
+// value is a count and their total can be counted. A fraction is taken: such a histogram may hold
+// averaged counts.
+std::string NumberCountsRefusal(const float* counts, std::size_t n);

@@ -690,10 +690,12 @@ void cPartec2D() {
     };
     constexpr int N = 512;
     if (count > N) {
+        // Only the counted numbers are summed: the number after them is a plain list's trailer
+        // (or beyond the counts taken), never part of the top channel.
         const int64_t g = (count + N - 1) / N;
         for (int i = 0; i < N; ++i) {
             int64_t sum = 0;
-            for (int64_t k = 0; k < g; ++k) sum += at(i * g + k);
+            for (int64_t k = 0; k < g && i * g + k < count; ++k) sum += at(i * g + k);
             RawHistogram(i + 1) = static_cast<float>(sum);
         }
         hd.NumChannels = N;

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "engine/appendfile.h"
+
 namespace platform {
 
 namespace {
@@ -26,6 +28,9 @@ extern "C" void OnEndSignal(int signo) {
         return;
     }
     g_signalSeen = 1;
+    // The event loop hears of the end only once the window thread is back in it: a wait on that
+    // thread for another program's file lock stops now.
+    StopWaitingForLocks();
     const int saved = errno;
     const char byte = static_cast<char>(signo);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);

@@ -320,7 +320,7 @@ TEST_F(StartUp, PasteCountsAndKeywords) {
     const Token tokens[] = {
         {"4e2", "", 400.0f},
         {"400.0", "", 400.0f},
-        {"2147483647", "", 2147483647.0f},
+        {"2000000000", "", 2000000000.0f},
         {"nan", "line 3 holds \"nan\", which is not a number", 0},
         {"1.5", "line 3 holds \"1.5\", which is not a whole number", 0},
         {"0x1A", "line 3 holds \"0x1A\", which is not a number", 0},
@@ -348,6 +348,18 @@ TEST_F(StartUp, PasteCountsAndKeywords) {
             EXPECT_FLOAT_EQ(g_HostHistogram[1], t.value) << t.token;
         }
     }
+    // The largest count is a count, but beside the other channels' it makes more cells than an
+    // analysis can count: refused by the total.
+    frame.MdiArea()->closeAllSubWindows();
+    boxes.clear();
+    std::string text = HistogramText("bad", "Paste", std::vector<double>(40, 3.0));
+    text.replace(text.find("\t3"), 2, "\t2147483647");
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    EXPECT_FALSE(frame.PasteHistogramText("Paste"));
+    EXPECT_TRUE(frame.Children().empty());
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), "The histogram \"bad\" cannot be read: its counts add up to 2147483765, more than the "
+                            "2147483647 cells an analysis can count. Nothing was imported.");
 }
 
 TEST_F(StartUp, ImportResolutionFollowsTheLastPositiveChannel) {

@@ -44,6 +44,7 @@
 #include "app/printoptionsdialog.h"
 #include "app/printsetupdialog.h"
 #include "c-common/printjob.h"
+#include "engine/appendfile.h"
 #include "gating/protocolfile.h"
 #include "batchroad.h"
 #include "gatingtest.h"
@@ -1850,9 +1851,10 @@ TEST_F(Batch, ASignalEndsTheBatchAfterTheFileInHand) {
     EXPECT_EQ(log.back().rfind("Ended by the system (SIGTERM or SIGINT) after h00", 0), 0u) << log.back();
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     // The program's event loop would end now. Run and ended here, it lets this process's next
-    // tests run their dialogs again.
+    // tests run their dialogs and wait for file locks again.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+    ResumeWaitingForLocks();
 }
 
 // Stamping the modified flag of every document, from the menu and from the close-previous-windows

@@ -16,6 +16,7 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -27,11 +28,14 @@
 #include <vector>
 
 #include "app/batchlog.h"
+#include "engine/appendfile.h"
+#include "engine/statfiles.h"
 #include "batchroad.h"
 #include "gatingtest.h"
 #include "platform/displaytext.h"
 #include "platform/folders.h"
 #include "support/dnahistfiles.h"
+#include "support/heldlock.h"
 #include "support/smalldisk.h"
 #include "view/tarlonview.h"
 
@@ -135,6 +139,18 @@ protected:
             names.push_back(name);
         }
         return names;
+    }
+
+    // One good histogram opened with File, Open and fitted with AutoFit, as a user does before F3.
+    void OpenAndFitByHand() {
+        const std::string dir = tmp.file("data");
+        const std::vector<std::string> names = Files(dir, 1);
+        Open(dir + "/" + names[0]);
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        ASSERT_NE(Active(), nullptr) << boxes.last();
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+        Settle();
     }
 
     // Runs a batch of `names` in `dir` with a current-model row each into `stats`.
@@ -351,16 +367,113 @@ TEST_F(BatchOutputFiles, AFifoOrAFolderAtTheStatisticsFileOrTheLogIsRefusedByNam
     }
 }
 
+// The statistics file locked by another program (a lab's script holding `flock` on it, another
+// copy of the program stopped in the middle of a row): a batch of three files waits a few seconds
+// per row at most, refuses each row by the file's name and why, in its end message and its log,
+// and leaves the file as it was. A lock released after a moment, and no lock at all, still get
+// every row.
+TEST_F(BatchOutputFiles, AStatisticsFileLockedByAnotherProgramIsRefusedByNameWithoutHangingTheBatch) {
+    const std::string dir = tmp.file("data");
+    const std::vector<std::string> names = Files(dir, 3);
+    const struct {
+        const char* kind;
+        int holdMs;  // 0: no lock
+        bool refused;
+    } cases[] = {{"held for a minute", 60000, true}, {"released after two seconds", 2000, false}, {"not locked", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string stats = tmp.file(std::string("locked-") + std::to_string(c.holdMs) + ".xls");
+        const std::string kept = ToCrLf(CycleStatsHeader());
+        testsupport::WriteFileBytes(stats, kept);
+        boxes.clear();
+        std::unique_ptr<testsupport::HeldLock> lock;
+        QElapsedTimer clock;
+        RunBatch(dir, names, stats, [&] {
+            if (c.holdMs > 0) {
+                lock = std::make_unique<testsupport::HeldLock>(stats, std::chrono::milliseconds(c.holdMs));
+                ASSERT_TRUE(lock->held());
+            }
+            clock.start();
+        });
+        const qint64 took = clock.elapsed();
+        lock.reset();
+        std::size_t rows = 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyWholeRows(stats, &rows));
+        if (!c.refused) {
+            EXPECT_EQ(rows, names.size());
+            EXPECT_EQ(boxes.count(), 0u) << EndMessage();
+            continue;
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(stats), kept);
+        // A few seconds a row, not the minute the other program holds the file.
+        EXPECT_LT(took, 25000) << "the batch waited for the other program's lock";
+        ASSERT_EQ(boxes.count(), 1u) << EndMessage();
+        const std::string why = stats + ": the statistics row could not be written: the file is locked by another program";
+        EXPECT_NE(EndMessage().find(why), std::string::npos) << EndMessage();
+        const std::vector<std::string> log = BatchLogLines();
+        const auto lost = std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(why) != std::string::npos; });
+        EXPECT_EQ(static_cast<std::size_t>(lost), names.size());
+    }
+}
+
+// F3 of an analysis opened by hand while another program holds the statistics file's lock: F3
+// comes back within a few seconds with one message naming the file and why, and the program goes
+// on; released after a moment, the lock only delays the row.
+TEST_F(BatchOutputFiles, F3ToALockedStatisticsFileSaysSoWithinSecondsAndALockLetGoWritesTheRow) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndFitByHand());
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    const std::string stats = tmp.file("f3.xls");
+    const std::string header = ToCrLf(CycleStatsHeader());
+    testsupport::WriteFileBytes(stats, header);
+    const auto kept = TheViewHooks().chooseStatsFile;
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return stats; };
+    g_nExportDataChoice = 1;
+    const struct {
+        int holdMs;
+        bool refused;
+    } cases[] = {{60000, true}, {1000, false}, {0, false}};
+    std::size_t rows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        std::unique_ptr<testsupport::HeldLock> lock;
+        if (c.holdMs > 0) {
+            lock = std::make_unique<testsupport::HeldLock>(stats, std::chrono::milliseconds(c.holdMs));
+            ASSERT_TRUE(lock->held());
+        }
+        boxes.clear();
+        QElapsedTimer clock;
+        clock.start();
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
+        const qint64 took = clock.elapsed();
+        // The program answers again: a timer due now runs.
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] { answered = true; });
+        Settle();
+        EXPECT_TRUE(answered);
+        lock.reset();
+        rows += c.refused ? 0 : 1;
+        EXPECT_EQ(testsupport::ReadFileBytes(stats).size() > header.size(), rows > 0);
+        if (!c.refused) {
+            EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+            continue;
+        }
+        EXPECT_LT(took, 6000) << "F3 waited for the other program's lock";
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.last(), stats + ": the statistics row could not be written: the file is locked by another program "
+                                        "(waited 3 s). The file keeps the rows before it.");
+        EXPECT_EQ(testsupport::ReadFileBytes(stats), header);
+    }
+    std::size_t whole = 0;
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyWholeRows(stats, &whole));
+    EXPECT_EQ(whole, 2u);
+    TheViewHooks().chooseStatsFile = kept;
+}
+
 // F3 of an analysis opened by hand, its statistics file a FIFO nobody reads: said at once, by name.
 TEST_F(BatchOutputFiles, F3ToAFifoSaysItIsNotAFileWithoutWaiting) {
-    const std::string dir = tmp.file("data");
-    const std::vector<std::string> names = Files(dir, 1);
-    Open(dir + "/" + names[0]);
+    ASSERT_NO_FATAL_FAILURE(OpenAndFitByHand());
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
-    ASSERT_NE(Active(), nullptr) << boxes.last();
-    frame.UpdateCommandUI();
-    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
-    Settle();
     const std::string stats = tmp.file("f3.xls");
     UnreadFifo fifo(stats, 20);
     const auto kept = TheViewHooks().chooseStatsFile;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,47 @@ TEST_F(DataRange, AHistogramOf256ChannelsIsNotOffered512) {
     ASSERT_TRUE(Offered(cmd::ID_DATA_RANGE_128));
     ASSERT_TRUE(Run(cmd::ID_DATA_RANGE_128));
     ExpectChannels(*Active(), 128);
+}
+
+// Plain lists of numbers of many lengths through File, Open (type ASCII), each count 10 to 16 and,
+// where the list is no whole histogram, a trailer of 9999 after the counts (999 counts and their
+// trailer, as an instrument writes them): lists summed into 512 channels count every count and
+// never the trailer (before: the 1000-number list's channel 499 held the 9999, a spike drawn and
+// fitted), and a whole histogram of 1024 or 2048 counts keeps its last count.
+TEST_F(DataRange, ALongListSumsItsCountsAndNeverItsTrailer) {
+    const int lengths[] = {520, 600, 999, 1000, 1023, 1024, 1025, 2048, 2049, 3001, 4097};
+    for (int numbers : lengths) {
+        SCOPED_TRACE(numbers);
+        const bool whole = numbers >= 64 && (numbers & (numbers - 1)) == 0;
+        const int counted = whole ? numbers : numbers - 1;
+        std::vector<double> values;
+        std::string text;
+        for (int i = 0; i < numbers; ++i) {
+            values.push_back(i == counted ? 9999.0 : 10.0 + i % 7);
+            text += std::to_string(static_cast<int>(values.back())) + "\r\n";
+        }
+        const std::string path = tmp.file("list" + std::to_string(numbers) + ".txt");
+        testsupport::WriteFileBytes(path, text);
+        g_bCloseAllPrevAsked = 1;
+        Open(path, "ASCII (*)");
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr) << boxes.last();
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        const int channels = std::min(counted, 512);
+        EXPECT_EQ(doc->m_pHistData->NumChannelsUsed, channels);
+        const int group = (counted + 511) / 512;
+        double sum = 0.0;
+        for (int ch = 0; ch < 512; ++ch) {
+            double expected = 0.0;
+            for (int k = 0; k < group && ch < channels && ch * group + k < counted; ++k)
+                expected += values[static_cast<std::size_t>(ch * group + k)];
+            ASSERT_EQ(doc->m_pHistData->InputHistogram(ch + 1), expected) << "channel " << ch;
+            sum += expected;
+        }
+        double counts = 0.0;
+        for (int i = 0; i < counted; ++i) counts += values[static_cast<std::size_t>(i)];
+        EXPECT_EQ(sum, counts);
+    }
 }
 
 // The real count files of one sample at 256 and 1024 channels, through File, Open (type ASCII):

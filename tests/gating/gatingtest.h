@@ -210,7 +210,8 @@ protected:
     // A file dropped from the desktop onto the main window: opened without the open dialog.
     static void DropOnMainWindow(const std::string& path) {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        // As a file manager gives it: the name's bytes percent-encoded, whatever they are.
+        data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
         CMainFrame& frame = *TarlonApp().m_pMainWnd;
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&frame, &enter);

@@ -8,16 +8,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,10 +34,12 @@
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "gating/paramseldlg.h"
 #include "input/inputblocks.h"
 #include "res/commands.h"
 #include "support/batchchoice.h"
 #include "support/fcswriter.h"
+#include "batchroad.h"
 #include "gatingtest.h"
 
 namespace {
@@ -79,6 +85,8 @@ std::string ChooseRecentEntry(int k) {
     QCoreApplication::processEvents();
     return path;
 }
+
+std::string RecentListFile() { return g_UserFolder.str() + "/Tarlon.conf"; }
 
 TEST_F(FileOpen, RecentFilesReopenFromTheFileMenuAfterARestart) {
     // A fresh program lists nothing: one greyed "Recent File".
@@ -164,7 +172,91 @@ TEST_F(FileOpen, RecentFilesReopenFromTheFileMenuAfterARestart) {
 }
 
 
-std::string RecentListFile() { return g_UserFolder.str() + "/Tarlon.conf"; }
+// Files whose names are not UTF-8 (a Latin-1 "yeastW_\xE4" written by an instrument PC's share,
+// legal on Linux), beside names in UTF-8 and in ASCII: watch mode takes them from the watched
+// folder and they join the recent-file list; after a restart each entry opens its own file, and
+// the readable names stay in the list's file as readable text. Such a file dropped from the file
+// manager opens too.
+TEST_F(FileOpen, ARecentFileWhoseNameIsNotUtf8OpensAgainAfterARestart) {
+    const std::string dir = tmp.file("watched");
+    std::filesystem::create_directories(dir);
+    const std::string first = dir + "/yeastW_01";
+    std::filesystem::copy_file(gatingtest::kData + "dna/A01-A01", first);
+    utimbuf past{};
+    past.actime = past.modtime = std::time(nullptr) - 60;
+    ASSERT_EQ(::utime(first.c_str(), &past), 0);
+    g_bCloseAllPrevAsked = 1;
+    gatingtest::OpenWithAutofitMode(dir, {"yeastW_01"}, 'F', [](CBATCHDLG& dlg) { dlg.ClickButton(platform::IDOK); });
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + Slot("FITC-A")));
+    ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+    Settle();
+    ASSERT_EQ(g_bWatchMode, 1) << boxes.last();
+    const auto analysed = [](const std::string& file) {
+        for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children()) {
+            auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument());
+            if (doc != nullptr && doc->m_nMode == kModeDnaHistogram && TextView(doc->m_pDataFileInfo->DataFileTitle) == file &&
+                doc->m_pStates->states == 8001)
+                return true;
+        }
+        return false;
+    };
+    const std::string latin1 = dir + "/yeastW_\xE4";
+    const std::string utf8 = dir + "/yeastW_\xC3\xA4";
+    for (const std::string& path : {latin1, utf8}) {
+        std::filesystem::copy_file(gatingtest::kData + "dna/A01-A02", path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        QElapsedTimer clock;
+        clock.start();
+        while (!analysed(name) && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(analysed(name)) << boxes.last();
+    }
+
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    g_bCloseAllPrevAsked = 1;
+    boxes.clear();
+    std::vector<std::string> listed;
+    for (const RecentFileList::Entry& e : TarlonApp().m_RecentFiles.Entries()) listed.push_back(e.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{utf8, latin1, first}));
+    // The menu shows each byte of the name as a character (as the window titles do), never the
+    // replacement character.
+    for (const std::string& shown : RecentEntriesShown()) EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << shown;
+    EXPECT_TRUE(EndsWith(RecentEntriesShown()[1], "yeastW_\xC3\xA4")) << RecentEntriesShown()[1];
+    // Readable names are kept as text, as before.
+    const std::string kept = testsupport::ReadFileBytes(RecentListFile());
+    EXPECT_NE(kept.find("File1=" + utf8 + "\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("File3=" + first + "\n"), std::string::npos) << kept;
+
+    // Each entry opens its own file into the Parameter Selection, and on to its analysis.
+    const auto openedFromTheList = [&](int entry, const std::string& name) {
+        ChooseRecentEntry(entry);
+        Settle();
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        EXPECT_EQ(TextView(cDataFileInfo_Saved.DataFileTitle), name);
+        // The window shows the last gating set-up: FITC-A may be ticked already.
+        const int slot = Slot("FITC-A");
+        if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + slot)) g_pParamSelDlg->ClickButton(psel::kToDna + slot);
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        Settle();
+        std::vector<std::string> titles;
+        for (platform::CChildFrame* child : TarlonApp().m_pMainWnd->Children())
+            if (auto* doc = dynamic_cast<CTarlonDoc*>(child->GetActiveDocument()); doc && doc->m_nMode == kModeDnaHistogram)
+                titles.emplace_back(TextView(doc->m_pDataFileInfo->DataFileTitle));
+        EXPECT_NE(std::find(titles.begin(), titles.end(), name), titles.end()) << "no analysis of " << name;
+    };
+    ASSERT_NO_FATAL_FAILURE(openedFromTheList(2, "yeastW_\xE4"));
+    // The UTF-8 name's entry, now second, opens its own file.
+    ASSERT_NO_FATAL_FAILURE(openedFromTheList(2, "yeastW_\xC3\xA4"));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    // Dropped from the file manager, the file opens as well.
+    DropOnMainWindow(latin1);
+    Settle();
+    ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+    EXPECT_EQ(TextView(cDataFileInfo_Saved.DataFileTitle), "yeastW_\xE4");
+}
+
 
 // A batch's files join the recent-file list, which is written once, at the batch's end: while the
 // batch runs no file of it rewrites the list (each rewrite is a lock file, two disk syncs and a

@@ -52,12 +52,13 @@ TEST_F(Readers, PlainListLeavesItsLastNumberUncounted) {
     EXPECT_EQ(Channel(3), 40.0f);  // kept after the counted channels
     EXPECT_EQ(cFitWeights.FitWeight(3), 2.0);
 
-    // 1000 numbers: 999 counted, pairs summed into 512 channels; the last number falls into 499.
+    // 1000 numbers: 999 counted, pairs summed into 512 channels; the last count stands alone in
+    // channel 499 and the trailer is summed nowhere.
     File("thousand.txt", Numbers(1000, 0, ",\t"), "2Vorn");
     cPartec2D();
     EXPECT_EQ(cHistData.NumChannels, 512);
     EXPECT_EQ(Channel(0), 0.0f + 1.0f);
-    EXPECT_EQ(Channel(499), 998.0f + 999.0f);
+    EXPECT_EQ(Channel(499), 998.0f);
     EXPECT_EQ(Channel(500), 0.0f);
     EXPECT_EQ(Channel(511), 0.0f);
 

@@ -26,12 +26,15 @@
 
 #include <atomic>
 #include <csignal>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -592,6 +595,134 @@ TEST_F(HostLinkTest, HostDataFileIsTakenOnlyWhole) {
         EXPECT_EQ(g_nHostDocsOpened, c.hostDocs) << c.code;
         EXPECT_EQ(g_HostCommand, c.code);
         EXPECT_EQ(ActiveDoc(frame)->GetTitle(), c.code == 7 ? "Kept" : "Lumora") << c.code;
+    }
+}
+
+// The host sends histograms through its data file and asks for an AutoFit, as it does for every
+// sample. Values that are no counts (infinite, not a number, below zero, beyond any count) and
+// counts that add up to more than an analysis can count are refused by channel and value, and the
+// host hears that no results come; good histograms (ordinary counts, empty channels, counts in the
+// millions, halves) are taken and fitted, their cell number the total of their counts.
+TEST_F(HostLinkTest, HostCountsThatAreNoCountsAreRefusedByChannelAndValue) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    app.m_fnFindHostProcess = [] { return true; };
+    testsupport::HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 20000;
+    shape.populations[0] = testsupport::Population{.g1Mean = 80, .cv = 4.0, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
+    shape.seed = 7;
+    std::vector<float> clean(513, 0.0f);
+    const std::vector<double> made = testsupport::MakeHistogram(shape).counts;
+    for (std::size_t c = 0; c < made.size() && c < clean.size(); ++c) clean[c] = static_cast<float>(made[c]);
+    const auto with = [&clean](std::initializer_list<std::pair<int, float>> values) {
+        std::vector<float> v = clean;
+        for (const auto& [c, x] : values) v[static_cast<std::size_t>(c)] = x;
+        return v;
+    };
+    const auto scaled = [&clean](float by) {
+        std::vector<float> v = clean;
+        for (float& x : v) x *= by;
+        return v;
+    };
+    const auto total = [](const std::vector<float>& v) {
+        double sum = 0.0;
+        for (float x : v) sum += static_cast<double>(x);
+        return sum;
+    };
+    const auto sendAndFit = [&](const std::vector<float>& counts, std::optional<QByteArray>& results, bool& refused) {
+        results.reset();
+        refused = false;
+        RunHost([&] {
+            hostpeer::HostConversation host(20000);
+            if (!host.Open()) return;
+            EXPECT_TRUE(hostpeer::WriteHostDataFile(tmp.file("protocol"), hostpeer::kNewDocument, counts));
+            for (int i = 0; i < 300 && std::filesystem::exists(HostFile()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!host.AskAutoFit()) return;
+            results = host.Results(60000);
+            refused = host.Refused();
+        });
+    };
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> overflowing = with({{80, 1.5e9f}, {81, 1.5e9f}});
+    const std::vector<float> largestEverywhere(513, 2147483647.0f);
+    const auto totalText = [&total](const std::vector<float>& v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", total(v));
+        return std::string("its counts add up to ") + text + ", more than the 2147483647 cells an analysis can count";
+    };
+    const struct {
+        std::vector<float> counts;
+        std::string why;
+    } bad[] = {
+        {with({{100, inf}}), "channel 100 holds inf, which is not a number"},
+        {with({{100, 3e38f}}), "channel 100 holds 3e+38, which is outside the counts 0 to 2147483647"},
+        {with({{5, std::nanf("")}}), "channel 5 holds nan, which is not a number"},
+        {with({{7, -5.0f}}), "channel 7 holds -5, which is outside the counts 0 to 2147483647"},
+        {with({{9, 5e9f}}), "channel 9 holds 5000000000, which is outside the counts 0 to 2147483647"},
+        {largestEverywhere, totalText(largestEverywhere)},
+        {overflowing, totalText(overflowing)},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.why);
+        boxes.clear();
+        std::optional<QByteArray> results;
+        bool refused = false;
+        sendAndFit(c.counts, results, refused);
+        PumpUntil([this] { return boxes.count() > 0; }, 10);
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(results.has_value());
+        EXPECT_FALSE(std::filesystem::exists(HostFile()));
+        EXPECT_EQ(frame.Children().size(), 0u);
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.last(), "The host data file \"" + HostFile() + "\" cannot be read: " + c.why + ". Nothing was imported.");
+    }
+
+    // The same cycle, as the host sends it in other forms: the phases as fitted from the ordinary
+    // counts, and the cell number scaled with the counts.
+    const struct {
+        const char* kind;
+        std::vector<float> counts;
+        double scale;
+    } good[] = {
+        {"ordinary counts", clean, 1.0},
+        {"empty channels below and above the cycle", with({{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {250, 0.0f}, {512, 0.0f}}), 1.0},
+        {"counts in the millions", scaled(50000.0f), 50000.0},
+        {"halves", scaled(0.5f), 0.5},
+    };
+    std::size_t windows = 0;
+    std::optional<hostpeer::Phases> ordinary;
+    double ordinaryCells = 0.0;
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.kind);
+        boxes.clear();
+        std::optional<QByteArray> results;
+        bool refused = false;
+        sendAndFit(c.counts, results, refused);
+        EXPECT_FALSE(refused);
+        ASSERT_TRUE(results.has_value());
+        EXPECT_EQ(frame.Children().size(), ++windows);
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        const std::optional<hostpeer::Phases> p = hostpeer::PhasesOfResult(*results);
+        ASSERT_TRUE(p.has_value());
+        std::string panel;
+        for (const std::string& line : hostpeer::PanelLinesOfResult(*results)) panel += line + "\n";
+        EXPECT_EQ(panel.find("nan"), std::string::npos) << panel;
+        const std::size_t at = panel.find("Cell No.=");
+        ASSERT_NE(at, std::string::npos) << panel;
+        const double cells = std::stod(panel.substr(at + 9));
+        if (!ordinary) {
+            ordinary = p;
+            ordinaryCells = cells;
+            EXPECT_GT(cells, 0.9 * total(clean)) << panel;
+            continue;
+        }
+        EXPECT_NEAR(p->g1, ordinary->g1, 0.2) << panel;
+        EXPECT_NEAR(p->s, ordinary->s, 0.2) << panel;
+        EXPECT_NEAR(p->g2, ordinary->g2, 0.2) << panel;
+        EXPECT_NEAR(cells, ordinaryCells * c.scale, ordinaryCells * c.scale * 1e-2) << panel;
     }
 }
 

@@ -15,13 +15,20 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -30,8 +37,10 @@
 #include "app/tarlonapp.h"
 #include "app/windowwalk.h"
 #include "c-common/printjob.h"
+#include "support/heldlock.h"
 #include "support/pdfprint.h"
 #include "document/tarlondoc.h"
+#include "engine/appendfile.h"
 #include "engine/arrays.h"
 #include "engine/statfiles.h"
 #include "mainroad/startedprogram.h"
@@ -311,6 +320,45 @@ TEST_F(PrintAndExport, StatisticsOfAllFilesWriteOneHeaderAndARowPerAnalysis) {
     TheViewHooks().chooseStatsFile = [](StatsFileKind) { return std::string(); };
     EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_ALL_CURRENT_MODEL));
     EXPECT_EQ(Lines(testsupport::ReadFileBytes(file)).size(), header.size() + 3);
+}
+
+// SIGTERM (a logout, `kill`) while F3 waits for the statistics file's lock, which another program
+// holds: the wait ends at once, the row is refused, and the program is asked to end as it is by
+// a signal anywhere else.
+TEST_F(PrintAndExport, ASignalEndsTheWaitForALockedStatisticsFileAndTheProgram) {
+    ResumeWaitingForLocks();
+    ASSERT_TRUE(EndProgramOnSignals());
+    CMainFrame& frame = Start();
+    ASSERT_NE(Fitted(frame, "signalled", 15.0), nullptr);
+    const std::string file = tmp.file("locked.xls");
+    testsupport::WriteFileBytes(file, ToCrLf(CycleStatsHeader()));
+    const std::string kept = testsupport::ReadFileBytes(file);
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return file; };
+    g_nExportDataChoice = 1;
+    testsupport::HeldLock lock(file, std::chrono::seconds(60));
+    ASSERT_TRUE(lock.held());
+    std::thread logout([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
+    const qint64 took = clock.elapsed();
+    logout.join();
+    EXPECT_LT(took, 2000) << "the wait went on after the signal";
+    EXPECT_EQ(testsupport::ReadFileBytes(file), kept);
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find(file + ": the statistics row could not be written: the file is locked by another program"),
+              std::string::npos)
+        << boxes.last();
+    QApplication::processEvents();
+    EXPECT_TRUE(ProgramEndRequested());
+    // The program's event loop would end now. Run and ended here, it lets this process's next
+    // tests run their dialogs and wait for locks again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    ResumeWaitingForLocks();
 }
 
 // With the all-models choice F3 writes six rows, confidence models 1 to 6, and the window shows
