@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/arrays.h"
@@ -49,20 +51,29 @@ std::string FaceOf(const LogFont& font) {
     return std::string(font.lfFaceName, n);
 }
 
+namespace {
+
+// A font height in whole device pixels, held to what a device can draw (a glyph taller than any
+// page or screen shows nothing more); the sizes are worked out in floating point, so no height
+// overflows on its way.
+int FontPixels(double v) { return static_cast<int>(std::lround(std::isfinite(v) ? std::clamp(v, 1.0, kMaxFontPixels) : 1.0)); }
+
+int FontWeight(const LogFont& font) {
+    return font.lfWeight == 0 ? 400 : std::clamp(static_cast<int>(font.lfWeight), 100, 900);
+}
+
+}  // namespace
+
 QFont FontFromLogFont(const LogFont& font, double pixelHeight) {
     QFont f(QString::fromStdString(FaceOf(font)));
-    // Held to what a device can draw (a glyph taller than any page or screen shows nothing more);
-    // the sizes are worked out in floating point, so no height overflows on its way.
-    const auto pixels = [](double v) { return static_cast<int>(std::lround(std::isfinite(v) ? std::clamp(v, 1.0, kMaxFontPixels) : 1.0)); };
-    const int px = pixels(pixelHeight);
+    const int px = FontPixels(pixelHeight);
     f.setPixelSize(px);
     if (font.lfHeight > 0 && QGuiApplication::instance()) {
         // A positive height is the character cell; scale the em so that the cell fits.
         const QFontMetricsF fm(f);
-        if (fm.height() > 0) f.setPixelSize(pixels(static_cast<double>(px) * px / fm.height()));
+        if (fm.height() > 0) f.setPixelSize(FontPixels(static_cast<double>(px) * px / fm.height()));
     }
-    const int w = font.lfWeight == 0 ? 400 : std::clamp(static_cast<int>(font.lfWeight), 100, 900);
-    f.setWeight(static_cast<QFont::Weight>(w));
+    f.setWeight(static_cast<QFont::Weight>(FontWeight(font)));
     f.setItalic(font.lfItalic != 0);
     f.setUnderline(font.lfUnderline != 0);
     f.setStrikeOut(font.lfStrikeOut != 0);
@@ -120,17 +131,64 @@ int PainterBackend::BitsPerPixel() const {
     return d ? d->depth() : 32;
 }
 
+namespace {
+
+// Measuring a text lays it out anew each time, and a page measures its texts over and over (the
+// fonts fitted to the boxes, the readable size searched for, every repaint of every window of a
+// batch): what a kind of device measured for a text in a font is kept. The key holds all that
+// FontFromLogFont and the device's fonts read (the device's kind and resolution, the face, the
+// whole-pixel height, cell or character height, weight, style), so a kept measure is the one the
+// device gives. The number kept is bounded: past it the store starts again.
+enum class Measure : char { Size = 'S', Ink = 'I' };
+
+std::string MeasureKey(Measure what, const QPaintDevice& device, const LogFont& font, double pixelHeight,
+                       const std::string& text) {
+    const int fields[] = {static_cast<int>(what),
+                          device.devType(),
+                          device.logicalDpiX(),
+                          device.logicalDpiY(),
+                          FontPixels(pixelHeight),
+                          font.lfHeight > 0 ? 1 : 0,
+                          FontWeight(font),
+                          font.lfItalic != 0 ? 1 : 0,
+                          font.lfUnderline != 0 ? 1 : 0,
+                          font.lfStrikeOut != 0 ? 1 : 0};
+    std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+    key += FaceOf(font);
+    key += '\0';
+    key += text;
+    return key;
+}
+
+constexpr std::size_t kMostMeasuresKept = 8192;
+
+template <typename Value, typename Measurer>
+Value KeptMeasure(const std::string& key, Measurer measure) {
+    thread_local std::unordered_map<std::string, Value> kept;
+    if (const auto found = kept.find(key); found != kept.end()) return found->second;
+    if (kept.size() >= kMostMeasuresKept) kept.clear();
+    const Value value = measure();
+    kept.emplace(key, value);
+    return value;
+}
+
+}  // namespace
+
 QSizeF PainterBackend::TextSize(const LogFont& font, double pixelHeight, const std::string& text) const {
     QPaintDevice* d = painter_.device();
     if (d == nullptr || !QGuiApplication::instance()) return DcBackend::TextSize(font, pixelHeight, text);
-    const QFontMetricsF fm(FontFromLogFont(font, pixelHeight), d);
-    return QSizeF(fm.horizontalAdvance(DisplayText(text)), fm.height());
+    return KeptMeasure<QSizeF>(MeasureKey(Measure::Size, *d, font, pixelHeight, text), [&] {
+        const QFontMetricsF fm(FontFromLogFont(font, pixelHeight), d);
+        return QSizeF(fm.horizontalAdvance(DisplayText(text)), fm.height());
+    });
 }
 
 double PainterBackend::InkHeight(const LogFont& font, double pixelHeight, const std::string& text) const {
     QPaintDevice* d = painter_.device();
     if (d == nullptr || !QGuiApplication::instance()) return DcBackend::InkHeight(font, pixelHeight, text);
-    return QFontMetricsF(FontFromLogFont(font, pixelHeight), d).tightBoundingRect(DisplayText(text)).height();
+    return KeptMeasure<double>(MeasureKey(Measure::Ink, *d, font, pixelHeight, text), [&] {
+        return QFontMetricsF(FontFromLogFont(font, pixelHeight), d).tightBoundingRect(DisplayText(text)).height();
+    });
 }
 
 namespace {

@@ -261,7 +261,8 @@ void CTarlonView::DrawHistogram(DeviceContext& dc, CTarlonDoc* doc) {
     // colour, where components overlap their colours mix.
     dc.SetROP2(platform::R2_MASKPEN);
     m_bDrawingHistogram = true;
-    m_bPanelLaidOut = false;
+    m_panelOfDrawing.laidOut = false;
+    m_interpOfDrawing.laidOut = false;
 
     ComputeHistogramTextMetrics(dc, doc, weight);
     DrawXAxisLabel(dc, doc, weight);
@@ -922,21 +923,26 @@ std::pair<std::vector<std::pair<std::string, int>>, double> PanelLinesThatFit(
 
 }  // namespace
 
+bool CTarlonView::LayoutOnce(DeviceContext& dc, LayoutOfDrawing& kept, TextLines& out,
+                             const std::function<bool(TextLines&)>& layOut) {
+    if (m_bDrawingHistogram && kept.laidOut) {
+        out = kept.lines;
+        if (kept.shown) dc.SelectFont(out.font);
+        return kept.shown;
+    }
+    const bool shown = layOut(out);
+    if (m_bDrawingHistogram) {
+        kept.laidOut = true;
+        kept.shown = shown;
+        kept.lines = out;
+    }
+    return shown;
+}
+
 bool CTarlonView::ResultPanelLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
     // The graph, the interpretation, the summary and the panel itself each ask for it while a
     // histogram is drawn: it is laid out once per drawing.
-    if (m_bDrawingHistogram && m_bPanelLaidOut) {
-        out = m_panelOfDrawing;
-        if (m_bPanelShown) dc.SelectFont(out.font);
-        return m_bPanelShown;
-    }
-    const bool shown = LayOutResultPanel(dc, doc, weight, out);
-    if (m_bDrawingHistogram) {
-        m_bPanelLaidOut = true;
-        m_bPanelShown = shown;
-        m_panelOfDrawing = out;
-    }
-    return shown;
+    return LayoutOnce(dc, m_panelOfDrawing, out, [&](TextLines& lines) { return LayOutResultPanel(dc, doc, weight, lines); });
 }
 
 bool CTarlonView::LayOutResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
@@ -1033,6 +1039,13 @@ void CTarlonView::DrawResultPanel(DeviceContext& dc, CTarlonDoc* doc, int weight
 }
 
 bool CTarlonView::InterpretationLayout(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
+    // The plot's height, the date, the model's name and the gate text each keep clear of it,
+    // and the box draws it: laid out once per drawing, after the plot's origin is placed (its
+    // lines go no further left or lower than the plot's corner).
+    return LayoutOnce(dc, m_interpOfDrawing, out, [&](TextLines& lines) { return LayOutInterpretation(dc, doc, weight, lines); });
+}
+
+bool CTarlonView::LayOutInterpretation(DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out) {
     const int n = std::min<int>(doc->m_pResultBlock->InterpLineCount, 10);
     if (n <= 0) return false;
     const CTarlonApp& app = TarlonApp();

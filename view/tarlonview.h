@@ -246,16 +246,27 @@ public:
     // takes the room left of the box over the plot and then goes on over more lines, broken
     // between words, below the box.
     bool InterpretationLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
+    bool LayOutInterpretation(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
     // The result panel's lines; false when no panel is drawn. On the screen the font goes no
     // smaller than ReadableFont: lines that would need a smaller one to fit the panel's box take
     // room from the graph to the left of it instead.
     bool ResultPanelLayout(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
     bool LayOutResultPanel(platform::DeviceContext& dc, CTarlonDoc* doc, int weight, TextLines& out);
-    // The panel's layout of the histogram being drawn (DrawHistogram lays it out once).
+    // The panel's and the interpretation's layouts of the histogram being drawn (DrawHistogram
+    // lays each out once).
     bool m_bDrawingHistogram = false;
-    bool m_bPanelLaidOut = false;
-    bool m_bPanelShown = false;
-    TextLines m_panelOfDrawing;
+    struct LayoutOfDrawing {
+        bool laidOut = false;
+        bool shown = false;
+        TextLines lines;
+    };
+    LayoutOfDrawing m_panelOfDrawing;
+    LayoutOfDrawing m_interpOfDrawing;
+    // The layout of this drawing kept in `kept`, laid out by `layOut` the first time it is asked
+    // for; the font a layout leaves selected is selected again when the kept one is given (the
+    // text colour is not: whoever draws after a layout sets its own).
+    bool LayoutOnce(platform::DeviceContext& dc, LayoutOfDrawing& kept, TextLines& out,
+                    const std::function<bool(TextLines&)>& layOut);
     // Where the result panel's lines begin on the page (logical units), the page's right edge
     // when no panel is drawn: the boxes beside it end before it.
     double ResultPanelLeft(platform::DeviceContext& dc, CTarlonDoc* doc, int weight);

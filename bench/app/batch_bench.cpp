@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,38 @@ BENCHMARK(BM_BatchOfDnaHistogramsWithWindowsKept)
     ->Arg(100)
     ->Arg(kMostFiles)
     ->Iterations(2);
+
+// The painting alone: the result windows a batch kept (12, a screen of tiles, and 100), each
+// painted again as the screen asks when the windows are uncovered: page, panel, interpretation and
+// model table at the tile's size. The batch that made them runs once, outside the timing; the
+// time per window is what each paint of a result window costs.
+void BM_RepaintOfKeptResultWindows(benchmark::State& state) {
+    Workplace& w = Place();
+    CTarlonApp& app = TarlonApp();
+    const auto files = static_cast<std::size_t>(state.range(0));
+    app.BatchProgress()->m_nRefreshIntervalMs = 200;
+    const std::vector<std::string> batch(w.files.begin(), w.files.begin() + static_cast<std::ptrdiff_t>(files));
+    std::filesystem::remove(w.stats);
+    testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
+    g_bCloseAllPrevWindows = 0;
+    RunBatchToItsEnd(app, batch);
+    QCoreApplication::processEvents();
+    std::vector<QWidget*> views;
+    for (platform::CChildFrame* child : app.m_pMainWnd->Children())
+        if (QWidget* view = child->GetActiveView(); view != nullptr && view->isVisible()) views.push_back(view);
+    for (auto _ : state) {
+        for (QWidget* view : views) view->repaint();
+    }
+    if (views.size() != files) state.SkipWithError("the batch did not keep one shown window per file");
+    // The wall time per window painted.
+    state.counters["s_per_window"] = benchmark::Counter(static_cast<double>(state.iterations() * views.size()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    g_bSuppressSavePrompt = 1;
+    app.OnCloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_RepaintOfKeptResultWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->ArgNames({"windows"})->Arg(12)->Arg(100);
 
 // A batch whose first file is refused, so that its first line goes to the batch log, where a
 // Batch.log of 202 MB that something else wrote stands: the time and the peak memory of that batch

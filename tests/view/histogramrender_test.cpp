@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -25,6 +26,7 @@
 #include "engine/blocks.h"
 #include "engine/hooks.h"
 #include "input/inputblocks.h"
+#include "platform/displaytext.h"
 #include "platform/messagebox.h"
 #include "res/curvenames.h"
 #include "res/patterns.h"
@@ -531,6 +533,86 @@ TEST_F(RenderTest, InterpretationAndSummaryOnlyAfterTheConfidenceFits) {
     EXPECT_TRUE(Texts(rec, interp).empty());
     EXPECT_TRUE(Texts(rec, bad).empty());
     EXPECT_LT(view->m_fOriginY, (1.0 - g_SummaryBox[0]) * kPageH);  // full-height graph
+}
+
+// The interpretation is laid out once per paint, however many parts of the page keep clear of
+// it (the plot's height, the date, the model's name, the gate text) besides the box that draws it:
+// a paint measures its lines as often as one layout of it does, in a full window and in a tile
+// where the lines keep a readable size and break over more lines.
+TEST_F(RenderTest, ThePageLaysTheInterpretationOutOncePerPaint) {
+    // Counts the measures of one text.
+    struct CountingBackend : platform::RecordingBackend {
+        using RecordingBackend::RecordingBackend;
+        std::string counted;
+        mutable int measured = 0;
+        QSizeF TextSize(const platform::LogFont& font, double pixelHeight, const std::string& text) const override {
+            if (text == counted) ++measured;
+            return RecordingBackend::TextSize(font, pixelHeight, text);
+        }
+    };
+    auto doc = FittedDocument(true);
+    ASSERT_GT(doc->m_pResultBlock->InterpLineCount, 0);
+    CTarlonApp& app = TarlonApp();
+    cAnalysisVars_Saved.interpchar = 'Y';
+    app.m_bShowDate = app.m_bShowModelName = app.m_bShowGate = app.m_bShowData = 1;
+    std::string first(TextView(doc->m_pResultBlock->InterpLines(1)));
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    for (const QSize size : {QSize(1000, 750), QSize(330, 260)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        view->resize(size);
+        CountingBackend painted(size);
+        painted.counted = first;
+        view->DrawOn(painted);
+        // Drawn whole in the full window (broken over more lines in the tile).
+        if (size.width() == 1000) {
+            ASSERT_EQ(Texts(painted, first).size(), 1u);
+        }
+
+        CountingBackend once(size);
+        once.counted = first;
+        platform::DeviceContext dc(once);
+        view->OnPrepareDC(dc);
+        CTarlonView::TextLines lines;
+        ASSERT_TRUE(view->InterpretationLayout(dc, doc.get(), 400, lines));
+        ASSERT_GT(once.measured, 0);
+        EXPECT_EQ(painted.measured, once.measured);
+    }
+}
+
+// A text measured again on a device is not laid out again: the measure kept is the one a fresh
+// measure on that device gives for the font's face, size, weight and kind of height (cell or
+// character), on devices of two resolutions, never another font's.
+TEST_F(RenderTest, KeptTextMeasuresAreThoseOfTheDeviceAndFont) {
+    QImage screen(64, 64, QImage::Format_RGB32);
+    QImage fine(64, 64, QImage::Format_RGB32);
+    fine.setDotsPerMeterX(11811);  // 300 dots per inch
+    fine.setDotsPerMeterY(11811);
+    struct Font {
+        int height;
+        const char* face;
+        int weight;
+    };
+    const Font fonts[] = {{-200, "Arial", 400}, {-200, "Arial", 700}, {200, "Arial", 400}, {-200, "Times New Roman", 400}};
+    const std::string text = "The S Phase confidence is good";
+    // The second round finds every measure kept.
+    for (int round = 0; round < 2; ++round) {
+        for (QImage* image : {&screen, &fine}) {
+            QPainter painter(image);
+            platform::PainterBackend backend(painter);
+            for (const Font& f : fonts) {
+                for (const double pixels : {11.0, 11.4, 17.0}) {
+                    SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.height) + " " + std::to_string(f.weight) +
+                                 " at " + std::to_string(image->logicalDpiY()) + " dpi, " + std::to_string(pixels) + " px");
+                    const platform::LogFont font = platform::MakeLogFont(f.height, f.face, f.weight);
+                    const QFontMetricsF fresh(platform::FontFromLogFont(font, pixels), image);
+                    const QString shown = platform::DisplayText(text);
+                    EXPECT_EQ(backend.TextSize(font, pixels, text), QSizeF(fresh.horizontalAdvance(shown), fresh.height()));
+                    EXPECT_EQ(backend.InkHeight(font, pixels, "H0"),
+                              fresh.tightBoundingRect(platform::DisplayText("H0")).height());
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RenderTest, LinearAxisNumbersAndTicks) {
