@@ -167,7 +167,7 @@ enum class Linked { There, CannotLink, Failed };
 Linked LinkInWithHeader(const std::string& path, std::string_view header, bool& created, std::string& reason) {
     AsideFile aside;
     if (!aside.Create(path, 0644, nullptr)) {
-        reason = WriteFailureReason(errno, path);
+        reason = CannotWriteReason(errno, path);
         return Linked::Failed;
     }
     if (!aside.Write(ToCrLf(header)) || !aside.Flush()) {
