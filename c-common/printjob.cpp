@@ -2,9 +2,7 @@
 
 #include <QPrinter>
 
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -202,9 +200,8 @@ bool PrintJob::MoveDocumentIn() {
         // Only a file the user chose to replace is replaced: a file that has come to the name
         // meanwhile is left, and the document takes the next free name.
         std::string target = documentFile_;
-        std::string error;
         for (int tries = 0; tries < 1000; ++tries) {
-            const AsideFile::Placed placed = aside->MoveIn(target, replacing_, &error);
+            const AsideFile::Placed placed = aside->MoveIn(target, replacing_);
             if (placed == AsideFile::Placed::Yes) {
                 documentFile_ = target;
                 return true;

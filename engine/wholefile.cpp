@@ -219,9 +219,9 @@ AsideFile::Placed AsideFile::MoveIn(const std::string& target, bool replace, std
         return Placed::Failed;
     }
     aside_.clear();
-    const bool closed = ::close(fd_) == 0;
+    // The bytes were flushed before the move: a late close error has nothing left to lose.
+    ::close(fd_);
     fd_ = -1;
-    (void)closed;  // the bytes were flushed before: a late close error has nothing left to lose
     return Placed::Yes;
 }
 
