@@ -158,7 +158,6 @@ void CTarlonApp::OnCreateXProjection() {
     }
     m_bRegionDrawing = 0;
     projection->m_strAnalysisFile = m_strCurrentFile;
-    projection->m_strOutputStem = m_strCurrentStem;
     projection->StoreCoreState();
     projection->UpdateScales(true);
     OnWindowTileVert();

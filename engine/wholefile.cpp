@@ -90,17 +90,18 @@ std::string AsideFile::FailWith(int err, std::string* error) const {
 
 bool AsideFile::Create(const std::string& target, std::string* error) {
     struct stat st {};
-    // A file that is replaced keeps its permissions; a new one gets the user's usual ones.
+    // A file that is replaced keeps its permissions (never a set-id bit); a new one gets the
+    // user's usual ones.
     const bool replacing = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (!Create(target, 0666, error)) return false;
-    if (replacing) finalMode_ = st.st_mode & 07777;
+    if (replacing) finalMode_ = st.st_mode & 0777;
     return true;
 }
 
 bool AsideFile::Create(const std::string& target, unsigned mode, std::string* error) {
     Discard();
     target_ = target;
-    finalMode_ = mode & NewFileMode() & 07777;
+    finalMode_ = mode & NewFileMode();
     if (FileNameTooLong(target)) {
         FailWith(ENAMETOOLONG, error);
         return false;
