@@ -28,7 +28,6 @@ public:
     // Creates it with the permissions `mode` (under the user's umask) instead of the target's.
     bool Create(const std::string& target, unsigned mode, std::string* error);
 
-    bool IsOpen() const { return fd_ >= 0; }
     // A path that opens this very file, whatever comes to stand at its name meanwhile: for a
     // writer that takes a path (a printer's output file).
     std::string OwnPath() const;
