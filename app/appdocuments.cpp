@@ -23,6 +23,7 @@
 #include "document/tarlondoc.h"
 #include "engine/choices.h"
 #include "engine/panel.h"
+#include "engine/wholefile.h"
 #include "gating/paramseldlg.h"
 #include "gating/subtract2pdialog.h"
 #include "gating/regionsetup.h"
@@ -261,14 +262,10 @@ namespace {
 // `proposed` in `folder` (the user folder when none is set), or, when a file has that name, the
 // first of "<name>.0.Trln", "<name>.1.Trln", ... that none has.
 std::string FreeDocumentPath(const std::string& folder, const std::string& proposed) {
-    const std::filesystem::path dir(folder.empty() ? g_UserFolder.str() : folder);
+    const std::string dir = folder.empty() ? g_UserFolder.str() : folder;
     std::string stem = proposed;
     if (const std::size_t dot = stem.rfind(".Trln"); dot != std::string::npos && dot + 5 == stem.size()) stem.resize(dot);
-    std::error_code ec;
-    std::filesystem::path path = dir / (stem + ".Trln");
-    for (int n = 0; std::filesystem::exists(path, ec) && n < kMaxDocumentNameCounter; ++n)
-        path = dir / (stem + "." + std::to_string(n) + ".Trln");
-    return path.string();
+    return (std::filesystem::path(dir) / (FreeNameStem(dir, stem, ".Trln", true, 0) + ".Trln")).string();
 }
 
 }  // namespace

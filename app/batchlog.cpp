@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/appendfile.h"
+#include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 
 namespace {
@@ -126,6 +127,6 @@ void BatchLog::KeepLastLines() {
     for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) kept += *c;
     kept.erase(0, kept.size() - keepFrom);
     // Replaced whole or not at all: a failure keeps the longer log (and is tried again later).
-    lines_ = platform::WriteFileAtomically(file, kept) ? static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'))
+    lines_ = WriteWholeFile(file, kept) ? static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'))
                                                      : kKeptLines + 1;
 }

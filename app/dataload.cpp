@@ -18,6 +18,7 @@
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "document/tarlondoc.h"
+#include "engine/wholefile.h"
 #include "gating/paramseldlg.h"
 #include "input/inputblocks.h"
 #include "platform/folders.h"
@@ -99,12 +100,9 @@ void CTarlonApp::OpenDataFile(const char* folder, const char* fileName, const ch
 int CTarlonApp::MakeUniqueDocumentName(const char* name) {
     std::string text = DocumentNameFromTitle(name ? name : "");
     if (const std::size_t dot = text.rfind(".Trln"); dot != std::string::npos && dot + 5 == text.size()) text.resize(dot);
-    m_strCurrentFile = text + ".Trln";
-    std::error_code ec;
-    const std::filesystem::path folder(g_TrlnDir.str());
-    // The counter is bounded: a folder that holds every numbered name cannot hold the loader.
-    for (int n = 0; g_TrlnDir[0] != '\0' && std::filesystem::exists(folder / m_strCurrentFile, ec) && n < kMaxDocumentNameCounter; ++n)
-        m_strCurrentFile = text + "." + std::to_string(n) + ".Trln";
+    // The name proposed for the analysis, or the next free one in the saved-analysis folder.
+    m_strCurrentStem = text;
+    m_strCurrentFile = (g_TrlnDir[0] == '\0' ? text : FreeNameStem(g_TrlnDir.str(), text, ".Trln", true, 0)) + ".Trln";
     return 1;
 }
 
@@ -233,6 +231,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
         doc->m_nTotalEvents = cInputDescriptor_Saved.EventCount;
     }
     doc->m_strAnalysisFile = m_strCurrentFile;
+    doc->m_strOutputStem = m_strCurrentStem;
     doc->StoreCoreState();
     doc->UpdateScales(true);
     AfterFileLoaded();

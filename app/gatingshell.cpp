@@ -316,6 +316,7 @@ int CTarlonApp::ProcessBatchFile() {
         doc->SetTitle(m_strCurrentFile);
         if (doc->m_pChildFrame) doc->m_pChildFrame->setWindowTitle(platform::DisplayText(m_strCurrentFile));
         doc->m_strAnalysisFile = m_strCurrentFile;
+        doc->m_strOutputStem = m_strCurrentStem;
         doc->UpdateScales(true);
         g_bDeferAutoAnalysis = (k + 1 < count || g_bWatchMode) ? 1 : 0;
         AfterFileLoaded();

@@ -47,7 +47,7 @@
 #include "engine/driver.h"
 #include "input/counttoken.h"
 #include "input/instrumentreaders.h"
-#include "platform/atomicfile.h"
+#include "engine/wholefile.h"
 #include "platform/displaytext.h"
 #include "platform/folders.h"
 #include "engine/hooks.h"
@@ -1178,7 +1178,7 @@ void CMainFrame::OnPokeSaveFile() {
 bool CMainFrame::SaveDdeData() {
     const std::string path = platform::JoinPath(g_ProtocolDir, kDdeDumpFileName);
     // The host reads the whole record or nothing: it is written aside and put in place whole.
-    return platform::WriteFileAtomically(
+    return WriteWholeFile(
         path, std::string(reinterpret_cast<const char*>(ModelResultBlocks), sizeof ModelResultBlocks));
 }
 

@@ -15,6 +15,7 @@
 #include "app/tarlonapp.h"
 #include "engine/arrays.h"
 #include "engine/hooks.h"
+#include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
@@ -148,7 +149,7 @@ bool CTarlonApp::WriteSettingsFile(const char* path) {
     WriteMainWindowSection(out);
     WriteRegionFileNames(out);
 
-    if (file.empty() || !platform::WriteFileAtomically(file, out)) {
+    if (file.empty() || !WriteWholeFile(file, out)) {
         char text[600];
         TextFormatN(text, sizeof text, "Warning: \n\nTarlon_V Fail to make Change in %s",
                     file.c_str());

@@ -78,8 +78,6 @@ constexpr int kDisplaySets = 4;
 constexpr int kCurves = 16;
 constexpr int kFontElements = 12;
 constexpr int kPageBoxes = 6;
-// Numbered document names tried before the last one is kept.
-constexpr int kMaxDocumentNameCounter = 100000;
 
 // A document file name made from a data file's title, safe to join to a folder.
 std::string DocumentNameFromTitle(const std::string& title);
@@ -462,6 +460,9 @@ public:
     int m_nDocuments = 0;
     int m_nAnalysisDocs = 0;
     std::string m_strCurrentFile;
+    // The name m_strCurrentFile was made from, before a number made it free ("FLC" of
+    // "FLC.0.Trln"): a file's other outputs are named from it, not from the numbered name.
+    std::string m_strCurrentStem;
     int m_bLayoutDone = 0;
     int m_nLoadedOleItems = 0;
     CTarlonDoc* m_pModelDialogDoc = nullptr;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/atomicfile.h"
+#include "engine/wholefile.h"
 
 namespace ccommon {
 namespace {
@@ -206,7 +206,7 @@ std::optional<std::vector<uint8_t>> EncodePicture(const PackedDib& dib, int type
 bool WritePictureFile(const std::string& path, const PackedDib& dib, int type, std::string* error) {
     const auto bytes = EncodePicture(dib, type, error);
     if (!bytes) return false;
-    return platform::WriteFileAtomically(path, std::string(bytes->begin(), bytes->end()), error);
+    return WriteWholeFile(path, std::string(bytes->begin(), bytes->end()), error);
 }
 
 }  // namespace ccommon

@@ -2,18 +2,15 @@
 
 #include <QPrinter>
 
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/atomicfile.h"
+#include "engine/wholefile.h"
 
 namespace ccommon {
 
@@ -23,24 +20,15 @@ namespace {
 
 bool Exists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(path, ec);
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
-// The chosen name numbered with the first number whose file is not there: "Tarlon.1.pdf", ...
+// The chosen name numbered with the first number whose name is free: "Tarlon.1.pdf", ...
 std::string FreeNumberedName(const std::string& path) {
     const fs::path p(path);
-    std::string out = path;
-    for (int n = 1; n < 100000; ++n) {
-        out = (p.parent_path() / (p.stem().string() + "." + std::to_string(n) + p.extension().string())).string();
-        if (!Exists(out)) break;
-    }
-    return out;
-}
-
-// Where a document is written until it is whole: beside its name, under a name of its own.
-std::string AsideName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string extension = p.extension().string();
+    const std::string stem = FreeNameStem(p.parent_path().string(), p.stem().string(), extension, false, 1);
+    return (p.parent_path() / (stem + extension)).string();
 }
 
 // Why bytes did not reach the disk, in the words of a message naming the file.
@@ -114,10 +102,7 @@ PrintJob::PrintJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(print
         pdfPath_ = printer_->outputFileName().toStdString();
 }
 
-PrintJob::~PrintJob() {
-    EndDocument();
-    if (!asideFile_.empty()) ::unlink(asideFile_.c_str());
-}
+PrintJob::~PrintJob() { EndDocument(); }
 
 std::string PrintJob::NextOutputFile() {
     // Every document of a PDF printer is a file of its own: the chosen name first, then the
@@ -147,16 +132,23 @@ bool PrintJob::StartPage(const std::string& docName) {
                 declined_ = true;
                 return false;
             }
-            // Written beside its name until it is whole (see MoveDocumentIn).
+            // Written beside its name until it is whole (see MoveDocumentIn), into a file only
+            // this program made: the printer is handed the path of that very file, so nothing
+            // planted at a name beside the user's file can take the pages.
             documentFile_ = out;
             replacing_ = Exists(out);
-            asideFile_ = AsideName(out);
-            printer_->setOutputFileName(QString::fromStdString(asideFile_));
+            aside_ = std::make_unique<AsideFile>();
+            if (!aside_->Create(out)) {
+                const int why = errno;
+                aside_.reset();
+                errno = why;
+                return false;
+            }
+            printer_->setOutputFileName(QString::fromStdString(aside_->OwnPath()));
         }
         if (!painter_.begin(printer_.get())) {
             const int why = errno;
-            if (!asideFile_.empty()) ::unlink(asideFile_.c_str());
-            asideFile_.clear();
+            aside_.reset();
             errno = why;
             return false;
         }
@@ -175,7 +167,7 @@ bool PrintJob::EndDocument() {
     pageOpen_ = false;
     if (!painter_.isActive()) return true;
     painter_.end();
-    const bool whole = asideFile_.empty() || MoveDocumentIn();
+    const bool whole = !aside_ || MoveDocumentIn();
     // A document that was not written leaves its name to the next one.
     if (whole) ++documentsEnded_;
     else RenewPdfPrinter();
@@ -198,41 +190,28 @@ void PrintJob::RenewPdfPrinter() {
 }
 
 bool PrintJob::MoveDocumentIn() {
-    const std::string aside = std::move(asideFile_);
-    asideFile_.clear();
+    const std::unique_ptr<AsideFile> aside = std::move(aside_);
     // The PDF writer says nothing of bytes the disk did not take: the file is looked at instead.
     std::string reason;
-    const int fd = ::open(aside.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = WriteFailure(errno);
-    } else {
-        if (::fsync(fd) != 0) reason = WriteFailure(errno);
-        ::close(fd);
-    }
     std::string bytes;
-    if (reason.empty() && (!platform::ReadWholeFile(aside, bytes) || !PdfIsWhole(bytes))) reason = CutShortReason(aside);
+    if (!aside->Flush()) reason = WriteFailure(errno);
+    else if (!aside->ReadBack(bytes) || !PdfIsWhole(bytes)) reason = CutShortReason(documentFile_);
     if (reason.empty()) {
         // Only a file the user chose to replace is replaced: a file that has come to the name
         // meanwhile is left, and the document takes the next free name.
         std::string target = documentFile_;
         for (int tries = 0; tries < 1000; ++tries) {
-            int done = replacing_ ? ::rename(aside.c_str(), target.c_str())
-                                  : ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-            if (done != 0 && !replacing_ && errno == EINVAL) {
-                // A file system that cannot rename so: a link takes no name that is there either.
-                done = ::link(aside.c_str(), target.c_str());
-                if (done == 0) ::unlink(aside.c_str());
-            }
-            if (done == 0) {
+            const AsideFile::Placed placed = aside->MoveIn(target, replacing_);
+            if (placed == AsideFile::Placed::Yes) {
                 documentFile_ = target;
                 return true;
             }
-            if (replacing_ || errno != EEXIST) break;
+            if (placed == AsideFile::Placed::Failed) break;
             target = FreeNumberedName(pdfPath_);
         }
         reason = WriteFailure(errno);
     }
-    ::unlink(aside.c_str());
+    aside->Discard();
     if (failure_)
         failure_(documentFile_ + ": the printed pages could not be written: " + reason +
                  (replacing_ ? ". The file keeps what it held before." : "."));

@@ -10,6 +10,7 @@
 #include <string>
 
 class QPrinter;
+class AsideFile;
 
 namespace ccommon {
 
@@ -79,7 +80,7 @@ private:
     std::string pdfPath_;  // the name chosen for the PDF output; later documents are numbered
     std::string confirmed_;
     std::string documentFile_;  // the name of the PDF document in progress
-    std::string asideFile_;     // where it is written until it is whole
+    std::unique_ptr<AsideFile> aside_;  // where it is written until it is whole
     bool replacing_ = false;    // the user chose to replace the file of that name
     ExistingPrintFileQuestion question_;
     PrintFileFailure failure_;

@@ -13,6 +13,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/modeldialogkinds.h"
+#include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 #include "platform/messagebox.h"
 #include "view/drawobj.h"
@@ -28,7 +29,7 @@ DocFileAppValues g_DocFileAppValues;
 
 DocumentFileWriter& DocumentFileWriteStep() {
     static DocumentFileWriter writer = [](const std::string& path, const std::string& bytes, std::string* error) {
-        return platform::WriteFileAtomically(path, bytes, error);
+        return WriteWholeFile(path, bytes, error);
     };
     return writer;
 }

@@ -558,8 +558,10 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
         // A document-file name not used yet.
         std::string stem(name);
         stem.resize(stem.size() - 5);
+        app.m_strCurrentStem = stem;
         app.m_strCurrentFile = shell.saveAnalysisFile ? shell.saveAnalysisFile(stem) : stem + ".Trln";
         m_strDocFileName = app.m_strCurrentFile;
+        m_strOutputStem = app.m_strCurrentStem;
         // The data folder is the document file's.
         TextCopy(m_pDataFileInfo->DataFolder, folder);
         m_strFileFolder = wholeFolder;

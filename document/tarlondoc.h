@@ -421,6 +421,9 @@ public:
     float m_f2PPeakX = 0.0f, m_f2PPeakY = 0.0f;
     char m_szShortName[14] = {};  // the data file's short name
     std::string m_strAnalysisFile;
+    // The name the analysis was proposed under, before a number made its document name free: its
+    // pictures and curves files are named from it (empty: from the document's own name).
+    std::string m_strOutputStem;
 
     // ---- Regions -------------------------------------------------------------------------------
     int m_nRegionTool = 0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "engine/privatefiles.h"
+#include "engine/wholefile.h"
 
 std::string ToCrLf(std::string_view text) {
     std::string out;
@@ -160,7 +161,7 @@ Opened OpenExisting(const std::string& path, AppendFile& f) {
 enum class Linked { There, CannotLink, Failed };
 
 // A new file appears with its header already in it: the header is written to a private file in
-// the same folder, which is then linked in under the file's name. A link never replaces a file, so
+// the same folder, which is then moved in under the file's name only where no file stands. So
 // when another program created the file meanwhile, this one appends to that file instead; and no
 // other program's row can land between the creation and the header, as it could if the header
 // were written after an exclusive create. There: the name is taken (made by this call, `created`,
@@ -168,32 +169,27 @@ enum class Linked { There, CannotLink, Failed };
 // caller creates the file itself; Failed: the header could not be written (`reason`) or the
 // folder refuses new files.
 Linked LinkInWithHeader(const std::string& path, std::string_view header, bool& created, std::string& reason) {
-    std::string temp = PrivateNameBeside(path, ".tmp-XXXXXX");
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    AsideFile aside;
+    if (!aside.Create(path, 0644, nullptr)) {
         reason = CannotWriteReason(errno, path);
         return Linked::Failed;
     }
-    const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, ToCrLf(header));
-    if (!written) reason = WriteFailureReason(errno);
-    ::close(fd);
-    Linked result = Linked::Failed;
-    if (written) {
-        if (::link(temp.c_str(), path.c_str()) == 0) {
-            created = true;
-            result = Linked::There;
-        } else if (errno == EEXIST) {
-            result = Linked::There;
-        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EXDEV) {
-            result = Linked::CannotLink;
-        } else {
-            reason = CannotWriteReason(errno, path);
-        }
+    if (!aside.Write(ToCrLf(header)) || !aside.Flush()) {
+        reason = WriteFailureReason(errno);
+        return Linked::Failed;
     }
-    const int err = errno;
-    ::unlink(temp.c_str());
-    errno = err;
-    return result;
+    switch (aside.MoveIn(path, false)) {
+    case AsideFile::Placed::Yes:
+        created = true;
+        return Linked::There;
+    case AsideFile::Placed::NameTaken:
+        return Linked::There;
+    case AsideFile::Placed::Failed:
+        break;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EXDEV) return Linked::CannotLink;
+    reason = CannotWriteReason(errno, path);
+    return Linked::Failed;
 }
 
 void CannotCreate(AppendFile& f, const std::string& reason) {

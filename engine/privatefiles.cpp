@@ -16,13 +16,6 @@ std::size_t NameStart(const std::string& path) {
 
 bool FileNameTooLong(const std::string& path) { return path.size() - NameStart(path) > kLongestFileName; }
 
-std::string PrivateNameBeside(const std::string& path, const std::string& suffix) {
-    const std::size_t start = NameStart(path);
-    if (path.size() - start + suffix.size() <= kLongestFileName) return path + suffix;
-    // A dot first: the folder's listing does not show it among the user's files.
-    return path.substr(0, start) + ".tarlon" + suffix;
-}
-
 std::string CannotWriteReason(int err, const std::string& path) {
     switch (err) {
     case EROFS: return "the disk is read-only";

@@ -191,6 +191,7 @@ void CMDIDialog::OpenGate2PWindow(int slot, int x, int y, int checkId) {
     }
     // The document learns its file, frame, slot and parameter pair.
     doc->m_strDocFileName = app.m_strCurrentFile;
+    doc->m_strOutputStem = app.m_strCurrentStem;
     doc->m_pGateFrame = g_Gate2PFrames[slot];
     doc->m_n2PGateIndex = slot;
     doc->m_n2PXParam = xp;
@@ -301,6 +302,7 @@ void CMDIDialog::OpenGate1PWindow(int slot, int choice, int checkId) {
     }
     // The document learns its file and frame.
     doc->m_strDocFileName = app.m_strCurrentFile;
+    doc->m_strOutputStem = app.m_strCurrentStem;
     doc->m_pGateFrame = g_Gate1PFrames[slot];
     // Links: a replayed protocol's, or by hand the other checked one-parameter windows and
     // every checked 2P window.
@@ -393,6 +395,7 @@ void CMDIDialog::OpenDnaWindow(int slot, int choice, int checkId) {
     }
     // The document learns its file, frame and DNA slot.
     doc->m_strDocFileName = app.m_strCurrentFile;
+    doc->m_strOutputStem = app.m_strCurrentStem;
     doc->m_pGateFrame = g_DnaFrames[slot];
     doc->m_nDnaSlot = slot;
     // Gated by every gate of the set-up.

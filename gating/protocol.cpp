@@ -20,6 +20,7 @@
 #include "gating/protocolfile.h"
 #include "input/inputblocks.h"
 #include "input/softparams.h"
+#include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 #include "platform/commondialogs.h"
 #include "platform/displaytext.h"
@@ -181,7 +182,7 @@ void CMDIDialog::FillGatePolygons() {
 void CMDIDialog::WriteProtocol(const std::string& name) {
     const std::vector<uint8_t> bytes = EncodeProtocol(CaptureProtocol());
     std::string error;
-    if (!platform::WriteFileAtomically(InProtocolFolder(name), std::string(bytes.begin(), bytes.end()), &error)) {
+    if (!WriteWholeFile(InProtocolFolder(name), std::string(bytes.begin(), bytes.end()), &error)) {
         char text[600];
         std::snprintf(text, sizeof text, "Fail to write protocol to %s.  \nPlease modify Tarlon32.ini so ProtocolDir is accessible",
                       ProtocolFolder().c_str());

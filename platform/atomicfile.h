@@ -1,17 +1,10 @@
-// Replacing a file without ever losing it: the new bytes go to a temporary file beside the old
-// one, are flushed to disk, and the temporary file is then renamed over the old one. A failure at
-// any step leaves the old file as it was.
+// Reading a file whole, and opening one for reading without blocking on what stands at its name.
+// (A whole file is written by WriteWholeFile, engine/wholefile.h.)
 #pragma once
 
 #include <string>
 
 namespace platform {
-
-// Writes `bytes` as the new content of `path`. The file keeps the permissions of the file it
-// replaces (a new file gets the usual ones under the umask). On failure returns false, fills
-// `error` when given, removes the temporary file and leaves `path` untouched.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes,
-                         std::string* error = nullptr);
 
 // Reads a whole file. False when it cannot be opened or read, or is not a regular file (a FIFO
 // or a device there must not block the program, a folder holds no bytes).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 
 namespace platform {
@@ -176,7 +177,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         if (range)
             p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(range->first),
                           p.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-        return WriteFileAtomically(file, Join(p));
+        return WriteWholeFile(file, Join(p));
     }
 
     std::string newLine(key);
@@ -192,7 +193,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                 p.lines[i].text = newLine;
                 if (*p.lines[i].eol == '\0') p.lines[i].eol = "\r\n";
             }
-            return WriteFileAtomically(file, Join(p));
+            return WriteWholeFile(file, Join(p));
         }
         if (value == nullptr) return true;  // nothing to remove
         // After the last non-blank line of the section.
@@ -200,7 +201,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         while (at > range->first + 1 && Trim(p.lines[at - 1].text).empty()) --at;
         if (*p.lines[at - 1].eol == '\0') p.lines[at - 1].eol = "\r\n";
         p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{newLine, "\r\n"});
-        return WriteFileAtomically(file, Join(p));
+        return WriteWholeFile(file, Join(p));
     }
 
     if (value == nullptr) return true;
@@ -213,7 +214,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     header += ']';
     p.lines.push_back(Line{header, "\r\n"});
     p.lines.push_back(Line{newLine, "\r\n"});
-    return WriteFileAtomically(file, Join(p));
+    return WriteWholeFile(file, Join(p));
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 #include "platform/folders.h"
 
@@ -106,7 +107,7 @@ bool WritePasswordFile(const std::string& path, const std::string& password, std
         error = "The password could not be digested.";
         return false;
     }
-    if (!WriteFileAtomically(path, record, &error)) return false;
+    if (!WriteWholeFile(path, record, &error)) return false;
     // Every user's program reads it; only its owner (the administrator) writes it.
     ::chmod(path.c_str(), 0644);
     return true;

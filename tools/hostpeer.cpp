@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/blocks.h"
-#include "platform/atomicfile.h"
+#include "engine/wholefile.h"
 
 namespace hostpeer {
 
@@ -27,7 +27,7 @@ std::string HostRecord(std::int32_t code, const std::vector<float>& counts) {
 
 bool WriteHostDataFile(const std::string& folder, std::int32_t code, const std::vector<float>& counts,
                        std::string* error) {
-    return platform::WriteFileAtomically(folder + "/" + kHostDataFileName, HostRecord(code, counts), error);
+    return WriteWholeFile(folder + "/" + kHostDataFileName, HostRecord(code, counts), error);
 }
 
 std::vector<std::string> PanelLinesOfResult(const QByteArray& blocks) {

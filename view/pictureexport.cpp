@@ -20,6 +20,7 @@
 #include "c-common/picturefiles.h"
 #include "engine/blocks.h"
 #include "document/tarlondoc.h"
+#include "engine/wholefile.h"
 #include "platform/messagebox.h"
 #include "res/commands.h"
 #include "platform/waitcursor.h"
@@ -153,15 +154,21 @@ bool CTarlonView::SavePicture(const std::string& folder, const std::string& name
 // Names
 // ---------------------------------------------------------------------------------------------
 
+std::string OutputBaseName(const CTarlonDoc& doc) {
+    if (!doc.m_strOutputStem.empty()) return DocumentNameFromTitle(doc.m_strOutputStem);
+    // A window not saved yet (pasted or host data) is named by its title.
+    std::string analysis = fs::path(doc.m_strDocFileName).filename().string();
+    if (analysis.empty()) analysis = doc.GetTitle();
+    if (const auto dot = analysis.find(".Trln"); dot != std::string::npos) analysis.resize(dot);
+    return DocumentNameFromTitle(analysis);
+}
+
 bool CTarlonView::MakePictureFileNameIn(const std::string& folder, const std::string& base, int type) {
     const ccommon::PictureTypeInfo* info = ccommon::FindPictureType(type);
     const std::string extension = info ? info->extension : "";
-    for (int n = 0;; ++n) {
-        g_strPictureName = base + "." + std::to_string(n);
-        g_strChosenFileName = g_strPictureName + extension;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(fs::path(folder) / g_strChosenFileName, ec)) || n == 99999) break;
-    }
+    // Pictures are always numbered: the first number whose name is free.
+    g_strPictureName = FreeNameStem(folder, base, extension, false, 0);
+    g_strChosenFileName = g_strPictureName + extension;
     return true;
 }
 
@@ -177,12 +184,7 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     int& type = kind == 0 ? app.m_nPictureType : kind == 1 ? app.m_nPictureType1P : app.m_nPictureType2P;
     char* typeText = kind == 0 ? app.m_szPictureExt : kind == 1 ? app.m_sz1PPictureExt : app.m_sz2PPictureExt;
 
-    // The base comes from the data file's title: cleaned before it joins the folder.
-    // A window not saved yet (pasted or host data) is named by its title, as the other exports do.
-    std::string analysis = fs::path(doc->m_strDocFileName).filename().string();
-    if (analysis.empty()) analysis = doc->GetTitle();
-    if (const auto dot = analysis.find(".Trln"); dot != std::string::npos) analysis.resize(dot);
-    const std::string base = DocumentNameFromTitle(analysis);
+    const std::string base = OutputBaseName(*doc);
     std::string folder = folderField;
 
     std::error_code ec;

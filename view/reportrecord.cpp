@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
-#include "platform/atomicfile.h"
+#include "engine/wholefile.h"
 #include "view/tarlonview.h"
 
 namespace {
@@ -120,5 +120,5 @@ std::vector<uint8_t> BuildReportRecord(int16_t aneuploidFirst, int16_t left, int
 int16_t WriteReportRecord(const std::string& path, int16_t aneuploidFirst, int16_t left, int16_t top,
                           int16_t right, int16_t bottom) {
     const std::vector<uint8_t> bytes = BuildReportRecord(aneuploidFirst, left, top, right, bottom);
-    return platform::WriteFileAtomically(path, std::string(bytes.begin(), bytes.end())) ? 1 : 0;
+    return WriteWholeFile(path, std::string(bytes.begin(), bytes.end())) ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/arrays.h"
 #include "engine/blocks.h"
 #include "engine/curvesfile.h"
+#include "engine/wholefile.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/waitcursor.h"
@@ -90,26 +91,14 @@ bool CTarlonView::Ask1PRegionStatsFileName() { return AskRegionStatsFileName(Sta
 bool CTarlonView::Ask2PRegionStatsFileName() { return AskRegionStatsFileName(StatsFileKind::Region2P); }
 
 std::string CTarlonView::SetAllExportBaseName(const std::string& folder, const std::string& base) {
-    std::error_code ec;
-    const fs::path dir(folder);
-    if (!fs::exists(dir / (base + ".All.XLS"), ec)) return base + ".All";
-    for (int n = 0; n < kMaxDocumentNameCounter; ++n) {
-        const std::string numbered = base + "." + std::to_string(n);
-        if (!fs::exists(dir / (numbered + ".All.XLS"), ec)) return numbered + ".All";
-    }
-    return base + "." + std::to_string(kMaxDocumentNameCounter) + ".All";
+    return FreeNameStem(folder, base, ".All.XLS", true, 0) + ".All";
 }
 
 bool CTarlonView::MakeAllFilesExportName(bool ask) {
     CTarlonApp& app = TarlonApp();
     const CTarlonDoc* doc = ExportDocument(*this);
     if (doc == nullptr) return false;
-    // The base comes from the analysis's name: cleaned before it joins the folder.
-    // A document made from pasted or host data has no file name yet: its title names it.
-    std::string analysis = fs::path(doc->m_strDocFileName).filename().string();
-    if (analysis.empty()) analysis = doc->GetTitle();
-    if (const auto dot = analysis.find(".Trln"); dot != std::string::npos) analysis.resize(dot);
-    const std::string base = DocumentNameFromTitle(analysis);
+    const std::string base = OutputBaseName(*doc);
 
     std::string folder = g_ExportAllDir;
     std::error_code ec;

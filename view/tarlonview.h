@@ -681,6 +681,10 @@ bool IsTwoParameterData(const CTarlonDoc* doc);
 // Whether a window has a region of its kind defined (a region slot 1..15 in use): what the
 // region statistics exports need.
 bool HasDefinedRegion(const CTarlonDoc* doc, bool twoParameter);
+// The name a document's pictures and curves files are named from, cleaned to join a folder: the
+// name proposed for its analysis (the same for every file of a batch, whether its document took
+// that name or the next free one), else the document's own name without its extension.
+std::string OutputBaseName(const CTarlonDoc& doc);
 
 // The density level 0..15 of a map cell: logarithmic, the largest count at 15 and a count of 1 at
 // 0. Counts and the maximum are unsigned 16-bit values.

@@ -13,12 +13,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QPrinter>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "app/batchdialogs.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
+#include "c-common/printjob.h"
 #include "engine/arrays.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
@@ -239,6 +242,69 @@ void BM_RepaintOfKeptResultWindows(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_RepaintOfKeptResultWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->ArgNames({"windows"})->Arg(12)->Arg(100);
+
+// The same batch of 100 writing every file's outputs to the disk: its statistics row, its document
+// ("Save Tarlon Document"), its picture ("1X Picture", JPG, with the report record beside it) and
+// its printed page (one graph to a page, to a PDF file: a print document per file). Every file
+// written whole is flushed to the disk before it takes its name: the time per file shows what
+// that costs the user. Each run starts with empty output folders, emptied outside the timing.
+void BM_BatchOfDnaHistogramsSavingDocumentsPicturesAndPrints(benchmark::State& state) {
+    Workplace& w = Place();
+    CTarlonApp& app = TarlonApp();
+    const auto files = static_cast<std::size_t>(state.range(0));
+    app.BatchProgress()->m_nRefreshIntervalMs = 200;
+    const std::vector<std::string> batch(w.files.begin(), w.files.begin() + static_cast<std::ptrdiff_t>(files));
+    const std::string documents = w.tmp.file("out/trln");
+    const std::string pictures = w.tmp.file("out/pictures");
+    const std::string pdf = w.tmp.file("out/printed/batch.pdf");
+    std::size_t written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(w.tmp.file("out"));
+        for (const std::string& folder : {documents, pictures, w.tmp.file("out/printed")})
+            std::filesystem::create_directories(folder);
+        std::filesystem::remove(w.stats);
+        testsupport::ChooseAutoFitBatchWithStatistics(w.stats);
+        TextCopy(g_TrlnDir, documents);
+        TextCopy(g_ExportPictureDir, pictures);
+        app.m_nPictureType = 3;  // JPG
+        std::snprintf(app.m_szPictureExt, sizeof app.m_szPictureExt, "%s", "JPG");
+        app.m_bAutoExport[kAutoExportTrln] = 1;
+        app.m_bAutoExport[kAutoExportPicture] = 1;
+        app.m_bAutoPrint = 1;
+        app.m_bAltPrintMethod = 0;
+        app.m_nGraphPerPage = 1;
+        app.m_pPrintJob.reset();
+        app.m_fnChoosePrinter = [pdf](int) {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(pdf));
+            return printer;
+        };
+        state.ResumeTiming();
+        RunBatchToItsEnd(app, batch);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.PauseTiming();
+        written = 0;
+        for (const std::string& folder : {documents, pictures, w.tmp.file("out/printed")})
+            for (const auto& e : std::filesystem::directory_iterator(folder)) written += e.is_regular_file() ? 1 : 0;
+        state.ResumeTiming();
+    }
+    app.m_bAutoExport[kAutoExportTrln] = 0;
+    app.m_bAutoExport[kAutoExportPicture] = 0;
+    app.m_bAutoPrint = 0;
+    app.m_pPrintJob.reset();
+    // A document, a picture, its report record and a print per file.
+    if (written != 4 * files) state.SkipWithError("the batch did not write every file's document, picture and print");
+    state.counters["files_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchOfDnaHistogramsSavingDocumentsPicturesAndPrints)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ArgNames({"files"})
+    ->Arg(100)
+    ->Iterations(2);
 
 // A batch whose first file is refused, so that its first line goes to the batch log, where a
 // Batch.log of 202 MB that something else wrote stands: the time and the peak memory of that batch

@@ -16,7 +16,7 @@
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
-#include "platform/atomicfile.h"
+#include "engine/wholefile.h"
 #include "platform/dialogtable.h"
 #include "platform/messagebox.h"
 #include "support/engineroad.h"
@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         DocumentFileWriteStep() = [](const std::string& p, const std::string& b, std::string* e) {
-            return platform::WriteFileAtomically(p, b, e);
+            return WriteWholeFile(p, b, e);
         };
         ClearModelDialogRegistry();
         g_bSaveObjectsOnly = 0;

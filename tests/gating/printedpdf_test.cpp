@@ -1,10 +1,19 @@
-// Pages printed to a PDF file on a disk that cannot take them, by hand and in a batch: the file is
-// written beside its name and takes the name only once whole, so no empty or cut PDF is left and
-// an older print of that name stays as it was; what went wrong is said, in a batch in its end
-// message and its log. With room on the disk the same prints come out whole.
+// Files written beside their names and moved in when whole. Pages printed to a PDF file on a disk
+// that cannot take them, by hand and in a batch: no empty or cut PDF is left and an older print of
+// that name stays as it was; what went wrong is said, in a batch in its end message and its log.
+// With room on the disk the same prints come out whole. Links and files another user plants
+// beside a printed PDF or a saved document never take its bytes nor stop it, and a PDF name of
+// any legal length prints.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +21,9 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "batchroad.h"
+#include "app/filenamedialogs.h"
 #include "c-common/printjob.h"
+#include "engine/wholefile.h"
 #include "gatingtest.h"
 #include "res/commands.h"
 #include "support/batchchoice.h"
@@ -148,6 +159,180 @@ TEST_F(PrintedPdf, ABatchSaysThePrintTheDiskCouldNotTakeInItsEndMessageAndLog) {
     }
     app.m_bAutoPrint = 0;
     app.m_pPrintJob.reset();
+}
+
+// Something planted at the names a file may be written under before it is moved in: links to
+// another file of the user's and a file of its own, at the names a process could guess (the
+// file's name with the process id and a count) and at the first names the program draws.
+class PlantedNames {
+public:
+    PlantedNames(const std::string& target, const std::string& victim) : folder_(fs::path(target).parent_path().string()) {
+        const std::string pid = std::to_string(::getpid());
+        for (int n = 0; n < 256; ++n) {
+            for (const std::string& name :
+                 {target + ".tmp-" + pid + "-" + std::to_string(n), folder_ + "/.tarlon.tmp-" + pid + "-" + std::to_string(n)}) {
+                if (n % 2 == 0) fs::create_symlink(victim, name);
+                else testsupport::WriteFileBytes(name, "planted");
+                planted_.insert(name);
+            }
+        }
+        drawn_ = {".tarlon-planted-link", ".tarlon-planted-file"};
+        fs::create_symlink(victim, folder_ + "/" + drawn_[0]);
+        testsupport::WriteFileBytes(folder_ + "/" + drawn_[1], "planted");
+        planted_.insert(folder_ + "/" + drawn_[0]);
+        planted_.insert(folder_ + "/" + drawn_[1]);
+        before_ = Listed();
+        kept_ = AsideNameSource();
+        AsideNameSource() = [this] { return next_ < drawn_.size() ? drawn_[next_++] : kept_(); };
+    }
+    ~PlantedNames() { AsideNameSource() = kept_; }
+    PlantedNames(const PlantedNames&) = delete;
+    PlantedNames& operator=(const PlantedNames&) = delete;
+
+    // The folder's names now, less the ones there before (which must all still be there).
+    std::set<std::string> Added() const {
+        std::set<std::string> now = Listed();
+        for (const std::string& name : before_) {
+            EXPECT_EQ(now.count(name), 1u) << name;
+            now.erase(name);
+        }
+        return now;
+    }
+    // Every planted file still holds what it was planted with, every planted link is a link.
+    bool Untouched() const {
+        for (const std::string& name : planted_) {
+            const bool link = fs::is_symlink(fs::symlink_status(name));
+            if (!link && testsupport::ReadFileBytes(name) != "planted") return false;
+        }
+        return true;
+    }
+
+private:
+    std::set<std::string> Listed() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    std::string folder_;
+    std::vector<std::string> drawn_;
+    std::size_t next_ = 0;
+    std::set<std::string> before_;
+    std::set<std::string> planted_;
+    std::function<std::string()> kept_;
+};
+
+// F5 to report.pdf in a results folder every user may write, where another user has planted links
+// to a file of this user's (and files) at the names the PDF could be written under: the linked
+// file keeps its bytes, report.pdf is the whole printed page and no link, and nothing is said
+// (before, the PDF went through the link into that file and the link became report.pdf).
+TEST_F(PrintedPdf, LinksPlantedBesideThePrintNeverTakeItsPages) {
+    Open(Histograms(1).front());
+    ASSERT_NE(Active(), nullptr);
+    CTarlonApp& app = TarlonApp();
+    app.m_nGraphPerPage = 1;
+    app.m_bAltPrintMethod = 0;
+    const std::string shared = tmp.file("shared");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    const std::string victim = tmp.file("mine.txt");
+    const std::string mine = "a file of the user's own\n";
+    testsupport::WriteFileBytes(victim, mine);
+    const std::string pdf = shared + "/report.pdf";
+    PlantedNames planted(pdf, victim);
+    testsupport::PrintToPdf(pdf);
+    app.m_pPrintJob.reset();
+    boxes.clear();
+    CMainFrame& frame = *app.m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(testsupport::ReadFileBytes(victim), mine);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(pdf)));
+    EXPECT_TRUE(Whole(pdf));
+    EXPECT_EQ(testsupport::PdfPages(pdf), 1);
+    EXPECT_EQ(planted.Added(), std::set<std::string>{"report.pdf"});
+    EXPECT_TRUE(planted.Untouched());
+    app.m_pPrintJob.reset();
+}
+
+// F5 to PDF names of every legal length, the longest ones included (before, 245 bytes and more
+// could not be started: the name written beside them was too long), and to everyday names: each
+// prints its page whole under its name and leaves nothing beside it. A name longer than a file
+// name may be is refused by name, and nothing is written.
+TEST_F(PrintedPdf, NamesOfEveryLegalLengthPrint) {
+    Open(Histograms(1).front());
+    ASSERT_NE(Active(), nullptr);
+    CTarlonApp& app = TarlonApp();
+    app.m_nGraphPerPage = 1;
+    app.m_bAltPrintMethod = 0;
+    CMainFrame& frame = *app.m_pMainWnd;
+    const auto named = [](std::size_t bytes) { return std::string(bytes - 4, 'r') + ".pdf"; };
+    for (const std::string& name : {std::string("report.pdf"), std::string("Lab report 12-03.pdf"),
+                                    std::string("Probe \xC3\x89" "chantillon.pdf"), std::string("r.pdf"), named(200),
+                                    named(245), named(250), named(255), named(256)}) {
+        SCOPED_TRACE(name.size());
+        const std::string folder = tmp.file("names" + std::to_string(name.size()) + name.substr(0, 3));
+        fs::create_directories(folder);
+        const std::string pdf = folder + "/" + name;
+        app.m_pPrintJob.reset();
+        testsupport::PrintToPdf(pdf);
+        boxes.clear();
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        EXPECT_EQ(app.m_nGraphsOnPage, 0);
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+        if (name.size() > 255) {
+            ASSERT_GE(boxes.count(), 1u);
+            EXPECT_NE(boxes.messages().front().text.find(pdf), std::string::npos) << boxes.messages().front().text;
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        EXPECT_TRUE(Whole(pdf));
+        EXPECT_EQ(testsupport::PdfPages(pdf), 1);
+        EXPECT_EQ(left, std::set<std::string>{name});
+    }
+    app.m_pPrintJob.reset();
+}
+
+// Save over an analysis saved before (Save, its name typed in the dialog, OK to replace), in a
+// folder where files and links stand at the names the document could be written under: the save
+// succeeds, the file holds the new document, the linked file and the planted files are untouched
+// (before: "cannot create .../<name>.tmp-<pid>-0: File exists", a name the user never chose).
+TEST_F(PrintedPdf, FilesAndLinksPlantedBesideASaveNeverStopIt) {
+    Open(Histograms(1).front());
+    ASSERT_NE(Active(), nullptr);
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_AUTOFIT));
+    const std::string name = fs::path(Active()->GetTitle()).stem().string() + ".Trln";
+    const std::string document = trln + "/" + name;
+    testsupport::WriteFileBytes(document, "an older analysis");
+    const std::string victim = tmp.file("mine.txt");
+    testsupport::WriteFileBytes(victim, "mine");
+    PlantedNames planted(document, victim);
+    boxes.clear();
+    boxes.Answer(kAnswerOk);
+    QTimer::singleShot(0, [name] {
+        auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->NameEdit()->setText(QString::fromStdString(name));
+        if (!dlg->OnOK()) {
+            ADD_FAILURE() << "the name was not taken";
+            dlg->reject();
+        }
+    });
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_SAVE));
+    ASSERT_EQ(boxes.count(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find("already exists"), std::string::npos) << boxes.last();
+    const std::string saved = testsupport::ReadFileBytes(document);
+    EXPECT_GT(saved.size(), 1000u);
+    EXPECT_EQ(testsupport::ReadFileBytes(victim), "mine");
+    EXPECT_EQ(planted.Added(), std::set<std::string>{});
+    EXPECT_TRUE(planted.Untouched());
 }
 
 }  // namespace
