@@ -177,10 +177,16 @@ void HostLink::OnNewConnection() {
         socket->setReadBufferSize(kMaxPeerRequest + 4);
         QObject::connect(socket, &QLocalSocket::readyRead, server_, [this, socket] { OnPeerData(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, server_, [this, socket] { OnPeerGone(socket); });
-        // A peer that says nothing would hold its place for ever.
+        // A peer that says nothing would hold its place for ever. What it said while this program
+        // was too busy to look (a long fit on a loaded processor) may still wait unread when the
+        // time is up: that is read first, so that a peer that spoke in time is not taken as silent.
         QTimer::singleShot(kIntroductionMs, socket, [this, socket] {
-            const auto it = peers_.find(socket);
-            if (it != peers_.end() && !it->second.introduced) DropPeer(socket);
+            if (const auto it = peers_.find(socket); it == peers_.end() || it->second.introduced) return;
+            socket->waitForReadyRead(0);
+            if (const auto it = peers_.find(socket); it != peers_.end() && !it->second.introduced) {
+                if (socket->bytesAvailable() > 0 || !it->second.buffer.isEmpty()) OnPeerData(socket);
+            }
+            if (const auto it = peers_.find(socket); it != peers_.end() && !it->second.introduced) DropPeer(socket);
         });
     }
 }
