@@ -1,0 +1,175 @@
+// Watch mode as a lab leaves it running: the folder the instrument writes into already holds a
+// day's files. What one idle pass of the watch costs while nothing arrives (the window thread
+// runs it ten times a second, for as long as the watch runs), at 1,000 and 10,000 files; and the
+// time from a whole file landing in the folder to its statistics row, the wait a user sees
+// (reading, fit and row included). Headless, with the program's own event loop.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/batchlist.h"
+#include "app/shellhooks.h"
+#include "app/tarlonapp.h"
+#include "modeldialogs/modeldialogs.h"
+#include "platform/messagebox.h"
+#include "support/batchchoice.h"
+#include "support/dnahistfiles.h"
+#include "support/tempdir.h"
+
+namespace {
+
+struct Workplace {
+    testsupport::TempDir tmp;
+    std::string histogram;  // a whole instrument histogram file
+};
+
+Workplace& Place() {
+    static Workplace place;
+    return place;
+}
+
+const std::time_t kFirstFileTime = 1700000000;
+
+void WrittenAt(const std::string& path, std::time_t when) {
+    utimbuf t{};
+    t.actime = t.modtime = when;
+    ::utime(path.c_str(), &t);
+}
+
+bool Prepare() {
+    Workplace& w = Place();
+    const std::string common = w.tmp.file("common");
+    std::filesystem::create_directories(common);
+    std::filesystem::copy_file(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini", common + "/Supervisor.ini");
+    std::filesystem::create_directories(w.tmp.file("user"));
+    std::filesystem::copy_file(common + "/Supervisor.ini", w.tmp.file("user") + "/Tarlon.ini");
+    std::filesystem::create_directories(w.tmp.file("link"));
+    std::filesystem::permissions(w.tmp.file("link"), std::filesystem::perms::owner_all);
+    ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
+    ::setenv("TARLON_USER_DIR", w.tmp.file("user").c_str(), 1);
+    ::setenv("TARLON_DESKTOP_DIR", w.tmp.file("Desktop").c_str(), 1);
+    ::setenv("TARLON_PROGRAM_DIR", w.tmp.file("program").c_str(), 1);
+    ::setenv("TARLON_LINK_DIR", w.tmp.file("link").c_str(), 1);
+    w.histogram = w.tmp.file("brdu.fcs");
+    const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[1];
+    return testsupport::WriteDnaHistogramFile(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file, f.parameter,
+                                              w.histogram);
+}
+
+// A fresh watched folder holding the first file (opened, analysed) and `earlier` files of the same
+// prefix written before it; watch mode on, with a statistics row per file. Its rows file.
+std::string StartWatching(const std::string& folder, int earlier) {
+    Workplace& w = Place();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < earlier; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/Plate1_%05d.fcs", i);
+        std::filesystem::copy_file(w.histogram, folder + name);
+        WrittenAt(folder + name, kFirstFileTime - 1000);
+    }
+    const std::string first = folder + "/Plate1_first.fcs";
+    std::filesystem::copy_file(w.histogram, first);
+    WrittenAt(first, kFirstFileTime);
+    const std::string stats = folder + ".xls";
+    std::filesystem::remove(stats);
+    CTarlonApp& app = TarlonApp();
+    testsupport::ChooseAutoFitBatchWithStatistics(stats);
+    app.m_nBatchMode = 0;
+    g_bRTQuickFitEnable = 1;
+    app.OpenSelectedFiles({first}, 4);
+    g_bWatchMode = 1;
+    // The watch's first look at the folder.
+    Shell().watchModeNextFile();
+    return stats;
+}
+
+void StopWatching() {
+    g_bWatchMode = 0;
+    g_bRTQuickFitEnable = 0;
+    TarlonApp().OnCloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::size_t Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+// One idle pass of the watch over a folder of `range(0)` files while nothing arrives.
+void BM_WatchIdlePass(benchmark::State& state) {
+    const std::string folder = Place().tmp.file("idle");
+    StartWatching(folder, static_cast<int>(state.range(0)));
+    for (auto _ : state) Shell().watchModeNextFile();
+    StopWatching();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WatchIdlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A whole file copied into the watched folder (of 1,000 files), until its row is written, with
+// the program's event loop and idle timer running as in the program.
+void BM_WatchWholeFileToItsRow(benchmark::State& state) {
+    const std::string folder = Place().tmp.file("arrivals");
+    const std::string stats = StartWatching(folder, 1000);
+    int n = 0;
+    for (auto _ : state) {
+        const std::size_t rows = Lines(stats);
+        char name[32];
+        std::snprintf(name, sizeof name, "/Plate1_new%04d.fcs", ++n);
+        const std::string temporary = folder + "/.arriving";
+        std::filesystem::copy_file(Place().histogram, temporary);
+        WrittenAt(temporary, kFirstFileTime + n);
+        // Whole as it lands: a transfer renames its finished file into place.
+        std::filesystem::rename(temporary, folder + name);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (Lines(stats) > rows) loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (Lines(stats) <= rows) {
+            state.SkipWithError("the file's row was not written");
+            break;
+        }
+    }
+    StopWatching();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WatchWholeFileToItsRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qapp(argc, argv);
+    platform::ScriptedMessageBoxes boxes;  // the watch says nothing; nothing waits for a click
+    if (!Prepare()) return 1;
+    InstallModelDialogs();
+    if (!TarlonApp().InitInstance("")) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_bSuppressSavePrompt = 1;
+    const int rc = TarlonApp().ExitInstance(0);
+    if (boxes.count() > 0) std::fprintf(stderr, "said: %s\n", boxes.last().c_str());
+    return rc;
+}
