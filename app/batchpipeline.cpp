@@ -517,11 +517,12 @@ void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pic
 // ---------------------------------------------------------------------------------------------
 
 bool CTarlonApp::CanOpenNextFile() const {
-    return (g_BatchIndex < g_BatchLast && m_nGatingDialogState == -1) || g_bWatchMode;
+    return (g_BatchIndex < g_BatchLast && m_nGatingDialogState == -1) || (g_bWatchMode && !m_bWatchFileInHand);
 }
 
 void CTarlonApp::OnFileNext() {
-    // In watch mode the next file is the newest one in the folder.
+    // In watch mode the next file is the newest one in the folder, once the one in hand is done.
+    if (g_bWatchMode && m_bWatchFileInHand) return;
     if (g_bWatchMode) {
         if (!FindNewestFile()) return;
         // A kept analysis ends the watch: the folder is no longer followed and nothing closes.

@@ -78,7 +78,10 @@ void FolderWatch::Begin(const std::string& folder, const std::string& current, C
         e.arrived = e.sameSince = e.nextLook = now;
         const bool later = e.stamp.mtime > currentTime || (e.stamp.mtime == currentTime && name > current);
         e.state = name == current ? State::Taken : later ? State::Waiting : State::Before;
-        if (e.state == State::Waiting) e.arrival = ++arrivals_;
+        if (e.state == State::Waiting) {
+            e.arrival = ++arrivals_;
+            waiting_.insert(name);
+        }
         entries_.emplace(name, e);
     }
     ::closedir(dir);
@@ -100,6 +103,7 @@ void FolderWatch::End() {
     current_.clear();
     prefix_.clear();
     entries_.clear();
+    waiting_.clear();
     otherNames_.clear();
     passedOverNow_.clear();
     passedOverGrew_ = false;
@@ -130,6 +134,7 @@ void FolderWatch::Seen(const std::string& name, std::vector<Arrived>& arrived, C
         e.stamp = stamp;
         e.arrived = e.sameSince = e.nextLook = now;
         entries_.emplace(name, e);
+        waiting_.insert(name);
         arrived.push_back({stamp.mtime, name});
         return;
     }
@@ -142,10 +147,12 @@ void FolderWatch::Seen(const std::string& name, std::vector<Arrived>& arrived, C
     // watch) that is written anew under its name arrives again.
     if (e.state == State::Refused) {
         e.state = State::Waiting;
+        waiting_.insert(name);
         e.arrived = now;
         e.said = false;
     } else if ((e.state == State::Taken || e.state == State::Before) && rewritten) {
         e.state = State::Waiting;
+        waiting_.insert(name);
         e.arrived = now;
         e.said = false;
         arrived.push_back({stamp.mtime, name});
@@ -181,7 +188,10 @@ bool FolderWatch::ReadChanges(std::set<std::string>& changed, std::vector<Arrive
             if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {
                 // Gone: written again under its name, it is a new arrival. The file in hand keeps
                 // its entry for Follows.
-                if (name != current_) entries_.erase(name);
+                if (name != current_) {
+                    entries_.erase(name);
+                    waiting_.erase(name);
+                }
                 else if (auto it = entries_.find(name); it != entries_.end()) it->second.stamp = Stamp{};
                 changed.erase(name);
                 continue;
@@ -224,8 +234,12 @@ void FolderWatch::ReadWholeFolder(std::set<std::string>& changed, std::vector<Ar
     ::closedir(dir);
     // Names gone since the last look: written again, they arrive again.
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!there.count(it->first) && it->first != current_) it = entries_.erase(it);
-        else ++it;
+        if (!there.count(it->first) && it->first != current_) {
+            waiting_.erase(it->first);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
     }
     for (const std::string& name : there)
         if (!entries_.count(name)) Seen(name, arrived, now);
@@ -293,8 +307,8 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
     // A file taken or refused keeps its state until it changes.
     const std::string* best = nullptr;
     std::uint64_t bestArrival = 0;
-    for (auto& [name, e] : entries_) {
-        if (e.state != State::Waiting) continue;
+    for (const std::string& name : waiting_) {
+        Entry& e = entries_[name];
         if (best != nullptr && e.arrival >= bestArrival) continue;
         if (now < e.nextLook) continue;
         // Not heard of: its stamp is read again in case a change was not told.
@@ -309,6 +323,7 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
     if (best == nullptr) return {};
     const std::string name = *best;
     entries_[name].state = State::Taken;
+    waiting_.erase(name);
     return name;
 }
 
@@ -316,6 +331,7 @@ void FolderWatch::Refused(const std::string& name) {
     const auto it = entries_.find(name);
     if (!active_ || it == entries_.end()) return;
     it->second.state = State::Refused;
+    waiting_.erase(name);
     // The file as the reader found it: any change from here on brings it back.
     struct stat s {};
     if (::stat(PathOf(name).c_str(), &s) == 0)

@@ -110,6 +110,7 @@ private:
     std::uint64_t arrivals_ = 0;
     Clock::duration incompleteNoteAfter_ = kIncompleteNote;
     std::map<std::string, Entry> entries_;
+    std::set<std::string> waiting_;           // the entries in state Waiting: what a look examines
     std::set<std::string> otherNames_;        // names passed over for their prefix
     std::vector<std::string> passedOverNow_;  // passed over in the burst in hand, not said yet
     bool passedOverGrew_ = false;

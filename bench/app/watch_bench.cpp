@@ -29,12 +29,14 @@
 #include "platform/messagebox.h"
 #include "support/batchchoice.h"
 #include "support/dnahistfiles.h"
+#include "support/programfolders.h"
 #include "support/tempdir.h"
 
 namespace {
 
 struct Workplace {
-    testsupport::TempDir tmp;
+    testsupport::ProgramFolders folders;
+    testsupport::TempDir& tmp = folders.tmp;
     std::string histogram;  // a whole instrument histogram file
 };
 
@@ -53,18 +55,8 @@ void WrittenAt(const std::string& path, std::time_t when) {
 
 bool Prepare() {
     Workplace& w = Place();
-    const std::string common = w.tmp.file("common");
-    std::filesystem::create_directories(common);
-    std::filesystem::copy_file(std::string(TARLON_SOURCE_DIR) + "/res/Supervisor.ini", common + "/Supervisor.ini");
     std::filesystem::create_directories(w.tmp.file("user"));
-    std::filesystem::copy_file(common + "/Supervisor.ini", w.tmp.file("user") + "/Tarlon.ini");
-    std::filesystem::create_directories(w.tmp.file("link"));
-    std::filesystem::permissions(w.tmp.file("link"), std::filesystem::perms::owner_all);
-    ::setenv("TARLON_COMMON_DIR", common.c_str(), 1);
-    ::setenv("TARLON_USER_DIR", w.tmp.file("user").c_str(), 1);
-    ::setenv("TARLON_DESKTOP_DIR", w.tmp.file("Desktop").c_str(), 1);
-    ::setenv("TARLON_PROGRAM_DIR", w.tmp.file("program").c_str(), 1);
-    ::setenv("TARLON_LINK_DIR", w.tmp.file("link").c_str(), 1);
+    std::filesystem::copy_file(w.folders.common + "/Supervisor.ini", w.tmp.file("user") + "/Tarlon.ini");
     w.histogram = w.tmp.file("brdu.fcs");
     const testsupport::SharedDnaFile& f = testsupport::kSharedDnaFiles[1];
     return testsupport::WriteDnaHistogramFile(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + f.file, f.parameter,
@@ -92,8 +84,8 @@ std::string StartWatching(const std::string& folder, int earlier) {
     testsupport::ChooseAutoFitBatchWithStatistics(stats);
     app.m_nBatchMode = 0;
     g_bRTQuickFitEnable = 1;
-    app.OpenSelectedFiles({first}, 4);
     g_bWatchMode = 1;
+    app.OpenSelectedFiles({first}, 4);
     // The watch's first look at the folder.
     Shell().watchModeNextFile();
     return stats;

@@ -1874,6 +1874,31 @@ TEST_F(WatchingWithOutputs, ARefusedUnreadableCutOrRewrittenFileIsAnalysedWhenWh
     EXPECT_EQ(cutLines, 1u);
 }
 
+// A picture that cannot be written (its folder went) stops nothing and asks nothing: the batch
+// log names it with its file, the file's row and document are written, and the message at the
+// watch's end says it once.
+TEST_F(WatchingWithOutputs, APictureThatCannotBeWrittenIsLoggedAndSaidAtTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(StartWatchingWithOutputs());
+    std::filesystem::remove_all(pictures);
+    std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_01");
+    ASSERT_TRUE(RowsReach(2));
+    Settle();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    const std::string unable = "Unable to locate " + pictures;
+    std::size_t logged = 0;
+    for (const std::string& l : BatchLogLines()) logged += l.rfind("yeastW_01", 0) == 0 && l.find(unable) != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+    EXPECT_EQ(FilesIn(trln, ".Trln"), 2u);
+    // File, Open ends the watch: its message says it.
+    started = false;
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    EXPECT_EQ(g_bWatchMode, 0);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find(unable), std::string::npos) << boxes.last();
+}
+
 // A picture name dialog the user opened on the watch's window (Export, picture of the current
 // file) is open when the next file arrives: the watch waits for the answer, the picture is written
 // for the window it was asked for, and the file is analysed after.
