@@ -1692,7 +1692,7 @@ protected:
         // Any dialog that opens while the watch runs is counted and cancelled: nothing should ask.
         QObject::connect(&dialogWatch, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || !started) return;
+            if (modal == nullptr || !started || modal == usersOwn) return;
             ++dialogs;
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         });
@@ -1766,6 +1766,7 @@ protected:
     std::string pictures;
     QTimer dialogWatch;
     bool started = false;
+    QPointer<QWidget> usersOwn;  // a dialog the user opened: answered by the test
     int dialogs = 0;
 };
 
@@ -1904,12 +1905,13 @@ TEST_F(WatchingWithOutputs, APictureThatCannotBeWrittenIsLoggedAndSaidAtTheEnd) 
 // for the window it was asked for, and the file is analysed after.
 TEST_F(WatchingWithOutputs, AFileArrivingWhileTheUserAnswersADialogWaitsForTheAnswer) {
     ASSERT_NO_FATAL_FAILURE(StartWatchingWithOutputs());
-    started = false;  // the user's own dialog is answered below
-    const std::string asked = pictures + "/asked.png";
+    // The name typed; the dialog adds the type's extension.
+    const std::string asked = pictures + "/asked.PNG";
     bool sawOpen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        usersOwn = dialog;
         sawOpen = true;
         std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/yeastW_01");
         QElapsedTimer open;
@@ -1917,12 +1919,11 @@ TEST_F(WatchingWithOutputs, AFileArrivingWhileTheUserAnswersADialogWaitsForTheAn
         while (open.elapsed() < 2500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         // Still the first file's window, and its file in hand.
         EXPECT_STREQ(g_BatchFileNames[g_BatchIndex], "yeastW_00");
-        auto* edit = dialog->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-            if (e->text().toStdString().find("yeastW_00") != std::string::npos) edit = e;
-        edit->setText(QString::fromStdString(std::filesystem::path(asked).filename().string()));
-        QMetaObject::invokeMethod(dialog, "accept");
+        auto* picture = dynamic_cast<CExportPictureDlg*>(dialog);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NE(picture->NameEdit()->text().toStdString().find("yeastW_00"), std::string::npos);
+        picture->NameEdit()->setText(QStringLiteral("asked"));
+        EXPECT_TRUE(picture->OnOK());
     });
     CMainFrame& frame = *TarlonApp().m_pMainWnd;
     frame.UpdateCommandUI();
@@ -1930,6 +1931,8 @@ TEST_F(WatchingWithOutputs, AFileArrivingWhileTheUserAnswersADialogWaitsForTheAn
     EXPECT_TRUE(sawOpen);
     EXPECT_TRUE(RowsReach(2));
     EXPECT_EQ(RowsOf("yeastW_01").first, 1);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(std::filesystem::exists(asked)) << asked;
 }
 
 // Watch mode turned on without a batch, as a settings file of the older layout turns it on (its
