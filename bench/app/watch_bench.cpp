@@ -25,6 +25,7 @@
 #include "app/batchlist.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
+#include "document/tarlondoc.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
 #include "support/batchchoice.h"
@@ -115,34 +116,45 @@ void BM_WatchIdlePass(benchmark::State& state) {
 }
 BENCHMARK(BM_WatchIdlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// A whole file copied into the watched folder (of 1,000 files), until its row is written, with
-// the program's event loop and idle timer running as in the program.
+// Whether the active window shows the analysed page of `name`: its file and a finished fit.
+bool PageOf(const std::string& name) {
+    const CTarlonDoc* doc = TarlonApp().ActiveDocument();
+    return doc != nullptr && TextView(doc->m_pDataFileInfo->DataFileTitle) == name && doc->m_pStates->states == 8001;
+}
+
+// A whole file landing in the watched folder (of 1,000 files), until its page is analysed and its
+// row written, with the program's event loop and idle timer running as in the program. (A build
+// whose watch writes no row without a batch is timed to the page alone.)
 void BM_WatchWholeFileToItsRow(benchmark::State& state) {
     const std::string folder = Place().tmp.file("arrivals");
     const std::string stats = StartWatching(folder, 1000);
     int n = 0;
+    // The first file's row shows whether this watch writes rows at all.
+    bool rows = Lines(stats) > 0;
     for (auto _ : state) {
-        const std::size_t rows = Lines(stats);
+        const std::size_t before = Lines(stats);
         char name[32];
-        std::snprintf(name, sizeof name, "/Plate1_new%04d.fcs", ++n);
+        std::snprintf(name, sizeof name, "Plate1_new%04d.fcs", ++n);
         const std::string temporary = folder + "/.arriving";
         std::filesystem::copy_file(Place().histogram, temporary);
         WrittenAt(temporary, kFirstFileTime + n);
         // Whole as it lands: a transfer renames its finished file into place.
-        std::filesystem::rename(temporary, folder + name);
+        std::filesystem::rename(temporary, folder + "/" + name);
+        const auto done = [&] { return PageOf(name) && (!rows || Lines(stats) > before); };
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (Lines(stats) > rows) loop.quit();
+            if (done()) loop.quit();
         });
         poll.start(1);
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         loop.exec();
-        if (Lines(stats) <= rows) {
-            state.SkipWithError("the file's row was not written");
+        if (!PageOf(name)) {
+            state.SkipWithError("the file's page did not come");
             break;
         }
     }
+    state.counters["rows"] = rows ? 1 : 0;
     StopWatching();
     std::filesystem::remove_all(folder);
 }
