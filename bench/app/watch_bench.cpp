@@ -32,6 +32,7 @@
 #include "support/dnahistfiles.h"
 #include "support/programfolders.h"
 #include "support/tempdir.h"
+#include "shellbench.h"
 
 namespace {
 
@@ -162,18 +163,4 @@ BENCHMARK(BM_WatchWholeFileToItsRow)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qapp(argc, argv);
-    platform::ScriptedMessageBoxes boxes;  // the watch says nothing; nothing waits for a click
-    if (!Prepare()) return 1;
-    InstallModelDialogs();
-    if (!TarlonApp().InitInstance("")) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bSuppressSavePrompt = 1;
-    const int rc = TarlonApp().ExitInstance(0);
-    if (boxes.count() > 0) std::fprintf(stderr, "said: %s\n", boxes.last().c_str());
-    return rc;
-}
+int main(int argc, char** argv) { return RunShellBenchmarks(argc, argv, Prepare); }
