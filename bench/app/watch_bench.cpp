@@ -117,6 +117,29 @@ void BM_WatchIdlePass(benchmark::State& state) {
 }
 BENCHMARK(BM_WatchIdlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// 10,000 files of another prefix landing at once in the watched folder (of 1,000 files): the idle
+// passes until the watch has looked at them all (and said so in the batch log), which the window
+// thread spends while the user waits.
+void BM_WatchBurstOfOtherNames(benchmark::State& state) {
+    const std::string folder = Place().tmp.file("others");
+    StartWatching(folder, 1000);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string sub = "/Other" + std::to_string(++round) + "_";
+        for (int i = 0; i < 10000; ++i) {
+            const std::string path = folder + sub + std::to_string(i);
+            if (std::FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
+        }
+        state.ResumeTiming();
+        // Three passes: the one that meets the burst, and those after it.
+        for (int pass = 0; pass < 3; ++pass) Shell().watchModeNextFile();
+    }
+    StopWatching();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WatchBurstOfOtherNames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Whether the active window shows the analysed page of `name`: its file and a finished fit.
 bool PageOf(const std::string& name) {
     const CTarlonDoc* doc = TarlonApp().ActiveDocument();
