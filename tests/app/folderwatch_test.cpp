@@ -215,18 +215,19 @@ TEST_F(WatchedFolder, AFileOfAnotherTypeIsNotTakenWhileItsWriterPauses) {
 }
 
 // Thousands of files of another prefix arriving together are said in one line once they stopped
-// coming; the watched files among them are taken as usual.
+// coming; the watched files among them are taken as usual. So many arrive that the system's
+// change notices run over: the folder's names are read instead.
 TEST_F(WatchedFolder, ABurstOfOtherNamesIsSaidInOneLine) {
     Write("yeastW_01", 0);
     watch.Begin(tmp.path().string(), "yeastW_01", t0);
-    for (int i = 0; i < 3000; ++i) testsupport::WriteFileBytes(tmp.file("Plate7_" + std::to_string(10000 + i)), "x");
+    for (int i = 0; i < 6000; ++i) testsupport::WriteFileBytes(tmp.file("Plate7_" + std::to_string(10000 + i)), "x");
     Write("yeastW_02", 10);
     EXPECT_EQ(TakeAll(t0 + 100ms), Names{});
     EXPECT_EQ(TakeAll(t0 + 2s), Names({"yeastW_02"}));
     EXPECT_EQ(TakeAll(t0 + 3s), Names{});
     const std::vector<std::string> notes = watch.TakeNotes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "Plate7_10000 and 2999 other files: not analysed by watch mode: their names do not begin with "
+    EXPECT_EQ(notes[0], "Plate7_10000 and 5999 other files: not analysed by watch mode: their names do not begin with "
                         "\"yeastW\" as the watched file's does");
 }
 
