@@ -188,14 +188,14 @@ void CTarlonApp::RunAutoAnalysis() {
         if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportCurrentModelStats();
     }
     if (run.outputs[kAutoExportPicture]) {
-        if (CTarlonView* view = ActiveViewOf(*this)) view->OnExportPictureOfCurrentFile();
+        if (CTarlonView* view = ActiveViewOf(*this)) WriteRunPicture([view] { view->OnExportPictureOfCurrentFile(); });
     }
     if (run.outputs[kAutoPictureNx] && m_fPictureNx > 0.0f) {
         if (CTarlonView* view = ActiveViewOf(*this)) {
             WithMagnification(*doc, m_fPictureNx, [&] {
                 const int noDialog = g_bExportPictureNoDialog;
                 g_bExportPictureNoDialog = 1;
-                view->OnExportPictureOfCurrentFile();
+                WriteRunPicture([view] { view->OnExportPictureOfCurrentFile(); });
                 g_bExportPictureNoDialog = noDialog;
             });
         }
@@ -207,6 +207,12 @@ void CTarlonApp::RunAutoAnalysis() {
         RunStatisticsWriter([doc] { doc->SaveDocument(); });
         m_bSavingRunDocument = 0;
     }
+}
+
+void CTarlonApp::WriteRunPicture(const std::function<void()>& write) {
+    m_bWritingRunPicture = 1;
+    RunStatisticsWriter(write);
+    m_bWritingRunPicture = 0;
 }
 
 std::string CTarlonApp::StatisticsFilePath() const {

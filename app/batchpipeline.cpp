@@ -5,7 +5,9 @@
 // batch-mode switch.
 #include "app/tarlonapp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QFileDialog>
 #include <QMdiArea>
 
@@ -497,7 +499,7 @@ void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pic
     auto* view = dynamic_cast<CTarlonView*>(frame.GetActiveView());
     if (view == nullptr) return;
     // The picture takes its name from the window's document in the gate pictures' folder.
-    if (m_Run.outputs[pictureFlag]) view->OnExportPictureOfCurrentFile();
+    if (m_Run.outputs[pictureFlag]) WriteRunPicture([view] { view->OnExportPictureOfCurrentFile(); });
     if (!m_Run.printGateWindows) return;
     // A one-parameter gate window whose gate range was set without its statistics (a protocol
     // replay sets the channels only) gets them first, so the printed table shows the gate. A
@@ -515,11 +517,12 @@ void CTarlonApp::GateWindowPictureAndPrint(platform::CChildFrame& frame, int pic
 // ---------------------------------------------------------------------------------------------
 
 bool CTarlonApp::CanOpenNextFile() const {
-    return (g_BatchIndex < g_BatchLast && m_nGatingDialogState == -1) || g_bWatchMode;
+    return (g_BatchIndex < g_BatchLast && m_nGatingDialogState == -1) || (g_bWatchMode && !m_bWatchFileInHand);
 }
 
 void CTarlonApp::OnFileNext() {
-    // In watch mode the next file is the newest one in the folder.
+    // In watch mode the next file is the newest one in the folder, once the one in hand is done.
+    if (g_bWatchMode && m_bWatchFileInHand) return;
     if (g_bWatchMode) {
         if (!FindNewestFile()) return;
         // A kept analysis ends the watch: the folder is no longer followed and nothing closes.
@@ -540,11 +543,34 @@ void CTarlonApp::OnFileNext() {
     }
     g_bDirectOpen = 0;
     OpenNextFile();
-    // In watch mode the file is analysed at once with the gating kept.
-    if (g_bWatchMode) {
+    // In watch mode the file is analysed at once with the gating kept, once what its reading
+    // posted has run. Until its outputs are written it is the file in hand: the watch takes no
+    // other, since the next file read would take the place of this one's events before any row
+    // of it is written.
+    if (g_bWatchMode && m_pMainWnd) {
         g_bBatchGatingPending = 0;
-        if (m_pMainWnd) platform::PostMessage(m_pMainWnd, WM_GATING_DONE);
+        m_bWatchFileInHand = 1;
+        QTimer::singleShot(0, m_pMainWnd, [this] {
+            struct Done {
+                CTarlonApp& app;
+                ~Done() {
+                    app.m_bWatchFileInHand = 0;
+                    // A file that arrived meanwhile is taken at once, not at the next idle pass.
+                    if (app.m_pMainWnd) QTimer::singleShot(0, app.m_pMainWnd, [a = &app] { a->WatchModeStep(); });
+                }
+            } done{*this};
+            m_pMainWnd->SendMessage(WM_GATING_DONE);
+        });
     }
+}
+
+void CTarlonApp::WatchModeStep() {
+    // The idle pass waits while a file is in hand or being analysed, while the flags of all
+    // documents change (that pass dispatches messages, the idle timer's too), and while a dialog
+    // is open: a file taken under a dialog would close the window the dialog works for.
+    if (!g_bWatchMode || m_bWatchFileInHand || g_bAutoAnalysisRunning || g_bDrawingSuspended) return;
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return;
+    OnFileNext();
 }
 
 int CTarlonApp::FindNewestFile() { return SearchNewestFile(g_BatchFolder); }
@@ -663,11 +689,7 @@ void CTarlonApp::ConnectBatch() {
     shell.openNextFileFromMessage = [this] { OpenNextFileFromMessage(); };
     shell.startBatch = [this] { StartBatch(); };
     shell.onParameterSelectionDone = [this] { OnParameterSelectionDone(); };
-    shell.watchModeNextFile = [this] {
-        // The idle pass waits while a file is being analysed, and while the flags of all
-        // documents change (that pass dispatches messages, the idle timer's too).
-        if (!g_bAutoAnalysisRunning && !g_bDrawingSuspended) OnFileNext();
-    };
+    shell.watchModeNextFile = [this] { WatchModeStep(); };
     DocumentShell().updateBatchProgress = [this] { UpdateBatchProgress(); };
     TheRenderHooks().modifyingAllDocs = [] { return g_bDrawingSuspended != 0; };
     shell.runAutoAnalysis = [this] { RunAutoAnalysis(); };

@@ -209,6 +209,10 @@ public:
     void EndWatchMode();
     // The folder watch mode follows, armed when the file it may follow is opened.
     FolderWatch m_Watch;
+    // One step of watch mode (the idle pass, or at once after a file): the next whole file is
+    // taken only when the one in hand has been analysed and nobody is answering a dialog.
+    void WatchModeStep();
+    int m_bWatchFileInHand = 0;  // watch mode's file is being read, gated, analysed and written
     // The batch-mode switch (Analyze, Batch) through the batch options dialog.
     void OnBatch();
     // Closes the active window and reads its data file again.
@@ -272,6 +276,10 @@ public:
     void EndAutomaticModes();
     BatchRun m_Run;
     int m_bSavingRunDocument = 0;  // the run's own save of a document is in hand: no dialog
+    int m_bWritingRunPicture = 0;  // the run's own picture is in hand: its proposed name, no dialog
+    // The run's own picture of a window (the file's, or a gate window's): written under its
+    // proposed name without a dialog; what goes wrong goes to the batch log and the end message.
+    void WriteRunPicture(const std::function<void()>& write);
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
     std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over

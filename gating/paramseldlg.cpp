@@ -777,11 +777,10 @@ void CMDIDialog::CloseWithGating(int bProceed) {
             return;
         }
         app.ProcessBatchFile();
-        // Watch mode looks at once for a file written meanwhile; otherwise the idle pass finds
-        // the next one. Only a listed file is opened next: past the list's end the posted open
-        // would only close the windows of the file just analysed.
-        if (g_bWatchMode) app.FindNewestFile();
-        if ((app.m_nBatchMode == 1 || g_bWatchMode) && g_BatchIndex < g_BatchLast) {
+        // A batch goes on with its next listed file; past the list's end the posted open would
+        // only close the windows of the file just analysed. Watch mode's next file is taken by
+        // the watch alone, once this one is done.
+        if (app.m_nBatchMode == 1 && !g_bWatchMode && g_BatchIndex < g_BatchLast) {
             g_bBatchGatingPending = 0;
             if (app.m_pMainWnd) {
                 platform::PostMessage(app.m_pMainWnd, WM_OPEN_NEXT_FILE);

@@ -196,7 +196,8 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     }
     MakePictureFileNameIn(folder, base, type);
 
-    const bool interactive = g_bExportingAllFiles == 0 && app.m_nBatchMode < 1;
+    // A run's own picture (a batch's, watch mode's) takes its proposed name: nobody is there to answer.
+    const bool interactive = g_bExportingAllFiles == 0 && app.m_nBatchMode < 1 && !app.m_bWritingRunPicture;
     if (askName || interactive) {
         const ViewHooks& hooks = TheViewHooks();
         g_bPictureDlgCancelled = 1;

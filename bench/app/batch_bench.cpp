@@ -35,6 +35,7 @@
 #include "support/batchchoice.h"
 #include "support/dnahistfiles.h"
 #include "support/tempdir.h"
+#include "shellbench.h"
 
 namespace {
 
@@ -345,18 +346,4 @@ BENCHMARK(BM_BatchWhoseFirstLogLineMeetsAHugeBatchLog)->Unit(benchmark::kMillise
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qapp(argc, argv);
-    platform::ScriptedMessageBoxes boxes;  // a batch run says nothing; nothing waits for a click
-    if (!Prepare()) return 1;
-    InstallModelDialogs();
-    if (!TarlonApp().InitInstance("")) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bSuppressSavePrompt = 1;
-    const int rc = TarlonApp().ExitInstance(0);
-    if (boxes.count() > 0) std::fprintf(stderr, "said: %s\n", boxes.last().c_str());
-    return rc;
-}
+int main(int argc, char** argv) { return RunShellBenchmarks(argc, argv, Prepare); }

@@ -1,17 +1,20 @@
 // Watch mode's view of a folder: files that arrive are taken whatever their time stamps, each
-// once, in the order they came, when they are whole; a refused file again when it changes.
+// once, in the order they came, when they are whole; a refused file again when it changes in any
+// way, a taken one again when it is written anew; what waits too long, or is passed over, said.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/folderwatch.h"
+#include "support/ownerpermissions.h"
 #include "support/shareddata.h"
 #include "support/tempdir.h"
 
@@ -116,9 +119,116 @@ TEST_F(WatchedFolder, AFileIsTakenWhenWholeAndARefusedOneAgainWhenItChanges) {
     EXPECT_EQ(watch.TakeNextWholeFile(t0 + 29s), "");
     EXPECT_EQ(TakeAll(t0 + 30s), Names{});
     fcs.resize(5001, ' ');
+    // Once the header's segments are all there it is whole: no moment to wait.
     Write("yeastW_04", 22, 0, fcs);
-    EXPECT_EQ(watch.TakeNextWholeFile(t0 + 31s), "");
-    EXPECT_EQ(TakeAll(t0 + 32s), Names({"yeastW_04"}));
+    EXPECT_EQ(TakeAll(t0 + 31s), Names({"yeastW_04"}));
+    EXPECT_TRUE(watch.TakeNotes().empty());
+}
+
+// A refused file comes back when it is written again whole, also with the same size and time
+// (cp -p) or when only its times are set again (touch -r); a taken file deleted and written
+// again under its name arrives again. Nothing else brings a file back.
+TEST_F(WatchedFolder, ARefusedFileRewrittenInAnyWayAndATakenOneWrittenAnewAreTakenAgain) {
+    Write("yeastW_01", 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+    Write("yeastW_02", 10, 0, "abc");
+    EXPECT_EQ(TakeAll(t0), Names{});
+    EXPECT_EQ(TakeAll(t0 + 1s), Names({"yeastW_02"}));
+
+    watch.Refused("yeastW_02");
+    EXPECT_EQ(TakeAll(t0 + 5s), Names{});
+    Write("yeastW_02", 10, 0, "xyz");  // the same size and time, other bytes
+    EXPECT_EQ(TakeAll(t0 + 6s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 7s), Names({"yeastW_02"}));
+
+    watch.Refused("yeastW_02");
+    EXPECT_EQ(TakeAll(t0 + 9s), Names{});
+    Write("yeastW_02", 10, 0, "xyz");  // nothing but its times set again, to what they were
+    EXPECT_EQ(TakeAll(t0 + 10s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 11s), Names({"yeastW_02"}));
+
+    // Taken: the same bytes under the same time do not bring it back; deleted and written again
+    // under its name, it is a new file.
+    EXPECT_EQ(TakeAll(t0 + 20s), Names{});
+    std::filesystem::remove(tmp.file("yeastW_02"));
+    EXPECT_EQ(TakeAll(t0 + 21s), Names{});
+    Write("yeastW_02", 10, 0, "xyz");
+    EXPECT_EQ(TakeAll(t0 + 22s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 23s), Names({"yeastW_02"}));
+    EXPECT_TRUE(watch.TakeNotes().empty());
+}
+
+// A cut FCS file (a transfer that died halfway) is said once after the interval, with the bytes
+// there and those its header expects, and still taken when the rest comes. A file that cannot be
+// read yet (owner-only, opened up later) waits, is said once, and is taken once it can be read.
+TEST_F(WatchedFolder, ACutOrUnreadableFileIsSaidOnceAndTakenWhenItBecomesWhole) {
+    watch.SetIncompleteNoteAfter(5s);
+    Write("yeastW_01", 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+    const std::string bytes = testsupport::ReadFileBytes(testsupport::SharedDataFile("fcs/dna/A01-A02"));
+    ASSERT_GT(bytes.size(), 10000u);
+    Write("yeastW_02", 10, 0, bytes.substr(0, 4096));
+    EXPECT_EQ(TakeAll(t0 + 1s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 5s), Names{});
+    EXPECT_TRUE(watch.TakeNotes().empty());
+    EXPECT_EQ(TakeAll(t0 + 7s), Names{});
+    const std::vector<std::string> notes = watch.TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "yeastW_02: incomplete 5 s after it arrived: 4096 of " + std::to_string(bytes.size()) +
+                            " bytes there: watch mode takes it if it completes");
+    EXPECT_EQ(TakeAll(t0 + 30s), Names{});
+    EXPECT_TRUE(watch.TakeNotes().empty());
+    Write("yeastW_02", 11, 0, bytes);
+    EXPECT_EQ(TakeAll(t0 + 31s), Names({"yeastW_02"}));
+
+    {
+        const testsupport::OwnerPermissionsApply asAUser;
+        Write("yeastW_03", 20, 0, bytes);
+        ASSERT_EQ(::chmod(tmp.file("yeastW_03").c_str(), 0), 0);
+        EXPECT_EQ(TakeAll(t0 + 32s), Names{});
+        EXPECT_EQ(TakeAll(t0 + 40s), Names{});
+        const std::vector<std::string> said = watch.TakeNotes();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "yeastW_03: cannot be read (Permission denied) 5 s after it arrived: watch mode reads it once it can");
+        ASSERT_EQ(::chmod(tmp.file("yeastW_03").c_str(), 0644), 0);
+        EXPECT_EQ(TakeAll(t0 + 41s), Names({"yeastW_03"}));
+    }
+}
+
+// A file whose type does not state its length, written in two parts with a pause while its
+// writer holds it open, is not taken half there; once the writer closes it and it stays the same,
+// it is.
+TEST_F(WatchedFolder, AFileOfAnotherTypeIsNotTakenWhileItsWriterPauses) {
+    Write("yeastW_01", 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+    {
+        std::ofstream out(tmp.file("yeastW_02.lmd"), std::ios::binary);
+        out << std::string(3000, 'a');
+        out.flush();
+        EXPECT_EQ(TakeAll(t0), Names{});
+        EXPECT_EQ(TakeAll(t0 + 2500ms), Names{});
+        EXPECT_EQ(TakeAll(t0 + 5s), Names{});
+        out << std::string(3000, 'b');
+    }
+    EXPECT_EQ(TakeAll(t0 + 5100ms), Names{});
+    EXPECT_EQ(TakeAll(t0 + 6200ms), Names({"yeastW_02.lmd"}));
+}
+
+// Thousands of files of another prefix arriving together are said in one line once they stopped
+// coming; the watched files among them are taken as usual. So many arrive that the system's
+// change notices run over: the folder's names are read instead.
+TEST_F(WatchedFolder, ABurstOfOtherNamesIsSaidInOneLine) {
+    Write("yeastW_01", 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+    for (int i = 0; i < 6000; ++i) testsupport::WriteFileBytes(tmp.file("Plate7_" + std::to_string(10000 + i)), "x");
+    Write("yeastW_02", 10);
+    EXPECT_EQ(TakeAll(t0 + 100ms), Names{});
+    EXPECT_EQ(TakeAll(t0 + 2s), Names({"yeastW_02"}));
+    EXPECT_EQ(TakeAll(t0 + 3s), Names{});
+    const std::vector<std::string> notes = watch.TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Plate7_10000 and 5999 other files: not analysed by watch mode: their names do not begin with "
+                        "\"yeastW\" as the watched file's does");
 }
 
 // Whole instrument files pass, one whose DATA end is its own size included (a writer that counts
@@ -137,18 +247,21 @@ TEST(FcsHeader, WholeInstrumentFilesPassAndCutOnesWait) {
         ASSERT_GT(bytes.size(), 4000u);
         const std::string whole = tmp.file("whole");
         testsupport::WriteFileBytes(whole, bytes);
-        EXPECT_FALSE(FcsHeaderSaysIncomplete(whole, bytes.size()));
+        const DeclaredLength all = DeclaredLengthOf(whole, bytes.size());
+        EXPECT_TRUE(all.readable);
+        EXPECT_TRUE(!all.known || all.expected <= bytes.size() + 1) << all.expected;
         std::vector<std::size_t> cuts = {20, 1000};
         if (c.endsWithItsData) cuts.push_back(bytes.size() - 2);
         for (std::size_t cut : cuts) {
             const std::string part = tmp.file("part");
             testsupport::WriteFileBytes(part, bytes.substr(0, cut));
-            EXPECT_TRUE(FcsHeaderSaysIncomplete(part, cut)) << cut;
+            const DeclaredLength cutShort = DeclaredLengthOf(part, cut);
+            EXPECT_TRUE(cutShort.known && cutShort.expected > cut + 1) << cut;
         }
     }
     // Not FCS: nothing said.
     testsupport::WriteFileBytes(tmp.file("text"), "1 2 3\n");
-    EXPECT_FALSE(FcsHeaderSaysIncomplete(tmp.file("text"), 6));
+    EXPECT_FALSE(DeclaredLengthOf(tmp.file("text"), 6).known);
 }
 
 }  // namespace
