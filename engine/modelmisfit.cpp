@@ -74,6 +74,7 @@ GradeMisfit JudgeGradeMisfit(const std::vector<double>& x, const std::vector<dou
         if (!measure(own[k], &w)) continue;
         if (w.n < kMinPoints) continue;
         if (w.Z() < kMinZ || w.PerPoint() < kMinPerPoint || w.PerHeight() < kClearRelativeMisfit) continue;
+        ++verdict.peaksMissed;
         if (verdict.peak == MissedPeak::None || w.PerPoint() > verdict.worst.PerPoint()) {
             verdict.peak = peak.kind;
             verdict.worst = w;

@@ -31,10 +31,12 @@ struct PeakWindowFit {
 
 // The verdict on the model shown. `scoreTerm` is what the misfit adds to the confidence score
 // (the points of the "good" limit where a peak is clearly missed, else 0); `peak` the peak named by
-// the note; `worst` the figures of that peak's window.
+// the note; `peaksMissed` how many of the model's peaks are clearly missed; `worst` the figures of
+// the named peak's window.
 struct GradeMisfit {
     int scoreTerm = 0;
     MissedPeak peak = MissedPeak::None;
+    int peaksMissed = 0;
     PeakWindowFit worst;
 };
 

@@ -60,19 +60,21 @@ TEST(ModelMisfit, AModelGradedOnItsOwnPeaksNamesTheOneItMisses) {
     }
 }
 
-// Two peaks whose windows overlap: a G1 that fits is not blamed for its neighbour's misfit. The
-// model's G1 at 50 fits; a second peak at 58 (its own SD 3), which the model draws at half its
-// height, takes the channels nearer to it.
+// Two peaks whose windows overlap: a small G1 that fits is not blamed for its neighbour's misfit.
+// The model's G1 at 50 fits; a taller peak at 58 (its own SD 3), which the model draws at half its
+// height, takes the channels nearer to it. (Judged over both peaks' whole windows, the G1 would be
+// missed too: within 2.5 of its SDs lie the flank channels of the peak at 58.)
 TEST(ModelMisfit, AFittingPeakIsNotBlamedForItsNeighbour) {
     std::vector<double> x;
     for (int c = 30; c < 80; ++c) x.push_back(c);
-    const auto truth = [](double at) { return Gauss(at, 800.0, 50.0, 2.0) + Gauss(at, 600.0, 58.0, 3.0); };
+    const auto truth = [](double at) { return Gauss(at, 200.0, 50.0, 2.0) + Gauss(at, 600.0, 58.0, 3.0); };
     std::vector<double> counts;
     for (double at : x) counts.push_back(truth(at));
-    const auto model = [](double at) { return Gauss(at, 800.0, 50.0, 2.0) + Gauss(at, 300.0, 58.0, 3.0); };
+    const auto model = [](double at) { return Gauss(at, 200.0, 50.0, 2.0) + Gauss(at, 300.0, 58.0, 3.0); };
     const GradeMisfit m =
         JudgeGradeMisfit(x, counts, model, {{50.0, 2.0, MissedPeak::G1}, {58.0, 3.0, MissedPeak::G2}}, 1);
     EXPECT_EQ(m.peak, MissedPeak::G2);
+    EXPECT_EQ(m.peaksMissed, 1);
     // Nothing to judge, or a model that is not a number, misses nothing.
     EXPECT_EQ(JudgeGradeMisfit({}, {}, model, {{50.0, 2.0, MissedPeak::G1}}, 1).peak, MissedPeak::None);
     EXPECT_EQ(JudgeGradeMisfit(x, counts, [](double) { return std::nan(""); }, {{50.0, 2.0, MissedPeak::G1}}, 1).peak,
