@@ -2,6 +2,10 @@
 // models), from a fresh engine and the hand-over of a generated 256-channel histogram to the page.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "support/engineroad.h"
@@ -47,3 +51,25 @@ static void BM_AutoFitBesideTheDiploidG2(benchmark::State& state) {
     AutoFitFromAFreshEngine(state, testsupport::MakeHistogram(shape));
 }
 BENCHMARK(BM_AutoFitBesideTheDiploidG2)->Unit(benchmark::kMillisecond);
+
+// The real G2/M-rich RPE cultures 6 h and 13 h after release (256 channels), one after the other:
+// their models shown miss the G2/M top or stand beside it, so their pages are graded on the misfit.
+static void BM_AutoFitRealRpeCultures(benchmark::State& state) {
+    std::vector<testsupport::SyntheticHistogram> cultures;
+    for (const char* name : {"rpe-6h.256.txt", "rpe-13h.256.txt"}) {
+        testsupport::SyntheticHistogram h;
+        std::ifstream in(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + name);
+        for (double v; in >> v;) h.counts.push_back(v);
+        for (double v : h.counts) h.total += v;
+        cultures.push_back(h);
+    }
+    for (auto _ : state) {
+        for (const auto& h : cultures) {
+            ResetEngineGlobals();
+            testsupport::StartEngineWithDefaultSettings();
+            testsupport::HandOverHistogram(h);
+            benchmark::DoNotOptimize(testsupport::AutoFit().finalState);
+        }
+    }
+}
+BENCHMARK(BM_AutoFitRealRpeCultures)->Unit(benchmark::kMillisecond);

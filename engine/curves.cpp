@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
@@ -106,6 +107,49 @@ void CPLOT_ARRAYS() {
     lgContinue = 1;
 }
 
+namespace {
+
+// The S phase of a cycle at x as drawn: the polynomial (with the synchronous peak), broadened
+// near each peak by the local peak width, nothing beyond 4 SDs of the peaks.
+double SPhaseAt(const CycleShape& c, double x) {
+    const double m1 = c.g1Mean, sd1 = c.g1SD, m2 = c.g2Mean, sd2 = c.g2SD;
+    const bool sync = cFitArrays.cModelLetter == 'S';
+    auto poly = [&](double at) { return (c.s2 * at + c.s1) * at + c.s0; };
+    auto syncTerm = [&](double at) {
+        const double z = (at - c.syncMean) / c.syncSD;
+        const double sq = z * z;
+        return sq <= 18.0 ? c.syncHeight * TableExp(sq, kSyncScale) : 0.0;  // NaN fails the test
+    };
+    const double span = m2 - m1;
+    const double step = span / 25.0;
+    const double w = step * 0.3989422;
+    if (x < m1 - 4.0 * sd1 || x > m2 + 4.0 * sd2) return 0.0;
+    if (x <= m1 + 4.0 * sd1 || x >= m2 - 4.0 * sd2) {
+        // Near a peak the S phase is broadened by the local peak width.
+        double sum = 0.0;
+        if (span > 0.0) {
+            for (int j = 0; j < 25; ++j) {
+                const double at = m1 + step * (j + 0.5);
+                if (!(std::fabs(x - at) <= 4.0 * sd2)) continue;
+                const double den = (at - m1) * sd2 + (m2 - at) * sd1;
+                if (!(den > 0.0)) continue;  // no width: nothing to spread
+                const double f = span / den;
+                const double q = ((x - at) * f) * ((x - at) * f);
+                if (!(q <= 16.0)) continue;
+                double height = poly(at);
+                if (sync) height += syncTerm(at);
+                if (height >= 0.0) sum += height * TableExp(q, kBroadenScale) * f;
+            }
+        }
+        return sum * w;
+    }
+    double v = poly(x);
+    if (sync) v += syncTerm(x);
+    return v >= 0.0 ? v : 0.0;
+}
+
+}  // namespace
+
 void CPLOT_CURVE(double* g1Height, double* g1Mean, double* g1SD, double* g2Height, double* g2Mean, double* g2SD,
                  double* s0, double* s1, double* s2, double* syncHeight, double* syncMean, double* syncSD,
                  int16_t* numPoints, int16_t* cycle, int16_t* style) {
@@ -115,55 +159,17 @@ void CPLOT_CURVE(double* g1Height, double* g1Mean, double* g1SD, double* g2Heigh
     auto& curveS = cResultBlock.Curve[base];
     auto& curveG1 = cResultBlock.Curve[base + 1];
     auto& curveG2 = cResultBlock.Curve[base + 2];
-
-    const double m1 = *g1Mean, sd1 = *g1SD, m2 = *g2Mean, sd2 = *g2SD;
-    const bool sync = cFitArrays.cModelLetter == 'S';
-    auto poly = [&](double c) { return (*s2 * c + *s1) * c + *s0; };
-    auto syncTerm = [&](double c) {
-        const double z = (c - *syncMean) / *syncSD;
-        const double sq = z * z;
-        return sq <= 18.0 ? *syncHeight * TableExp(sq, kSyncScale) : 0.0;  // NaN fails the test
-    };
-
-    const double span = m2 - m1;
-    const double step = span / 25.0;
-    const double w = step * 0.3989422;
+    const CycleShape shape{*g1Height, *g1Mean, *g1SD, *g2Height, *g2Mean, *g2SD, *s0, *s1, *s2, *syncHeight, *syncMean, *syncSD};
 
     for (int k = 1; k <= np; ++k) {
-        const double x = cFitWeights.FitWeight(k);
-        double v = 0.0;
-        if (x < m1 - 4.0 * sd1 || x > m2 + 4.0 * sd2) {
-            v = 0.0;
-        } else if (x <= m1 + 4.0 * sd1 || x >= m2 - 4.0 * sd2) {
-            // Near a peak the S phase is broadened by the local peak width.
-            double sum = 0.0;
-            if (span > 0.0) {
-                for (int j = 0; j < 25; ++j) {
-                    const double c = m1 + step * (j + 0.5);
-                    if (!(std::fabs(x - c) <= 4.0 * sd2)) continue;
-                    const double den = (c - m1) * sd2 + (m2 - c) * sd1;
-                    if (!(den > 0.0)) continue;  // no width: nothing to spread
-                    const double f = span / den;
-                    const double q = ((x - c) * f) * ((x - c) * f);
-                    if (!(q <= 16.0)) continue;
-                    double height = poly(c);
-                    if (sync) height += syncTerm(c);
-                    if (height >= 0.0) sum += height * TableExp(q, kBroadenScale) * f;
-                }
-            }
-            v = sum * w;
-        } else {
-            v = poly(x);
-            if (sync) v += syncTerm(x);
-            if (!(v >= 0.0)) v = 0.0;
-        }
+        const double v = SPhaseAt(shape, cFitWeights.FitWeight(k));
         AddToFit(k, v);
         curveS(k) = static_cast<float>(v);
     }
     for (int k = 1; k <= np; ++k) {
         const double x = cFitWeights.FitWeight(k);
-        const double a = Gauss(*g1Height, x, m1, sd1, 12.0, true);
-        const double b = Gauss(*g2Height, x, m2, sd2, 12.0, true);
+        const double a = Gauss(shape.g1Height, x, shape.g1Mean, shape.g1SD, 12.0, true);
+        const double b = Gauss(shape.g2Height, x, shape.g2Mean, shape.g2SD, 12.0, true);
         AddToFit(k, a);
         AddToFit(k, b);
         curveG1(k) = static_cast<float>(a);
@@ -177,36 +183,54 @@ void CPLOT_CURVE(double* g1Height, double* g1Mean, double* g1SD, double* g2Heigh
     }
 }
 
-void CDISPLAY_CURVES() {
+std::vector<CycleShape> CyclesShown() {
     const FitArrays& fa = cFitArrays;
-    int16_t points = kPlotPoints;
-    int16_t style = iCurveStyle;
+    std::vector<CycleShape> cycles;
     {
-        double h1 = P(1), m1 = P(2), sd1 = P(3), h2 = P(4), m2 = P(fa.ixG2Mean), sd2 = P(fa.ixG2SD);
-        double s0 = P(5), s1 = P(fa.ixSLin), s2 = P(fa.ixSQuad);
-        double sh = 0.0, sm = 0.0, ssd = 0.0;
+        CycleShape c{P(1), P(2), P(3), P(4), P(fa.ixG2Mean), P(fa.ixG2SD), P(5), P(fa.ixSLin), P(fa.ixSQuad)};
         if (fa.cModelLetter == 'S') {
-            sh = P(fa.ixOvlHeight);
-            sm = P(fa.ixOvlMean);
-            ssd = P(fa.ixOvlSD);
+            c.syncHeight = P(fa.ixOvlHeight);
+            c.syncMean = P(fa.ixOvlMean);
+            c.syncSD = P(fa.ixOvlSD);
         }
-        int16_t cycle = 1;
-        CPLOT_CURVE(&h1, &m1, &sd1, &h2, &m2, &sd2, &s0, &s1, &s2, &sh, &sm, &ssd, &points, &cycle, &style);
+        cycles.push_back(c);
     }
     if (fa.cModelLetter == 'T') {
-        double h1 = P(fa.ixA1Height), m1 = P(fa.ixA1Mean), sd1 = P(fa.ixA1SD);
-        double h2 = P(fa.ixA2Height), m2 = P(fa.ixA2Mean), sd2 = fa.dblA2SD;
-        double s0 = P(fa.ixAS0), s1 = P(fa.ixAS1), s2 = 0.0, sh = 0.0, sm = 1.0, ssd = 1.0;
-        int16_t cycle = 2;
-        CPLOT_CURVE(&h1, &m1, &sd1, &h2, &m2, &sd2, &s0, &s1, &s2, &sh, &sm, &ssd, &points, &cycle, &style);
-        if (fa.lgThirdCycle) {
-            double b1h = P(fa.ixB1Height), b1m = P(fa.ixB1Mean), b1sd = fa.dblB1SD;
-            double b2h = P(fa.ixB2Height), b2m = P(fa.ixB2Mean), b2sd = fa.dblB2SD;
-            double bs0 = P(fa.ixBS0), bs1 = P(fa.ixBS1), bs2 = 0.0, bsh = 0.0, bsm = 1.0, bssd = 1.0;
-            int16_t third = 3;
-            CPLOT_CURVE(&b1h, &b1m, &b1sd, &b2h, &b2m, &b2sd, &bs0, &bs1, &bs2, &bsh, &bsm, &bssd, &points, &third,
-                        &style);
-        }
+        cycles.push_back({P(fa.ixA1Height), P(fa.ixA1Mean), P(fa.ixA1SD), P(fa.ixA2Height), P(fa.ixA2Mean), fa.dblA2SD,
+                          P(fa.ixAS0), P(fa.ixAS1), 0.0, 0.0, 1.0, 1.0});
+        if (fa.lgThirdCycle)
+            cycles.push_back({P(fa.ixB1Height), P(fa.ixB1Mean), fa.dblB1SD, P(fa.ixB2Height), P(fa.ixB2Mean), fa.dblB2SD,
+                              P(fa.ixBS0), P(fa.ixBS1), 0.0, 0.0, 1.0, 1.0});
+    }
+    return cycles;
+}
+
+double ModelShownAt(double x, const std::vector<CycleShape>& cycles) {
+    double v = 0.0;
+    const HistStats& hs = cHistStats;
+    if (BadOn()) {
+        const double e = x + 1.0;  // as an element
+        if (e + 0.5 >= hs.iBkgLowFirst && e + 0.5 < hs.iBkgHighLast)
+            v += cFitMisc.BadCurveWork(ClampChannel(static_cast<int>(e + 0.5)));
+    }
+    for (const CycleShape& c : cycles) {
+        v += SPhaseAt(c, x);
+        v += Gauss(c.g1Height, x, c.g1Mean, c.g1SD, 12.0, true);
+        v += Gauss(c.g2Height, x, c.g2Mean, c.g2SD, 12.0, true);
+    }
+    const FitArrays& fa = cFitArrays;
+    if (fa.cModelLetter == 'O') v += Gauss(P(fa.ixOvlHeight), x, P(fa.ixOvlMean), P(fa.ixOvlSD), 15.0, false);
+    return v;
+}
+
+void CDISPLAY_CURVES() {
+    int16_t points = kPlotPoints;
+    int16_t style = iCurveStyle;
+    int16_t cycle = 0;
+    for (CycleShape c : CyclesShown()) {
+        ++cycle;
+        CPLOT_CURVE(&c.g1Height, &c.g1Mean, &c.g1SD, &c.g2Height, &c.g2Mean, &c.g2SD, &c.s0, &c.s1, &c.s2, &c.syncHeight,
+                    &c.syncMean, &c.syncSD, &points, &cycle, &style);
     }
     states = 2960;
     lgContinue = 1;

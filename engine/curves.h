@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 void CCHISQ_BY_CHANNEL();   // 2700
 void CSTEP_2799();          // 2799
@@ -27,3 +28,21 @@ void CPLOT_CURVE(double* g1Height, double* g1Mean, double* g1SD, double* g2Heigh
 // analysis range.
 void CCHECK_G1_RANGE(double* g1Mean, double* g2Mean, double* cv, double* otherG1Mean, double* otherG2Mean,
                      double* otherCV, int16_t* mode, int16_t* rangeEnd, int16_t* rangeStart);
+
+// One cycle of the model as it is drawn: its G1 and G2 peaks, its S-phase polynomial
+// S0 + S1 x + S2 x^2 and the synchronous peak of the synchronous-S model.
+struct CycleShape {
+    double g1Height = 0, g1Mean = 0, g1SD = 0, g2Height = 0, g2Mean = 0, g2SD = 0;
+    double s0 = 0, s1 = 0, s2 = 0;
+    double syncHeight = 0, syncMean = 1, syncSD = 1;
+};
+
+// The cycles of the fitted model (work blocks: the fit parameters and the model's layout), the
+// diploid first.
+std::vector<CycleShape> CyclesShown();
+
+// The whole fit as it is drawn, at channel value x: the B.A.D. curve inside the background
+// windows, the cycles given (`CyclesShown()`) and the added peak (work blocks of the model whose statistics were
+// computed). The peak in the noise is left out: the statistics take it out of the B.A.D. curve
+// and the drawing puts it back, so near it the curve depends on the step it is read at.
+double ModelShownAt(double x, const std::vector<CycleShape>& cycles);

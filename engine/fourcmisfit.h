@@ -25,28 +25,8 @@ bool MeasureModelMisfit(double centre, double sd, double reach, ModelMisfit* out
 // more counts above the model) in *channel.
 bool FourCPeakMissed(double* channel = nullptr);
 
-// At the statistics of a fit: remembers whether the one cycle they come from misses its 4C peak
-// (judged by the rule above) for the S-phase grade; forgotten for another model slot shown.
-void NoteFourCMisfit();
-
-// A peak of the model whose statistics were computed last that the model visibly misses: none,
-// a G0/G1 peak or a G2/M (4C) peak.
-enum class MissedPeak { None, G1, G2 };
-
-// Which peak the model whose statistics were computed last misses, so that its S-phase confidence
-// is not good: its 4C peak where this automatic run tried a population there and the fit, finding
-// two peaks, folded the population back into the diploid G2 (the page takes that peak for the
-// diploid G2 although the model shown contradicts it); or any G1 or G2 peak of its cycles that it
-// misses by far more than chance and by a large part of the peak's counts.
-MissedPeak MissedPeakNoted();
-
 // An automatic run tried a population at the 4C peak its one cycle missed; a new run forgets it.
 void NoteFourCPopulationTried();
-// The fit of this run takes population 1 or 2 for the diploid G2 (work blocks: its statistics):
-// where a population was tried at the 4C peak, whether the counts there showed two peaks (the
-// diploid G2 kept cells of its own beside the population) or one (the population took them all:
-// one G2 peak off the G2/G1 ratio of the model shown, which that model misses as a G2 alone).
-void NoteFourCFold(int population);
 // Whether the two-cycle fit that follows such a try holds the population without a cycle of its
 // own (next to no S phase or G2): it is the diploid G2 itself, off the G2/G1 ratio the one cycle
 // shown holds, or a population no histogram tells from it; the run folds it back.

@@ -11,9 +11,9 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
-#include "engine/fourcmisfit.h"
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
+#include "engine/modelmisfit.h"
 #include "engine/numtext.h"
 #include "engine/resultcheck.h"
 #include "engine/unfittedpeak.h"
@@ -221,9 +221,10 @@ void CSPHASE_CONFIDENCE(double* pctS, double* bad, double* cells, double* intra,
     else iInterPoints = 0;
 
     // A model that visibly misses one of its peaks describes no S phase well, whatever its errors
-    // say: it is graded below good.
-    iMissedPeak = MissedPeakNoted();
-    iMisfitPoints = iMissedPeak != MissedPeak::None ? std::max<int16_t>(c.THRESH1, 1) : 0;
+    // say: it is graded below good. Judged on the model graded and its counts alone.
+    const GradeMisfit misfit = GradeMisfitOfModelShown();
+    iMissedPeak = misfit.peak;
+    iMisfitPoints = static_cast<int16_t>(misfit.scoreTerm);
 
     iConfidenceScore = static_cast<int16_t>(iBadPoints + iCellPoints + iIntraPoints + iInterPoints + iMisfitPoints);
 }

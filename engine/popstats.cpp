@@ -12,7 +12,6 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
-#include "engine/fourcmisfit.h"
 #include "engine/resultcheck.h"
 #include "engine/slotstats.h"
 #include "engine/unfittedpeak.h"
@@ -656,7 +655,6 @@ void CCOMPUTE_STATS() {
     if (cModelSets.lgConfidenceDue) CPEAK_AREAS(static_cast<int16_t>(StatsSlot()));
 
     hs.lgDipAsPeak = static_cast<int16_t>(dipAsPeak());
-    NoteFourCMisfit();
 
     // The model an automatic run shows after its confidence models is looked at as well where
     // its first fit failed and so judged nothing: the page describes the model it shows. (Where

@@ -514,7 +514,6 @@ void CCHECK_ANEUPLOID() {
             if (v.folded == 1 && v.why != AutomaticWhy::PopulationWithoutCycle && gTriedAt > 0.0 &&
                 std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
                 gTriedPeakMovedToG2 = gTriedAt;
-            NoteFourCFold(v.folded);
             // The first aneuploid is the diploid G2: the second one stays.
             if (v.folded == 1 && PeakModeIs("Thr")) {
                 pp.dblAn1G1Mean = pp.dblAn2G1Mean;

@@ -30,6 +30,7 @@ void Prepare() {
     for (int i = 1; i <= 31; ++i) cCycleStats.Row(i) = -1.0;
     dblBadPct[0] = 5.0;
     statsfix::SetFittedCycles();
+    statsfix::CountsAsTheModelDrawn();
 }
 
 void SetRow(int row, double pctS, double pctG2, double pctTotal, double di) {
@@ -319,6 +320,7 @@ TEST(ResultRoad, FromTheTextsToThePlausibilityTest) {
     cFitParams.FitParam(6) = 118.0;
     cFitParams.FitParam(7) = 5.0;
     cFitParams.FitParam(5) = 20.0;
+    statsfix::CountsAsTheModelDrawn();
     SetRow(0, 25.0, 12.0, 100.0, 1.0);
     cPeakParams.dblDipG1Mean = 60.0;
     cAnalysisVars.dblRefG1Mean = 60.0;

@@ -71,6 +71,7 @@ void FillDiploidCycle() {
     cCycleStats.TotalCells = 20000;
     cCycleStats.dblRowPctDebris = 8.125;
     cFitArrays.cModelLetter = 'N';
+    statsfix::CountsAsTheModelDrawn();
 }
 
 // A diploid and one aneuploid cycle ('T'), slots fitted.
@@ -111,6 +112,7 @@ void FillTwoCycles() {
     cModelStats.SlotPctS(1, 1) = 30.0;
     cModelStats.SlotPctS(0, 2) = 25.0;
     cModelStats.SlotPctS(1, 2) = 28.0;
+    statsfix::CountsAsTheModelDrawn();
 }
 
 TEST(ResultPanel, OneCycleDetailed) {

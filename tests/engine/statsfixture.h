@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
+#include "engine/curves.h"
 #include "engine/driver.h"
 #include "engine/enginestate.h"
 #include "engine/popstats.h"
@@ -82,6 +83,14 @@ inline void SetFittedCycles() {
     fa.dblB2SD = 7.2;
     cAnalysisRange.FirstChan = 1;
     cAnalysisRange.LastChan = 256;
+}
+
+// The histogram analysed made the one the model was fitted to (the model as drawn, on the
+// work blocks' fit parameters), for tests that grade a model they set by hand: none of its peaks
+// is missed.
+inline void CountsAsTheModelDrawn() {
+    const std::vector<CycleShape> cycles = CyclesShown();
+    for (int e = 1; e <= kChannels; ++e) RawHistogram(e) = static_cast<float>(ModelShownAt(e - 1.0, cycles));
 }
 
 // What label 2919 does before every statistics pass.

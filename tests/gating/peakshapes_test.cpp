@@ -11,12 +11,21 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+
 #include "app/appglobals.h"
+#include "app/filenamedialogs.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "gatingtest.h"
+#include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "res/commands.h"
 #include "support/synthhist.h"
@@ -148,9 +157,11 @@ TEST_F(PeakShapes, OnePopulationWithTailedPeaksStaysOneAndSecondPopulationsStayF
 // (its G1 at 95, CV 5 %) is found, or else the one cycle shown, whose G2 at twice the G1 misses
 // the peak at 95, is not graded good and says why. One-population samples (G2/G1 1.90 to 2.05,
 // right tails and heavier flanks, debris and aggregates, 200,000 events, G2/M-rich cultures)
-// stay one population, with no such note but where the one cycle shown visibly misses a G2 peak
-// with a long right tail (G2/G1 1.90 and 1.93, tails of 1.5 SDs: graded "fair" for it), and so do
-// the real RPE histograms. Before: the D.I. 1.87
+// stay one population, with no such note but where the one cycle shown (its G2 at twice the G1)
+// visibly misses a G2 peak at 1.90 or 1.93 times the G1 (CV 3 %, a right tail of 1.5 SDs: %S 33,
+// %G2 7.79 for a true 25 and 15; heavier flanks at 512 channels: %S 33.9, %G2 2.32; graded "fair"
+// for it), and so do the real RPE histograms. The tailed row at CV 5 % and G2/G1 1.90 reads "good"
+// beside %G2 4.85: its broad model G2 misses the counts there by some 19 %, less than is graded. Before: the D.I. 1.87
 // row read "No abnormal DNA content is observed." and the D.I. 1.90 rows "The S Phase confidence
 // is good" beside a chi-square of 11; a population tried at the 4C peak of the 512-channel diploid
 // (its G2 at 1.90 times the G1) was named aneuploid with no G2 of its own.
@@ -187,7 +198,7 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         {"30 % at D.I. 1.90", beside(1.90, 4, 0.30, {}, 60, 25), 30000, 0, 0, 1, 1.90, false},
         {"tetraploid, 20 %", beside(2.0, 4, 0.20, {}, 70, 18), 40000, 0, 0, 1, 2.0, false},
         {"diploid, G2/G1 1.93, right tails 1.5 SD", one(50, 1.93, 3, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false, 256, true},
-        {"diploid, G2/G1 1.90, right tails 1.5 SD", one(50, 1.90, 5, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0, 0, 1, 0, false, 256, true},
+        {"diploid, G2/G1 1.90, right tails 1.5 SD", one(50, 1.90, 5, {.tailSDs = 1.5}, 60, 25, 15), 20000, 0, 0, 1, 0, false},
         {"diploid, heavier flanks 2 SD", one(50, 2.0, 5, {.heavyShare = 0.2, .heavyWidth = 2.0}, 60, 25, 15), 20000, 0, 0, 1, 0, false},
         {"diploid, G2/G1 2.05, right tails 1 SD", one(50, 2.05, 5, {.tailSDs = 1.0}, 60, 25, 15), 20000, 0.2, 0.06, 1, 0, false},
         {"diploid, 200,000 events, aggregates 15 %", one(50, 2.0, 7, {}, 30, 45, 25), 200000, 0.2, 0.15, 9, 0, false},
@@ -195,7 +206,7 @@ TEST_F(PeakShapes, APopulationBesideTheDiploidG2IsFoundOrTheMisfitIsGraded) {
         {"G2/M-rich culture, G2/G1 1.93, right tails", one(40, 1.93, 2.5, {.tailSDs = 1.0}, 12, 13, 75), 6000, 0, 0.08, 1, 0, false},
         {"G2/M-rich culture, right tails", one(40, 2.0, 4, {.tailSDs = 1.0}, 30, 15, 55), 6000, 0, 0.08, 1, 0, false},
         {"diploid, G2/G1 1.90, heavier flanks 2 SD, 512 channels", one(100, 1.90, 3, {.heavyShare = 0.2, .heavyWidth = 2.0}, 60, 25, 15),
-         20000, 0.2, 0.06, 1018, 0, false, 512},
+         20000, 0.2, 0.06, 1018, 0, false, 512, true},
     };
     int k = 0;
     for (const Row& r : rows) {
@@ -268,12 +279,17 @@ TEST_F(PeakShapes, TheRealRpeHistogramWithATailedG1ReadsOneDiploidPopulation) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
-// Both directions in one table. Not good: the real G2/M-rich RPE culture 6 h after release (the
-// one cycle shown, its G2/G1 fixed at 2, misses the small G1 peak), the same cells 13 h after
-// release (the shown G2 at twice the G1 stands two channels beside the data's G2 peak), and
-// generated diploids whose G2 peak carries a right tail of 1.5 SDs at CV 4 to 5 %. Good: Gaussian
+// Both directions in one table, judged on the model the page shows. Not good: the real G2/M-rich
+// RPE culture 6 h after release (the one cycle shown, its G2/G1 fixed at 2, misses the top of the
+// G2/M peak: about 262 against 424 counts; its G1 it fits), the same cells 13 h after release
+// (the shown G2 at twice the G1 stands two channels beside the data's G2 peak), and a Gaussian
+// diploid at CV 3 % whose G2 lies at 1.95 times its G1 (the shown G2 at twice the G1 stands 2.5
+// channels, almost a G2 SD, above the data's and reads %G2 7.35 for a true 15). Good: Gaussian
 // diploids from CV 2 to 8 %, G2/G1 1.95 to 2.05, with and without debris and aggregates, 20,000
-// and 100,000 events. Before: every row read "The S Phase confidence is good".
+// and 100,000 events; and diploids whose peaks carry right tails of 0.5 to 1.5 SDs: the Gaussian
+// model misses their tailed peaks by about a tenth of the counts there, less than is graded. Before:
+// the RPE 6 h pages named the G1 peak, and the CV 3 % diploid at G2/G1 1.95 read "good" (its grade
+// came from file statics of whatever fit was judged last, not from the model shown).
 TEST_F(PeakShapes, AModelThatMissesAPeakIsNotGradedGoodAndCleanFitsStayGood) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -286,13 +302,13 @@ TEST_F(PeakShapes, AModelThatMissesAPeakIsNotGradedGoodAndCleanFitsStayGood) {
     };
     const std::string hist = std::string(TARLON_SHARED_DATA_DIR) + "/hist/";
     const Row rows[] = {
-        {"RPE 6 h, 256 channels", hist + "rpe-6h.256.txt", 0, 0, 0, 0, 0, 0, "G1 peak not fitted, "},
-        {"RPE 6 h, 1024 channels", hist + "rpe-6h.1024.txt", 0, 0, 0, 0, 0, 0, "G1 peak not fitted, "},
+        {"RPE 6 h, 256 channels", hist + "rpe-6h.256.txt", 0, 0, 0, 0, 0, 0, "4C peak not fitted, "},
+        {"RPE 6 h, 1024 channels", hist + "rpe-6h.1024.txt", 0, 0, 0, 0, 0, 0, "4C peak not fitted, "},
         {"RPE 13 h, 256 channels", hist + "rpe-13h.256.txt", 0, 0, 0, 0, 0, 0, "4C peak not fitted, "},
-        {"right tails 1.5 SD, CV 4", "", 4, 2.0, 1.5, 0, 0, 20000, "4C peak not fitted, ", 524},
-        {"right tails 1.5 SD, CV 5", "", 5, 2.0, 1.5, 0, 0, 20000, "4C peak not fitted, ", 534},
+        {"Gaussian CV 3, G2/G1 1.95, debris 30 %", "", 3, 1.95, 0, 0.3, 0, 20000, "4C peak not fitted, "},
+        {"right tails 1.5 SD, CV 4", "", 4, 2.0, 1.5, 0, 0, 20000, nullptr, 524},
+        {"right tails 1.5 SD, CV 5", "", 5, 2.0, 1.5, 0, 0, 20000, nullptr, 534},
         {"Gaussian CV 2", "", 2, 2.0, 0, 0, 0, 100000},
-        {"Gaussian CV 3, G2/G1 1.95, debris 30 %", "", 3, 1.95, 0, 0.3, 0, 20000},
         {"Gaussian CV 4, G2/G1 2.05, aggregates 15 %", "", 4, 2.05, 0, 0, 0.15, 100000},
         {"Gaussian CV 5, debris and aggregates", "", 5, 2.0, 0, 0.15, 0.05, 20000},
         {"Gaussian CV 8, G2/G1 1.95", "", 8, 1.95, 0, 0.15, 0.05, 100000},
@@ -329,4 +345,118 @@ TEST_F(PeakShapes, AModelThatMissesAPeakIsNotGradedGoodAndCleanFitsStayGood) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+
+// The grade and its note are the model's: the real RPE cultures through the roads a user takes to
+// a model (File, Open (ASCII) and F7; the confidence models Shift+F1 and Shift+F4; 1 Cycle (F9)
+// with its dialog's OK; Save, then File, Open of the saved document and Shift+F4 there). Every
+// page that shows the same figures reads the same grade and note, in the text and in the panel's
+// colour, and AutoFit's page on rpe-6h names the G2/M peak its model misses (the model's top
+// about 262 against 424 counts), not the G1, which it fits (chi-square per point 1.4 there).
+// Before: after F7 "fair" with "Note: G1 peak not fitted, "; the same figures after Shift+F4,
+// after a reopen and Shift+F4, or from a fit by hand read "good".
+TEST_F(PeakShapes, TheSameModelReadsTheSameGradeAndNoteOnEveryRoad) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    // A page: its figures line and what the grade says of them.
+    struct Graded {
+        std::string figures, grade, road;
+        int panelColour = 0;
+    };
+    const auto graded = [](const CTarlonDoc& doc, const std::string& road) {
+        Graded g;
+        g.road = road;
+        for (int i = 1; i <= doc.m_pResultBlock->InterpLineCount && i <= 10; ++i) {
+            const std::string line(TextView(doc.m_pResultBlock->InterpLines(i)));
+            if (line.find("%S=") != std::string::npos) {
+                g.figures += line + "|";
+            } else if (line.rfind("The S Phase confidence", 0) == 0 || line.rfind("Note: ", 0) == 0) {
+                g.grade += line + "|";
+            }
+        }
+        for (int i = 1; i <= doc.m_pRegionStats->PanelLineCount && g.panelColour == 0; ++i) {
+            const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
+            if (line.rfind("% S  =", 0) == 0 || line.rfind("? %S ? =", 0) == 0) g.panelColour = doc.m_pPanelColors->PanelLineColour(i);
+        }
+        return g;
+    };
+    const auto press = [](int command) {
+        TarlonApp().OnIdle(1);
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        return frame.RunCommand(command);
+    };
+    for (const char* name : {"rpe-6h.256.txt", "rpe-6h.1024.txt"}) {
+        SCOPED_TRACE(name);
+        std::vector<Graded> pages;
+        const Page autofit = OpenAndAutoFit(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + name);
+        ASSERT_TRUE(autofit.fitted) << autofit.text;
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr);
+        pages.push_back(graded(*doc, "F7"));
+        EXPECT_NE(autofit.text.find("The S Phase confidence is fair|Note: 4C peak not fitted, |"), std::string::npos)
+            << autofit.text;
+        EXPECT_EQ(autofit.text.find("G1 peak not fitted"), std::string::npos) << autofit.text;
+
+        ASSERT_TRUE(press(cmd::ID_CONFIDENCE_1));
+        pages.push_back(graded(*doc, "Shift+F1"));
+        ASSERT_TRUE(press(cmd::ID_CONFIDENCE_1 + 3));
+        pages.push_back(graded(*doc, "Shift+F4"));
+
+        // Saved with the save dialog's proposed name, and opened again.
+        QTimer::singleShot(0, [] {
+            if (auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget())) dlg->OnOK();
+        });
+        ASSERT_TRUE(press(cmd::ID_FILE_SAVE));
+        const std::string saved = trln + "/" + name + ".Trln";
+        ASSERT_TRUE(std::filesystem::exists(saved)) << saved;
+        // File, Open Existing Document, the saved file chosen in its dialog.
+        QTimer::singleShot(0, [saved] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(QString::fromStdString(saved));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        ASSERT_TRUE(press(cmd::ID_OPEN_EXISTING_DOCUMENT));
+        Settle();
+        CTarlonDoc* reopened = Active();
+        ASSERT_NE(reopened, nullptr) << boxes.last();
+        ASSERT_EQ(reopened->m_bOpenedFromFile, 1);
+        pages.push_back(graded(*reopened, "reopened"));
+        ASSERT_TRUE(press(cmd::ID_CONFIDENCE_1 + 3));
+        pages.push_back(graded(*reopened, "reopened, Shift+F4"));
+
+        // The same counts fitted by hand: 1 Cycle and its dialog's OK, then Shift+F4.
+        Open(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + name, "ASCII (*)");
+        CTarlonDoc* byHand = Active();
+        ASSERT_NE(byHand, nullptr);
+        ASSERT_TRUE(press(cmd::ID_1CYCLE));
+        ASSERT_NE(byHand->m_pDlg1Cycle, nullptr);
+        ASSERT_TRUE(byHand->m_pDlg1Cycle->ClickButton(850));
+        Settle();
+        ASSERT_EQ(byHand->m_pStates->states, 8001);
+        pages.push_back(graded(*byHand, "1 Cycle"));
+        ASSERT_TRUE(press(cmd::ID_CONFIDENCE_1 + 3));
+        pages.push_back(graded(*byHand, "1 Cycle, Shift+F4"));
+
+        std::map<std::string, const Graded*> first;
+        for (const Graded& g : pages) {
+            SCOPED_TRACE(g.road);
+            ASSERT_FALSE(g.figures.empty());
+            // The panel's %S in the colour of the grade the text gives.
+            const int colour = g.grade.find("is good|") != std::string::npos   ? 1
+                               : g.grade.find("is fair|") != std::string::npos ? 2
+                               : g.grade.find("is poor|") != std::string::npos ? 3
+                                                                               : 4;
+            EXPECT_EQ(g.panelColour, colour) << g.grade;
+            const auto [it, added] = first.emplace(g.figures, &g);
+            if (!added) {
+                EXPECT_EQ(g.grade, it->second->grade) << g.figures << " on " << it->second->road;
+            }
+        }
+        // AutoFit's model is the one Shift+F4 shows, on every road to it.
+        EXPECT_EQ(pages[2].figures, pages[0].figures);
+        EXPECT_EQ(pages[4].figures, pages[0].figures);
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
 }  // namespace

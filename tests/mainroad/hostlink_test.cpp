@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cmath>
@@ -1308,11 +1309,14 @@ HostRun RunHostTool(const std::vector<std::string>& args, const std::string& out
 TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
     CTarlonApp& app = Start();
     CMainFrame& frame = *app.m_pMainWnd;
+    // Two generated histograms, and the real G2/M-rich RPE culture whose model shown misses its
+    // G2/M top: the host's page grades it as the file's page does and names that peak.
     const struct {
         double pctG2;
-    } cases[] = {{10.0}, {18.0}};
+        const char* real = nullptr;
+    } cases[] = {{10.0}, {18.0}, {0.0, "rpe-6h.256.txt"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pctG2);
+        SCOPED_TRACE(c.real ? c.real : std::to_string(c.pctG2));
         testsupport::HistogramSpec shape;
         shape.channels = 256;
         shape.totalEvents = 20000;
@@ -1320,10 +1324,13 @@ TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
             testsupport::Population{.g1Mean = 50, .cv = 4.0, .pctG1 = 85.0 - c.pctG2, .pctS = 15, .pctG2 = c.pctG2};
         shape.seed = 11;
         const testsupport::SyntheticHistogram h = testsupport::MakeHistogram(shape);
-        std::string text;
-        for (double v : h.counts) text += std::to_string(static_cast<long long>(v)) + "\n";
-        const std::string counts = tmp.file("counts" + std::to_string(static_cast<int>(c.pctG2)) + ".txt");
-        WriteFileBytes(counts, text);
+        std::string counts = std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + (c.real ? c.real : "");
+        if (c.real == nullptr) {
+            std::string text;
+            for (double v : h.counts) text += std::to_string(static_cast<long long>(v)) + "\n";
+            counts = tmp.file("counts" + std::to_string(static_cast<int>(c.pctG2)) + ".txt");
+            WriteFileBytes(counts, text);
+        }
 
         HostRun run;
         RunHost([&] {
@@ -1395,6 +1402,11 @@ TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
             EXPECT_EQ(host->m_pModelStats->SlotChiSquare(slot), file->m_pModelStats->SlotChiSquare(slot)) << slot;
         }
         const auto fromHost = hostpeer::PhasesOfResult(sent);
+        if (c.real != nullptr) {
+            const std::vector<std::string> lines = interpretation(host);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Note: 4C peak not fitted, "), lines.end());
+            continue;
+        }
         // And they are the histogram's.
         EXPECT_NEAR(fromHost->g2, h.populations[0].pctG2, 2.0) << run.said;
         EXPECT_NEAR(fromHost->s, h.populations[0].pctS, 3.0) << run.said;
