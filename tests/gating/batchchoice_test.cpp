@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -58,10 +59,15 @@ protected:
                 dialog->selectNameFilter(QStringLiteral("FCS (*)"));
                 QString list;
                 for (const std::string& n : names) list += QStringLiteral("\"%1\" ").arg(QString::fromStdString(n));
-                dialog->selectFile(list.trimmed());
                 // The dialog has the keyboard, as on a screen.
                 dialog->activateWindow();
                 EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+                // The names stand in the name field as picking them in the list writes them there.
+                // (Asked to select them, the dialog leaves the field alone while it has the focus,
+                // which it may or may not have by now.)
+                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(field, nullptr);
+                field->setText(list.trimmed());
                 QTest::mouseClick(dialog->Panel()->UserButton(), Qt::LeftButton);
                 QWidget* focus = QApplication::focusWidget();
                 QTest::keyClick(focus ? focus : dialog, Qt::Key_Return);
@@ -79,7 +85,14 @@ protected:
                 options(*batch);
                 return;
             }
-            if (clock->elapsed() < 30000) Answer(road, folder, names, options, clock);
+            if (clock->elapsed() < 30000) {
+                Answer(road, folder, names, options, clock);
+            } else if (QWidget* left = QApplication::activeModalWidget()) {
+                // The road did not get through in time: the dialog it stopped at is closed, so
+                // that the test fails instead of waiting for ever.
+                ADD_FAILURE() << "a dialog was still waiting after 30 s: " << left->windowTitle().toStdString();
+                if (auto* d = qobject_cast<QDialog*>(left)) d->reject();
+            }
         });
     }
 };
