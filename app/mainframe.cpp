@@ -1032,6 +1032,19 @@ void CMainFrame::OnG2G1Ratio() {
     cModelSets_Saved.dblG21B = cDataVars_Saved.dblG2G1Ratio;
     cModelSets_Saved.dblG21An1 = cDataVars_Saved.dblG2G1Ratio;
     cModelSets_Saved.dblG21An2 = cDataVars_Saved.dblG2G1Ratio;
+    // The ratio set is the user's default from now on: every file opened later in the run starts
+    // from it, the settings keep it for the next start, and the page it was set on fits with it
+    // from its next fit (the page would otherwise keep the ratio it was opened with, and F7 give
+    // the same fit as before without a word).
+    CTarlonApp& app = TarlonApp();
+    app.m_bUserG2G1Ratio = true;
+    if (CTarlonDoc* doc = app.ActiveDocument(); doc != nullptr && doc->m_nMode == kModeDnaHistogram) {
+        doc->TakeDefaultG2G1Ratio();
+        // As a file opened now would start: every population's ratio the one set.
+        doc->m_pModelSets->dblG21B = cDataVars_Saved.dblG2G1Ratio;
+        doc->m_pModelSets->dblG21An1 = cDataVars_Saved.dblG2G1Ratio;
+        doc->m_pModelSets->dblG21An2 = cDataVars_Saved.dblG2G1Ratio;
+    }
 }
 
 void CMainFrame::OnAggregateFitType() {
