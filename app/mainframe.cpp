@@ -949,6 +949,9 @@ bool CMainFrame::ImportHistogram(const std::string& source) {
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
     if (doc == nullptr) return false;
+    // A histogram handed over starts from the defaults, as a file opened does, not from the
+    // range or G1 search limit of the window looked at last.
+    app_.ApplyDataDefaults();
     PlaceHostHistogram();
 
     states_Saved = 103;
@@ -983,6 +986,7 @@ bool CMainFrame::ImportHostRecord() {
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
     if (doc == nullptr) return false;
+    app_.ApplyDataDefaults();
     const int r = PlaceHostHistogram();
     cDataVars_Saved.DataRange = static_cast<int16_t>(r);
     TextCopy(cDataFileInfo_Saved.DataFileShortName, TextView(g_szHostShortName));
