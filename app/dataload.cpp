@@ -179,7 +179,7 @@ void CTarlonApp::LoadDataFile(const char* folder, const char* fileName, const ch
     TextCopy(cDataFileInfo_Saved.DataFolder, std::string(folder ? folder : ""));
     TextCopy(DataFileName_Saved, path);
 
-    ReadDataVars();
+    ApplyDataDefaults();
     const int16_t previousParameters = cInputFlags_Saved.NumParameters;
     // A file opened is not linearized yet, whatever the analysis before it was: the chosen
     // linearization file applies to it as to every file of the run.

@@ -963,6 +963,9 @@ bool CMainFrame::ImportHistogram(const std::string& source) {
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
     if (doc == nullptr) return false;
+    // A histogram handed over starts from the defaults, as a file opened does, not from the
+    // range or G1 search limit of the window looked at last.
+    app_.ApplyDataDefaults();
     PlaceHostHistogram();
 
     states_Saved = 103;
@@ -997,6 +1000,7 @@ bool CMainFrame::ImportHostRecord() {
     app_.NewDocument(g_szHostDataName, 1);
     CTarlonDoc* doc = DocOf(MDIGetActive());
     if (doc == nullptr) return false;
+    app_.ApplyDataDefaults();
     const int r = PlaceHostHistogram();
     cDataVars_Saved.DataRange = static_cast<int16_t>(r);
     TextCopy(cDataFileInfo_Saved.DataFileShortName, TextView(g_szHostShortName));
@@ -1046,6 +1050,19 @@ void CMainFrame::OnG2G1Ratio() {
     cModelSets_Saved.dblG21B = cDataVars_Saved.dblG2G1Ratio;
     cModelSets_Saved.dblG21An1 = cDataVars_Saved.dblG2G1Ratio;
     cModelSets_Saved.dblG21An2 = cDataVars_Saved.dblG2G1Ratio;
+    // The ratio set is the user's default from now on: every file opened later in the run starts
+    // from it, the settings keep it for the next start, and the page it was set on fits with it
+    // from its next fit (the page would otherwise keep the ratio it was opened with, and F7 give
+    // the same fit as before without a word).
+    CTarlonApp& app = TarlonApp();
+    app.m_bUserG2G1Ratio = true;
+    if (CTarlonDoc* doc = app.ActiveDocument(); doc != nullptr && doc->m_nMode == kModeDnaHistogram) {
+        doc->TakeDefaultG2G1Ratio();
+        // As a file opened now would start: every population's ratio the one set.
+        doc->m_pModelSets->dblG21B = cDataVars_Saved.dblG2G1Ratio;
+        doc->m_pModelSets->dblG21An1 = cDataVars_Saved.dblG2G1Ratio;
+        doc->m_pModelSets->dblG21An2 = cDataVars_Saved.dblG2G1Ratio;
+    }
 }
 
 void CMainFrame::OnAggregateFitType() {

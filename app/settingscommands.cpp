@@ -170,7 +170,7 @@ void CTarlonApp::OnChooseLinearizationFile() {
     if (chosen->empty() || !platform::PathFitsOrSay(*chosen, sizeof cFitMisc_Saved.LinearFileName)) return;
     TextCopy(g_LinearizationFile, *chosen);
     TextCopy(cFitMisc_Saved.LinearFileName, *chosen);
-    ReadDataVars();
+    ApplyDataDefaults();
     ReadPrintingSettings();
 }
 

@@ -111,7 +111,7 @@ void CTarlonApp::ReadSettingsFile(const char* path) {
     ReadPrintingSection(in);
     ReadFileTypesSection(in);
     ReadFileNamesSection(in);
-    ReadDataVarsSection(in);
+    ReadDataVarsSection(in, file == g_SettingsFile.str());
     ReadConfidenceLogicSection(in);
     ReadGeneralFlagsSection(in);
     ReadBatchSection(in);
@@ -134,7 +134,7 @@ bool CTarlonApp::WriteSettingsFile(const char* path) {
     WritePrintingSection(out);
     WriteFileTypesSection(out);
     WriteFileNamesSection(out);
-    WriteDataVarsSection(out);
+    WriteDataVarsSection(out, file == g_SettingsFile.str());
     WriteConfidenceLogicSection(out);
     WriteGeneralFlagsSection(out);
     WriteBatchSection(out);
@@ -321,23 +321,57 @@ void CTarlonApp::WriteFileNamesSection(std::string& out) const {
     Key(out, "ExportFileName", std::string(TextView(m_szExportFileName)));
 }
 
-void CTarlonApp::ReadDataVarsSection(SettingsLines& in) {
+namespace {
+// The user's file keeps a line in place of each [DataVars] key the user never set, so that the
+// file still reads line for line, here and in earlier versions, and the key follows the site
+// file; the line holds no key.
+std::string SiteKeyLine(const char* key) { return std::string("; ") + key + " as in the site settings\r\n"; }
+
+// A [DataVars] key of the user's file that its line does not hold: the site's value, else the
+// program's own.
+std::string SiteValue(const char* key, const char* def) {
+    return platform::GetPrivateProfileString("DataVars", key, def, g_SupervisorFile);
+}
+}  // namespace
+
+void CTarlonApp::ReadDataVarsSection(SettingsLines& in, bool userFile) {
     in.Next();
-    cDataVars_Saved.DataRange = ToShort(ReadSettingInt(in.Next(), "DataRange=", 256));
-    const float g21 = ReadSettingFloat(in.Next(), "G21=", 2.0f);
+    // In the user's file a key the user never set takes the site's value; a key the line holds
+    // is the user's own and is written back at exit.
+    std::string_view value;
+    const std::string* line = in.Next();
+    const bool ownRange = ValueOf(line, "DataRange=", value);
+    cDataVars_Saved.DataRange =
+        ToShort(ownRange || !userFile ? ReadSettingInt(line, "DataRange=", 256) : settingsfmt::LeadingInt(SiteValue("DataRange", "256")));
+    line = in.Next();
+    const bool ownRatio = ValueOf(line, "G21=", value);
+    const float g21 = ownRatio || !userFile ? ReadSettingFloat(line, "G21=", 2.0f)
+                                            : static_cast<float>(settingsfmt::LeadingReal(SiteValue("G21", "2")));
     cDataVars_Saved.dblG2G1Ratio = g21;
     g_fDefaultG2G1Ratio = g21;
-    cDataVars_Saved.SearchLo = ReadSettingFloat(in.Next(), "SearchLo=", 0.1f);
+    line = in.Next();
+    const bool ownLimit = ValueOf(line, "SearchLo=", value);
+    cDataVars_Saved.SearchLo = ownLimit || !userFile ? ReadSettingFloat(line, "SearchLo=", 0.1f)
+                                                     : static_cast<float>(settingsfmt::LeadingReal(SiteValue("SearchLo", "0.1")));
+    m_nDefaultDataRange = cDataVars_Saved.DataRange;
+    m_dDefaultSearchLo = cDataVars_Saved.SearchLo;
+    m_bUserDataRange = userFile && ownRange;
+    m_bUserG2G1Ratio = userFile && ownRatio;
+    m_bUserSearchLo = userFile && ownLimit;
 }
 
-void CTarlonApp::WriteDataVarsSection(std::string& out) const {
+void CTarlonApp::WriteDataVarsSection(std::string& out, bool userFile) const {
     Header(out, "DataVars");
-    Key(out, "DataRange", Int(cDataVars_Saved.DataRange));
-    // The ratio the user chose (the site's, or the G2/G1 ratio dialog's): the exchange block
-    // holds the last document's, which a fit may have set from the ratio it measured, and the
-    // next session would fit every sample tied to that one.
-    Key(out, "G21", Real(static_cast<double>(g_fDefaultG2G1Ratio)));
-    Key(out, "SearchLo", Real(cDataVars_Saved.SearchLo));
+    // The defaults in force, never a document's own range or limit (the exchange block holds the
+    // document looked at last), nor the ratio a fit measured. The site file (the supervisor's
+    // save) holds every key; the user's file only the user's own.
+    const auto key = [&out, userFile](const char* name, bool own, const std::string& text) {
+        if (own || !userFile) Key(out, name, text);
+        else out += SiteKeyLine(name);
+    };
+    key("DataRange", m_bUserDataRange, Int(m_nDefaultDataRange));
+    key("G21", m_bUserG2G1Ratio, Real(static_cast<double>(g_fDefaultG2G1Ratio)));
+    key("SearchLo", m_bUserSearchLo, Real(m_dDefaultSearchLo));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,7 +544,9 @@ void CTarlonApp::ReadBatchSection(SettingsLines& in) {
 void CTarlonApp::WriteBatchSection(std::string& out) const {
     Header(out, "Batch");
     Key(out, "Fitmode", Int(m_nBatchMode));
-    for (const BatchKey& k : kBatchKeys) Key(out, k.key, m_bAutoExport[k.flag] ? "Y" : "N");
+    // Saving every analysis starts off at every start (the reader clears it), so the file says
+    // so rather than the run's switch.
+    for (const BatchKey& k : kBatchKeys) Key(out, k.key, m_bAutoExport[k.flag] && k.flag != kAutoExportTrln ? "Y" : "N");
 }
 
 void CTarlonApp::ReadInterpTextSection(SettingsLines& in) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -335,8 +336,31 @@ public:
     std::vector<ChosenParameter> m_BatchChosenParameters;
 
     // ---- Single-key settings reads ---------------------------------------------------------
+    // Start-up's read of the G2/G1 ratio and the G1 search limit in force, then the defaults
+    // applied (ApplyDataDefaults).
     void ReadDataVars();
     void ReadPrintingSettings();
+    // A key of the user's settings file; nothing when the file or the key is missing.
+    static std::optional<std::string> UserSetting(const char* section, const char* key);
+    // The user's value of a key, else the site's, else `def`: a key the user never set follows
+    // the site settings.
+    static std::string UserOrSiteSetting(const char* section, const char* key, const char* def);
+
+    // ---- What every data file opened starts from --------------------------------------------
+    // The G1 search limit and the data range in force (the G2/G1 ratio in force is
+    // g_fDefaultG2G1Ratio): the user's settings, else the site's, else the program's own. A
+    // document's own Data Range or G1 search stays with that document; only G2/G1 = changes a
+    // default during the run.
+    double m_dDefaultSearchLo = 0.1;
+    int16_t m_nDefaultDataRange = 256;
+    // The [DataVars] keys that are the user's own: they stood in the user's settings file, or
+    // the user set them in this run. The user's file keeps only these; every other one follows
+    // the site file.
+    bool m_bUserDataRange = false;
+    bool m_bUserG2G1Ratio = false;
+    bool m_bUserSearchLo = false;
+    // The defaults in force into the saved blocks: the start of every data file's analysis.
+    void ApplyDataDefaults();
 
     // ---- Settings commands and dialogs ------------------------------------------------------
     // Fills the command table's entries of the settings commands (display, labels, layouts,
@@ -652,7 +676,7 @@ private:
     void ReadPrintingSection(SettingsLines& in);
     void ReadFileTypesSection(SettingsLines& in);
     void ReadFileNamesSection(SettingsLines& in);
-    void ReadDataVarsSection(SettingsLines& in);
+    void ReadDataVarsSection(SettingsLines& in, bool userFile);
     void ReadConfidenceLogicSection(SettingsLines& in);
     void ReadGeneralFlagsSection(SettingsLines& in);
     void ReadBatchSection(SettingsLines& in);
@@ -673,7 +697,7 @@ private:
     void WritePrintingSection(std::string& out) const;
     void WriteFileTypesSection(std::string& out) const;
     void WriteFileNamesSection(std::string& out) const;
-    void WriteDataVarsSection(std::string& out) const;
+    void WriteDataVarsSection(std::string& out, bool userFile) const;
     void WriteConfidenceLogicSection(std::string& out) const;
     void WriteGeneralFlagsSection(std::string& out) const;
     void WriteBatchSection(std::string& out) const;

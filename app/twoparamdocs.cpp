@@ -131,7 +131,7 @@ void CTarlonApp::OnCreateXProjection() {
     source->RestoreCoreState();
 
     const char autoDetect = cFlagChars_Saved.AutoDetectCycle;
-    ReadDataVars();
+    ApplyDataDefaults();
     cDataFileInfo_Saved.DataMode = 'X';
     TextCopy(cDataFileInfo_Saved.DataFileType, "XPROJECT");
     cRegionStats_Saved.PanelLineCount = 0;

@@ -300,12 +300,16 @@ bool CTarlonDoc::CancelRefit() {
     return true;
 }
 
-void CTarlonDoc::OnRefitWithDefaultModels() {
-    KeepStateBeforeRefit();
+void CTarlonDoc::TakeDefaultG2G1Ratio() {
     const double ratio = g_fDefaultG2G1Ratio;
     m_pDataVars->dblG2G1Ratio = ratio;
     m_pModelSets->dblDefaultG21 = ratio;
     G2G1RatioCopy(*m_pFitArrays) = ratio;
+}
+
+void CTarlonDoc::OnRefitWithDefaultModels() {
+    KeepStateBeforeRefit();
+    TakeDefaultG2G1Ratio();
     for (int slot = 1; slot <= 6; ++slot) {
         char& aggregates = m_pModelSets->SlotOption(kSlotOptAggregates, slot);
         if (aggregates != 'N') aggregates = g_cAggregateType;

@@ -206,6 +206,8 @@ public:
     void OnDataRange512() { SetDataRange(512); }
     void OnRefitHistogram();
     void OnRefitWithDefaultModels();
+    // The default G2/G1 ratio (G2/G1 =) becomes the ratio this analysis fits with from its next fit.
+    void TakeDefaultG2G1Ratio();
     // A refit keeps what the document held before it until the refit's dialog fits; Cancel
     // puts that back (true when there was a refit to undo).
     bool CancelRefit();

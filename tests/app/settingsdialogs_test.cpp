@@ -741,7 +741,8 @@ namespace {
 
 TEST_F(SettingsDialogs, LinearizationFileChosenCancelledOrRefused) {
     const std::string before(TextView(g_LinearizationFile));
-    ASSERT_TRUE(platform::WritePrivateProfileString("DataVars", "SearchLo", "0.05", g_SettingsFile));
+    // A limit of the window looked at last stands in the saved blocks.
+    cDataVars_Saved.SearchLo = 0.3;
     choosers.AnswerFile(std::nullopt);
     choosers.AnswerFile("/site/" + std::string(300, 'l') + ".txt");
     choosers.AnswerFile("/site/lin/dvlinear2.txt");
@@ -758,7 +759,9 @@ TEST_F(SettingsDialogs, LinearizationFileChosenCancelledOrRefused) {
     Frame().RunCommand(cmd::ID_CHOOSE_LINEARIZATION_FILE);
     EXPECT_STREQ(g_LinearizationFile, "/site/lin/dvlinear2.txt");
     EXPECT_STREQ(cFitMisc_Saved.LinearFileName, "/site/lin/dvlinear2.txt");
-    EXPECT_EQ(cDataVars_Saved.SearchLo, double(0.05f));  // the per-user file read again
+    // The data defaults in force again (the G2/G1 ratio set during the run among them).
+    EXPECT_EQ(cDataVars_Saved.SearchLo, TarlonApp().m_dDefaultSearchLo);
+    EXPECT_EQ(cDataVars_Saved.dblG2G1Ratio, double(g_fDefaultG2G1Ratio));
 }
 
 TEST_F(SettingsDialogs, DrawnModelSelectorAndModelOne) {

@@ -85,8 +85,8 @@ TEST_F(Settings, ShippedSiteFileReadsAsTheDefaults) {
 TEST_F(Settings, ReadWriteReadIsStable) {
     std::string text = WrittenDefaults();
     // Change a value of every kind, then go round twice.
-    text = ReplaceAll(text, "DataRange=256", "DataRange=512");
-    text = ReplaceAll(text, "SearchLo=0.100000", "SearchLo=0.08333");
+    text = ReplaceAll(text, "; DataRange as in the site settings", "DataRange=512");
+    text = ReplaceAll(text, "; SearchLo as in the site settings", "SearchLo=0.08333");
     text = ReplaceAll(text, "CurrentDisplay=1", "CurrentDisplay=3");
     text = ReplaceAll(text, "autoexportdata=N", "autoexportdata=Y");
     text = ReplaceAll(text, "DataDir=\r\n", "DataDir=/data/fcs\r\n");
@@ -109,6 +109,39 @@ TEST_F(Settings, ReadWriteReadIsStable) {
     EXPECT_EQ(ReadFileBytes(g_SettingsFile), once);
 }
 
+// The user's file keeps the data defaults the user set and leaves the others to the site file;
+// the site file the supervisor saves holds every one. Neither takes a document's own range or
+// G1 search limit, which the exchange blocks hold after the document was looked at.
+TEST_F(Settings, TheUsersFileKeepsOnlyTheDataDefaultsTheUserSet) {
+    std::string text = WrittenDefaults();
+    WriteFileBytes(g_SupervisorFile, "[DataVars]\r\nDataRange=512\r\nG21=2.000000\r\nSearchLo=0.100000\r\n");
+    WriteFileBytes(g_SettingsFile, ReplaceAll(text, "; G21 as in the site settings", "G21=1.950000"));
+    CTarlonApp app;
+    app.ReadSettingsFile(g_SettingsFile);
+    app.ReadDataVars();
+    EXPECT_EQ(cDataVars_Saved.DataRange, 512);
+    EXPECT_EQ(cDataVars_Saved.dblG2G1Ratio, double(1.95f));
+    EXPECT_EQ(cDataVars_Saved.SearchLo, double(0.1f));
+    // A document's own choices in the exchange block.
+    cDataVars_Saved.DataRange = 128;
+    cDataVars_Saved.SearchLo = 0.3;
+    ASSERT_TRUE(app.WriteSettingsFile(g_SettingsFile));
+    const std::string user = ReadFileBytes(g_SettingsFile);
+    EXPECT_NE(user.find("[DataVars]\r\n; DataRange as in the site settings\r\nG21=1.950000\r\n; SearchLo as in the site "
+                        "settings\r\n[ConfidenceLogic]"),
+              std::string::npos);
+    ASSERT_TRUE(app.WriteSettingsFile(g_SupervisorFile));
+    EXPECT_NE(ReadFileBytes(g_SupervisorFile).find("[DataVars]\r\nDataRange=512\r\nG21=1.950000\r\nSearchLo=0.100000\r\n"),
+              std::string::npos);
+    // Every line in its place: the user's file reads back line for line.
+    CTarlonApp again;
+    again.ReadSettingsFile(g_SettingsFile);
+    EXPECT_EQ(cDataVars_Saved.DataRange, 512);
+    EXPECT_EQ(again.m_nCurrentDisplay, app.m_nCurrentDisplay);
+    ASSERT_TRUE(again.WriteSettingsFile(g_SettingsFile));
+    EXPECT_EQ(ReadFileBytes(g_SettingsFile), user);
+}
+
 TEST_F(Settings, LfLineEndsAndBlankLinesReadLikeTheWrittenForm) {
     const std::string written = WrittenDefaults();
     std::string loose = ReplaceAll(written, "\r\n", "\n");
@@ -125,7 +158,7 @@ TEST_F(Settings, LfLineEndsAndBlankLinesReadLikeTheWrittenForm) {
 TEST_F(Settings, ADroppedLineShiftsEveryLaterKeyToItsDefault) {
     std::string text = WrittenDefaults();
     text = ReplaceAll(text, "BWPrint=1", "BWPrint=0");
-    text = ReplaceAll(text, "DataRange=256", "DataRange=512");
+    text = ReplaceAll(text, "; DataRange as in the site settings", "DataRange=512");
     text = ReplaceAll(text, "Maximize=1", "Maximize=0");
     text = ReplaceAll(text, "Width_WinDrvn_coordinate=640", "Width_WinDrvn_coordinate=800");
     text = ReplaceAll(text, "Copies=1\r\n", "");
@@ -212,7 +245,7 @@ TEST_F(Settings, ValuesWithRulesOfTheirOwn) {
                   {"autoexportdata=N", "autoexportdata=1"},
                   {"autoexporttrln=N", "autoexporttrln=Y"},
                   {"Multiuser=0", "Multiuser=1"},
-                  {"G21=2.000000", "G21=1.97"},
+                  {"; G21 as in the site settings", "G21=1.97"},
                   {"Fitmode=0", "Fitmode=1"}},
                  app);
         EXPECT_EQ(app.m_nCurrentDisplay, 1);

@@ -1,6 +1,7 @@
 // The display sets' text forms, the model texts and the settings read key by key.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -193,6 +194,40 @@ TEST_F(SettingsReads, SingleKeyValuesWithRulesOfTheirOwn) {
     app.ReadDataVars();
     EXPECT_EQ(cDataVars_Saved.dblG2G1Ratio, 2.0);  // OK resets it
     EXPECT_EQ(cModelSets_Saved.dblG21An2, 2.0);
+}
+
+// A key the user's file lacks takes the site's value, and the program's own default only where
+// the site lacks it too; a key the user's file holds is the user's, whatever the site says.
+TEST_F(SettingsReads, AKeyTheUserNeverSetIsTheSites) {
+    struct Case {
+        const char* user;  // null: no user file
+        const char* site;
+        double ratio;
+        double searchLo;
+        int orientation;
+        bool userRatio;
+    } cases[] = {
+        {nullptr, "[DataVars]\r\nG21=2.000000\r\nSearchLo=0.100000\r\n[Printing]\r\nOrientation=2\r\n", 2.0, 0.1, 2, false},
+        {"[Other]\r\nKey=1\r\n", "[DataVars]\r\nG21=2.000000\r\nSearchLo=0.100000\r\n[Printing]\r\nOrientation=2\r\n", 2.0, 0.1, 2, false},
+        {"[DataVars]\r\nG21=1.95\r\n", "[DataVars]\r\nG21=2.000000\r\nSearchLo=0.100000\r\n", 1.95, 0.1, 1, true},
+        {"[DataVars]\r\nSearchLo=0.05\r\n[Printing]\r\nOrientation=1\r\n", "[DataVars]\r\nG21=1.98\r\n[Printing]\r\nOrientation=2\r\n", 1.98, 0.05, 1, false},
+        {"[Other]\r\nKey=1\r\n", "[Other]\r\nKey=2\r\n", 1.97, 0.08333, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user ? c.user : "(no user file)") + " / " + c.site);
+        std::remove(g_SettingsFile.c_str());
+        if (c.user) WriteFileBytes(g_SettingsFile, c.user);
+        WriteFileBytes(g_SupervisorFile, c.site);
+        CTarlonApp app;
+        app.ReadDataVars();
+        app.ReadPrintingSettings();
+        EXPECT_EQ(cDataVars_Saved.dblG2G1Ratio, double(static_cast<float>(c.ratio)));
+        EXPECT_EQ(g_fDefaultG2G1Ratio, static_cast<float>(c.ratio));
+        EXPECT_EQ(cDataVars.SearchLo, double(static_cast<float>(c.searchLo)));
+        EXPECT_EQ(app.m_nOrientation, c.orientation);
+        EXPECT_EQ(app.m_bUserG2G1Ratio, c.userRatio);
+    }
+    EXPECT_EQ(boxes.count(), 0u);
 }
 
 TEST_F(SettingsReads, AnEmptyGateDelimiterKeepsTheSlash) {

@@ -296,9 +296,10 @@ TEST_F(StartUp, PasteCountsAndKeywords) {
     }
     EXPECT_EQ(frame.GetClipboardKeyword(), 1);  // the Drop text is still there
 
-    // 600 numbers: channels 0 to 512 only (the engine keeps 512 channels when told to).
+    // 600 numbers: channels 0 to 512 only (the engine keeps 512 channels when the default range
+    // is 512).
     frame.MdiArea()->closeAllSubWindows();
-    cDataVars_Saved.DataRange = 512;
+    TarlonApp().m_nDefaultDataRange = 512;
     std::vector<double> counts(600);
     for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<double>(i + 1);
     QGuiApplication::clipboard()->setText(QString::fromStdString(HistogramText("long", "Paste", counts)));
@@ -376,7 +377,7 @@ TEST_F(StartUp, ImportResolutionFollowsTheLastPositiveChannel) {
         std::fill(std::begin(g_HostHistogram), std::end(g_HostHistogram), 0.0f);
         for (int i = 0; i <= c.lastPositive; ++i) g_HostHistogram[i] = 2.0f;
         TextCopy(g_szHostDataName, "A name of twenty chr");
-        cDataVars_Saved.DataRange = 512;
+        TarlonApp().m_nDefaultDataRange = 512;
         frame.ImportHistogram();
         auto* doc = dynamic_cast<CTarlonDoc*>(frame.MDIGetActive()->GetActiveDocument());
         ASSERT_NE(doc, nullptr);

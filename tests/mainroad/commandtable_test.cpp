@@ -229,7 +229,8 @@ TEST_F(CommandTable, EveryEnabledCommandDoesSomething) {
             frame.UpdateCommandUI();
             if (!frame.QueryCommandState(c.id).enabled) continue;
             const bool choice = (c.id >= cmd::ID_DISPLAY_1 && c.id < cmd::ID_DISPLAY_1 + 4) ||
-                                (c.id >= cmd::ID_AUTOFIT_MODEL_1 && c.id < cmd::ID_AUTOFIT_MODEL_1 + 6);
+                                (c.id >= cmd::ID_AUTOFIT_MODEL_1 && c.id < cmd::ID_AUTOFIT_MODEL_1 + 6) ||
+                                (c.id >= cmd::ID_DATA_RANGE_32 && c.id <= cmd::ID_DATA_RANGE_512);
             if (QAction* a = frame.Action(c.id); choice && a && a->isChecked()) continue;
             // A new analysis window opens tiled already; one the user has moved is tiled again.
             if (c.id == cmd::ID_WINDOW_TILE_VERT) {

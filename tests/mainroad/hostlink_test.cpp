@@ -1255,20 +1255,6 @@ TEST_F(HostLinkTest, TheOtherProgramsMessagesAreTakenWithinAConversation) {
 // A refused host histogram, while its message is still open
 // ---------------------------------------------------------------------------------------------
 
-// File, Open with the file and its type chosen in the open dialog, as a user does.
-void OpenWithDialog(CMainFrame& frame, const std::string& path, const char* type = "FCS (*)") {
-    QTimer::singleShot(0, [path, type] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        dialog->selectNameFilter(QString::fromLatin1(type));
-        dialog->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    frame.UpdateCommandUI();
-    EXPECT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
-    QApplication::processEvents();
-}
-
 namespace {
 // Runs the command-line host with `args` to its end; its exit code (-1 when it could not run) and
 // what it wrote.
@@ -1347,17 +1333,10 @@ TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
 
         // The first file opened beside the host's window asks whether to close the earlier
         // windows: Proceed, with nothing ticked, keeps them.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->windowTitle().startsWith(QStringLiteral("Close All Previous"))) return;
-            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-                if (button->text() == QStringLiteral("Proceed")) button->click();
-            }
-        });
-        answer.start(50);
-        OpenWithDialog(frame, counts, "ASCII (*)");
-        answer.stop();
+        {
+            const KeepEarlierWindows keep;
+            OpenWithDialog(frame, counts, "ASCII (*)");
+        }
         CTarlonDoc* file = ActiveDoc(frame);
         ASSERT_NE(file, nullptr) << AllTexts(boxes);
         ASSERT_NE(file, host);

@@ -514,9 +514,10 @@ TEST_F(MainRoad, TheSameSampleGivesTheSamePageAfterARestart) {
             QApplication::processEvents();
             pages.push_back(Panel(*doc));
             TarlonApp().ExitInstance();
-            // What the next session starts from: the ratio chosen, not the one this sample measured.
+            // What the next session starts from: the ratio chosen, not the one this sample measured;
+            // the site's, which the user never set, is left to the site file.
             const std::string kept = platform::GetPrivateProfileString("DataVars", "G21", "", g_SettingsFile);
-            EXPECT_EQ(kept, settingsfmt::Real(static_cast<double>(chosen))) << "session " << session;
+            EXPECT_EQ(kept, c.userRatio > 0.0f ? settingsfmt::Real(static_cast<double>(chosen)) : std::string()) << "session " << session;
             RecreateTarlonApp();
         }
         EXPECT_FALSE(pages[0].empty());

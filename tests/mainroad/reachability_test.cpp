@@ -745,9 +745,15 @@ TEST_F(Reachability, AnAnalysisReopenedTheNextDayShowsItsInterpretation) {
 // values ask for takes its noise limits without a word and hands back to the peak dialog, which
 // proposes the apoptotic peak below the G0/G1 (not on the G2/M, whose cells the fit would then
 // split); its OK fits the cycle as generated with next to nothing in the added peak. Limits the
-// user puts out of order are still refused, and put right are taken.
+// user puts out of order are still refused, and put right are taken. The user's G2/G1 ratio is
+// the histogram's (G2/G1 =, 1.97).
 TEST_F(Reachability, ApoptoticPeakOnACleanHistogramStartsFromValidLimits) {
     CMainFrame& frame = Start();
+    Shell().editG2G1Ratio = [] {
+        g_fDefaultG2G1Ratio = 1.97f;
+        return true;
+    };
+    ASSERT_TRUE(frame.RunCommand(cmd::ID_G2G1_RATIO));
     HistogramSpec shape;
     shape.totalEvents = 20000;
     shape.populations = {Population{60.0, 3.0, -1.0, 118.0 / 60.0, 60.0, 25.0, 15.0}};

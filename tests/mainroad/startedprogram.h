@@ -8,16 +8,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sstream>
 #include <string>
 
+#include "app/appglobals.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
+#include "engine/enginestate.h"
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "platform/messagebox.h"
@@ -60,6 +65,49 @@ protected:
         boxes.clear();
         return frame;
     }
+
+    // The program ended as a user ends it (File, Exit's settings write) and started again: only
+    // what it wrote to its folders is left, as on the next day.
+    CMainFrame& Restart() {
+        TarlonApp().ExitInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ResetEngineGlobals();
+        ResetAppGlobals();
+        RecreateTarlonApp();
+        Shell() = ShellHooks{};
+        return Start();
+    }
+
+    // File, Open with the file and its type chosen in the open dialog, as a user does.
+    static void OpenWithDialog(CMainFrame& frame, const std::string& path, const char* type = "FCS (*)") {
+        QTimer::singleShot(0, [path, type] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            dialog->selectNameFilter(QString::fromLatin1(type));
+            dialog->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        frame.UpdateCommandUI();
+        EXPECT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+        QApplication::processEvents();
+    }
+
+    // While it lives, the question whether opening a file closes the earlier windows is
+    // answered "Proceed" with nothing ticked: they stay.
+    struct KeepEarlierWindows {
+        QTimer answer;
+        KeepEarlierWindows() {
+            QObject::connect(&answer, &QTimer::timeout, [] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr || !dialog->windowTitle().startsWith(QStringLiteral("Close All Previous"))) return;
+                for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                    if (button->text() == QStringLiteral("Proceed")) button->click();
+                }
+            });
+            answer.start(50);
+        }
+    };
 
     // A histogram pasted as the host's clipboard text (one diploid cycle whose G2/M holds
     // `g2Share` percent): a new DNA document waiting for its model.
