@@ -5,43 +5,23 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/verdict.h"
 
 namespace {
 
 // The counts compared reach this many SDs of each peak either side of its fitted centre.
 constexpr double kWindowSDs = 2.5;
-// The model misses the G2 peak by this many SDs of the chi-square of those channels: a fit of a
-// few thousand events that is off by chance stays well below.
-constexpr double kMinZ = 5.0;
-// A misfit of a peak's shape grows with the peak's height (its residuals with the counts, their
-// variance with the counts alone): per unit of height, the G2 peak is missed this many times more
-// than the G1 peak before a second peak is read into it.
-constexpr double kShapeRatio = 3.0;
-// And it misses the G2 peak's counts by this much, as the square of the misfit relative to the
-// counts beyond what chance gives (0.004: some 6 % of the counts): with hundreds of thousands of
-// events even the small mismatch of a model of aggregates is significant, and stays below.
-constexpr double kMinRelativeMisfit = 0.004;
-// The counts at the 4C peak show two peaks where, fitted with the population tried there, the
-// diploid G2 keeps at least this share of the two peaks' cells (below it the diploid G2 holds no
-// cells of its own: the population took the one G2 peak there is).
-constexpr double kTwoPeaksShare = 0.1;
-// A population tried there has a cycle of its own where its S phase and its G2 each hold at least
-// this many percent of its cells (a clean diploid's G2 taken for it holds next to none in G2).
-constexpr double kOwnCyclePct = 3.0;
 // A model misses a peak of its own clearly, whatever else the page says, where the chi-square
-// within the peak is this far above chance and the misfit per unit of the peak's height (about
-// the square of the misfit relative to the counts) reaches this: a peak drawn well beside or
-// below the data's, not a small mismatch of shape that many events make significant.
+// within the peak is this many SDs above chance (a fit of a few thousand events that is off by
+// chance stays well below) and the misfit per unit of the peak's height (about the square of the
+// misfit relative to the counts) reaches this: a peak drawn well beside or below the data's, not
+// a small mismatch of shape that many events make significant.
+constexpr double kMinZ = 5.0;
 constexpr double kClearRelativeMisfit = 0.05;
-// The population is tried this many SDs of the G2 peak off its fitted centre.
-constexpr double kTrialSDs = 1.0;
-
 double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
 
 bool gMissed = false;
 MissedPeak gClear = MissedPeak::None;
-bool gTried = false;
-bool gTwoPeaks = false;
 // The model judged: its slot, and the analysis it belongs to (its histogram's total and the G1
 // fitted), so that another document's statistics never take this one's verdict.
 int gSlotJudged = 0;
@@ -52,12 +32,7 @@ void Forget() {
     gSlotJudged = 0;
     gAreaJudged = gG1Judged = 0.0;
 }
-void ForgetAll() {
-    Forget();
-    gTried = false;
-    gTwoPeaks = false;
-}
-EngineResetRegistration gResetMissed(&ForgetAll);
+EngineResetRegistration gResetMissed(&Forget);
 
 }  // namespace
 
@@ -81,23 +56,6 @@ bool MeasureModelMisfit(double centre, double sd, double reach, ModelMisfit* w) 
         if (x > centre + sd) w->above += r;
     }
     return w->n >= 5.0;
-}
-
-bool FourCPeakMissed(double* channel) {
-    const auto& fa = cFitArrays;
-    if (fa.cModelLetter != 'N') return false;
-    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
-    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(g2 > g1) || !(sd2 > 0.0)) return false;
-    ModelMisfit w1, w2;
-    if (!MeasureModelMisfit(g1, sd1, kWindowSDs, &w1) || !MeasureModelMisfit(g2, sd2, kWindowSDs, &w2)) return false;
-    if (w2.Z() < kMinZ || w2.PerHeight() < kMinRelativeMisfit) return false;
-    if (w2.PerHeight() < kShapeRatio * std::fmax(w1.PerHeight(), 0.0)) return false;
-    // A 4C peak that holds more cells than the G1 (its height times its width) is a G2/M-rich
-    // culture, or a tetraploid without cycling cells beside it: its misfit is that peak's own
-    // shape, which one histogram cannot tell from a population.
-    if (w2.height * sd2 >= w1.height * sd1) return false;
-    if (channel != nullptr) *channel = g2 + (w2.above > w2.below ? kTrialSDs : -kTrialSDs) * sd2;
-    return true;
 }
 
 namespace {
@@ -155,30 +113,7 @@ void NoteFourCMisfit() {
 }
 
 MissedPeak MissedPeakNoted() {
-    if (gMissed && gTried && gTwoPeaks) return MissedPeak::G2;
+    if (gMissed && cFitVerdict.fourCTried && cFitVerdict.fourCTwoPeaks) return MissedPeak::G2;
     return gClear;
 }
 
-void NoteFourCPopulationTried() { gTried = true; }
-
-void NoteFourCFold(int population) {
-    if (!gTried || (population != 1 && population != 2)) return;
-    const auto& av = cAnalysisVars;
-    const double dipG2 = av.dblDipPctG2 * av.dblDipPctTotal;
-    const double popG1 = population == 1 ? av.dblAn1PctG1 * av.dblAn1PctTotal : av.dblAn2PctG1 * av.dblAn2PctTotal;
-    const double both = std::fmax(dipG2, 0.0) + std::fmax(popG1, 0.0);
-    gTwoPeaks = both > 0.0 && dipG2 / both >= kTwoPeaksShare;
-}
-
-bool FourCPopulationWithoutCycle() {
-    const auto& av = cAnalysisVars;
-    const auto& pp = cPeakParams;
-    if (!gTried || cFitArrays.cModelLetter != 'T' || cFitArrays.lgThirdCycle) return false;
-    if (!(pp.dblAn1G1Mean > pp.dblDipG1Mean)) return false;
-    return av.dblAn1PctS < kOwnCyclePct || av.dblAn1PctG2 < kOwnCyclePct;
-}
-
-void ForgetFourCPopulationTried() {
-    gTried = false;
-    gTwoPeaks = false;
-}

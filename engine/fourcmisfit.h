@@ -19,14 +19,8 @@ struct ModelMisfit {
 // False where the model is not finite there or fewer than five points lie there.
 bool MeasureModelMisfit(double centre, double sd, double reach, ModelMisfit* out);
 
-// Whether the current one-cycle fit (work blocks: the fit points, the model at them, the fitted
-// parameters) misses its G2 peak by far more than chance and by far more, for its height, than it
-// misses its G1 peak. The channel to try a population at (on the side of the G2 peak that holds
-// more counts above the model) in *channel.
-bool FourCPeakMissed(double* channel = nullptr);
-
 // At the statistics of a fit: remembers whether the one cycle they come from misses its 4C peak
-// (judged by the rule above) for the S-phase grade; forgotten for another model slot shown.
+// (judged by `FourCPeakMissed`) for the S-phase grade; forgotten for another model slot shown.
 void NoteFourCMisfit();
 
 // A peak of the model whose statistics were computed last that the model visibly misses: none,
@@ -40,15 +34,3 @@ enum class MissedPeak { None, G1, G2 };
 // misses by far more than chance and by a large part of the peak's counts.
 MissedPeak MissedPeakNoted();
 
-// An automatic run tried a population at the 4C peak its one cycle missed; a new run forgets it.
-void NoteFourCPopulationTried();
-// The fit of this run takes population 1 or 2 for the diploid G2 (work blocks: its statistics):
-// where a population was tried at the 4C peak, whether the counts there showed two peaks (the
-// diploid G2 kept cells of its own beside the population) or one (the population took them all:
-// one G2 peak off the G2/G1 ratio of the model shown, which that model misses as a G2 alone).
-void NoteFourCFold(int population);
-// Whether the two-cycle fit that follows such a try holds the population without a cycle of its
-// own (next to no S phase or G2): it is the diploid G2 itself, off the G2/G1 ratio the one cycle
-// shown holds, or a population no histogram tells from it; the run folds it back.
-bool FourCPopulationWithoutCycle();
-void ForgetFourCPopulationTried();

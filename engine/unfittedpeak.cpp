@@ -1,5 +1,4 @@
 #include "engine/unfittedpeak.h"
-#include "engine/broadpeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +7,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/fourcmisfit.h"
-#include "engine/ownaggregates.h"
-#include "engine/peakshape.h"
+#include "engine/verdict.h"
 
 namespace {
 
@@ -48,6 +46,9 @@ constexpr double kWindowSDs = 2.5;
 constexpr double kMinWindowZ = 4.0;
 constexpr double kMinWindowRatio = 1.5;
 constexpr double kTrialSDs = 1.0;
+// A one cycle whose G1 holds more than this share of its cells (percent) may have taken a G2/M-rich
+// culture's G2/M peak for its G1: more than a cycling population's G1 holds beside its S and G2.
+constexpr double kMostInG1Pct = 60.0;
 
 double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
 
@@ -122,7 +123,9 @@ Excess G1PeakOfRun(int first, int last, const double* excess, const double* vari
 }
 
 // The largest peak-shaped excess of the counts over the current one-cycle model; false when none.
-bool FindExcess(Excess* found) {
+// With `halfAt` (a channel value), only an excess centred there (within a peak's half width) is
+// looked for.
+bool FindExcess(Excess* found, double halfAt = 0.0) {
     const auto& fa = cFitArrays;
     const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
     const double cells = cHistStats.dblTotalArea;
@@ -165,13 +168,15 @@ bool FindExcess(Excess* found) {
         const double width = XDATA(to) - XDATA(from) + 1.0;
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
-        const bool below = e.centre >= lo && e.centre <= hi, aboveG2 = e.centre >= above && e.centre <= kHighestDI * g1;
+        const bool atHalf = halfAt > 0.0;
+        const bool below = atHalf ? std::fabs(e.centre - halfAt) <= kPeakHalfSDs * localSD : e.centre >= lo && e.centre <= hi;
+        const bool aboveG2 = !atHalf && e.centre >= above && e.centre <= kHighestDI * g1;
         // (The doublets are weighed last: they take a pass over every pair of channels.)
         const bool peak = (below || aboveG2) && 100.0 * e.cells / cells >= kMinPct &&
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
                           width <= kMaxWidthSDs * localSD && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
                           std::fabs(e.centre - g2) >= kApartSpreads * spread &&
-                          (below || !PeakOfOwnAggregates(e.centre, localSD, g1, g2, sd2));
+                          (below || PeakBeyondOwnAggregates(e.centre, localSD));
         if (peak && (!any || e.cells > found->cells)) {
             *found = e;
             any = true;
@@ -193,6 +198,19 @@ bool G1OfTwoPopulations(double* channel) {
     if (w.Z() < kMinWindowZ || w.chi / w.n < kMinWindowRatio * dblChiSquare) return false;
     const double side = w.above >= w.below ? 1.0 : -1.0;
     *channel = g1 + side * kTrialSDs * sd1;
+    return true;
+}
+
+bool G1PeakIsG2M(double* channel) {
+    const auto& fa = cFitArrays;
+    if (!cModelSelect.lgAutomatic || fa.cModelLetter != 'N') return false;
+    const double g1 = P(2);
+    // The cycle's G1 holds most of its cells (a G2/M peak taken for it).
+    if (!(cAnalysisVars.dblDipPctG1 > kMostInG1Pct)) return false;
+    const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
+    Excess e;
+    if (!(g1 > 0.0) || !FindExcess(&e, g1 / ratio)) return false;
+    *channel = e.centre;
     return true;
 }
 
