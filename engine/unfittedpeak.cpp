@@ -49,6 +49,9 @@ constexpr double kTrialSDs = 1.0;
 // A one cycle whose G1 holds more than this share of its cells (percent) may have taken a G2/M-rich
 // culture's G2/M peak for its G1: more than a cycling population's G1 holds beside its S and G2.
 constexpr double kMostInG1Pct = 60.0;
+// The G1 of those cells stands apart from the peak taken for the G1, by this many of its SDs (a
+// broad G1's own lower flank is no peak at half of it).
+constexpr double kHalfApartSDs = 5.0;
 
 double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
 
@@ -169,7 +172,8 @@ bool FindExcess(Excess* found, double halfAt = 0.0) {
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
         const bool atHalf = halfAt > 0.0;
-        const bool below = atHalf ? std::fabs(e.centre - halfAt) <= kPeakHalfSDs * localSD : e.centre >= lo && e.centre <= hi;
+        const bool below = atHalf ? std::fabs(e.centre - halfAt) <= kPeakHalfSDs * cv * halfAt && g1 - e.centre >= kHalfApartSDs * sd1
+                                  : e.centre >= lo && e.centre <= hi;
         const bool aboveG2 = !atHalf && e.centre >= above && e.centre <= kHighestDI * g1;
         // (The doublets are weighed last: they take a pass over every pair of channels.)
         const bool peak = (below || aboveG2) && 100.0 * e.cells / cells >= kMinPct &&

@@ -36,6 +36,20 @@ constexpr double kMinEvidence = 10.0;
 // of a second Gaussian's cells inside them.
 constexpr double kFlankSDs = 2.0;
 constexpr double kOwnCellsShare = 0.02;
+// Where the one-population reading is another curve under the peak (the S phase and debris, the
+// sample's own doublets), the peak's cells of its own are at least this share of the counts on it
+// (within `kFlankSDs` of its SDs): the explanation holds less than half of them.
+constexpr double kOwnShare = 0.5;
+
+// The share of the counts on a peak (centre m, SD s, within kFlankSDs SDs) that a peak of `area`
+// cells holds: its cells of its own.
+double OwnShare(const std::vector<double>& x, const std::vector<double>& y, double m, double s, double area) {
+    double on = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i] - m) <= kFlankSDs * s) on += y[i];
+    const double inside = area * (1.0 - std::erfc(kFlankSDs / std::numbers::sqrt2));
+    return on > 0.0 ? inside / on : 0.0;
+}
 
 // ---- The peak's own shape ------------------------------------------------------------------------
 // A second G1 within this many SDs of the diploid G1 may be that peak's shape (a tail or heavier
@@ -577,10 +591,7 @@ bool PopulationWithoutPeak(int* population) {
         const double m = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
         const double cv = (p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
         if (!(m > g1 + kJudgedSDs * sd1) || !(m < g2 - kJudgedSDs * sd2)) continue;
-        // A G1 peak as broad as an apoptotic hump is no population's: the S phase the fit gave a
-        // peak to.
-        const bool broad = std::fabs(cv) >= kBroadCVRatio * sd1 / g1;
-        if (broad || !PeakEarned(m, std::fabs(cv) * m)) {
+        if (!PeakEarned(m, std::fabs(cv) * m)) {
             *population = p;
             return true;
         }
@@ -682,28 +693,39 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     explanation(alone);
     const double chiAggregates = LinearChiSquare(c, alone, 1);
     const double widest = std::max(s, 0.3) * kBroadCVRatio;
+    std::vector<double> coef;
     const auto peak = [&](const std::array<double, 2>& q, std::vector<double>& r) -> double {
         const double sd = std::exp(q[1]);
         if (!(sd > 0.2) || sd > widest || !(q[0] > lo) || !(q[0] < hi)) return INFINITY;
         std::vector<std::vector<double>> basis(1);
         PeakBins(c, q[0], sd, 0.0, basis[0]);
         explanation(basis);
-        return LinearChiSquare(c, basis, 2, nullptr, &r);
+        return LinearChiSquare(c, basis, 2, &coef, &r);
     };
-    const double chiPeak = Marquardt<2>(peak, {m, std::log(std::max(s, 0.3))}, {0.3 * s, 0.2});
+    std::array<double, 2> at{};
+    const double chiPeak = Marquardt<2>(peak, {m, std::log(std::max(s, 0.3))}, {0.3 * s, 0.2}, &at);
     if (!std::isfinite(chiAggregates) || !std::isfinite(chiPeak)) return true;
-    return chiAggregates - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence;
+    std::vector<double> r;
+    peak(at, r);
+    return chiAggregates - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence &&
+           OwnShare(c.x, c.y, at[0], std::exp(at[1]), coef.empty() ? 0.0 : coef[0]) >= kOwnShare;
 }
 
 void NoteFoldedPopulation(const AutomaticVerdict& v) {
     auto& run = cFitVerdict;
     const auto& pp = cPeakParams;
     const auto& av = cAnalysisVars;
-    if (v.folded != 1 && v.folded != 2) return;
-    const double g1 = v.folded == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
-    const double sd = (v.folded == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0 * g1;
-    if (run.triedAt > 0.0 && (v.why == AutomaticWhy::PopulationWithoutCycle || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
+    const int folded = v.folded == 2 ? 2 : 1;
+    const double g1 = folded == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+    const double sd = (folded == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0 * g1;
+    // Above the diploid G2 a population tried and folded back, for whatever reason, is what one
+    // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
+    // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
+    const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
+    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
+    if (v.folded != 1 && v.folded != 2) return;
     if (run.fourCTried) {
         // A kept share of a tenth: below it the population took the one G2 peak there is.
         constexpr double kTwoPeaksShare = 0.1;

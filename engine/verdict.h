@@ -95,9 +95,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault);
 // it, and keeps the verdict for label 7900.
 void NoteAutomaticPlausibility(FitFault fault);
 
-// Label 7900 folds population `v.folded` of the current fit (work blocks: its statistics): where
-// the run tried that population, the place tried is explained without one when the fit found no
-// cycle of its own there or moved the population away onto the diploid G2.
+// Label 7900 fits the current fit again with one cycle fewer (`v.folded` the population folded, 0
+// where the plausibility tests dropped the last): where the run tried a population, the place
+// tried is explained without one when it lies above the diploid G2 (the sample's aggregates, the
+// G2's tail), when the fit found no cycle or no peak of its own there, or when it moved the
+// population away (onto the diploid G2).
 void NoteFoldedPopulation(const AutomaticVerdict& v);
 
 // Whether the current one-cycle fit (work blocks: the fit points, the model at them, the fitted
