@@ -52,15 +52,15 @@ struct MinimumCorrect {
     int correct;
 };
 constexpr MinimumCorrect kMinimumCorrect[] = {
-    {"one-population Gaussian", 16},
-    {"one-population tailed", 22},
-    {"one-population heavy flanks", 24},
-    {"G2/M-rich culture", 16},
-    {"apoptotic hump", 16},
-    {"two populations", 26},
-    {"tetraploid", 13},
-    {"real-shaped one population", 13},
-    {"real-shaped two populations", 7},
+    {"one-population Gaussian", 36},
+    {"one-population tailed", 46},
+    {"one-population heavy flanks", 44},
+    {"G2/M-rich culture", 32},
+    {"apoptotic hump", 24},
+    {"two populations", 52},
+    {"tetraploid", 29},
+    {"real-shaped one population", 29},
+    {"real-shaped two populations", 27},
 };
 
 using testsupport::HistogramSpec;
@@ -282,19 +282,21 @@ std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int cou
     std::vector<std::function<Row()>> grid;
     int i = 0;
     for (const PeakShape& p : shapes)
-        for (double cv : {3.0, 5.0})
+        for (double cv : {3.0, 5.0, 7.0})
             for (double agg : {0.0, 0.05, 0.10, 0.15})
                 for (double debris : {0.0, 0.2, 0.4})
                     for (double events : {20000.0, 100000.0}) {
                         const Phases ph = phases[i % 3];
-                        // The G0/G1 from channel 40 to 85 of 256: the higher, the nearer the last
+                        // The G0/G1 from channel 40 to 79 of 256: the higher, the nearer the last
                         // channel stand the aggregates of its G2/M cells (4C).
-                        const double g1 = 40.0 + 15.0 * ((i / 2 + i / 7) % 4);
+                        const double g1 = 40.0 + 13.0 * ((i / 2 + i / 7) % 4);
+                        // A tenth to three tenths of the aggregates triplets.
+                        const double triplets = 0.1 + 0.1 * ((i / 5) % 3);
                         const OneSpec s{.g1 = g1, .cv = cv, .peaks = p, .pctG1 = ph.g1, .pctS = ph.s, .pctG2 = ph.g2,
-                                        .aggregates = agg, .debris = debris, .events = events};
+                                        .aggregates = agg, .debris = debris, .events = events, .triplets = triplets};
                         const std::string id = ShapeName(p) + ", G1 at " + Fixed(g1, 0) + ", CV " + Fixed(cv, 1) + ", G1/S/G2 " + Fixed(ph.g1, 0) + "/" + Fixed(ph.s, 0) +
-                                               "/" + Fixed(ph.g2, 0) + ", aggregates " + Fixed(agg) + ", debris " + Fixed(debris) + ", " +
-                                               Fixed(events, 0) + " events";
+                                               "/" + Fixed(ph.g2, 0) + ", aggregates " + Fixed(agg) + " (triplets " + Fixed(triplets, 1) + "), debris " +
+                                               Fixed(debris) + ", " + Fixed(events, 0) + " events";
                         const uint32_t seed = seedBase + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
@@ -304,17 +306,17 @@ std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int cou
 }
 
 TEST_F(VerdictTable, OnePopulationGaussian) {
-    RunClass("one-population Gaussian", OnePopulationRows({PeakShape{}}, 16, 1000));
+    RunClass("one-population Gaussian", OnePopulationRows({PeakShape{}}, 36, 1000));
 }
 
 TEST_F(VerdictTable, OnePopulationTailed) {
-    RunClass("one-population tailed", OnePopulationRows({{.tailSDs = 0.5}, {.tailSDs = 1.0}, {.tailSDs = 1.5}}, 24, 2000));
+    RunClass("one-population tailed", OnePopulationRows({{.tailSDs = 0.5}, {.tailSDs = 1.0}, {.tailSDs = 1.5}}, 48, 2000));
 }
 
 TEST_F(VerdictTable, OnePopulationHeavyFlanks) {
     RunClass("one-population heavy flanks",
              OnePopulationRows({{.heavyShare = 0.2, .heavyWidth = 1.5}, {.heavyShare = 0.2, .heavyWidth = 2.0}, {.heavyShare = 0.35, .heavyWidth = 2.0}},
-                               24, 3000));
+                               48, 3000));
 }
 
 // Synchronised cultures with most cells in G2/M and a small G0/G1 at half its position, with
@@ -339,7 +341,7 @@ TEST_F(VerdictTable, G2mRichCultures) {
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 16)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
     RunClass("G2/M-rich culture", rows);
 }
 
@@ -360,7 +362,7 @@ TEST_F(VerdictTable, ApoptoticHumps) {
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 16)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    for (int c : Chosen(static_cast<int>(grid.size()), 24)) rows.push_back(grid[static_cast<std::size_t>(c)]());
     RunClass("apoptotic hump", rows);
 }
 
@@ -381,7 +383,7 @@ TEST_F(VerdictTable, TwoPopulations) {
                     grid.push_back([=] { return TwoPopulationRow(id, 50, cv, {.tailSDs = tail}, di, share, debris, agg, events, seed); });
                 }
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    for (int c : Chosen(static_cast<int>(grid.size()), 64)) rows.push_back(grid[static_cast<std::size_t>(c)]());
     RunClass("two populations", rows);
 }
 
@@ -400,7 +402,7 @@ TEST_F(VerdictTable, Tetraploids) {
                     grid.push_back([=] { return TwoPopulationRow(id, 45, cv, {}, di, share, debris, agg, events, seed); });
                 }
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 16)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
     RunClass("tetraploid", rows);
 }
 
@@ -422,7 +424,7 @@ TEST_F(VerdictTable, RealShapedOnePopulation) {
                 });
             }
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 28)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    for (int c : Chosen(static_cast<int>(grid.size()), 70)) rows.push_back(grid[static_cast<std::size_t>(c)]());
     RunClass("real-shaped one population", rows);
 }
 
@@ -452,7 +454,7 @@ TEST_F(VerdictTable, RealShapedTwoPopulations) {
                 });
             }
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 48)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    for (int c : Chosen(static_cast<int>(grid.size()), 112)) rows.push_back(grid[static_cast<std::size_t>(c)]());
     RunClass("real-shaped two populations", rows);
 }
 
