@@ -68,9 +68,12 @@ constexpr double kWindowSDs = 4.0;
 constexpr double kMinReach = 6.0;
 // The local background under the peaks: a level, a slope and the step of the S phase that starts
 // at the G1 peak. One shaped peak: two areas (core and heavier flanks), centre, SD, tail, width of
-// the flanks, tail of the flanks. Two peaks: two areas, two centres, one CV.
+// the flanks, tail of the flanks; or, with a tail alone, its area, centre, SD and tail (each
+// reading charged for its own parameters, the better one taken). Two peaks: two areas, two
+// centres, one CV.
 constexpr int kBackgroundTerms = 3;
 constexpr int kOnePeakParams = kBackgroundTerms + 7;
+constexpr int kTailedPeakParams = kBackgroundTerms + 4;
 constexpr int kTwoPeaksParams = kBackgroundTerms + 5;
 // Fewer channels than the models have parameters, and a few to spare, tell nothing of the shape.
 constexpr int kMinPoints = kOnePeakParams + 4;
@@ -83,7 +86,7 @@ constexpr int kMinPoints = kOnePeakParams + 4;
 constexpr double kStartDamping = 1e-3;
 constexpr double kDampingLimit = 1e6;
 constexpr double kSettled = 1e-4;
-constexpr int kMaxSteps = 30;
+constexpr int kMaxSteps = 100;
 
 double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
@@ -240,7 +243,7 @@ double TwoPeaksChi(const Counts& c, double m1, double s1, double m2, double* are
 
 // The damped least-squares minimum of a chi-square over D parameters: `residuals(q, r)` gives the
 // weighted residuals at q and returns their sum of squares (not finite where q is no model).
-// Derivatives by forward differences of `step` / 1000 (the parameters' scales).
+// Derivatives by forward differences of `step` / 100 (the parameters' scales).
 template <std::size_t D, class R>
 double Marquardt(R residuals, std::array<double, D> q, const std::array<double, D>& step,
                  std::array<double, D>* at = nullptr) {
@@ -256,7 +259,7 @@ double Marquardt(R residuals, std::array<double, D> q, const std::array<double, 
     for (int it = 0; it < kMaxSteps; ++it) {
         for (std::size_t k = 0; k < D; ++k) {
             std::array<double, D> qk = q;
-            double h = step[k] * 1e-3;
+            double h = step[k] * 1e-2;
             qk[k] += h;
             if (!std::isfinite(residuals(qk, rk))) {
                 h = -h;
@@ -361,10 +364,29 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
     };
     const double toward = std::clamp((m2 - m1) / sd, -3.0, 3.0);
     double chiOne = INFINITY;
+    // (A tail shorter than a twentieth of the SD is no tail: the fits start with a small one, where
+    // the counts tell which way it grows.)
+    const double small = toward >= 0.0 ? 0.3 : -0.3;
     for (const std::array<double, 5>& start : {std::array<double, 5>{tall, std::log(sd), toward, 0.0, toward},
-                                               std::array<double, 5>{tall, std::log(sd), 0.0, -1.0, 0.0},
-                                               std::array<double, 5>{tall, std::log(sd), 0.0, 0.0, toward}})
-        chiOne = std::min(chiOne, Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}));
+                                               std::array<double, 5>{tall, std::log(sd), small, -1.0, small},
+                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}}) {
+        std::array<double, 5> at{};
+        const double c = Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}, &at);
+        // A damped fit that settled in a narrow valley starts once more from where it stopped.
+        chiOne = std::min({chiOne, c, Marquardt<5>(one, at, {0.5 * sd, 0.3, 0.5, 1.0, 0.5})});
+    }
+
+    // One peak with a tail alone.
+    const auto tailed = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
+        const double s = std::exp(q[1]);
+        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
+        if (!(s > 0.2) || s > 4.0 * std::max(s1, s2) || !std::isfinite(q[0])) return INFINITY;
+        std::vector<std::vector<double>> basis(1);
+        PeakBins(c, q[0], s, tau, basis[0]);
+        AddBackground(c, q[0], s, basis);
+        return LinearChiSquare(c, basis, 2, nullptr, &r);
+    };
+    const double chiTailed = Marquardt<3>(tailed, {tall, std::log(sd), toward == 0.0 ? small : toward}, {0.5 * sd, 0.3, 0.5});
 
     const auto two = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
         const double s = std::exp(q[1]);
@@ -379,11 +401,14 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
     out->s2 = out->s1 * at[2] / at[0];
     TwoPeaksChi(c, out->m1, out->s1, out->m2, &out->area1, &out->area2);
 
-    out->chiOnePeak = chiOne;
-    out->chiTwoPeaks = chiTwo;
     const double charge = std::log(static_cast<double>(n));
-    out->evidence = (chiOne + kOnePeakParams * charge) - (chiTwo + kTwoPeaksParams * charge);
-    return std::isfinite(chiOne) && std::isfinite(chiTwo);
+    const double bicOne = std::min(chiOne + kOnePeakParams * charge, chiTailed + kTailedPeakParams * charge);
+    out->chiOnePeak = std::isfinite(chiTailed) && chiTailed + kTailedPeakParams * charge <= chiOne + kOnePeakParams * charge
+                          ? chiTailed
+                          : chiOne;
+    out->chiTwoPeaks = chiTwo;
+    out->evidence = bicOne - (chiTwo + kTwoPeaksParams * charge);
+    return std::isfinite(bicOne) && std::isfinite(chiTwo);
 }
 
 namespace {
