@@ -120,6 +120,15 @@ std::vector<int> Chosen(int size, int count) {
     return order;
 }
 
+// A class's grid: each row made only when it is chosen.
+using Grid = std::vector<std::function<Row()>>;
+
+std::vector<Row> Pick(const Grid& grid, int count) {
+    std::vector<Row> rows;
+    for (int c : Chosen(static_cast<int>(grid.size()), count)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    return rows;
+}
+
 std::string Fixed(double v, int decimals = 2) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -173,7 +182,8 @@ protected:
             std::replace(text.begin(), text.end(), '\t', ' ');
             lines += std::string(cls) + "\t" + r.id + "\t" + (r.two ? "two" : "one") + "\t" + o.kind + "\t" + std::string(1, o.model) + "\t" +
                      Fixed(o.g1) + "\t" + Fixed(r.g1) + "\t" + Fixed(o.di, 3) + "\t" + Fixed(r.two ? r.otherG1 / r.g1 : 0.0, 3) + "\t" +
-                     Fixed(r.sds, 1) + "\t" + text + "\n";
+                     Fixed(r.sds, 1) + "\t" + (text.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos ? "yes" : "no") +
+                     "\t" + text + "\n";
         }
         std::string summary = std::string("[ verdict table ] ") + cls + ": rows " + std::to_string(rows.size()) + ", correct " +
                               std::to_string(kinds["correct"]);
@@ -199,7 +209,7 @@ protected:
         if (path == nullptr || *path == '\0') return;
         // "x": only the run that creates the file writes the header, when classes run side by side.
         if (FILE* fresh = std::fopen(path, "wx")) {
-            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\tpage\n", fresh);
+            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\ttetraploidNote\tpage\n", fresh);
             std::fclose(fresh);
         }
         FILE* f = std::fopen(path, "a");
@@ -279,7 +289,7 @@ std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int cou
         double g1, s, g2;
     };
     const Phases phases[] = {{60, 25, 15}, {50, 30, 20}, {45, 25, 30}};
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (const PeakShape& p : shapes)
         for (double cv : {3.0, 5.0, 7.0})
@@ -300,9 +310,7 @@ std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int cou
                         const uint32_t seed = seedBase + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), count)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    return rows;
+    return Pick(grid, count);
 }
 
 TEST_F(VerdictTable, OnePopulationGaussian) {
@@ -325,7 +333,7 @@ TEST_F(VerdictTable, G2mRichCultures) {
     struct Phases {
         double g1, s, g2;
     };
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (const Phases ph : {Phases{30, 15, 55}, Phases{20, 12, 68}, Phases{12, 8, 80}, Phases{8, 5, 87}})
         for (double cv : {2.5, 4.0})
@@ -340,14 +348,12 @@ TEST_F(VerdictTable, G2mRichCultures) {
                         const uint32_t seed = 4000 + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("G2/M-rich culture", rows);
+    RunClass("G2/M-rich culture", Pick(grid, 32));
 }
 
 // A diploid (G1 at 60) with a hump of apoptotic cells below its G0/G1.
 TEST_F(VerdictTable, ApoptoticHumps) {
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (double at : {0.65, 0.75, 0.85})
         for (double share : {0.05, 0.10, 0.20})
@@ -361,15 +367,13 @@ TEST_F(VerdictTable, ApoptoticHumps) {
                         const uint32_t seed = 5000 + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 24)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("apoptotic hump", rows);
+    RunClass("apoptotic hump", Pick(grid, 24));
 }
 
 // A diploid beside a population with its own cycle at D.I. 0.80 to 2.2 (2.0 is the tetraploids'
 // own class), 10 to 50 % of the cells; debris and aggregates turn with the row.
 TEST_F(VerdictTable, TwoPopulations) {
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (double di : {0.80, 0.85, 0.90, 0.95, 1.05, 1.10, 1.15, 1.20, 1.30, 1.45, 1.60, 1.75, 1.85, 2.20})
         for (double share : {0.10, 0.20, 0.35, 0.50})
@@ -382,14 +386,12 @@ TEST_F(VerdictTable, TwoPopulations) {
                     const uint32_t seed = 6000 + static_cast<uint32_t>(i++);
                     grid.push_back([=] { return TwoPopulationRow(id, 50, cv, {.tailSDs = tail}, di, share, debris, agg, events, seed); });
                 }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 64)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("two populations", rows);
+    RunClass("two populations", Pick(grid, 64));
 }
 
 // A diploid beside a (near-)tetraploid population with its own cycle.
 TEST_F(VerdictTable, Tetraploids) {
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (double di : {1.90, 1.95, 2.00, 2.05, 2.10})
         for (double share : {0.15, 0.25, 0.35, 0.50})
@@ -401,15 +403,13 @@ TEST_F(VerdictTable, Tetraploids) {
                     const uint32_t seed = 7000 + static_cast<uint32_t>(i++);
                     grid.push_back([=] { return TwoPopulationRow(id, 45, cv, {}, di, share, debris, agg, events, seed); });
                 }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("tetraploid", rows);
+    RunClass("tetraploid", Pick(grid, 32));
 }
 
 // The real one-population histograms at gains 0.8 to 1.25, 20,000 and 100,000 events.
 TEST_F(VerdictTable, RealShapedOnePopulation) {
     const std::vector<testsupport::RealSource> sources = Sources();
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (const auto& s : sources)
         for (double gain : {0.80, 0.90, 1.00, 1.10, 1.25})
@@ -423,16 +423,14 @@ TEST_F(VerdictTable, RealShapedOnePopulation) {
                     return r;
                 });
             }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 70)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("real-shaped one population", rows);
+    RunClass("real-shaped one population", Pick(grid, 70));
 }
 
 // A real one-population histogram plus a copy of itself stretched by a D.I. of 0.80 to 2.2
 // holding 10 to 50 % of the events; the gain and the events turn with the row.
 TEST_F(VerdictTable, RealShapedTwoPopulations) {
     const std::vector<testsupport::RealSource> sources = Sources();
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     const double gains[] = {0.80, 0.90, 1.00, 1.10, 1.25};
     for (const auto& s : sources)
@@ -453,9 +451,7 @@ TEST_F(VerdictTable, RealShapedTwoPopulations) {
                     return r;
                 });
             }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 112)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("real-shaped two populations", rows);
+    RunClass("real-shaped two populations", Pick(grid, 112));
 }
 
 }  // namespace
