@@ -23,7 +23,8 @@
 // Each class prints one line of counts. TARLON_VERDICT_TABLE=/path/file.tsv appends every row's
 // outcome to that file (a header first when it is new), so two builds can be compared row by
 // row; TARLON_VERDICT_TABLE_ALL=1 runs each class's whole grid instead of its default rows (for
-// measuring; the minimums below then are not checked).
+// measuring; the minimums below then are not checked); TARLON_VERDICT_TABLE_FILES=/folder keeps
+// every row's count file there (named in the table's file column), to open it in the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,9 +139,8 @@ std::string Fixed(double v, int decimals = 2) {
 class VerdictTable : public gatingtest::FileOpenWithModelDialogs {
 protected:
     // File, Open of a count file (type ASCII), then F7 on its window: the page scored.
-    Outcome OpenAndAutoFit(const Row& r, int k) {
+    Outcome OpenAndAutoFit(const Row& r, const std::string& path) {
         Outcome o;
-        const std::string path = tmp.file("row" + std::to_string(k) + ".txt");
         testsupport::WriteCountFile(r.counts, path);
         Open(path, "ASCII (*)");
         CTarlonDoc* doc = Active();
@@ -172,7 +172,12 @@ protected:
         std::string lines;
         int k = 0;
         for (const Row& r : rows) {
-            const Outcome o = OpenAndAutoFit(r, k++);
+            // The class's name and the row's place in this run name the file.
+            std::string name = std::string(cls) + "-" + std::to_string(k++) + ".txt";
+            std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/'; }, '_');
+            const char* keep = std::getenv("TARLON_VERDICT_TABLE_FILES");
+            const std::string path = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + name : tmp.file(name);
+            const Outcome o = OpenAndAutoFit(r, path);
             ++kinds[o.kind];
             if (r.two && r.sds >= 3.0) {
                 ++far;
@@ -183,7 +188,7 @@ protected:
             lines += std::string(cls) + "\t" + r.id + "\t" + (r.two ? "two" : "one") + "\t" + o.kind + "\t" + std::string(1, o.model) + "\t" +
                      Fixed(o.g1) + "\t" + Fixed(r.g1) + "\t" + Fixed(o.di, 3) + "\t" + Fixed(r.two ? r.otherG1 / r.g1 : 0.0, 3) + "\t" +
                      Fixed(r.sds, 1) + "\t" + (text.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos ? "yes" : "no") +
-                     "\t" + text + "\n";
+                     "\t" + name + "\t" + text + "\n";
         }
         std::string summary = std::string("[ verdict table ] ") + cls + ": rows " + std::to_string(rows.size()) + ", correct " +
                               std::to_string(kinds["correct"]);
@@ -209,7 +214,7 @@ protected:
         if (path == nullptr || *path == '\0') return;
         // "x": only the run that creates the file writes the header, when classes run side by side.
         if (FILE* fresh = std::fopen(path, "wx")) {
-            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\ttetraploidNote\tpage\n", fresh);
+            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\ttetraploidNote\tfile\tpage\n", fresh);
             std::fclose(fresh);
         }
         FILE* f = std::fopen(path, "a");
