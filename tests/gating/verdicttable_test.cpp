@@ -2,10 +2,11 @@
 // and fitted with AutoFit (F7) as a user does, the page scored against the truth. Classes:
 // generated one-population diploids (Gaussian, right-tailed and heavy-flanked peaks, with 0 to
 // 15 % aggregates and 0 to 40 % debris), G2/M-rich cultures, apoptotic humps, two-population
-// mixtures (D.I. 0.80 to 2.2, 10 to 50 % of the cells), tetraploids with their own cycle, and
-// real-shaped rows: the real one-population histograms of the shared collection re-binned at
-// gains 0.8 to 1.25, alone or mixed with a copy of themselves stretched by a D.I., sampled at
-// 20,000 or 100,000 events.
+// mixtures (D.I. 0.80 to 2.2, 10 to 50 % of the cells), tetraploids with their own cycle, the
+// real histograms of the shared collection (one population, or plant nuclei with a standard),
+// and real-shaped rows: the real one-population histograms re-binned at gains 0.8 to 1.25,
+// alone or mixed with a copy of themselves stretched by a D.I., sampled at 20,000 or 100,000
+// events.
 //
 // Scoring. One population: correct is a page that names no aneuploid population, whose fit did
 // not fail and whose G0/G1 is the population's (within 15 % of its channel: a tail moves the
@@ -41,6 +42,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "gatingtest.h"
+#include "support/dnahistfiles.h"
 #include "support/realshaped.h"
 #include "support/synthhist.h"
 
@@ -60,6 +62,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"apoptotic hump", 24},
     {"two populations", 52},
     {"tetraploid", 29},
+    {"real files", 9},
     {"real-shaped one population", 29},
     {"real-shaped two populations", 27},
 };
@@ -409,6 +412,38 @@ TEST_F(VerdictTable, Tetraploids) {
                     grid.push_back([=] { return TwoPopulationRow(id, 45, cv, {}, di, share, debris, agg, events, seed); });
                 }
     RunClass("tetraploid", Pick(grid, 32));
+}
+
+// The real histograms themselves: the one-population ones the real-shaped rows are made from,
+// and the plant nuclei with a co-chopped standard (two populations; where a person and an
+// independent fitter put their G0/G1 peaks, in channels of 256).
+TEST_F(VerdictTable, RealFiles) {
+    std::vector<Row> rows;
+    for (const auto& s : Sources()) {
+        Row r;
+        r.id = s.name;
+        r.counts = s.counts;
+        r.g1 = s.g1;
+        rows.push_back(r);
+    }
+    struct TwoPopulationFile {
+        const char* file;
+        double g1, standard;  // G0/G1 peaks, channels of 256
+    };
+    const TwoPopulationFile files[] = {{"188-15.LMD", 98.5, 135.5}, {"222.LMD", 120.7, 165.6}, {"350.LMD", 123.5, 167.5}, {"734.LMD", 50.1, 138.2}};
+    for (const TwoPopulationFile& f : files) {
+        Row r;
+        r.id = f.file;
+        for (uint32_t v : testsupport::DnaHistogramCounts(gatingtest::kData + "dna/" + f.file, "FL3 INT LIN")) r.counts.push_back(v);
+        EXPECT_FALSE(r.counts.empty()) << f.file;
+        const double scale = static_cast<double>(r.counts.size()) / 256.0;
+        r.two = true;
+        r.g1 = f.g1 * scale;
+        r.otherG1 = f.standard * scale;
+        r.sds = (r.otherG1 - r.g1) / testsupport::PeakSd(r.counts, static_cast<int>(r.g1));
+        rows.push_back(r);
+    }
+    RunClass("real files", rows);
 }
 
 // The real one-population histograms at gains 0.8 to 1.25, 20,000 and 100,000 events.
