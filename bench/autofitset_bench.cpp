@@ -1,10 +1,10 @@
-// AutoFit as F7 runs it on the engine, over sets of histograms: the real one-population
-// histograms of the shared collection, real-shaped ones made from them (other gains, a copy
-// stretched by a D.I.), and generated ones of every class the verdict table holds. Each file is
-// fitted from a fresh engine and the hand-over of its histogram, so a file pays for everything a
-// user's F7 on a newly opened file pays for. Per set: the median file, the sum over the set and
-// the worst file (its time, and its name as the label), each file's time the median of its runs,
-// in processor milliseconds.
+// AutoFit as F7 runs it on the engine, over sets of histograms: the real histograms of the
+// shared collection (one population, and plant nuclei with a standard), real-shaped ones made
+// from the one-population ones (other gains, a copy stretched by a D.I.), and generated ones of
+// every class the verdict table holds. Each file is fitted from a fresh engine and the hand-over
+// of its histogram, so a file pays for everything a user's F7 on a newly opened file pays for.
+// Per set: the median file, the sum over the set and the worst file (its time, and its name as
+// the label), each file's time the median of its runs, in processor milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "support/dnahistfiles.h"
 #include "support/engineroad.h"
 #include "support/realshaped.h"
 #include "support/synthhist.h"
@@ -50,10 +51,20 @@ const std::vector<testsupport::RealSource>& Sources() {
     return sources;
 }
 
+// The one-population sources and the plant nuclei with a co-chopped standard.
 std::vector<File> RealFiles() {
-    std::vector<File> files;
-    for (const auto& s : Sources())
-        if (!s.counts.empty()) files.push_back({s.name, AsHandedOver(s.counts)});
+    static const std::vector<File> files = [] {
+        std::vector<File> all;
+        for (const auto& s : Sources())
+            if (!s.counts.empty()) all.push_back({s.name, AsHandedOver(s.counts)});
+        for (const char* lmd : {"188-15.LMD", "222.LMD", "350.LMD", "734.LMD"}) {
+            std::vector<double> counts;
+            for (uint32_t v : testsupport::DnaHistogramCounts(std::string(TARLON_SHARED_DATA_DIR) + "/fcs/dna/" + lmd, "FL3 INT LIN"))
+                counts.push_back(v);
+            if (!counts.empty()) all.push_back({lmd, AsHandedOver(std::move(counts))});
+        }
+        return all;
+    }();
     return files;
 }
 
