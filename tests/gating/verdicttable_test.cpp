@@ -93,7 +93,7 @@ bool NamesAPopulation(const std::string& text) {
     return text.find("aneuploid DNA content") != std::string::npos || text.find("aneuploidies are observed") != std::string::npos;
 }
 
-std::string Score(const Row& r, bool fitted, Outcome& o) {
+std::string Score(const Row& r, bool fitted, const Outcome& o) {
     if (!fitted || o.text.find("The fit failed") != std::string::npos) return "failed";
     const bool named = NamesAPopulation(o.text);
     if (!r.two) {
