@@ -2,10 +2,11 @@
 // and fitted with AutoFit (F7) as a user does, the page scored against the truth. Classes:
 // generated one-population diploids (Gaussian, right-tailed and heavy-flanked peaks, with 0 to
 // 15 % aggregates and 0 to 40 % debris), G2/M-rich cultures, apoptotic humps, two-population
-// mixtures (D.I. 0.80 to 2.2, 10 to 50 % of the cells), tetraploids with their own cycle, and
-// real-shaped rows: the real one-population histograms of the shared collection re-binned at
-// gains 0.8 to 1.25, alone or mixed with a copy of themselves stretched by a D.I., sampled at
-// 20,000 or 100,000 events.
+// mixtures (D.I. 0.80 to 2.2, 10 to 50 % of the cells), tetraploids with their own cycle, the
+// real histograms of the shared collection (one population, or plant nuclei with a standard),
+// and real-shaped rows: the real one-population histograms re-binned at gains 0.8 to 1.25,
+// alone or mixed with a copy of themselves stretched by a D.I., sampled at 20,000 or 100,000
+// events.
 //
 // Scoring. One population: correct is a page that names no aneuploid population, whose fit did
 // not fail and whose G0/G1 is the population's (within 15 % of its channel: a tail moves the
@@ -23,7 +24,8 @@
 // Each class prints one line of counts. TARLON_VERDICT_TABLE=/path/file.tsv appends every row's
 // outcome to that file (a header first when it is new), so two builds can be compared row by
 // row; TARLON_VERDICT_TABLE_ALL=1 runs each class's whole grid instead of its default rows (for
-// measuring; the minimums below then are not checked).
+// measuring; the minimums below then are not checked); TARLON_VERDICT_TABLE_FILES=/folder keeps
+// every row's count file there (named in the table's file column), to open it in the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
 #include "gatingtest.h"
+#include "support/dnahistfiles.h"
 #include "support/realshaped.h"
 #include "support/synthhist.h"
 
@@ -59,6 +62,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"apoptotic hump", 24},
     {"two populations", 52},
     {"tetraploid", 29},
+    {"real files", 9},
     {"real-shaped one population", 29},
     {"real-shaped two populations", 27},
 };
@@ -89,7 +93,7 @@ bool NamesAPopulation(const std::string& text) {
     return text.find("aneuploid DNA content") != std::string::npos || text.find("aneuploidies are observed") != std::string::npos;
 }
 
-std::string Score(const Row& r, bool fitted, Outcome& o) {
+std::string Score(const Row& r, bool fitted, const Outcome& o) {
     if (!fitted || o.text.find("The fit failed") != std::string::npos) return "failed";
     const bool named = NamesAPopulation(o.text);
     if (!r.two) {
@@ -120,6 +124,15 @@ std::vector<int> Chosen(int size, int count) {
     return order;
 }
 
+// A class's grid: each row made only when it is chosen.
+using Grid = std::vector<std::function<Row()>>;
+
+std::vector<Row> Pick(const Grid& grid, int count) {
+    std::vector<Row> rows;
+    for (int c : Chosen(static_cast<int>(grid.size()), count)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    return rows;
+}
+
 std::string Fixed(double v, int decimals = 2) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -129,9 +142,8 @@ std::string Fixed(double v, int decimals = 2) {
 class VerdictTable : public gatingtest::FileOpenWithModelDialogs {
 protected:
     // File, Open of a count file (type ASCII), then F7 on its window: the page scored.
-    Outcome OpenAndAutoFit(const Row& r, int k) {
+    Outcome OpenAndAutoFit(const Row& r, const std::string& path) {
         Outcome o;
-        const std::string path = tmp.file("row" + std::to_string(k) + ".txt");
         testsupport::WriteCountFile(r.counts, path);
         Open(path, "ASCII (*)");
         CTarlonDoc* doc = Active();
@@ -163,7 +175,12 @@ protected:
         std::string lines;
         int k = 0;
         for (const Row& r : rows) {
-            const Outcome o = OpenAndAutoFit(r, k++);
+            // The class's name and the row's place in this run name the file.
+            std::string name = std::string(cls) + "-" + std::to_string(k++) + ".txt";
+            std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/'; }, '_');
+            const char* keep = std::getenv("TARLON_VERDICT_TABLE_FILES");
+            const std::string path = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + name : tmp.file(name);
+            const Outcome o = OpenAndAutoFit(r, path);
             ++kinds[o.kind];
             if (r.two && r.sds >= 3.0) {
                 ++far;
@@ -173,7 +190,8 @@ protected:
             std::replace(text.begin(), text.end(), '\t', ' ');
             lines += std::string(cls) + "\t" + r.id + "\t" + (r.two ? "two" : "one") + "\t" + o.kind + "\t" + std::string(1, o.model) + "\t" +
                      Fixed(o.g1) + "\t" + Fixed(r.g1) + "\t" + Fixed(o.di, 3) + "\t" + Fixed(r.two ? r.otherG1 / r.g1 : 0.0, 3) + "\t" +
-                     Fixed(r.sds, 1) + "\t" + text + "\n";
+                     Fixed(r.sds, 1) + "\t" + (text.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos ? "yes" : "no") +
+                     "\t" + name + "\t" + text + "\n";
         }
         std::string summary = std::string("[ verdict table ] ") + cls + ": rows " + std::to_string(rows.size()) + ", correct " +
                               std::to_string(kinds["correct"]);
@@ -199,7 +217,7 @@ protected:
         if (path == nullptr || *path == '\0') return;
         // "x": only the run that creates the file writes the header, when classes run side by side.
         if (FILE* fresh = std::fopen(path, "wx")) {
-            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\tpage\n", fresh);
+            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\ttetraploidNote\tfile\tpage\n", fresh);
             std::fclose(fresh);
         }
         FILE* f = std::fopen(path, "a");
@@ -279,7 +297,7 @@ std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int cou
         double g1, s, g2;
     };
     const Phases phases[] = {{60, 25, 15}, {50, 30, 20}, {45, 25, 30}};
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (const PeakShape& p : shapes)
         for (double cv : {3.0, 5.0, 7.0})
@@ -300,9 +318,7 @@ std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int cou
                         const uint32_t seed = seedBase + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), count)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    return rows;
+    return Pick(grid, count);
 }
 
 TEST_F(VerdictTable, OnePopulationGaussian) {
@@ -325,7 +341,7 @@ TEST_F(VerdictTable, G2mRichCultures) {
     struct Phases {
         double g1, s, g2;
     };
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (const Phases ph : {Phases{30, 15, 55}, Phases{20, 12, 68}, Phases{12, 8, 80}, Phases{8, 5, 87}})
         for (double cv : {2.5, 4.0})
@@ -340,14 +356,12 @@ TEST_F(VerdictTable, G2mRichCultures) {
                         const uint32_t seed = 4000 + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("G2/M-rich culture", rows);
+    RunClass("G2/M-rich culture", Pick(grid, 32));
 }
 
 // A diploid (G1 at 60) with a hump of apoptotic cells below its G0/G1.
 TEST_F(VerdictTable, ApoptoticHumps) {
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (double at : {0.65, 0.75, 0.85})
         for (double share : {0.05, 0.10, 0.20})
@@ -361,15 +375,13 @@ TEST_F(VerdictTable, ApoptoticHumps) {
                         const uint32_t seed = 5000 + static_cast<uint32_t>(i++);
                         grid.push_back([=] { return OnePopulationRow(id, s, seed); });
                     }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 24)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("apoptotic hump", rows);
+    RunClass("apoptotic hump", Pick(grid, 24));
 }
 
 // A diploid beside a population with its own cycle at D.I. 0.80 to 2.2 (2.0 is the tetraploids'
 // own class), 10 to 50 % of the cells; debris and aggregates turn with the row.
 TEST_F(VerdictTable, TwoPopulations) {
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (double di : {0.80, 0.85, 0.90, 0.95, 1.05, 1.10, 1.15, 1.20, 1.30, 1.45, 1.60, 1.75, 1.85, 2.20})
         for (double share : {0.10, 0.20, 0.35, 0.50})
@@ -382,14 +394,12 @@ TEST_F(VerdictTable, TwoPopulations) {
                     const uint32_t seed = 6000 + static_cast<uint32_t>(i++);
                     grid.push_back([=] { return TwoPopulationRow(id, 50, cv, {.tailSDs = tail}, di, share, debris, agg, events, seed); });
                 }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 64)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("two populations", rows);
+    RunClass("two populations", Pick(grid, 64));
 }
 
 // A diploid beside a (near-)tetraploid population with its own cycle.
 TEST_F(VerdictTable, Tetraploids) {
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (double di : {1.90, 1.95, 2.00, 2.05, 2.10})
         for (double share : {0.15, 0.25, 0.35, 0.50})
@@ -401,15 +411,45 @@ TEST_F(VerdictTable, Tetraploids) {
                     const uint32_t seed = 7000 + static_cast<uint32_t>(i++);
                     grid.push_back([=] { return TwoPopulationRow(id, 45, cv, {}, di, share, debris, agg, events, seed); });
                 }
+    RunClass("tetraploid", Pick(grid, 32));
+}
+
+// The real histograms themselves: the one-population ones the real-shaped rows are made from,
+// and the plant nuclei with a co-chopped standard (two populations; where a person and an
+// independent fitter put their G0/G1 peaks, in channels of 256).
+TEST_F(VerdictTable, RealFiles) {
     std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 32)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("tetraploid", rows);
+    for (const auto& s : Sources()) {
+        Row r;
+        r.id = s.name;
+        r.counts = s.counts;
+        r.g1 = s.g1;
+        rows.push_back(r);
+    }
+    struct TwoPopulationFile {
+        const char* file;
+        double g1, standard;  // G0/G1 peaks, channels of 256
+    };
+    const TwoPopulationFile files[] = {{"188-15.LMD", 98.5, 135.5}, {"222.LMD", 120.7, 165.6}, {"350.LMD", 123.5, 167.5}, {"734.LMD", 50.1, 138.2}};
+    for (const TwoPopulationFile& f : files) {
+        Row r;
+        r.id = f.file;
+        for (uint32_t v : testsupport::DnaHistogramCounts(gatingtest::kData + "dna/" + f.file, "FL3 INT LIN")) r.counts.push_back(v);
+        EXPECT_FALSE(r.counts.empty()) << f.file;
+        const double scale = static_cast<double>(r.counts.size()) / 256.0;
+        r.two = true;
+        r.g1 = f.g1 * scale;
+        r.otherG1 = f.standard * scale;
+        r.sds = (r.otherG1 - r.g1) / testsupport::PeakSd(r.counts, static_cast<int>(r.g1));
+        rows.push_back(r);
+    }
+    RunClass("real files", rows);
 }
 
 // The real one-population histograms at gains 0.8 to 1.25, 20,000 and 100,000 events.
 TEST_F(VerdictTable, RealShapedOnePopulation) {
     const std::vector<testsupport::RealSource> sources = Sources();
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     for (const auto& s : sources)
         for (double gain : {0.80, 0.90, 1.00, 1.10, 1.25})
@@ -423,16 +463,14 @@ TEST_F(VerdictTable, RealShapedOnePopulation) {
                     return r;
                 });
             }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 70)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("real-shaped one population", rows);
+    RunClass("real-shaped one population", Pick(grid, 70));
 }
 
 // A real one-population histogram plus a copy of itself stretched by a D.I. of 0.80 to 2.2
 // holding 10 to 50 % of the events; the gain and the events turn with the row.
 TEST_F(VerdictTable, RealShapedTwoPopulations) {
     const std::vector<testsupport::RealSource> sources = Sources();
-    std::vector<std::function<Row()>> grid;
+    Grid grid;
     int i = 0;
     const double gains[] = {0.80, 0.90, 1.00, 1.10, 1.25};
     for (const auto& s : sources)
@@ -453,9 +491,7 @@ TEST_F(VerdictTable, RealShapedTwoPopulations) {
                     return r;
                 });
             }
-    std::vector<Row> rows;
-    for (int c : Chosen(static_cast<int>(grid.size()), 112)) rows.push_back(grid[static_cast<std::size_t>(c)]());
-    RunClass("real-shaped two populations", rows);
+    RunClass("real-shaped two populations", Pick(grid, 112));
 }
 
 }  // namespace

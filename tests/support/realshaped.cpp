@@ -41,30 +41,35 @@ std::vector<double> ReadCountFile(const std::string& path) {
 }
 
 // The G0/G1 peak: the tallest channel of the window (the lowest channels left out, where debris
-// piles up), and its SD from the half width at half height on its lower side, which a right
-// tail does not widen.
+// piles up).
 void FindG1(RealSource& s, double from, double to) {
     const int n = static_cast<int>(s.counts.size());
     const int first = std::max(static_cast<int>(from * n), n / 32), last = std::min(static_cast<int>(to * n), n - 1);
     int top = first;
     for (int c = first; c <= last; ++c)
         if (s.counts[static_cast<std::size_t>(c)] > s.counts[static_cast<std::size_t>(top)]) top = c;
-    // Smoothed over five channels at the finest resolutions, where single channels are noisy.
+    s.g1 = top + 0.5;
+    s.g1Sd = PeakSd(s.counts, top);
+}
+
+}  // namespace
+
+double PeakSd(const std::vector<double>& counts, int top) {
+    const int n = static_cast<int>(counts.size());
+    if (top < 0 || top >= n) return 0.0;
+    // Smoothed over five channels, since single channels are noisy at the finest resolutions.
     const auto at = [&](int c) {
         double sum = 0.0;
         int k = 0;
         for (int d = -2; d <= 2; ++d)
-            if (c + d >= 0 && c + d < n) sum += s.counts[static_cast<std::size_t>(c + d)], ++k;
+            if (c + d >= 0 && c + d < n) sum += counts[static_cast<std::size_t>(c + d)], ++k;
         return sum / k;
     };
     const double half = at(top) / 2.0;
     int c = top;
     while (c > 0 && at(c) > half) --c;
-    s.g1 = top + 0.5;
-    s.g1Sd = std::max((top - c) / 1.1774, 0.5);
+    return std::max((top - c) / 1.1774, 0.5);
 }
-
-}  // namespace
 
 std::vector<RealSource> ReadRealSources(const std::string& sharedDataDir) {
     std::vector<RealSource> sources;

@@ -28,6 +28,10 @@ struct RealSource {
 // read through them). A source whose file could not be read has no counts.
 std::vector<RealSource> ReadRealSources(const std::string& sharedDataDir);
 
+// The SD in channels of the peak whose highest channel is `top`, from its half width at half
+// height on its lower side, which a right tail does not widen.
+double PeakSd(const std::vector<double>& counts, int top);
+
 // The counts re-binned at `gain` over `channels` channels: source channel c holds the values
 // [c, c + 1), which land on [gain c, gain (c + 1)); each new channel takes the counts of every
 // source channel in proportion to their overlap, so counts are conserved except those moved
