@@ -86,7 +86,7 @@ constexpr int kMinPoints = kOnePeakParams + 4;
 constexpr double kStartDamping = 1e-3;
 constexpr double kDampingLimit = 1e6;
 constexpr double kSettled = 1e-4;
-constexpr int kMaxSteps = 100;
+constexpr int kMaxSteps = 40;
 
 double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
@@ -369,12 +369,8 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
     const double small = toward >= 0.0 ? 0.3 : -0.3;
     for (const std::array<double, 5>& start : {std::array<double, 5>{tall, std::log(sd), toward, 0.0, toward},
                                                std::array<double, 5>{tall, std::log(sd), small, -1.0, small},
-                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}}) {
-        std::array<double, 5> at{};
-        const double c = Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}, &at);
-        // A damped fit that settled in a narrow valley starts once more from where it stopped.
-        chiOne = std::min({chiOne, c, Marquardt<5>(one, at, {0.5 * sd, 0.3, 0.5, 1.0, 0.5})});
-    }
+                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}})
+        chiOne = std::min(chiOne, Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}));
 
     // One peak with a tail alone.
     const auto tailed = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
