@@ -110,6 +110,19 @@ struct Counts {
     std::vector<double> x, y, w;  // channel value, count, weight of the chi-square
 };
 
+// The counts of the histogram analysed (`RawHistogram`) at the channel values lo..hi; false where
+// one is not a number.
+bool ReadCounts(double lo, double hi, Counts* c) {
+    for (int e = std::max(1, static_cast<int>(std::ceil(lo)) + 1); e <= kChannels && e - 1 <= hi; ++e) {
+        const double y = RawHistogram(e);
+        if (!std::isfinite(y)) return false;
+        c->x.push_back(e - 1.0);
+        c->y.push_back(y);
+        c->w.push_back(1.0 / std::max(y, 1.0));
+    }
+    return true;
+}
+
 // Least squares of the counts on basis columns (weights of the counts), the columns whose
 // coefficients must not be negative dropped one by one when the solution makes them so. Returns
 // the chi-square.
@@ -340,13 +353,7 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
     const double lo = std::max<double>(XDATA(1), std::min(m1 - reach1, m2 - reach2));
     const double hi = std::min<double>(XDATA(points), std::max(m1 + reach1, m2 + reach2));
     Counts c;
-    for (int e = std::max(1, static_cast<int>(std::ceil(lo)) + 1); e <= kChannels && e - 1 <= hi; ++e) {
-        const double y = RawHistogram(e);
-        if (!std::isfinite(y)) return false;
-        c.x.push_back(e - 1.0);
-        c.y.push_back(y);
-        c.w.push_back(1.0 / std::max(y, 1.0));
-    }
+    if (!ReadCounts(lo, hi, &c)) return false;
     const int n = static_cast<int>(c.x.size());
     out->points = n;
     if (n < kMinPoints) return true;
@@ -560,13 +567,7 @@ bool PeakEarned(double m, double s) {
     const double reach = std::max(kWindowSDs * std::min(s, widest), kMinReach);
     const double lo = std::max<double>(XDATA(1), m - reach), hi = std::min<double>(XDATA(points), m + reach);
     Counts c;
-    for (int e = std::max(1, static_cast<int>(std::ceil(lo)) + 1); e <= kChannels && e - 1 <= hi; ++e) {
-        const double y = RawHistogram(e);
-        if (!std::isfinite(y)) return true;
-        c.x.push_back(e - 1.0);
-        c.y.push_back(y);
-        c.w.push_back(1.0 / std::max(y, 1.0));
-    }
+    if (!ReadCounts(lo, hi, &c)) return true;
     const int n = static_cast<int>(c.x.size());
     if (n < kSmoothTerms + kPeakTerms + 2) return true;
     const auto smooth = [&](std::vector<std::vector<double>>& basis) {
@@ -692,15 +693,9 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     const double lo = std::max({static_cast<double>(XDATA(1)), m - reach, pp.dblDipG2Mean + kFlankSDs * sdG2});
     const double hi = std::min<double>(XDATA(points), m + reach);
     Counts c;
+    if (!ReadCounts(lo, std::min(hi, static_cast<double>(doublets.size()) - 1.0), &c)) return true;
     std::vector<double> pairs;
-    for (int e = std::max(1, static_cast<int>(std::ceil(lo)) + 1); e <= kChannels && e - 1 <= hi; ++e) {
-        const double y = RawHistogram(e);
-        if (!std::isfinite(y) || e - 1 >= static_cast<int>(doublets.size())) break;
-        c.x.push_back(e - 1.0);
-        c.y.push_back(y);
-        c.w.push_back(1.0 / std::max(y, 1.0));
-        pairs.push_back(doublets[static_cast<size_t>(e - 1)]);
-    }
+    for (const double x : c.x) pairs.push_back(doublets[static_cast<std::size_t>(x)]);
     const int n = static_cast<int>(c.x.size());
     if (n < kAggregateTerms + kPeakTerms + 2) return true;
     const auto explanation = [&](std::vector<std::vector<double>>& basis) {
