@@ -46,12 +46,6 @@ constexpr double kWindowSDs = 2.5;
 constexpr double kMinWindowZ = 4.0;
 constexpr double kMinWindowRatio = 1.5;
 constexpr double kTrialSDs = 1.0;
-// A one cycle whose G1 holds more than this share of its cells (percent) may have taken a G2/M-rich
-// culture's G2/M peak for its G1: more than a cycling population's G1 holds beside its S and G2.
-constexpr double kMostInG1Pct = 60.0;
-// The G1 of those cells stands apart from the peak taken for the G1, by this many of its SDs (a
-// broad G1's own lower flank is no peak at half of it).
-constexpr double kHalfApartSDs = 5.0;
 
 double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
 
@@ -126,9 +120,7 @@ Excess G1PeakOfRun(int first, int last, const double* excess, const double* vari
 }
 
 // The largest peak-shaped excess of the counts over the current one-cycle model; false when none.
-// With `halfAt` (a channel value), only an excess centred there (within a peak's half width) is
-// looked for.
-bool FindExcess(Excess* found, double halfAt = 0.0) {
+bool FindExcess(Excess* found) {
     const auto& fa = cFitArrays;
     const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
     const double cells = cHistStats.dblTotalArea;
@@ -171,10 +163,7 @@ bool FindExcess(Excess* found, double halfAt = 0.0) {
         const double width = XDATA(to) - XDATA(from) + 1.0;
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
-        const bool atHalf = halfAt > 0.0;
-        const bool below = atHalf ? std::fabs(e.centre - halfAt) <= kPeakHalfSDs * cv * halfAt && g1 - e.centre >= kHalfApartSDs * sd1
-                                  : e.centre >= lo && e.centre <= hi;
-        const bool aboveG2 = !atHalf && e.centre >= above && e.centre <= kHighestDI * g1;
+        const bool below = e.centre >= lo && e.centre <= hi, aboveG2 = e.centre >= above && e.centre <= kHighestDI * g1;
         // (The doublets are weighed last: they take a pass over every pair of channels.)
         const bool peak = (below || aboveG2) && 100.0 * e.cells / cells >= kMinPct &&
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
@@ -202,19 +191,6 @@ bool G1OfTwoPopulations(double* channel) {
     if (w.Z() < kMinWindowZ || w.chi / w.n < kMinWindowRatio * dblChiSquare) return false;
     const double side = w.above >= w.below ? 1.0 : -1.0;
     *channel = g1 + side * kTrialSDs * sd1;
-    return true;
-}
-
-bool G1PeakIsG2M(double* channel) {
-    const auto& fa = cFitArrays;
-    if (!cModelSelect.lgAutomatic || fa.cModelLetter != 'N') return false;
-    const double g1 = P(2);
-    // The cycle's G1 holds most of its cells (a G2/M peak taken for it).
-    if (!(cAnalysisVars.dblDipPctG1 > kMostInG1Pct)) return false;
-    const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
-    Excess e;
-    if (!(g1 > 0.0) || !FindExcess(&e, g1 / ratio)) return false;
-    *channel = e.centre;
     return true;
 }
 

@@ -22,12 +22,6 @@ bool UnfittedPeakKept(double* channel = nullptr);
 // The interpretation's line on the peak: "The D.I. 1.10 peak (22.0% of cells) is not fitted."
 const char* UnfittedPeakLine();
 
-// Whether the G1 peak of the current automatic one-cycle fit is the G2/M peak of a G2/M-rich
-// culture: a peak of its own (as narrow as a G1 there, holding a few percent of the cells) stands
-// where the G1 of those cells lies, at the fitted G1 over the G2/G1 ratio. That peak's channel
-// value in *channel.
-bool G1PeakIsG2M(double* channel);
-
 // Whether the G1 peak of the current automatic one-cycle fit is two peaks of two populations:
 // within a few SDs of it the model misses the counts by far more than the fit does elsewhere. The
 // channel to try the second population at in *channel.

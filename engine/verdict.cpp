@@ -816,11 +816,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
-        } else if (oneCycle && fault == FitFault::None && !run.g1Moved && !populationTried && G1PeakIsG2M(&v.addAt)) {
-            // The one cycle took a G2/M-rich culture's G2/M peak for its G1: the cycle is fitted
-            // again from the G1 peak at half of it.
-            v.next = AutomaticNext::G1Below;
-            v.why = AutomaticWhy::G1PeakIsG2M;
         } else if (oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt)) {
             // The excess was tried as a population and folded back: the counts hold no population
             // of their own there, and the one cycle stands.

@@ -19,7 +19,7 @@
 #include "engine/fitcheck.h"
 
 // What an automatic run does with a fit whose figures were just computed, and why.
-enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak, G1Below };
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak };
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
@@ -35,7 +35,6 @@ enum class AutomaticWhy {
                                 // the diploid G2 off its ratio, or the sample's own aggregates
     PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
-    G1PeakIsG2M,                // one cycle's G1 is a G2/M peak whose G1 stands at half of it
 };
 
 struct AutomaticVerdict {
@@ -67,7 +66,6 @@ struct FitVerdict {
     bool firstFitFailed = false;  // its first fit failed (its statistics judged no peak)
     bool populationTried = false;
     bool populationsSwapped = false;
-    bool g1Moved = false;  // the one cycle was fitted again from a G1 below the one it took (once)
     double triedAt = 0.0;
     double explainedAt = 0.0;
     // A population tried at the 4C peak the one cycle missed, and whether, fitted with it, the
