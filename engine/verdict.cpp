@@ -27,10 +27,14 @@ bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mod
 // ---- The criterion ------------------------------------------------------------------------------
 // Two readings of the same counts are weighed by the Bayesian information criterion on the
 // chi-square of the counts (their Poisson deviance, to second order): chi-square plus ln(n) for
-// each parameter. A reading with a second population must win by this much besides that charge:
-// very strong evidence, not a toss-up (on the usual scale 6 to 10 is strong, more is very
-// strong). One value serves every comparison: a second population is earned or it is not.
-constexpr double kMinEvidence = 10.0;
+// each parameter. A reading with a second population must win by this much besides that charge
+// (positive to strong evidence on the usual scale, where 2 to 6 is positive and 6 to 10 strong).
+// The charge already counts every parameter a reading adds, at ln(n) each, and the population
+// must also hold cells of its own (below); a margin of 10 on top of that lost two populations
+// 1.7 G1 SDs apart of 20,000 events, whose window holds few channels, while no one-population
+// histogram of the tables gained a population between 5 and 10. One value serves every
+// comparison: a second population is earned or it is not.
+constexpr double kMinEvidence = 5.0;
 // And it holds cells of its own outside the other peak's flank (this many of that peak's SDs
 // from its centre): at least this share of the two peaks' cells. A tail or heavier flanks put all
 // of a second Gaussian's cells inside them.
@@ -61,8 +65,12 @@ constexpr double kJudgedSDs = 3.0;
 // less than `kJudgedSDs` apart.
 constexpr double kTailReachSDs = 5.0;
 // Within this many of the larger SD of the two (as the counts place them) the second G1 is no
-// peak of its own.
-constexpr double kSameG1SDs = 1.5;
+// peak of its own. A broad, skewed yeast G1 of one population, which no shaped peak fits, is read
+// as two Gaussians 1.40 to 1.44 of their SDs apart at every gain and count of the tables; real
+// mixtures of two populations 1 to 2 G1 SDs apart are read 1.2 to 1.55 apart. The two overlap:
+// no one histogram tells them apart there, and the bound lies just above the one-population
+// readings, so that a yeast G1 is not split and mixtures read further apart keep their population.
+constexpr double kSameG1SDs = 1.45;
 // The counts compared reach this many SDs beyond each peak, and at least this many channels.
 constexpr double kWindowSDs = 4.0;
 constexpr double kMinReach = 6.0;
@@ -418,7 +426,7 @@ namespace {
 
 // Whether two peaks near each other (the taller at m1, the other at m2, each with its SD; the
 // diploid G1's SD `g1sd`; the second compared only within `reachSDs` of them) are the shape of one
-// peak: the counts do not show two peaks apart by more than 1.5 SDs each holding cells of their
+// peak: the counts do not show two peaks apart by more than 1.45 SDs each holding cells of their
 // own outside the other's flank, or two peaks do not explain the counts better than one shaped
 // peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
 // two populations whatever the shape.

@@ -60,7 +60,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"one-population heavy flanks", 44},
     {"G2/M-rich culture", 32},
     {"apoptotic hump", 24},
-    {"two populations", 52},
+    {"two populations", 53},
     {"tetraploid", 29},
     {"real files", 9},
     {"real-shaped one population", 29},
