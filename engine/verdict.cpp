@@ -404,8 +404,20 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
         if (!(s > 0.2) || !(q[0] > 0.0) || !(q[2] > 0.0) || !std::isfinite(s)) return INFINITY;
         return TwoPeaksChi(c, q[0], s, q[2], nullptr, nullptr, &r);
     };
+    // Two peaks get as fair a trial as one shaped peak: besides the peaks given, a start with the
+    // second two SDs from the taller on its side (a fit from the peaks given can lose the second
+    // in the taller's flank and end with no cells in it).
     std::array<double, 3> at{};
-    const double chiTwo = Marquardt<3>(two, {m1, std::log(s1), m2}, {0.3 * s1, 0.2, 0.3 * s1}, &at);
+    double chiTwo = Marquardt<3>(two, {m1, std::log(s1), m2}, {0.3 * s1, 0.2, 0.3 * s1}, &at);
+    {
+        std::array<double, 3> at2{};
+        const double side = m2 >= m1 ? 1.0 : -1.0;
+        const double chi2 = Marquardt<3>(two, {m1, std::log(sd), m1 + side * 2.0 * sd}, {0.3 * sd, 0.2, 0.3 * sd}, &at2);
+        if (chi2 < chiTwo) {
+            chiTwo = chi2;
+            at = at2;
+        }
+    }
     out->m1 = at[0];
     out->s1 = std::exp(at[1]);
     out->m2 = at[2];
