@@ -21,6 +21,7 @@
 #include "document/tarlondoc.h"
 #include "engine/hooks.h"
 #include "engine/resultcheck.h"
+#include "engine/verdict.h"
 #include "engine/statfiles.h"
 #include "platform/messagebox.h"
 #include "platform/waitcursor.h"

@@ -14,6 +14,7 @@
 #include "engine/peakanalysis.h"
 #include "engine/peakdetect.h"
 #include "engine/resultcheck.h"
+#include "engine/verdict.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void CNEXT_IN_SERIES() {
 // 639: the model choice.
 void CSELECT_MODEL() {
     gBkgRoadTried = 0;
-    StartAutomaticVerdicts();
+    StartAutomaticVerdicts(IsAutomatic() && !lgSeriesActive);
     int16_t next = 0;
     switch (iChoice) {
     case 1: next = 700; break;  // one cycle

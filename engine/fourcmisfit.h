@@ -19,16 +19,3 @@ struct ModelMisfit {
 // False where the model is not finite there or fewer than five points lie there.
 bool MeasureModelMisfit(double centre, double sd, double reach, ModelMisfit* out);
 
-// Whether the current one-cycle fit (work blocks: the fit points, the model at them, the fitted
-// parameters) misses its G2 peak by far more than chance and by far more, for its height, than it
-// misses its G1 peak. The channel to try a population at (on the side of the G2 peak that holds
-// more counts above the model) in *channel.
-bool FourCPeakMissed(double* channel = nullptr);
-
-// An automatic run tried a population at the 4C peak its one cycle missed; a new run forgets it.
-void NoteFourCPopulationTried();
-// Whether the two-cycle fit that follows such a try holds the population without a cycle of its
-// own (next to no S phase or G2): it is the diploid G2 itself, off the G2/G1 ratio the one cycle
-// shown holds, or a population no histogram tells from it; the run folds it back.
-bool FourCPopulationWithoutCycle();
-void ForgetFourCPopulationTried();

@@ -20,6 +20,7 @@
 #include "engine/hooks.h"
 #include "engine/peakanalysis.h"
 #include "engine/resultcheck.h"
+#include "engine/verdict.h"
 #include "engine/startest.h"
 #include "engine/unfittedpeak.h"
 

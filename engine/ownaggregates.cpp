@@ -21,8 +21,6 @@ constexpr int kParts = 3;
 constexpr double kLeastShare = 0.1;
 // The cells paired start this many of the diploid G1 peak's SDs below it.
 constexpr double kCellsFromSDs = 3.0;
-// A peak whose counts are less than this share beyond the doublets is made of them.
-constexpr double kAggregateShare = 0.5;
 
 // The doublets of every two events of the histogram (elements 1..last), in the shape that holds
 // one event per event, read at channel value c when a doublet of `base` lands at `at`.
@@ -113,23 +111,23 @@ double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, do
     return doublets.ShareBeyond(std::max(amplitude, 0.0), g2, sd2, from, to);
 }
 
-bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2) {
+std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2) {
     const int last = LastElement();
-    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return false;
+    if (!(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return {};
     const int from = std::max(0, static_cast<int>(std::ceil(dipG2 + kAboveG1SDs * dipSD2)));
-    if (g1 - kPeakSDs * sd1 < from || g1 > last - 1) return false;
+    if (from >= last - 1) return {};
     // The cells' own doublets: debris below the diploid G1 peak (a third or half of the events of
     // some samples) is left out, or its pairs with the cells fill the channels above the G2 and
     // the doublets fitted there fall short of the hump at 3C.
     const int firstCell = static_cast<int>(std::max(0.0, dipG1 - kCellsFromSDs * dipSD2 * dipG1 / dipG2));
     Doublets doublets(last, dipG1, dipG2, firstCell);
-    if (!doublets.any) return false;
+    if (!doublets.any) return {};
     const int to = last - 1;
     // Doublets land at the sum of their two contents as the instrument shows it: at twice a
     // single, or where the diploid's own G2/G1 ratio puts a doubled content (an instrument that
     // is not quite linear), or between. The placing that fits the counts best is taken.
     const double dipRatio = dipG2 / dipG1;
-    double best = -1.0, share = 1.0;
+    double best = -1.0, stretch = 1.0;
     for (const double ratio : {dipRatio, 0.5 * (dipRatio + 2.0), 2.0}) {
         doublets.stretch = 2.0 / ratio;
         const double a = doublets.Amplitude(from, to);
@@ -140,8 +138,11 @@ bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, doub
         }
         if (best < 0.0 || misfit < best) {
             best = misfit;
-            share = doublets.ShareBeyond(a, g1, sd1, from, to);
+            stretch = doublets.stretch;
         }
     }
-    return share < kAggregateShare;
+    doublets.stretch = stretch;
+    std::vector<double> curve(static_cast<size_t>(last), 0.0);
+    for (int c = 0; c < last; ++c) curve[static_cast<size_t>(c)] = doublets(c);
+    return curve;
 }

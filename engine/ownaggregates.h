@@ -5,6 +5,8 @@
 // population with an S phase and a G2 of its own.
 #pragma once
 
+#include <vector>
+
 // The share (0..1) of the counts on a peak at `g2` (within two of its SDs `sd2`) that the
 // doublets of the histogram's own events do not account for, where a population with its G1 at
 // `g1` (SD `sd1`) has its G2 there. The doublets are the histogram convolved with itself, set on
@@ -17,10 +19,10 @@
 // between the peaks, where the counts then hold them to a fraction of those on the G2.
 double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom);
 
-// Whether the G1 peak of a population at `g1` (SD `sd1`) above the diploid G2 peak (at `dipG2`,
-// SD `dipSD2`, its G1 at `dipG1`) is made of aggregates: most of its counts (within two SDs) are
-// what the doublets of the histogram's own events put there, fitted to the counts above the
-// diploid G2 peak (the doublets of G1 with G2/M cells land at 6C, where a population at D.I. 3
-// would lie). Those doublets are set on the diploid's own G2/G1 ratio, and made of the cells
-// alone (the events from the diploid G1 peak's lower flank up): debris pairs are no such hump.
-bool PeakOfOwnAggregates(double g1, double sd1, double dipG1, double dipG2, double dipSD2);
+// The doublets of the sample's own cells above the diploid G2 peak (at `dipG2`, SD `dipSD2`, its G1
+// at `dipG1`), element c at channel value c (0 .. the analysis range's last channel), at unit
+// scale: the histogram convolved with itself, made of the cells alone (the events from the
+// diploid G1 peak's lower flank up: debris pairs are no hump), and placed where doublets land on
+// this instrument (at twice a single, on the diploid's own G2/G1 ratio or between: the placing
+// that fits the counts above the diploid G2 best). Empty where nothing can be told.
+std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2);

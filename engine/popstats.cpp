@@ -13,6 +13,7 @@
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
 #include "engine/resultcheck.h"
+#include "engine/verdict.h"
 #include "engine/slotstats.h"
 #include "engine/unfittedpeak.h"
 
@@ -44,10 +45,6 @@ double GaussTerm(double height, double d, double sd) {
 
 bool BadOn() { return cFitOptions.OptDebris == 'Y'; }
 
-// Whether the first fit of the current automatic run failed (its statistics judged no peak).
-bool gFirstFitFailed = false;
-void ResetFirstFit() { gFirstFitFailed = false; }
-EngineResetRegistration gResetFirstFit(&ResetFirstFit);
 
 // G1 mean of an aneuploid cycle: held inside the background windows and at least channel 1.
 // The windows are elements; element i holds channel i - 1.
@@ -660,9 +657,9 @@ void CCOMPUTE_STATS() {
     // its first fit failed and so judged nothing: the page describes the model it shows. (Where
     // the first fit passed, its verdict stands: a model shown after a fold has given the folded
     // cells to the diploid cycle, and its small mismatches are no second population.)
-    if (cModelSets.lgConfidenceDue) gFirstFitFailed = fault != FitFault::None;
+    if (cModelSets.lgConfidenceDue) cFitVerdict.firstFitFailed = fault != FitFault::None;
     const bool shown = !cModelSets.lgConfidenceDue && cModelSelect.lgAutomatic && !cAnalysisVars.lgSlotPass &&
-                       !lgSeriesActive && gFirstFitFailed && !UnfittedPeakKept();
+                       !lgSeriesActive && cFitVerdict.firstFitFailed && !UnfittedPeakKept();
     if ((cModelSets.lgConfidenceDue || shown) && fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
     NoteAutomaticPlausibility(fault);
     // The verdict may find that a peak kept as left out is none.

@@ -5,18 +5,15 @@
 #include <cstring>
 
 #include "engine/blocks.h"
-#include "engine/broadpeak.h"
-#include "engine/cyclelesspopulation.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
-#include "engine/fourcmisfit.h"
 #include "engine/hostrecord.h"
 #include "engine/modelslots.h"
-#include "engine/peakshape.h"
 #include "engine/ownaggregates.h"
 #include "engine/slotstats.h"
 #include "engine/startest.h"
 #include "engine/unfittedpeak.h"
+#include "engine/verdict.h"
 
 namespace {
 
@@ -104,18 +101,8 @@ constexpr double kCloseSDs = 3.0;
 constexpr double kCloseCVShare = 0.6;
 constexpr double kDiploidAside = 0.5;
 
-// Whether population 1 or 2 of the fit lies above the diploid G2 peak where the doublets of the
-// sample's own cells put a peak (G1 with G2/M cells at 6C): its G1 peak is those aggregates.
-bool PopulationOfOwnAggregates(int population) {
-    const auto& pp = cPeakParams;
-    const double g1 = population == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
-    const double cv = (population == 1 ? cAnalysisVars.dblAn1CV : cAnalysisVars.dblAn2CV) / 100.0;
-    return PeakOfOwnAggregates(g1, g1 * cv, pp.dblDipG1Mean, pp.dblDipG2Mean, std::fabs(P(cFitArrays.ixG2SD)));
-}
+}  // namespace
 
-// The plausibility tests of the aneuploid cycles, in their order; the tests of the G1
-// positions alone (within the lower half of the range and above channel 10) only with
-// `positions`. True at the first test that fails.
 bool AneuploidImplausible(bool positions) {
     const auto& av = cAnalysisVars;
     const auto& pp = cPeakParams;
@@ -132,7 +119,7 @@ bool AneuploidImplausible(bool positions) {
                              : 0.0;
         if (OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w)) return true;
     }
-    if (DiploidG2WithoutItsCells(1) || PopulationOfOwnAggregates(1)) return true;
+    if (DiploidG2WithoutItsCells(1)) return true;
     if (!PeakModeIs("Thr")) return false;
     const double a1Mean = P(fa.ixA1Mean);
     cFitArrays.dblB1SD = a1Mean != 0.0 ? P(fa.ixA1SD) * P(fa.ixB1Mean) / a1Mean : 0.0;
@@ -145,7 +132,7 @@ bool AneuploidImplausible(bool positions) {
     if (std::fabs(pp.dblAn2G1Mean - pp.dblDipG2Mean) < 1.5 * P(fa.ixG2SD) &&
         OverlapShareTooSmall(av.dblDipPctS, av.dblDipPctTotal, w2))
         return true;
-    if (DiploidG2WithoutItsCells(2) || PopulationOfOwnAggregates(2)) return true;
+    if (DiploidG2WithoutItsCells(2)) return true;
     const double a2Spread = a1Mean != 0.0 ? 1.5 * P(fa.ixA1SD) * P(fa.ixA2Mean) / a1Mean : 0.0;
     if (std::fabs(pp.dblAn2G1Mean - pp.dblAn1G2Mean) < a2Spread &&
         OverlapShareTooSmall(av.dblAn1PctG2, av.dblAn1PctTotal, w2))
@@ -153,55 +140,10 @@ bool AneuploidImplausible(bool positions) {
     return false;
 }
 
+namespace {
+
 // Fewer cycles: "Reg" from "Two", "Two" from "Thr", as the series runs reduce.
 void ReduceCycles() { TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two"); }
-
-// The verdict an automatic run acts on at label 7900.
-using Next = AutomaticNext;
-using Verdict = AutomaticVerdict;
-Verdict gVerdict;
-
-// An automatic run refits at most kMaxAutomaticRefits times (three cycles to one, a population
-// tried once, its populations put in G1 order once, a model shown that folds one), and tries a
-// peak as a population once: it ends.
-int gRefits = 0;
-bool gPopulationTried = false;
-bool gPopulationsSwapped = false;
-double gTriedAt = 0.0;
-double gTriedPeakMovedToG2 = 0.0;
-
-void ResetVerdict() {
-    gVerdict = Verdict{};
-    gRefits = 0;
-    gPopulationTried = false;
-    gPopulationsSwapped = false;
-    gTriedAt = 0.0;
-    gTriedPeakMovedToG2 = 0.0;
-}
-
-// A population tried at an excess of the counts whose fit ends more than this many of its own
-// G1 SDs away from it, on the diploid G2 peak, found no peak of its own there: the excess was the
-// flank of that G2 peak (a G2/M-rich culture's late S phase).
-constexpr double kMovedSDs = 2.0;
-
-// Whether a peak the one cycle leaves out lies where a population was tried and moved away
-// onto the diploid G2: within two diploid G1 SDs (at that place) of the place tried.
-bool AtPlaceTriedAndLeft(double moved) {
-    double at = 0.0;
-    if (!(moved > 0.0) || !UnfittedPeakKept(&at)) return false;
-    return std::fabs(at - moved) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * moved;
-}
-EngineResetRegistration gResetVerdict(&ResetVerdict);
-
-// The population of the fit that is the diploid G2.
-void NoteFold(Verdict& v) {
-    for (int p = 1; p <= 2; ++p) {
-        if (DiploidG2WithoutItsCells(p)) {
-            v.folded = p;
-            return;
-        }
-    }
-}
 
 // A refit starts from the peaks the fit left, held to what a detection hands on: G1 means inside
 // the analysis range, CVs of 1 to 15 %, each G2 at its G1 times the G2/G1 ratio. A fit that ran
@@ -227,128 +169,6 @@ void RestartPeaks() {
 }
 
 }  // namespace
-
-void StartAutomaticVerdicts() {
-    ResetVerdict();
-    ForgetPeakShapeVerdict();
-    ForgetFoldedPeak();
-    ForgetUnfittedPeak();
-    ForgetFourCPopulationTried();
-}
-
-void ForgetFoldedPeak() {
-    cHistStats.FoldedPeakDI = 0.0f;
-    cHistStats.FoldedPeakPct = 0.0f;
-}
-
-// Whether population 1 of a two-cycle fit has its G1 below the diploid G1: detection puts the
-// populations in G1 order, the lowest G1 the diploid one.
-bool PopulationBelowDiploid() { return cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean; }
-
-AutomaticVerdict JudgeAutomaticFit(FitFault fault, const AutomaticRun& run) {
-    const bool populationTried = run.populationTried;
-    const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
-    const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
-    Verdict v;
-    if (cModelSets.lgConfidenceDue) {
-        // The fit before its confidence models: the plausibility tests of the series runs but
-        // those of the G1 positions alone (a standard or a population in the upper half of the
-        // range stays found). Implausible cycles are fitted again with one cycle fewer.
-        if (cycles && BroadPeakBelowG1(&v.addAt)) {
-            // The lowest "population" is a broad hump below the G1 (apoptotic cells): the cycling
-            // population is the diploid one, the hump an apoptotic peak beside it.
-            v.next = Next::ApoptoticPeak;
-            v.why = AutomaticWhy::BroadPeakBelowG1;
-        } else if (cycles && AneuploidImplausible(false)) {
-            v.next = Next::FewerCycles;
-            v.why = AutomaticWhy::CyclesImplausible;
-            NoteFold(v);
-        } else if (cycles && FourCPopulationWithoutCycle()) {
-            // The population tried at the 4C peak has no cycle of its own: it is the diploid G2.
-            v.next = Next::FewerCycles;
-            v.why = AutomaticWhy::CyclesImplausible;
-            v.folded = 1;
-        } else if (cycles && PopulationWithoutCycle(&v.folded)) {
-            // A "population" with next to no G2 and most of its cells in S is the diploid G2's
-            // tail or the sample's own aggregates above it: one population.
-            v.next = Next::FewerCycles;
-            v.why = AutomaticWhy::PopulationWithoutCycle;
-        } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped && PopulationBelowDiploid()) {
-            // A population tried beside the G1 may end below the diploid one: the populations are
-            // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
-            // road found its second population.
-            v.next = Next::SwapPopulations;
-            v.why = AutomaticWhy::LowestG1IsDiploid;
-        } else if (cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
-            // A second population the counts do not show as a peak of its own, only as the misfit
-            // of one G1 peak's shape: one population, and no population is tried again this run.
-            // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
-            v.next = Next::FewerCycles;
-            v.why = AutomaticWhy::PopulationIsPeakShape;
-        } else if (oneCycle && fault == FitFault::PeakUnfitted && AtPlaceTriedAndLeft(run.triedPeakMovedToG2)) {
-            // The excess was tried as a population; the fit moved it onto the diploid G2 peak, which
-            // was taken as that G2: the counts show no peak of their own there.
-            v.why = AutomaticWhy::TriedPeakWasDiploidG2;
-            v.forgetUnfitted = true;
-        } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
-            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
-            // a population of its own before the fit is called failed.
-            v.next = Next::AddPopulation;
-            v.why = AutomaticWhy::TallestPeakUnfitted;
-        } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
-            // One cycle that leaves another peak out: the same.
-            v.next = Next::AddPopulation;
-            v.why = AutomaticWhy::PeakUnfitted;
-        } else if (oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
-            // One cycle whose G1 peak is two peaks of two populations: the second is tried.
-            v.next = Next::AddPopulation;
-            v.why = AutomaticWhy::G1OfTwoPopulations;
-        } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
-            // One cycle whose G2 peak is a population beside the diploid G2: the population is
-            // tried; the plausibility tests of the two cycles fold it back where it has no cells
-            // or cycle of its own.
-            v.next = Next::AddPopulation;
-            v.why = AutomaticWhy::FourCPeakMissed;
-        }
-    } else if (cycles) {
-        // The model shown after the confidence models takes a population for the diploid G2: the
-        // page describes the model it shows, so the analysis is fitted again without it.
-        NoteFold(v);
-        // So does a population tried at the 4C peak that the model shown holds without a cycle.
-        if (v.folded == 0 && FourCPopulationWithoutCycle()) v.folded = 1;
-        if (v.folded != 0) {
-            v.next = Next::FewerCycles;
-            v.why = AutomaticWhy::ShownModelFoldsPopulation;
-            v.afterModels = true;
-        } else if (PopulationWithoutCycle(&v.folded)) {
-            // And the model shown holds a population without a cycle of its own: the same.
-            v.next = Next::FewerCycles;
-            v.why = AutomaticWhy::PopulationWithoutCycle;
-            v.afterModels = true;
-        }
-    } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
-        // The one cycle shown leaves a peak out that its first fit did not judge: that peak is
-        // tried as a population, the confidence models following.
-        v.next = Next::AddPopulation;
-        v.why = AutomaticWhy::ShownModelLeavesPeakOut;
-        v.afterModels = true;
-    } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
-        // The one cycle shown misses its 4C peak where its first fit did not: the same.
-        v.next = Next::AddPopulation;
-        v.why = AutomaticWhy::FourCPeakMissed;
-        v.afterModels = true;
-    }
-    return v;
-}
-
-void NoteAutomaticPlausibility(FitFault fault) {
-    // An automatic fit outside a series run. They judge the figures the fit left, also when it
-    // ran away: what follows does not depend on whether the fit is reported as failed.
-    gVerdict = Verdict{};
-    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || gRefits >= kMaxAutomaticRefits) return;
-    gVerdict = JudgeAutomaticFit(fault, AutomaticRun{gPopulationTried, gPopulationsSwapped, gTriedPeakMovedToG2});
-    if (gVerdict.forgetUnfitted) ForgetUnfittedPeak();
-}
 
 bool DiploidG2WithoutItsCells(int population) {
     const auto& fa = cFitArrays;
@@ -380,7 +200,9 @@ bool DiploidG2WithoutItsCells(int population) {
     // Its G2 is its own only where it holds more than the doublets of the sample's own cells put
     // there: a G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S
     // between). The cells are the events from three diploid G1 SDs below that peak up.
+    // (AutoFit's fits only: a fit asked for by hand is judged by the plausibility tests alone.)
     const auto beyondAggregates = [&] {
+        if (!AutomaticallyJudged()) return true;
         const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
         const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
         return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV, P(2) - 3.0 * sd1) >= kOwnG2BeyondAggregates;
@@ -447,8 +269,9 @@ void CANEUPLOID_PLAUSIBLE(int16_t* implausible) {
 
 void CCHECK_ANEUPLOID() {
     bool reduced = false;
-    const Verdict v = gVerdict;
-    gVerdict = Verdict{};
+    auto& run = cFitVerdict;
+    const AutomaticVerdict v = run.last;
+    run.last = AutomaticVerdict{};
     if (lgSeriesActive && (cFlagChars.AutoDetectCycle == 'Y' || cModelSelect.lgAutomatic)) {
         int16_t implausible = 0;
         CANEUPLOID_PLAUSIBLE(&implausible);
@@ -456,11 +279,11 @@ void CCHECK_ANEUPLOID() {
             cHistStats.iCycleRequest = 0;
             reduced = true;
         }
-    } else if (cModelSelect.lgAutomatic && v.next != Next::Keep) {
+    } else if (cModelSelect.lgAutomatic && v.next != AutomaticNext::Keep) {
         // No one chose these cycles: the fit starts again, from the peaks it found, and the
         // caller steps it as it stepped this one. After the confidence models they are fitted
         // again as well.
-        ++gRefits;
+        ++run.refits;
         if (v.afterModels) {
             // The confidence models left the options of the model shown: the fit starts again
             // with those of the first fit (model 1), as a refit does, and its models follow it.
@@ -470,10 +293,10 @@ void CCHECK_ANEUPLOID() {
         }
         auto& pp = cPeakParams;
         auto& av = cAnalysisVars;
-        if (v.next == Next::ApoptoticPeak) {
+        if (v.next == AutomaticNext::ApoptoticPeak) {
             // One cycle from the next population's G1 on, the hump as an apoptotic added peak
             // where the fit found it (its width the fit's own start for an added peak).
-            gPopulationTried = true;
+            run.populationTried = true;
             if (pp.dblDipG1Mean <= pp.dblAn1G1Mean) {
                 pp.dblDipG1Mean = pp.dblAn1G1Mean;
                 av.dblDipCV = av.dblAn1CV;
@@ -486,14 +309,14 @@ void CCHECK_ANEUPLOID() {
             lgContinue = 1;
             return;
         }
-        if (v.next == Next::SwapPopulations) {
-            gPopulationsSwapped = true;
+        if (v.next == AutomaticNext::SwapPopulations) {
+            run.populationsSwapped = true;
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);
             std::swap(av.dblDipCV, av.dblAn1CV);
-        } else if (v.next == Next::AddPopulation) {
-            gPopulationTried = true;
-            gTriedAt = v.addAt;
-            if (v.why == AutomaticWhy::FourCPeakMissed) NoteFourCPopulationTried();
+        } else if (v.next == AutomaticNext::AddPopulation) {
+            run.populationTried = true;
+            run.triedAt = v.addAt;
+            if (v.why == AutomaticWhy::FourCPeakMissed) run.fourCTried = true;
             // A population within three SDs of the G1 made one broad peak with it: each of the two
             // peaks is narrower than that one, and the diploid G1 lies on its other side. Started
             // at the broad peak's place and width, the two fits collapse into one peak.
@@ -508,12 +331,8 @@ void CCHECK_ANEUPLOID() {
             TextCopy(pp.PeakMode, "Two");
         } else {
             // A population that was only the G1 peak's shape is not tried again.
-            if (v.why == AutomaticWhy::PopulationIsPeakShape) gPopulationTried = true;
-            // A population tried that the fit moved away from its place onto the diploid G2.
-            const double sd = av.dblAn1CV / 100.0 * pp.dblAn1G1Mean;
-            if (v.folded == 1 && v.why != AutomaticWhy::PopulationWithoutCycle && gTriedAt > 0.0 &&
-                std::fabs(pp.dblAn1G1Mean - gTriedAt) > kMovedSDs * sd)
-                gTriedPeakMovedToG2 = gTriedAt;
+            if (v.why == AutomaticWhy::PopulationIsPeakShape) run.populationTried = true;
+            NoteFoldedPopulation(v);
             // The first aneuploid is the diploid G2: the second one stays.
             if (v.folded == 1 && PeakModeIs("Thr")) {
                 pp.dblAn1G1Mean = pp.dblAn2G1Mean;

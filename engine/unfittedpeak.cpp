@@ -1,5 +1,4 @@
 #include "engine/unfittedpeak.h"
-#include "engine/broadpeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +7,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/fourcmisfit.h"
-#include "engine/ownaggregates.h"
-#include "engine/peakshape.h"
+#include "engine/verdict.h"
 
 namespace {
 
@@ -171,7 +169,7 @@ bool FindExcess(Excess* found) {
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
                           width <= kMaxWidthSDs * localSD && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
                           std::fabs(e.centre - g2) >= kApartSpreads * spread &&
-                          (below || !PeakOfOwnAggregates(e.centre, localSD, g1, g2, sd2));
+                          (below || PeakBeyondOwnAggregates(e.centre, localSD));
         if (peak && (!any || e.cells > found->cells)) {
             *found = e;
             any = true;

@@ -15,6 +15,7 @@
 #include "engine/interp.h"
 #include "engine/modelfunc.h"
 #include "engine/resultcheck.h"
+#include "engine/verdict.h"
 #include "engine/unfittedpeak.h"
 #include "support/engineroad.h"
 #include "support/synthhist.h"
@@ -233,13 +234,14 @@ TEST(AutomaticVerdict, OnAOneCycleFitSaysWhatToDoAndWhy) {
         cModelSets.lgConfidenceDue = 1;
         FitFault fault = CheckFittedCycles();
         if (fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
-        const AutomaticVerdict v = JudgeAutomaticFit(fault, AutomaticRun{});
+        const AutomaticVerdict v = JudgeAutomaticFit(fault);
         EXPECT_EQ(v.next, c.next);
         EXPECT_EQ(v.why, c.why);
         EXPECT_FALSE(v.afterModels);
         if (c.next == AutomaticNext::AddPopulation) {
             EXPECT_TRUE(std::fabs(v.addAt - 50.0) <= 2.0 || std::fabs(v.addAt - 50.0 * c.di) <= 2.0) << v.addAt;
-            EXPECT_EQ(JudgeAutomaticFit(fault, AutomaticRun{.populationTried = true}).next, AutomaticNext::Keep);
+            cFitVerdict.populationTried = true;
+            EXPECT_EQ(JudgeAutomaticFit(fault).next, AutomaticNext::Keep);
         }
     }
 }

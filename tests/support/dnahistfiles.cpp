@@ -53,17 +53,23 @@ void WriteHistogram(const char* parameter, const std::vector<uint32_t>& counts, 
 
 }  // namespace
 
-bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out) {
+std::vector<uint32_t> DnaHistogramCounts(const std::string& source, const char* parameter) {
     const int slot = ReadListModeParameter(source, parameter);
     if (slot < 0) {
         cFreeDynamic_Ydat();
-        return false;
+        return {};
     }
     // The channels in use: the histogram the analysis of the list-mode file starts from.
     const int channels = std::clamp<int>(std::max(cHistData.NumChannels, cHistData.NumChannelsUsed), 1, 512);
     std::vector<uint32_t> counts(static_cast<std::size_t>(channels));
     for (int c = 0; c < channels; ++c) counts[static_cast<std::size_t>(c)] = static_cast<uint32_t>(std::lround(cHistData.InputHistogram(c + 1)));
     cFreeDynamic_Ydat();
+    return counts;
+}
+
+bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out) {
+    const std::vector<uint32_t> counts = DnaHistogramCounts(source, parameter);
+    if (counts.empty()) return false;
     WriteHistogram(parameter, counts, out);
     return true;
 }

@@ -21,6 +21,11 @@ extern const SharedDnaFile kSharedDnaFiles[7];
 // when none.
 int FindParameterSlot(const char* name);
 
+// The DNA histogram of `parameter` of the list-mode file `source` as the analysis of the file
+// starts from it (channel 0 first); empty when the file or the parameter could not be read.
+// Works on the engines' global blocks.
+std::vector<uint32_t> DnaHistogramCounts(const std::string& source, const char* parameter);
+
 // Writes the histogram of `parameter` of the list-mode file `source` to `out`; false when the
 // file or the parameter could not be read. Works on the engines' global blocks.
 bool WriteDnaHistogramFile(const std::string& source, const char* parameter, const std::string& out);

@@ -4,6 +4,7 @@
 #include "engine/driver.h"
 #include "engine/enginestate.h"
 #include "engine/resultcheck.h"
+#include "engine/verdict.h"
 
 namespace testsupport {
 namespace {

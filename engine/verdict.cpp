@@ -1,0 +1,885 @@
+#include "engine/verdict.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/blocks.h"
+#include "engine/enginestate.h"
+#include "engine/fourcmisfit.h"
+#include "engine/ownaggregates.h"
+#include "engine/resultcheck.h"
+#include "engine/unfittedpeak.h"
+
+FitVerdict cFitVerdict;
+
+namespace {
+
+void ForgetVerdict() { cFitVerdict = FitVerdict{}; }
+EngineResetRegistration gResetVerdict(&ForgetVerdict);
+
+double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
+
+bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mode; }
+
+// ---- The criterion ------------------------------------------------------------------------------
+// Two readings of the same counts are weighed by the Bayesian information criterion on the
+// chi-square of the counts (their Poisson deviance, to second order): chi-square plus ln(n) for
+// each parameter. A reading with a second population must win by this much besides that charge
+// (positive to strong evidence on the usual scale, where 2 to 6 is positive and 6 to 10 strong).
+// The charge already counts every parameter a reading adds, at ln(n) each, and the population
+// must also hold cells of its own (below); a margin of 10 on top of that lost two populations
+// 1.7 G1 SDs apart of 20,000 events, whose window holds few channels, while no one-population
+// histogram of the tables gained a population between 5 and 10. One value serves every
+// comparison: a second population is earned or it is not.
+constexpr double kMinEvidence = 5.0;
+// And it holds cells of its own outside the other peak's flank (this many of that peak's SDs
+// from its centre): at least this share of the two peaks' cells. A tail or heavier flanks put all
+// of a second Gaussian's cells inside them.
+constexpr double kFlankSDs = 2.0;
+constexpr double kOwnCellsShare = 0.02;
+// Where the one-population reading is another curve under the peak (the S phase and debris, the
+// sample's own doublets), the peak's cells of its own are at least this share of the counts on it
+// (within `kFlankSDs` of its SDs): the explanation holds less than half of them.
+constexpr double kOwnShare = 0.5;
+
+// The share of the counts on a peak (centre m, SD s, within kFlankSDs SDs) that a peak of `area`
+// cells holds: its cells of its own.
+double OwnShare(const std::vector<double>& x, const std::vector<double>& y, double m, double s, double area) {
+    double on = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i] - m) <= kFlankSDs * s) on += y[i];
+    const double inside = area * (1.0 - std::erfc(kFlankSDs / std::numbers::sqrt2));
+    return on > 0.0 ? inside / on : 0.0;
+}
+
+// ---- The peak's own shape ------------------------------------------------------------------------
+// A second G1 within this many SDs of the diploid G1 may be that peak's shape (a tail or heavier
+// flanks put a second Gaussian there); a population further away is a peak of its own whatever
+// the shape of the G1, and is never cleared as one.
+constexpr double kJudgedSDs = 3.0;
+// The excess a tail leaves over a Gaussian G1 is centred up to this many SDs from it: an excess
+// that far is compared, and cleared as the peak's shape only where two peaks fitted there stand
+// less than `kJudgedSDs` apart.
+constexpr double kTailReachSDs = 5.0;
+// Within this many of the larger SD of the two (as the counts place them) the second G1 is no
+// peak of its own. A broad, skewed yeast G1 of one population, which no shaped peak fits, is read
+// as two Gaussians 1.40 to 1.44 of their SDs apart at every gain and count of the tables; real
+// mixtures of two populations 1 to 2 G1 SDs apart are read 1.2 to 1.55 apart. The two overlap:
+// no one histogram tells them apart there, and the bound lies just above the one-population
+// readings, so that a yeast G1 is not split and mixtures read further apart keep their population.
+constexpr double kSameG1SDs = 1.45;
+// The counts compared reach this many SDs beyond each peak, and at least this many channels.
+constexpr double kWindowSDs = 4.0;
+constexpr double kMinReach = 6.0;
+// The local background under the peaks: a level, a slope and the step of the S phase that starts
+// at the G1 peak. One shaped peak: two areas (core and heavier flanks), centre, SD, tail, width of
+// the flanks, tail of the flanks; or, with a tail alone, its area, centre, SD and tail (each
+// reading charged for its own parameters, the better one taken). Two peaks: two areas, two
+// centres, one CV.
+constexpr int kBackgroundTerms = 3;
+constexpr int kOnePeakParams = kBackgroundTerms + 7;
+constexpr int kTailedPeakParams = kBackgroundTerms + 4;
+constexpr int kTwoPeaksParams = kBackgroundTerms + 5;
+// Fewer channels than the models have parameters, and a few to spare, tell nothing of the shape.
+constexpr int kMinPoints = kOnePeakParams + 4;
+
+// ---- The damped least-squares fit of the readings ------------------------------------------------
+// The program's fitting method (Marquardt): the damping starts small, is cut tenfold after a step
+// that lowers the chi-square and raised tenfold after one that does not; the fit has settled when
+// a step gains less than this share of the chi-square (the verdict turns on differences of
+// several units), or when no damping up to the limit finds a better point.
+constexpr double kStartDamping = 1e-3;
+constexpr double kDampingLimit = 1e6;
+constexpr double kSettled = 1e-4;
+constexpr int kMaxSteps = 40;
+
+double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+// log Phi(u), also where Phi underflows (its asymptote there).
+double LogPhi(double u) {
+    if (u > -30.0) return std::log(std::max(Phi(u), 1e-300));
+    return -0.5 * u * u - std::log(-u * std::sqrt(2.0 * std::numbers::pi));
+}
+
+// The distribution function of a Gaussian (mean, sd) convolved with an exponential of scale tau
+// (a right tail), at x.
+double TailedCdf(double x, double mean, double sd, double tau) {
+    const double z = (x - mean) / sd;
+    const double e = -(x - mean) / tau + 0.5 * (sd / tau) * (sd / tau);
+    // Far below the peak exp(e) overflows where Phi is tiny: their product through logs there.
+    if (e < 600.0) return Phi(z) - std::exp(e) * Phi(z - sd / tau);
+    return Phi(z) - std::exp(e + LogPhi(z - sd / tau));
+}
+
+struct Counts {
+    std::vector<double> x, y, w;  // channel value, count, weight of the chi-square
+};
+
+// The counts of the histogram analysed (`RawHistogram`) at the channel values lo..hi; false where
+// one is not a number.
+bool ReadCounts(double lo, double hi, Counts* c) {
+    for (int e = std::max(1, static_cast<int>(std::ceil(lo)) + 1); e <= kChannels && e - 1 <= hi; ++e) {
+        const double y = RawHistogram(e);
+        if (!std::isfinite(y)) return false;
+        c->x.push_back(e - 1.0);
+        c->y.push_back(y);
+        c->w.push_back(1.0 / std::max(y, 1.0));
+    }
+    return true;
+}
+
+// Least squares of the counts on basis columns (weights of the counts), the columns whose
+// coefficients must not be negative dropped one by one when the solution makes them so. Returns
+// the chi-square.
+double LinearChiSquare(const Counts& c, std::vector<std::vector<double>>& basis, int nonNegative,
+                       std::vector<double>* coefficients = nullptr, std::vector<double>* residuals = nullptr) {
+    const int n = static_cast<int>(c.x.size());
+    const int k = static_cast<int>(basis.size());
+    std::vector<bool> used(k, true);
+    for (int round = 0; round <= k; ++round) {
+        std::vector<int> cols;
+        for (int j = 0; j < k; ++j)
+            if (used[j]) cols.push_back(j);
+        const int m = static_cast<int>(cols.size());
+        std::vector<double> a(m * m, 0.0), r(m, 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int p = 0; p < m; ++p) {
+                const double bp = basis[cols[p]][i] * c.w[i];
+                r[p] += bp * c.y[i];
+                for (int q = 0; q < m; ++q) a[p * m + q] += bp * basis[cols[q]][i];
+            }
+        // Gaussian elimination with partial pivoting; a column the others make (next to) redundant
+        // gets no weight.
+        std::vector<double> coef(m, 0.0);
+        std::vector<int> order(m);
+        for (int p = 0; p < m; ++p) order[p] = p;
+        for (int p = 0; p < m; ++p) {
+            int best = p;
+            for (int q = p + 1; q < m; ++q)
+                if (std::fabs(a[q * m + p]) > std::fabs(a[best * m + p])) best = q;
+            if (!(std::fabs(a[best * m + p]) > 1e-12)) continue;
+            if (best != p) {
+                for (int q = 0; q < m; ++q) std::swap(a[p * m + q], a[best * m + q]);
+                std::swap(r[p], r[best]);
+            }
+            for (int q = p + 1; q < m; ++q) {
+                const double f = a[q * m + p] / a[p * m + p];
+                for (int t = p; t < m; ++t) a[q * m + t] -= f * a[p * m + t];
+                r[q] -= f * r[p];
+            }
+        }
+        for (int p = m - 1; p >= 0; --p) {
+            if (!(std::fabs(a[p * m + p]) > 1e-12)) continue;
+            double s = r[p];
+            for (int q = p + 1; q < m; ++q) s -= a[p * m + q] * coef[q];
+            coef[p] = s / a[p * m + p];
+        }
+        int worst = -1;
+        for (int p = 0; p < m; ++p)
+            if (cols[p] < nonNegative && coef[p] < 0.0 && (worst < 0 || coef[p] < coef[worst])) worst = p;
+        if (worst >= 0) {
+            used[cols[worst]] = false;
+            continue;
+        }
+        if (coefficients != nullptr) {
+            coefficients->assign(k, 0.0);
+            for (int p = 0; p < m; ++p) (*coefficients)[cols[p]] = coef[p];
+        }
+        double chi = 0.0;
+        if (residuals != nullptr) residuals->assign(n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            double model = 0.0;
+            for (int p = 0; p < m; ++p) model += coef[p] * basis[cols[p]][i];
+            const double d = c.y[i] - model;
+            chi += d * d * c.w[i];
+            if (residuals != nullptr) (*residuals)[i] = d * std::sqrt(c.w[i]);
+        }
+        return chi;
+    }
+    if (coefficients != nullptr) coefficients->assign(k, 0.0);
+    return INFINITY;
+}
+
+// The background columns: level, slope, and the S phase's step at the G1 peak (centre, SD).
+void AddBackground(const Counts& c, double centre, double sd, std::vector<std::vector<double>>& basis) {
+    const int n = static_cast<int>(c.x.size());
+    std::vector<double> level(n, 1.0), slope(n), step(n);
+    for (int i = 0; i < n; ++i) {
+        slope[i] = (c.x[i] - centre) / std::max(sd, 0.5);
+        step[i] = Phi((c.x[i] - centre) / std::max(sd, 0.3));
+    }
+    basis.push_back(std::move(step));  // the S phase lies above the G1: not negative
+    basis.push_back(std::move(level));
+    basis.push_back(std::move(slope));
+}
+
+// The shares of that peak in each channel of the counts (consecutive channels: each edge's
+// distribution function worked out once).
+void PeakBins(const Counts& c, double mean, double sd, double tau, std::vector<double>& bins) {
+    const int n = static_cast<int>(c.x.size());
+    bins.assign(n, 0.0);
+    if (!(sd > 0.0) || n == 0) return;
+    const auto cdf = [&](double x) {
+        if (std::fabs(tau) < 0.05 * sd) return Phi((x - mean) / sd);
+        if (tau > 0.0) return TailedCdf(x, mean, sd, tau);
+        return 1.0 - TailedCdf(-x, -mean, sd, -tau);
+    };
+    double below = cdf(c.x[0] - 0.5);
+    for (int i = 0; i < n; ++i) {
+        const double above = cdf(c.x[i] + 0.5);
+        bins[i] = above - below;
+        below = above;
+    }
+}
+
+// One peak (centre m, SD s, tail tau) with heavier flanks (the same peak r times as wide, its own
+// tail tau2), over the background: its chi-square.
+double OnePeakChi(const Counts& c, double m, double s, double tau, double r, double tau2,
+                  std::vector<double>* residuals = nullptr) {
+    std::vector<std::vector<double>> basis(2);
+    PeakBins(c, m, s, tau, basis[0]);
+    PeakBins(c, m, s * r, tau2, basis[1]);
+    AddBackground(c, m, s, basis);
+    return LinearChiSquare(c, basis, 3, nullptr, residuals);
+}
+
+// Two Gaussian peaks of one CV over the background: their chi-square.
+double TwoPeaksChi(const Counts& c, double m1, double s1, double m2, double* area1 = nullptr, double* area2 = nullptr,
+                   std::vector<double>* residuals = nullptr) {
+    const double s2 = s1 * m2 / m1;
+    std::vector<std::vector<double>> basis(2);
+    PeakBins(c, m1, s1, 0.0, basis[0]);
+    PeakBins(c, m2, s2, 0.0, basis[1]);
+    const bool firstLower = m1 <= m2;
+    AddBackground(c, firstLower ? m1 : m2, firstLower ? s1 : s2, basis);
+    std::vector<double> coef;
+    const double chi = LinearChiSquare(c, basis, 3, &coef, residuals);
+    if (area1 != nullptr) *area1 = coef[0];
+    if (area2 != nullptr) *area2 = coef[1];
+    return chi;
+}
+
+// The damped least-squares minimum of a chi-square over D parameters: `residuals(q, r)` gives the
+// weighted residuals at q and returns their sum of squares (not finite where q is no model).
+// Derivatives by forward differences of `step` / 100 (the parameters' scales).
+template <std::size_t D, class R>
+double Marquardt(R residuals, std::array<double, D> q, const std::array<double, D>& step,
+                 std::array<double, D>* at = nullptr) {
+    std::vector<double> r, rk, rt;
+    double chi = residuals(q, r);
+    if (!std::isfinite(chi)) {
+        if (at != nullptr) *at = q;
+        return chi;
+    }
+    const std::size_t n = r.size();
+    std::vector<std::array<double, D>> jac(n);
+    double lambda = kStartDamping;
+    for (int it = 0; it < kMaxSteps; ++it) {
+        for (std::size_t k = 0; k < D; ++k) {
+            std::array<double, D> qk = q;
+            double h = step[k] * 1e-2;
+            qk[k] += h;
+            if (!std::isfinite(residuals(qk, rk))) {
+                h = -h;
+                qk[k] = q[k] + h;
+                if (!std::isfinite(residuals(qk, rk))) rk = r;
+            }
+            for (std::size_t i = 0; i < n; ++i) jac[i][k] = (rk[i] - r[i]) / h;
+        }
+        std::array<std::array<double, D>, D> a{};
+        std::array<double, D> g{};
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t p = 0; p < D; ++p) {
+                g[p] += jac[i][p] * r[i];
+                for (std::size_t s = 0; s < D; ++s) a[p][s] += jac[i][p] * jac[i][s];
+            }
+        bool better = false;
+        double gained = 0.0;
+        while (lambda <= kDampingLimit) {
+            // Solve (A + lambda diag A) d = -g by elimination with partial pivoting.
+            std::array<std::array<double, D + 1>, D> m{};
+            for (std::size_t p = 0; p < D; ++p) {
+                for (std::size_t s = 0; s < D; ++s) m[p][s] = a[p][s];
+                m[p][p] += lambda * std::max(a[p][p], 1e-12);
+                m[p][D] = -g[p];
+            }
+            bool singular = false;
+            for (std::size_t p = 0; p < D && !singular; ++p) {
+                std::size_t best = p;
+                for (std::size_t s = p + 1; s < D; ++s)
+                    if (std::fabs(m[s][p]) > std::fabs(m[best][p])) best = s;
+                if (!(std::fabs(m[best][p]) > 1e-300)) {
+                    singular = true;
+                    break;
+                }
+                std::swap(m[p], m[best]);
+                for (std::size_t s = p + 1; s < D; ++s) {
+                    const double f = m[s][p] / m[p][p];
+                    for (std::size_t t = p; t <= D; ++t) m[s][t] -= f * m[p][t];
+                }
+            }
+            std::array<double, D> trial = q;
+            if (!singular) {
+                std::array<double, D> d{};
+                for (std::size_t p = D; p-- > 0;) {
+                    double s = m[p][D];
+                    for (std::size_t t = p + 1; t < D; ++t) s -= m[p][t] * d[t];
+                    d[p] = s / m[p][p];
+                }
+                for (std::size_t p = 0; p < D; ++p) trial[p] += d[p];
+            }
+            const double chiTrial = singular ? INFINITY : residuals(trial, rt);
+            if (std::isfinite(chiTrial) && chiTrial < chi) {
+                gained = chi - chiTrial;
+                q = trial;
+                chi = chiTrial;
+                r.swap(rt);
+                lambda = std::max(lambda / 10.0, 1e-12);
+                better = true;
+                break;
+            }
+            lambda *= 10.0;
+        }
+        if (!better || gained <= kSettled * (1.0 + chi)) break;
+    }
+    if (at != nullptr) *at = q;
+    return chi;
+}
+
+}  // namespace
+
+bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComparison* out) {
+    *out = PeakShapeComparison{};
+    if (!(m1 > 0.0) || !(m2 > 0.0) || !(s1 > 0.0) || !(s2 > 0.0)) return false;
+    const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
+    if (points < 2) return false;
+    // A narrow peak is looked at over a few channels more: its shape shows in them.
+    const double reach1 = std::max(kWindowSDs * s1, kMinReach), reach2 = std::max(kWindowSDs * s2, kMinReach);
+    const double lo = std::max<double>(XDATA(1), std::min(m1 - reach1, m2 - reach2));
+    const double hi = std::min<double>(XDATA(points), std::max(m1 + reach1, m2 + reach2));
+    Counts c;
+    if (!ReadCounts(lo, hi, &c)) return false;
+    const int n = static_cast<int>(c.x.size());
+    out->points = n;
+    if (n < kMinPoints) return true;
+
+    // One shaped peak, started at the taller of the two (the first): with a tail toward the
+    // other, without a tail but with heavier flanks, and with a tail on its flanks alone.
+    const double tall = m1, sd = std::min(s1, s2);
+    const auto one = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double {
+        const double s = std::exp(q[1]);
+        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
+        const double w = 1.0 + 3.0 / (1.0 + std::exp(-q[3]));
+        const double tau2 = std::clamp(q[4], -4.0, 4.0) * s;
+        if (!(s > 0.2) || s > 4.0 * std::max(s1, s2) || !std::isfinite(q[0])) return INFINITY;
+        return OnePeakChi(c, q[0], s, tau, w, tau2, &r);
+    };
+    const double toward = std::clamp((m2 - m1) / sd, -3.0, 3.0);
+    double chiOne = INFINITY;
+    // (A tail shorter than a twentieth of the SD is no tail: the fits start with a small one, where
+    // the counts tell which way it grows.)
+    const double small = toward >= 0.0 ? 0.3 : -0.3;
+    for (const std::array<double, 5>& start : {std::array<double, 5>{tall, std::log(sd), toward, 0.0, toward},
+                                               std::array<double, 5>{tall, std::log(sd), small, -1.0, small},
+                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}})
+        chiOne = std::min(chiOne, Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}));
+
+    // One peak with a tail alone.
+    const auto tailed = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
+        const double s = std::exp(q[1]);
+        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
+        if (!(s > 0.2) || s > 4.0 * std::max(s1, s2) || !std::isfinite(q[0])) return INFINITY;
+        std::vector<std::vector<double>> basis(1);
+        PeakBins(c, q[0], s, tau, basis[0]);
+        AddBackground(c, q[0], s, basis);
+        return LinearChiSquare(c, basis, 2, nullptr, &r);
+    };
+    const double chiTailed = Marquardt<3>(tailed, {tall, std::log(sd), toward == 0.0 ? small : toward}, {0.5 * sd, 0.3, 0.5});
+
+    const auto two = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
+        const double s = std::exp(q[1]);
+        if (!(s > 0.2) || !(q[0] > 0.0) || !(q[2] > 0.0) || !std::isfinite(s)) return INFINITY;
+        return TwoPeaksChi(c, q[0], s, q[2], nullptr, nullptr, &r);
+    };
+    // Two peaks get as fair a trial as one shaped peak: besides the peaks given, a start with the
+    // second two SDs from the taller on its side (a fit from the peaks given can lose the second
+    // in the taller's flank and end with no cells in it).
+    std::array<double, 3> at{};
+    double chiTwo = Marquardt<3>(two, {m1, std::log(s1), m2}, {0.3 * s1, 0.2, 0.3 * s1}, &at);
+    {
+        std::array<double, 3> at2{};
+        const double side = m2 >= m1 ? 1.0 : -1.0;
+        const double chi2 = Marquardt<3>(two, {m1, std::log(sd), m1 + side * 2.0 * sd}, {0.3 * sd, 0.2, 0.3 * sd}, &at2);
+        if (chi2 < chiTwo) {
+            chiTwo = chi2;
+            at = at2;
+        }
+    }
+    out->m1 = at[0];
+    out->s1 = std::exp(at[1]);
+    out->m2 = at[2];
+    out->s2 = out->s1 * at[2] / at[0];
+    TwoPeaksChi(c, out->m1, out->s1, out->m2, &out->area1, &out->area2);
+
+    const double charge = std::log(static_cast<double>(n));
+    const double bicOne = std::min(chiOne + kOnePeakParams * charge, chiTailed + kTailedPeakParams * charge);
+    out->chiOnePeak = std::isfinite(chiTailed) && chiTailed + kTailedPeakParams * charge <= chiOne + kOnePeakParams * charge
+                          ? chiTailed
+                          : chiOne;
+    out->chiTwoPeaks = chiTwo;
+    out->evidence = bicOne - (chiTwo + kTwoPeaksParams * charge);
+    return std::isfinite(bicOne) && std::isfinite(chiTwo);
+}
+
+namespace {
+
+// Whether two peaks near each other (the taller at m1, the other at m2, each with its SD; the
+// diploid G1's SD `g1sd`; the second compared only within `reachSDs` of them) are the shape of one
+// peak: the counts do not show two peaks apart by more than 1.45 SDs each holding cells of their
+// own outside the other's flank, or two peaks do not explain the counts better than one shaped
+// peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
+// two populations whatever the shape.
+bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs) {
+    if (std::fabs(m2 - m1) >= reachSDs * g1sd) return false;
+    PeakShapeComparison cmp;
+    if (!ComparePeakShapes(m1, s1, m2, s2, &cmp)) return false;
+    if (cmp.points < kMinPoints) return true;
+    if (std::fabs(cmp.m2 - cmp.m1) >= kJudgedSDs * g1sd) return false;
+    if (std::fabs(cmp.m2 - cmp.m1) < kSameG1SDs * std::max(cmp.s1, cmp.s2)) return true;
+    const bool secondAbove = cmp.m2 > cmp.m1;
+    const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
+        const double z = ((above ? from + kFlankSDs * fromSd : from - kFlankSDs * fromSd) - mean) / sd;
+        return above ? 1.0 - Phi(z) : Phi(z);
+    };
+    const double both = cmp.area1 + cmp.area2;
+    const double own1 = cmp.area1 * outside(cmp.m1, cmp.s1, cmp.m2, cmp.s2, !secondAbove);
+    const double own2 = cmp.area2 * outside(cmp.m2, cmp.s2, cmp.m1, cmp.s1, secondAbove);
+    if (!(both > 0.0) || std::min(own1, own2) < kOwnCellsShare * both) return true;
+    return cmp.evidence < kMinEvidence;
+}
+
+// Whether the second population of the current two-cycle fit (aneuploid 1 beside the diploid G1)
+// is only the shape of one G1 peak, judged where the taller of the two stands.
+bool SecondPopulationIsPeakShape() {
+    const auto& fa = cFitArrays;
+    if (fa.cModelLetter != 'T') return false;
+    const double m1 = P(2), s1 = std::fabs(P(3)), m2 = P(fa.ixA1Mean), s2 = std::fabs(P(fa.ixA1SD));
+    if (!(m1 > 0.0) || !(m2 > 0.0) || !(s1 > 0.0) || !(s2 > 0.0)) return false;
+    const bool dipTaller = std::fabs(P(1)) * s1 >= std::fabs(P(fa.ixA1Height)) * s2;
+    const bool shape =
+        dipTaller ? OnlyPeakShape(m1, s1, m2, s2, s1, kJudgedSDs) : OnlyPeakShape(m2, s2, m1, s1, s1, kJudgedSDs);
+    if (shape) cFitVerdict.shapeFound = true;
+    return shape;
+}
+
+// ---- An apoptotic hump ---------------------------------------------------------------------------
+// Populations of one sample have G1 peaks of about the same CV: a hypodiploid population with a
+// cycle of its own is no broader than the diploid G1. Apoptotic humps are two to three times as
+// wide as the G1 beside them; a peak this many times as wide is no G1 of a population.
+constexpr double kBroadCVRatio = 1.7;
+// The hump lies this far below the G1 at most and at least (D.I.): closer, it is the G1's own
+// lower flank; further down, debris.
+constexpr double kHumpHighestDI = 0.93;
+constexpr double kHumpLowestDI = 0.4;
+// It stands apart from the G1 by as many of the G1's SDs as a peak shape may reach (closer, two
+// populations under one broad peak are the peak-shape comparison's to judge), and holds fewer
+// cells than the cycling population beside it (percent of all cells): a broad peak holding most
+// cells is the sample's own G1, however wide.
+constexpr double kHumpMaxPctTotal = 50.0;
+
+// Whether the lowest population of the current two- or three-cycle fit is such a hump; its
+// channel value in *mean.
+bool BroadPeakBelowG1(double* mean) {
+    const auto& pp = cPeakParams;
+    const auto& av = cAnalysisVars;
+    if (cFitArrays.cModelLetter != 'T') return false;
+    const bool diploidLower = pp.dblDipG1Mean <= pp.dblAn1G1Mean;
+    const double hump = diploidLower ? pp.dblDipG1Mean : pp.dblAn1G1Mean;
+    const double g1 = diploidLower ? pp.dblAn1G1Mean : pp.dblDipG1Mean;
+    const double humpCV = diploidLower ? av.dblDipCV : av.dblAn1CV;
+    const double cv = diploidLower ? av.dblAn1CV : av.dblDipCV;
+    const double pctTotal = diploidLower ? av.dblDipPctTotal : av.dblAn1PctTotal;
+    if (!(hump > 0.0) || !(g1 > hump) || !(cv > 0.0) || !std::isfinite(humpCV)) return false;
+    if (!ExcessStandsBelowG1(hump, g1, cv * g1 / 100.0)) return false;
+    if (humpCV < kBroadCVRatio * cv || !(pctTotal < kHumpMaxPctTotal)) return false;
+    *mean = hump;
+    return true;
+}
+
+// ---- A population without a cycle of its own, and the sample's own aggregates -------------------
+// A population at the diploid G2 has a cycle of its own where its S phase and its G2 each hold at
+// least this many percent of its cells. Without one it is the diploid G2 off the model's G2/G1
+// ratio (its G1 then holds the G2 cells, its S and G2 next to none). Tetraploid populations
+// beside a diploid keep several percent in each, even at 1 % of the events.
+constexpr double kOwnCyclePct = 3.0;
+// A population's G2 peak lies inside the fitted channels where this many of its SDs above its mean
+// do; a G2 beyond them has no cells the counts can show, and only the S phase is judged.
+constexpr double kG2InsideSDs = 2.0;
+
+// Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
+// phases) is one the counts explain without it: at the diploid G2 without a cycle of its own;
+// above it, a G1 peak the sample's own doublets explain (G1 with G2/M cells near 2.7 times the
+// G1), or a G2 inside the channels without a cycle (the tail of the diploid G2 the fit gave a G1
+// to, its cells in S). A standard or a population above the G2 whose G2 lies beyond the last
+// channel is kept where its G1 is a peak beyond the doublets.
+bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2, double cv) {
+    const auto& fa = cFitArrays;
+    const auto& pp = cPeakParams;
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    if (points < 1 || !(g1 > pp.dblDipG1Mean)) return false;
+    const double sdG2 = std::fabs(P(fa.ixG2SD));
+    const bool g2Inside = g2 > 0.0 && g2 * (1.0 + kG2InsideSDs * std::fabs(cv) / 100.0) <= XDATA(points);
+    const bool ownCycle = pctS >= kOwnCyclePct && (!g2Inside || pctG2 >= kOwnCyclePct);
+    // (A population tried at the 4C peak the one cycle missed is judged there wherever the fit
+    // put it.)
+    const bool atG2 = std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 || cFitVerdict.fourCTried;
+    if (atG2) return !ownCycle;
+    if (!(g1 > pp.dblDipG2Mean)) return false;
+    if (g2Inside && !ownCycle) return true;
+    return !PeakBeyondOwnAggregates(g1, std::fabs(cv) / 100.0 * g1);
+}
+
+// The first population of the current two- or three-cycle fit the counts explain without it.
+bool PopulationWithoutCycle(int* population) {
+    const auto& fa = cFitArrays;
+    const auto& av = cAnalysisVars;
+    const auto& pp = cPeakParams;
+    if (fa.cModelLetter != 'T') return false;
+    if (av.dblAn1PctTotal > 0.0 &&
+        ExplainedWithoutPopulation(pp.dblAn1G1Mean, av.dblAn1PctS, av.dblAn1PctG2, pp.dblAn1G2Mean, av.dblAn1CV)) {
+        *population = 1;
+        return true;
+    }
+    if (fa.lgThirdCycle && av.dblAn2PctTotal > 0.0 &&
+        ExplainedWithoutPopulation(pp.dblAn2G1Mean, av.dblAn2PctS, av.dblAn2PctG2, pp.dblAn2G2Mean, av.dblAn2CV)) {
+        *population = 2;
+        return true;
+    }
+    return false;
+}
+
+// ---- A peak of its own ----------------------------------------------------------------------------
+// The G1 of a population between the diploid G1 and G2 is a peak of its own in the counts: beside
+// the diploid G1 and G2 peaks as the fit placed them, the diploid's S phase and debris are smooth
+// (a level, a slope and a curvature over a few SDs), a population's G1 peak is not. Its counts
+// are read as far as the peak-shape comparison reads them (`kWindowSDs` of its SDs either side),
+// and the peak is no broader than an apoptotic hump is (`kBroadCVRatio` times the diploid G1's
+// CV at its place). Judged only where it lies that far inside the diploid G2's lower flank
+// (`kJudgedSDs` of that peak's SDs below it): closer, it is the diploid G2's to judge.
+constexpr int kSmoothTerms = 3 + 2;
+constexpr int kPeakTerms = 3;
+// Above the diploid G2 the one-population reading is the doublets (their scale) over a level and a
+// slope.
+constexpr int kAggregateTerms = 3;
+
+// Whether population 1 or 2 of the current fit, its G1 at `m` (SD `s`), is a peak the counts
+// show: a peak over the smooth background explains the counts around it better than the
+// background alone by the criterion. True where too few channels lie there to tell.
+bool PeakEarned(double m, double s) {
+    const auto& fa = cFitArrays;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    if (!(m > 0.0) || !(s > 0.0) || !(g1 > 0.0) || !(sd1 > 0.0) || points < 2) return true;
+    const double widest = kBroadCVRatio * sd1 / g1 * m;
+    const double reach = std::max(kWindowSDs * std::min(s, widest), kMinReach);
+    const double lo = std::max<double>(XDATA(1), m - reach), hi = std::min<double>(XDATA(points), m + reach);
+    Counts c;
+    if (!ReadCounts(lo, hi, &c)) return true;
+    const int n = static_cast<int>(c.x.size());
+    if (n < kSmoothTerms + kPeakTerms + 2) return true;
+    const auto smooth = [&](std::vector<std::vector<double>>& basis) {
+        std::vector<double> dip1, dip2, level(n, 1.0), slope(n), curve(n);
+        PeakBins(c, g1, sd1, 0.0, dip1);
+        PeakBins(c, g2, std::max(sd2, 0.3), 0.0, dip2);
+        basis.push_back(std::move(dip1));
+        basis.push_back(std::move(dip2));
+        for (int i = 0; i < n; ++i) {
+            const double u = (c.x[i] - m) / reach;
+            slope[i] = u;
+            curve[i] = u * u;
+        }
+        basis.push_back(std::move(level));
+        basis.push_back(std::move(slope));
+        basis.push_back(std::move(curve));
+    };
+    std::vector<std::vector<double>> bg;
+    smooth(bg);
+    const double chiSmooth = LinearChiSquare(c, bg, 2);
+    const auto peak = [&](const std::array<double, 2>& q, std::vector<double>& r) -> double {
+        const double sd = std::exp(q[1]);
+        if (!(sd > 0.2) || sd > widest || !(q[0] > lo) || !(q[0] < hi)) return INFINITY;
+        std::vector<std::vector<double>> basis(1);
+        PeakBins(c, q[0], sd, 0.0, basis[0]);
+        smooth(basis);
+        return LinearChiSquare(c, basis, 3, nullptr, &r);
+    };
+    const double chiPeak = Marquardt<2>(peak, {m, std::log(std::clamp(s, 0.25, widest))}, {0.3 * s, 0.2});
+    if (!std::isfinite(chiSmooth) || !std::isfinite(chiPeak)) return true;
+    return chiSmooth - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence;
+}
+
+// The first population of the current two- or three-cycle fit whose G1 between the diploid G1 and
+// G2, further from the G1 than its shape reaches, is no peak of its own.
+bool PopulationWithoutPeak(int* population) {
+    const auto& fa = cFitArrays;
+    const auto& pp = cPeakParams;
+    const auto& av = cAnalysisVars;
+    if (fa.cModelLetter != 'T') return false;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    for (int p = 1; p <= (fa.lgThirdCycle ? 2 : 1); ++p) {
+        const double m = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+        const double cv = (p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
+        if (!(m > g1 + kJudgedSDs * sd1) || !(m < g2 - kJudgedSDs * sd2)) continue;
+        if (!PeakEarned(m, std::fabs(cv) * m)) {
+            *population = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- A 4C peak the one cycle misses --------------------------------------------------------------
+// The counts compared reach this many SDs of each peak either side of its fitted centre.
+constexpr double kMisfitWindowSDs = 2.5;
+// The model misses the G2 peak by this many SDs of the chi-square of those channels: a fit of a
+// few thousand events that is off by chance stays well below.
+constexpr double kMinZ = 5.0;
+// A misfit of a peak's shape grows with the peak's height: per unit of height, the G2 peak is
+// missed this many times more than the G1 peak before a second peak is read into it (a tail or
+// heavier flanks show at both peaks alike).
+constexpr double kShapeRatio = 3.0;
+// And it misses the G2 peak's counts by this much, as the square of the misfit relative to the
+// counts beyond what chance gives (0.004: some 6 % of the counts): with hundreds of thousands of
+// events even the small mismatch of a model of aggregates is significant, and stays below.
+constexpr double kMinRelativeMisfit = 0.004;
+// The population is tried this many SDs of the G2 peak off its fitted centre.
+constexpr double kTrialSDs = 1.0;
+
+// ---- A place the counts were found to hold no population at --------------------------------------
+// A population tried at an excess whose fit ends more than this many of its own G1 SDs away from
+// it found no peak of its own there; a peak left out within as many diploid G1 SDs of a place
+// where a tried population was folded back is the one the counts already explained.
+constexpr double kMovedSDs = 2.0;
+
+bool AtPlaceExplained(double place) {
+    double at = 0.0;
+    if (!(place > 0.0) || !UnfittedPeakKept(&at)) return false;
+    return std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
+}
+
+// The population of the fit that is the diploid G2.
+void NoteFold(AutomaticVerdict& v) {
+    for (int p = 1; p <= 2; ++p) {
+        if (DiploidG2WithoutItsCells(p)) {
+            v.folded = p;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool FourCPeakMissed(double* channel) {
+    const auto& fa = cFitArrays;
+    if (fa.cModelLetter != 'N') return false;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(g2 > g1) || !(sd2 > 0.0)) return false;
+    ModelMisfit w1, w2;
+    if (!MeasureModelMisfit(g1, sd1, kMisfitWindowSDs, &w1) || !MeasureModelMisfit(g2, sd2, kMisfitWindowSDs, &w2))
+        return false;
+    if (w2.Z() < kMinZ || w2.PerHeight() < kMinRelativeMisfit) return false;
+    if (w2.PerHeight() < kShapeRatio * std::fmax(w1.PerHeight(), 0.0)) return false;
+    // A 4C peak that holds more cells than the G1 (its height times its width) is a G2/M-rich
+    // culture, or a tetraploid without cycling cells beside it: its misfit is that peak's own
+    // shape, which one histogram cannot tell from a population.
+    if (w2.height * sd2 >= w1.height * sd1) return false;
+    if (channel != nullptr) *channel = g2 + (w2.above > w2.below ? kTrialSDs : -kTrialSDs) * sd2;
+    return true;
+}
+
+bool PeakBeyondOwnAggregates(double m, double s) {
+    const auto& fa = cFitArrays;
+    const auto& pp = cPeakParams;
+    const double sdG2 = std::fabs(P(fa.ixG2SD));
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    if (!(m > 0.0) || !(s > 0.0) || points < 2) return true;
+    const std::vector<double> doublets = OwnDoubletCurve(pp.dblDipG1Mean, pp.dblDipG2Mean, sdG2);
+    if (doublets.empty()) return true;
+    // The counts read: the peak's window, above the diploid G2 peak's upper flank.
+    const double reach = std::max(kWindowSDs * s, kMinReach);
+    const double lo = std::max({static_cast<double>(XDATA(1)), m - reach, pp.dblDipG2Mean + kFlankSDs * sdG2});
+    const double hi = std::min<double>(XDATA(points), m + reach);
+    Counts c;
+    if (!ReadCounts(lo, std::min(hi, static_cast<double>(doublets.size()) - 1.0), &c)) return true;
+    std::vector<double> pairs;
+    for (const double x : c.x) pairs.push_back(doublets[static_cast<std::size_t>(x)]);
+    const int n = static_cast<int>(c.x.size());
+    if (n < kAggregateTerms + kPeakTerms + 2) return true;
+    const auto explanation = [&](std::vector<std::vector<double>>& basis) {
+        std::vector<double> level(n, 1.0), slope(n);
+        for (int i = 0; i < n; ++i) slope[i] = (c.x[i] - m) / reach;
+        basis.push_back(pairs);
+        basis.push_back(std::move(level));
+        basis.push_back(std::move(slope));
+    };
+    std::vector<std::vector<double>> alone;
+    explanation(alone);
+    const double chiAggregates = LinearChiSquare(c, alone, 1);
+    const double widest = std::max(s, 0.3) * kBroadCVRatio;
+    std::vector<double> coef;
+    const auto peak = [&](const std::array<double, 2>& q, std::vector<double>& r) -> double {
+        const double sd = std::exp(q[1]);
+        if (!(sd > 0.2) || sd > widest || !(q[0] > lo) || !(q[0] < hi)) return INFINITY;
+        std::vector<std::vector<double>> basis(1);
+        PeakBins(c, q[0], sd, 0.0, basis[0]);
+        explanation(basis);
+        return LinearChiSquare(c, basis, 2, &coef, &r);
+    };
+    std::array<double, 2> at{};
+    const double chiPeak = Marquardt<2>(peak, {m, std::log(std::max(s, 0.3))}, {0.3 * s, 0.2}, &at);
+    if (!std::isfinite(chiAggregates) || !std::isfinite(chiPeak)) return true;
+    std::vector<double> r;
+    peak(at, r);
+    return chiAggregates - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence &&
+           OwnShare(c.x, c.y, at[0], std::exp(at[1]), coef.empty() ? 0.0 : coef[0]) >= kOwnShare;
+}
+
+void NoteFoldedPopulation(const AutomaticVerdict& v) {
+    auto& run = cFitVerdict;
+    const auto& pp = cPeakParams;
+    const auto& av = cAnalysisVars;
+    const int folded = v.folded == 2 ? 2 : 1;
+    const double g1 = folded == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+    const double sd = (folded == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0 * g1;
+    // Above the diploid G2 a population tried and folded back, for whatever reason, is what one
+    // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
+    // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
+    const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
+    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
+        run.explainedAt = run.triedAt;
+}
+
+bool ExcessIsG1PeakShape(double centre) {
+    const double g1 = P(2), sd = std::fabs(P(3));
+    if (!(g1 > 0.0) || !(sd > 0.0) || !(centre > 0.0)) return false;
+    if (cFitVerdict.shapeFound && std::fabs(centre - g1) < kTailReachSDs * sd) return true;
+    return OnlyPeakShape(g1, sd, centre, sd * centre / g1, sd, kTailReachSDs);
+}
+
+bool ExcessStandsBelowG1(double centre, double g1, double g1sd) {
+    if (!(centre > 0.0) || !(g1 > centre) || !(g1sd > 0.0)) return false;
+    const double di = centre / g1;
+    return di >= kHumpLowestDI && di <= kHumpHighestDI && g1 - centre >= kJudgedSDs * g1sd;
+}
+
+void StartAutomaticVerdicts(bool automatic) {
+    cFitVerdict = FitVerdict{};
+    cFitVerdict.automatic = automatic;
+    ForgetFoldedPeak();
+    ForgetUnfittedPeak();
+}
+
+void ForgetFoldedPeak() {
+    cHistStats.FoldedPeakDI = 0.0f;
+    cHistStats.FoldedPeakPct = 0.0f;
+}
+
+bool AutomaticallyJudged() { return cFitVerdict.automatic; }
+
+AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
+    const FitVerdict& run = cFitVerdict;
+    const bool populationTried = run.populationTried;
+    const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
+    const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
+    AutomaticVerdict v;
+    if (cModelSets.lgConfidenceDue) {
+        // The first fit: the plausibility tests of the series runs but those of the G1 positions
+        // alone (a standard or a population in the upper half of the range stays found), then
+        // whether each second population is earned.
+        if (cycles && BroadPeakBelowG1(&v.addAt)) {
+            // The lowest "population" is a broad hump below the G1 (apoptotic cells): the cycling
+            // population is the diploid one, the hump an apoptotic peak beside it.
+            v.next = AutomaticNext::ApoptoticPeak;
+            v.why = AutomaticWhy::BroadPeakBelowG1;
+        } else if (cycles && AneuploidImplausible(false)) {
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::CyclesImplausible;
+            NoteFold(v);
+        } else if (cycles && PopulationWithoutCycle(&v.folded)) {
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::PopulationWithoutCycle;
+        } else if (cycles && PopulationWithoutPeak(&v.folded)) {
+            // A "population" the counts show no peak of: the diploid's S phase or debris.
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::PopulationWithoutPeak;
+        } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped &&
+                   cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean) {
+            // A population tried beside the G1 may end below the diploid one: the populations are
+            // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
+            // road found its second population.
+            v.next = AutomaticNext::SwapPopulations;
+            v.why = AutomaticWhy::LowestG1IsDiploid;
+        } else if (cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
+            // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::PopulationIsPeakShape;
+        } else if (oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt)) {
+            // The excess was tried as a population and folded back: the counts hold no population
+            // of their own there, and the one cycle stands.
+            v.why = AutomaticWhy::PopulationWithoutCycle;
+            v.forgetUnfitted = true;
+        } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
+            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
+            // a population of its own before the fit is called failed.
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::TallestPeakUnfitted;
+        } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::PeakUnfitted;
+        } else if (oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::G1OfTwoPopulations;
+        } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
+            // One cycle whose G2 peak is a population beside the diploid G2: the population is
+            // tried, and kept only where it has a cycle of its own.
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::FourCPeakMissed;
+        }
+    } else if (cycles) {
+        // The model shown after the confidence models holds a population the first fit did not
+        // judge as it stands: the page describes the model it shows, so the analysis is fitted
+        // again without one it does not earn.
+        NoteFold(v);
+        if (v.folded != 0 || PopulationWithoutCycle(&v.folded)) {
+            v.next = AutomaticNext::FewerCycles;
+            v.why = v.folded != 0 && DiploidG2WithoutItsCells(v.folded) ? AutomaticWhy::ShownModelFoldsPopulation
+                                                                        : AutomaticWhy::PopulationWithoutCycle;
+            v.afterModels = true;
+        }
+    } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
+        // The one cycle shown leaves a peak out that its first fit did not judge: that peak is
+        // tried as a population, the confidence models following.
+        v.next = AutomaticNext::AddPopulation;
+        v.why = AutomaticWhy::ShownModelLeavesPeakOut;
+        v.afterModels = true;
+    } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
+        v.next = AutomaticNext::AddPopulation;
+        v.why = AutomaticWhy::FourCPeakMissed;
+        v.afterModels = true;
+    }
+    return v;
+}
+
+void NoteAutomaticPlausibility(FitFault fault) {
+    // An automatic fit outside a series run. They judge the figures the fit left, also when it
+    // ran away: what follows does not depend on whether the fit is reported as failed.
+    cFitVerdict.last = AutomaticVerdict{};
+    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || cFitVerdict.refits >= kMaxAutomaticRefits)
+        return;
+    cFitVerdict.last = JudgeAutomaticFit(fault);
+    if (cFitVerdict.last.forgetUnfitted) ForgetUnfittedPeak();
+}

@@ -1,0 +1,151 @@
+// The automatic verdict: what an automatic run makes of the populations its fits find, beyond
+// the plausibility tests of the cycles.
+//
+// One question is asked of every second population an automatic fit holds or leaves out: do the
+// counts need it? Real samples give one population several ways of looking like two: its G0/G1
+// peak is rarely Gaussian (a right tail, heavier flanks); its own cells stick together (doublets
+// at 4C to 8C, a hump near 2.7 times the G1 beside a G2/M-rich culture); apoptotic cells make a
+// broad hump below the G1; its G2 stands off the model's fixed G2/G1 ratio. A population is kept
+// only where a model with it explains the counts better than each of those one-population
+// explanations by a criterion that charges for every parameter it adds (the Bayesian information
+// criterion on the Poisson chi-square, below), and where it holds cells of its own outside them.
+// Otherwise the page is the one population the plausibility tests leave.
+//
+// The verdict is a value kept with the fit (`cFitVerdict`): every road that shows the fit shows
+// the same page. A fit the user asked for (a model chosen by hand, a series run) is judged by the
+// plausibility tests alone: this verdict never touches it.
+#pragma once
+
+#include "engine/fitcheck.h"
+
+// What an automatic run does with a fit whose figures were just computed, and why.
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak };
+enum class AutomaticWhy {
+    None,
+    CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
+    TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
+    PeakUnfitted,               // one cycle leaves a peak of its own out
+    G1OfTwoPopulations,         // one cycle's G1 peak is two peaks of two populations
+    ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
+    ShownModelLeavesPeakOut,    // the one cycle shown (after a failed first fit) leaves a peak out
+    LowestG1IsDiploid,          // a population tried ends below the diploid G1: the two exchange
+    PopulationIsPeakShape,      // the second population is the diploid G1 peak's own shape
+    BroadPeakBelowG1,           // the lowest "population" is an apoptotic hump below the G1
+    PopulationWithoutCycle,     // a population at or above the diploid G2 without a cycle of its own:
+                                // the diploid G2 off its ratio, or the sample's own aggregates
+    PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
+    FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
+};
+
+struct AutomaticVerdict {
+    AutomaticNext next = AutomaticNext::Keep;
+    AutomaticWhy why = AutomaticWhy::None;
+    bool afterModels = false;  // judged on the model shown after the confidence models
+    int folded = 0;            // the population folded into one population (1 or 2); 0 none
+    double addAt = 0.0;        // channel value of the peak to fit as a population (or as the
+                               // apoptotic peak)
+    bool forgetUnfitted = false;  // the peak kept as left out is explained without a population
+};
+
+// The verdict kept with the fit, and what the automatic run that made it has done.
+struct FitVerdict {
+    // The fit shown came from an automatic run (AutoFit, its batch and watch roads, the host's
+    // AutoFit): the rules of this module judged it. A fit asked for by hand leaves this clear.
+    bool automatic = false;
+    // The last judgement: what the run did with its last fit and why.
+    AutomaticVerdict last;
+    // (The misfit term of the S-phase grade is no part of it: the grade works it out from the
+    // histogram and the model it grades alone, `GradeMisfitOfModelShown`, so that the same model on
+    // the same counts reads the same grade whichever road fitted it.)
+
+    // The run: how often it fitted again, whether it tried a population (once a run) and where,
+    // whether it exchanged the two populations (once a run), and the place of a peak the counts
+    // were found to hold no population at (a population tried there was folded back).
+    int refits = 0;
+    bool firstFitFailed = false;  // its first fit failed (its statistics judged no peak)
+    bool populationTried = false;
+    bool populationsSwapped = false;
+    double triedAt = 0.0;
+    double explainedAt = 0.0;
+    // A population tried at the 4C peak the one cycle missed.
+    bool fourCTried = false;
+    // A second population beside the G1 was found to be the G1 peak's shape this run.
+    bool shapeFound = false;
+};
+extern FitVerdict cFitVerdict;
+
+// An automatic run fits again at most this often after its first fit: its callers step that
+// many refits at most.
+constexpr int kMaxAutomaticRefits = 4;
+
+// The one place that decides what an automatic run does with the current fit (work blocks; the
+// first fit while `lgConfidenceDue` is set, else the model shown after the confidence models):
+// keep it; fit again with one cycle fewer where a population is not earned; with a peak the fit
+// left out as a population; with the two populations exchanged (detection puts the populations
+// in G1 order, the lowest the diploid one); or with one cycle and an apoptotic peak. `fault` is
+// the fit check's verdict on the same figures.
+AutomaticVerdict JudgeAutomaticFit(FitFault fault);
+
+// Judges the fit whose figures were just computed when an automatic run outside a series fitted
+// it, and keeps the verdict for label 7900.
+void NoteAutomaticPlausibility(FitFault fault);
+
+// Label 7900 fits the current fit again with one cycle fewer (`v.folded` the population folded, 0
+// where the plausibility tests dropped the last): where the run tried a population, the place
+// tried is explained without one when it lies above the diploid G2 (the sample's aggregates, the
+// G2's tail), when the fit found no cycle or no peak of its own there, or when it moved the
+// population away (onto the diploid G2).
+void NoteFoldedPopulation(const AutomaticVerdict& v);
+
+// Whether the current one-cycle fit (work blocks: the fit points, the model at them, the fitted
+// parameters) misses its G2 peak by far more than chance and by far more, for its height, than it
+// misses its G1 peak. The channel to try a population at (on the side of the G2 peak that holds
+// more counts above the model) in *channel.
+bool FourCPeakMissed(double* channel = nullptr);
+
+// A new model choice: the automatic run starts again, nothing is folded, tried or explained.
+// `automatic`: whether the choice is an automatic run.
+void StartAutomaticVerdicts(bool automatic);
+
+// A new analysis of the histogram: the folded-peak record that documents of earlier versions
+// carry is cleared, so that no saved analysis holds another fit's record.
+void ForgetFoldedPeak();
+
+// Whether the fit shown is judged by the automatic verdict (see `FitVerdict::automatic`).
+bool AutomaticallyJudged();
+
+// ---- The comparison of explanations -----------------------------------------------------------
+
+// Two readings of the counts around two G1 peaks near each other: two Gaussian peaks, or one
+// peak carrying a tail on either side and heavier flanks (each over the same local background of
+// debris and S phase), fitted by damped least squares and weighed by the information criterion.
+struct PeakShapeComparison {
+    int points = 0;             // channels compared
+    double chiOnePeak = 0.0;    // chi-square of one shaped peak
+    double chiTwoPeaks = 0.0;   // chi-square of two Gaussian peaks
+    double evidence = 0.0;      // the information criterion of one shaped peak less that of two peaks
+    double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;  // the two peaks fitted (centres, SDs)
+    double area1 = 0.0, area2 = 0.0;                // and their cells
+};
+
+// Compares the two readings of the counts (`RawHistogram` over the fit points) around the peaks
+// at channel values m1 (the taller) and m2 with SDs s1 and s2. False where the peaks given are no
+// peaks; with fewer channels there than the models need (`points`), nothing is fitted.
+bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComparison* out);
+
+// Whether a peak-shaped excess of the counts at channel value `centre` beside the G1 peak of the
+// current one-cycle fit is the G1 peak's own shape: an excess as close as a tail's reaches is
+// compared, and two peaks fitted there three G1 SDs apart or more are two populations.
+bool ExcessIsG1PeakShape(double centre);
+
+// Whether a peak above the diploid G2 of the current fit, at channel value `m` with SD `s`, is a
+// peak of its own beyond the sample's own aggregates: the doublets of its cells (their scale free)
+// with a peak there explain the counts around it better than the doublets alone, by the
+// criterion. True where nothing can be told.
+bool PeakBeyondOwnAggregates(double m, double s);
+
+// Whether an excess at `centre` stands where an apoptotic hump stands: below the G1 at `g1` (SD
+// `g1sd`), apart from its lower flank. Such an excess is tried as a population even where a
+// tailed G1 would fit it: the two cycles then show a population, or the hump that is fitted as
+// the apoptotic peak.
+bool ExcessStandsBelowG1(double centre, double g1, double g1sd);

@@ -1,0 +1,497 @@
+// The verdict table: histograms whose truth is known, each opened with File, Open (type ASCII)
+// and fitted with AutoFit (F7) as a user does, the page scored against the truth. Classes:
+// generated one-population diploids (Gaussian, right-tailed and heavy-flanked peaks, with 0 to
+// 15 % aggregates and 0 to 40 % debris), G2/M-rich cultures, apoptotic humps, two-population
+// mixtures (D.I. 0.80 to 2.2, 10 to 50 % of the cells), tetraploids with their own cycle, the
+// real histograms of the shared collection (one population, or plant nuclei with a standard),
+// and real-shaped rows: the real one-population histograms re-binned at gains 0.8 to 1.25,
+// alone or mixed with a copy of themselves stretched by a D.I., sampled at 20,000 or 100,000
+// events.
+//
+// Scoring. One population: correct is a page that names no aneuploid population, whose fit did
+// not fail and whose G0/G1 is the population's (within 15 % of its channel: a tail moves the
+// fitted mean by less, the G2/M or a hump lie much farther); the note "A DNA-tetraploid
+// population cannot be excluded." is acceptable, since one histogram cannot tell a tetraploid
+// without a cycle of its own from the G2/M. Wrong kinds: "aneuploid" (a population named),
+// "failed" (no fit, or "The fit failed"), "wrongG1" (the G0/G1 taken on another peak).
+// Two populations: correct is a page that names the second population with its D.I. within 3 %
+// (relative) of the truth, the lower G0/G1 taken as the diploid (a D.I. below 1 reads as its
+// inverse): 3 % is about one SD of a G1 peak at the CVs here, far outside what a fit of 20,000
+// events errs by (well under 1 %) and close enough that a population read elsewhere (the G2/M,
+// the aggregates) never counts. Wrong kinds: "clean" (no aneuploid sentence), "wrongDI" (named,
+// at another D.I. or with the upper peak as the diploid), "failed".
+//
+// Each class prints one line of counts. TARLON_VERDICT_TABLE=/path/file.tsv appends every row's
+// outcome to that file (a header first when it is new), so two builds can be compared row by
+// row; TARLON_VERDICT_TABLE_ALL=1 runs each class's whole grid instead of its default rows (for
+// measuring; the minimums below then are not checked); TARLON_VERDICT_TABLE_FILES=/folder keeps
+// every row's count file there (named in the table's file column), to open it in the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "document/tarlondoc.h"
+#include "engine/blocks.h"
+#include "gatingtest.h"
+#include "support/dnahistfiles.h"
+#include "support/realshaped.h"
+#include "support/synthhist.h"
+
+namespace {
+
+// The fewest correct rows each class's default rows must read. Set from what the program reads
+// today; raise them as the verdict improves, never lower them to pass.
+struct MinimumCorrect {
+    const char* cls;
+    int correct;
+};
+constexpr MinimumCorrect kMinimumCorrect[] = {
+    {"one-population Gaussian", 36},
+    {"one-population tailed", 46},
+    {"one-population heavy flanks", 44},
+    {"G2/M-rich culture", 32},
+    {"apoptotic hump", 24},
+    {"two populations", 53},
+    {"tetraploid", 29},
+    {"real files", 9},
+    {"real-shaped one population", 29},
+    {"real-shaped two populations", 27},
+};
+
+using testsupport::HistogramSpec;
+using testsupport::PeakShape;
+using testsupport::Population;
+
+// A histogram with its truth.
+struct Row {
+    std::string id;              // names the row the same on every build
+    std::vector<double> counts;  // channel 0 first
+    bool two = false;            // two populations
+    double g1 = 0.0;             // the (lower) G0/G1 channel: the diploid the page must show
+    double otherG1 = 0.0;        // two populations: the other G0/G1 channel
+    double sds = 0.0;            // two populations: how many G1 SDs apart the two G0/G1 peaks stand
+};
+
+// What the page read.
+struct Outcome {
+    std::string kind;  // correct, aneuploid, failed, wrongG1, clean, wrongDI
+    char model = ' ';
+    double g1 = 0.0, di = 0.0;
+    std::string text;
+};
+
+bool NamesAPopulation(const std::string& text) {
+    return text.find("aneuploid DNA content") != std::string::npos || text.find("aneuploidies are observed") != std::string::npos;
+}
+
+std::string Score(const Row& r, bool fitted, const Outcome& o) {
+    if (!fitted || o.text.find("The fit failed") != std::string::npos) return "failed";
+    const bool named = NamesAPopulation(o.text);
+    if (!r.two) {
+        if (named) return "aneuploid";
+        return std::fabs(o.g1 / r.g1 - 1.0) <= 0.15 ? "correct" : "wrongG1";
+    }
+    if (!named) return "clean";
+    const double expected = r.otherG1 / r.g1;
+    const bool lowerIsDiploid = std::fabs(o.g1 - r.g1) < std::fabs(o.g1 - r.otherG1);
+    return lowerIsDiploid && std::fabs(o.di / expected - 1.0) <= 0.03 ? "correct" : "wrongDI";
+}
+
+bool WholeGrids() {
+    const char* all = std::getenv("TARLON_VERDICT_TABLE_ALL");
+    return all != nullptr && *all != '\0' && *all != '0';
+}
+
+// `count` of the grid's `size` rows, spread over the grid by a fixed shuffle (a stride would
+// keep to one level of an inner dimension), in grid order; the whole grid when measuring.
+std::vector<int> Chosen(int size, int count) {
+    std::vector<int> order(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) order[static_cast<std::size_t>(i)] = i;
+    if (WholeGrids() || count >= size) return order;
+    std::mt19937 rng(20261216u);
+    for (int i = size - 1; i > 0; --i) std::swap(order[static_cast<std::size_t>(i)], order[rng() % static_cast<unsigned>(i + 1)]);
+    order.resize(static_cast<std::size_t>(count));
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+// A class's grid: each row made only when it is chosen.
+using Grid = std::vector<std::function<Row()>>;
+
+std::vector<Row> Pick(const Grid& grid, int count) {
+    std::vector<Row> rows;
+    for (int c : Chosen(static_cast<int>(grid.size()), count)) rows.push_back(grid[static_cast<std::size_t>(c)]());
+    return rows;
+}
+
+std::string Fixed(double v, int decimals = 2) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+class VerdictTable : public gatingtest::FileOpenWithModelDialogs {
+protected:
+    // File, Open of a count file (type ASCII), then F7 on its window: the page scored.
+    Outcome OpenAndAutoFit(const Row& r, const std::string& path) {
+        Outcome o;
+        testsupport::WriteCountFile(r.counts, path);
+        Open(path, "ASCII (*)");
+        CTarlonDoc* doc = Active();
+        EXPECT_NE(doc, nullptr) << boxes.last();
+        if (doc == nullptr) {
+            o.kind = "failed";
+            return o;
+        }
+        EXPECT_TRUE(PressAutoFit());
+        const bool fitted = doc->m_pStates->states == 8001;
+        o.model = doc->m_pFitArrays->cModelLetter;
+        o.text = PageText(*doc);
+        // A page of fewer channels than the file (the site's data range) shows its channels merged:
+        // the G0/G1 is compared on the file's channels.
+        const int shown = std::max<int>(doc->m_pHistData->NumChannels, 1);
+        o.g1 = doc->m_pPeakParams->dblDipG1Mean * static_cast<double>(r.counts.size()) / shown;
+        if (o.g1 > 0.0) o.di = doc->m_pPeakParams->dblAn1G1Mean / doc->m_pPeakParams->dblDipG1Mean;
+        o.kind = Score(r, fitted, o);
+        return o;
+    }
+
+    // Runs a class's rows: its line of counts printed, its rows written to the table file when
+    // one is named, and its correct rows held to the class's minimum.
+    void RunClass(const char* cls, const std::vector<Row>& rows) {
+        g_bCloseAllPrevAsked = 1;
+        g_bCloseAllPrevWindows = 1;
+        std::map<std::string, int> kinds;
+        int far = 0, farCorrect = 0;
+        std::string lines;
+        int k = 0;
+        for (const Row& r : rows) {
+            // The class's name and the row's place in this run name the file.
+            std::string name = std::string(cls) + "-" + std::to_string(k++) + ".txt";
+            std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/'; }, '_');
+            const char* keep = std::getenv("TARLON_VERDICT_TABLE_FILES");
+            const std::string path = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + name : tmp.file(name);
+            const Outcome o = OpenAndAutoFit(r, path);
+            ++kinds[o.kind];
+            if (r.two && r.sds >= 3.0) {
+                ++far;
+                farCorrect += o.kind == "correct";
+            }
+            std::string text = o.text;
+            std::replace(text.begin(), text.end(), '\t', ' ');
+            lines += std::string(cls) + "\t" + r.id + "\t" + (r.two ? "two" : "one") + "\t" + o.kind + "\t" + std::string(1, o.model) + "\t" +
+                     Fixed(o.g1) + "\t" + Fixed(r.g1) + "\t" + Fixed(o.di, 3) + "\t" + Fixed(r.two ? r.otherG1 / r.g1 : 0.0, 3) + "\t" +
+                     Fixed(r.sds, 1) + "\t" + (text.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos ? "yes" : "no") +
+                     "\t" + name + "\t" + text + "\n";
+        }
+        std::string summary = std::string("[ verdict table ] ") + cls + ": rows " + std::to_string(rows.size()) + ", correct " +
+                              std::to_string(kinds["correct"]);
+        for (const char* kind : {"aneuploid", "failed", "wrongG1", "clean", "wrongDI"})
+            if (kinds.count(kind)) summary += std::string(", ") + kind + " " + std::to_string(kinds[kind]);
+        if (far > 0) summary += " (3 SDs or more apart: " + std::to_string(farCorrect) + " of " + std::to_string(far) + " correct)";
+        std::printf("%s\n", summary.c_str());
+        std::fflush(stdout);
+        WriteRows(lines);
+        if (!WholeGrids()) {
+            int minimum = -1;
+            for (const MinimumCorrect& m : kMinimumCorrect)
+                if (std::string(m.cls) == cls) minimum = m.correct;
+            ASSERT_GE(minimum, 0) << "no minimum for " << cls;
+            EXPECT_GE(kinds["correct"], minimum) << summary;
+        }
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
+
+    // Appends the rows to the file TARLON_VERDICT_TABLE names; a new file gets the header first.
+    static void WriteRows(const std::string& lines) {
+        const char* path = std::getenv("TARLON_VERDICT_TABLE");
+        if (path == nullptr || *path == '\0') return;
+        // "x": only the run that creates the file writes the header, when classes run side by side.
+        if (FILE* fresh = std::fopen(path, "wx")) {
+            std::fputs("class\trow\ttruth\toutcome\tmodel\tg1\tg1Expected\tdi\tdiExpected\tsds\ttetraploidNote\tfile\tpage\n", fresh);
+            std::fclose(fresh);
+        }
+        FILE* f = std::fopen(path, "a");
+        ASSERT_NE(f, nullptr) << path;
+        std::fputs(lines.c_str(), f);
+        std::fclose(f);
+    }
+
+    // The real one-population histograms, read once per class.
+    std::vector<testsupport::RealSource> Sources() {
+        std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
+        for (const auto& s : sources) {
+            EXPECT_FALSE(s.counts.empty()) << s.name;
+            std::printf("[ source ] %s: %zu channels, G0/G1 at %.1f, SD %.1f\n", s.name.c_str(), s.counts.size(), s.g1, s.g1Sd);
+        }
+        sources.erase(std::remove_if(sources.begin(), sources.end(), [](const auto& s) { return s.counts.empty(); }), sources.end());
+        return sources;
+    }
+};
+
+// A generated one-population diploid.
+struct OneSpec {
+    double g1 = 50, cv = 3;
+    PeakShape peaks{};
+    double pctG1 = 60, pctS = 25, pctG2 = 15;
+    double aggregates = 0, debris = 0, events = 20000, triplets = 0.2;
+    testsupport::AddedPeak hump{};
+};
+
+Row OnePopulationRow(const std::string& id, const OneSpec& s, uint32_t seed) {
+    HistogramSpec shape;
+    shape.totalEvents = s.events;
+    shape.debrisFraction = s.debris;
+    shape.aggregateFraction = s.aggregates;
+    shape.tripletShare = s.triplets;
+    shape.added = s.hump;
+    shape.seed = seed;
+    shape.populations = {Population{.g1Mean = s.g1, .cv = s.cv, .pctG1 = s.pctG1, .pctS = s.pctS, .pctG2 = s.pctG2, .peaks = s.peaks}};
+    Row r;
+    r.id = id + ", seed " + std::to_string(seed);
+    r.counts = testsupport::MakeHistogram(shape).counts;
+    r.g1 = s.g1;
+    return r;
+}
+
+// A diploid beside a second population with a cycle of its own at `di`, holding `share` of the cells.
+Row TwoPopulationRow(const std::string& id, double g1, double cv, PeakShape peaks, double di, double share, double debris,
+                     double aggregates, double events, uint32_t seed) {
+    HistogramSpec shape;
+    shape.totalEvents = events;
+    shape.debrisFraction = debris;
+    shape.aggregateFraction = aggregates;
+    shape.seed = seed;
+    shape.populations = {Population{.g1Mean = g1, .cv = cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - share, .peaks = peaks},
+                         Population{.g1Mean = g1 * di, .cv = cv, .pctG1 = 62, .pctS = 24, .pctG2 = 14, .share = share, .peaks = peaks}};
+    Row r;
+    r.id = id + ", seed " + std::to_string(seed);
+    r.counts = testsupport::MakeHistogram(shape).counts;
+    r.two = true;
+    r.g1 = g1 * std::min(di, 1.0);
+    r.otherG1 = g1 * std::max(di, 1.0);
+    r.sds = std::fabs(di - 1.0) / (cv / 100.0 * std::min(di, 1.0));
+    return r;
+}
+
+std::string ShapeName(const PeakShape& p) {
+    if (p.tailSDs > 0) return "right tail " + Fixed(p.tailSDs, 1) + " SD";
+    if (p.heavyShare > 0) return "heavy flanks " + Fixed(p.heavyShare, 2) + " at " + Fixed(p.heavyWidth, 1) + " SD";
+    return "Gaussian";
+}
+
+// One-population diploids of one peak shape over CV, aggregates, debris and events; the phases
+// turn between an ordinary, a G2-richer and a G2-rich diploid (whose G1+G2/M doublets stand
+// near 3C), and the G0/G1's channel with the row.
+std::vector<Row> OnePopulationRows(const std::vector<PeakShape>& shapes, int count, uint32_t seedBase) {
+    struct Phases {
+        double g1, s, g2;
+    };
+    const Phases phases[] = {{60, 25, 15}, {50, 30, 20}, {45, 25, 30}};
+    Grid grid;
+    int i = 0;
+    for (const PeakShape& p : shapes)
+        for (double cv : {3.0, 5.0, 7.0})
+            for (double agg : {0.0, 0.05, 0.10, 0.15})
+                for (double debris : {0.0, 0.2, 0.4})
+                    for (double events : {20000.0, 100000.0}) {
+                        const Phases ph = phases[i % 3];
+                        // The G0/G1 from channel 40 to 79 of 256: the higher, the nearer the last
+                        // channel stand the aggregates of its G2/M cells (4C).
+                        const double g1 = 40.0 + 13.0 * ((i / 2 + i / 7) % 4);
+                        // A tenth to three tenths of the aggregates triplets.
+                        const double triplets = 0.1 + 0.1 * ((i / 5) % 3);
+                        const OneSpec s{.g1 = g1, .cv = cv, .peaks = p, .pctG1 = ph.g1, .pctS = ph.s, .pctG2 = ph.g2,
+                                        .aggregates = agg, .debris = debris, .events = events, .triplets = triplets};
+                        const std::string id = ShapeName(p) + ", G1 at " + Fixed(g1, 0) + ", CV " + Fixed(cv, 1) + ", G1/S/G2 " + Fixed(ph.g1, 0) + "/" + Fixed(ph.s, 0) +
+                                               "/" + Fixed(ph.g2, 0) + ", aggregates " + Fixed(agg) + " (triplets " + Fixed(triplets, 1) + "), debris " +
+                                               Fixed(debris) + ", " + Fixed(events, 0) + " events";
+                        const uint32_t seed = seedBase + static_cast<uint32_t>(i++);
+                        grid.push_back([=] { return OnePopulationRow(id, s, seed); });
+                    }
+    return Pick(grid, count);
+}
+
+TEST_F(VerdictTable, OnePopulationGaussian) {
+    RunClass("one-population Gaussian", OnePopulationRows({PeakShape{}}, 36, 1000));
+}
+
+TEST_F(VerdictTable, OnePopulationTailed) {
+    RunClass("one-population tailed", OnePopulationRows({{.tailSDs = 0.5}, {.tailSDs = 1.0}, {.tailSDs = 1.5}}, 48, 2000));
+}
+
+TEST_F(VerdictTable, OnePopulationHeavyFlanks) {
+    RunClass("one-population heavy flanks",
+             OnePopulationRows({{.heavyShare = 0.2, .heavyWidth = 1.5}, {.heavyShare = 0.2, .heavyWidth = 2.0}, {.heavyShare = 0.35, .heavyWidth = 2.0}},
+                               48, 3000));
+}
+
+// Synchronised cultures with most cells in G2/M and a small G0/G1 at half its position, with
+// the G2/M cells' own doublets at 4C.
+TEST_F(VerdictTable, G2mRichCultures) {
+    struct Phases {
+        double g1, s, g2;
+    };
+    Grid grid;
+    int i = 0;
+    for (const Phases ph : {Phases{30, 15, 55}, Phases{20, 12, 68}, Phases{12, 8, 80}, Phases{8, 5, 87}})
+        for (double cv : {2.5, 4.0})
+            for (double tail : {0.0, 1.0})
+                for (double agg : {0.0, 0.05, 0.10})
+                    for (double events : {20000.0, 100000.0}) {
+                        const OneSpec s{.g1 = 40, .cv = cv, .peaks = {.tailSDs = tail}, .pctG1 = ph.g1, .pctS = ph.s, .pctG2 = ph.g2,
+                                        .aggregates = agg, .events = events, .triplets = 0.1};
+                        const std::string id = "G1/S/G2 " + Fixed(ph.g1, 0) + "/" + Fixed(ph.s, 0) + "/" + Fixed(ph.g2, 0) + ", CV " +
+                                               Fixed(cv, 1) + ", " + ShapeName(s.peaks) + ", aggregates " + Fixed(agg) + ", " +
+                                               Fixed(events, 0) + " events";
+                        const uint32_t seed = 4000 + static_cast<uint32_t>(i++);
+                        grid.push_back([=] { return OnePopulationRow(id, s, seed); });
+                    }
+    RunClass("G2/M-rich culture", Pick(grid, 32));
+}
+
+// A diploid (G1 at 60) with a hump of apoptotic cells below its G0/G1.
+TEST_F(VerdictTable, ApoptoticHumps) {
+    Grid grid;
+    int i = 0;
+    for (double at : {0.65, 0.75, 0.85})
+        for (double share : {0.05, 0.10, 0.20})
+            for (double tail : {0.0, -1.0})
+                for (double cv : {3.0, 4.5})
+                    for (double events : {20000.0, 100000.0}) {
+                        const double humpCv = i % 2 ? 9.0 : 12.0;
+                        const OneSpec s{.g1 = 60, .cv = cv, .events = events, .hump = {.mean = 60 * at, .cv = humpCv, .fraction = share, .tail = tail}};
+                        const std::string id = "hump at " + Fixed(at) + " G1, CV " + Fixed(humpCv, 0) + ", " + Fixed(share) + " of the events" +
+                                               (tail < 0 ? ", tailed down" : "") + ", G1 CV " + Fixed(cv, 1) + ", " + Fixed(events, 0) + " events";
+                        const uint32_t seed = 5000 + static_cast<uint32_t>(i++);
+                        grid.push_back([=] { return OnePopulationRow(id, s, seed); });
+                    }
+    RunClass("apoptotic hump", Pick(grid, 24));
+}
+
+// A diploid beside a population with its own cycle at D.I. 0.80 to 2.2 (2.0 is the tetraploids'
+// own class), 10 to 50 % of the cells; debris and aggregates turn with the row.
+TEST_F(VerdictTable, TwoPopulations) {
+    Grid grid;
+    int i = 0;
+    for (double di : {0.80, 0.85, 0.90, 0.95, 1.05, 1.10, 1.15, 1.20, 1.30, 1.45, 1.60, 1.75, 1.85, 2.20})
+        for (double share : {0.10, 0.20, 0.35, 0.50})
+            for (double cv : {3.0, 5.0})
+                for (double tail : {0.0, 1.0}) {
+                    const double debris = (i % 3) * 0.15, agg = (i % 4) * 0.04, events = i % 2 ? 100000.0 : 20000.0;
+                    const std::string id = "D.I. " + Fixed(di) + ", " + Fixed(share) + " of the cells, CV " + Fixed(cv, 1) + ", " +
+                                           ShapeName({.tailSDs = tail}) + ", debris " + Fixed(debris) + ", aggregates " + Fixed(agg) + ", " +
+                                           Fixed(events, 0) + " events";
+                    const uint32_t seed = 6000 + static_cast<uint32_t>(i++);
+                    grid.push_back([=] { return TwoPopulationRow(id, 50, cv, {.tailSDs = tail}, di, share, debris, agg, events, seed); });
+                }
+    RunClass("two populations", Pick(grid, 64));
+}
+
+// A diploid beside a (near-)tetraploid population with its own cycle.
+TEST_F(VerdictTable, Tetraploids) {
+    Grid grid;
+    int i = 0;
+    for (double di : {1.90, 1.95, 2.00, 2.05, 2.10})
+        for (double share : {0.15, 0.25, 0.35, 0.50})
+            for (double cv : {3.0, 4.5})
+                for (double events : {20000.0, 100000.0}) {
+                    const double debris = (i % 3) * 0.15, agg = (i % 4) * 0.03;
+                    const std::string id = "D.I. " + Fixed(di) + ", " + Fixed(share) + " of the cells, CV " + Fixed(cv, 1) + ", debris " +
+                                           Fixed(debris) + ", aggregates " + Fixed(agg) + ", " + Fixed(events, 0) + " events";
+                    const uint32_t seed = 7000 + static_cast<uint32_t>(i++);
+                    grid.push_back([=] { return TwoPopulationRow(id, 45, cv, {}, di, share, debris, agg, events, seed); });
+                }
+    RunClass("tetraploid", Pick(grid, 32));
+}
+
+// The real histograms themselves: the one-population ones the real-shaped rows are made from,
+// and the plant nuclei with a co-chopped standard (two populations; where a person and an
+// independent fitter put their G0/G1 peaks, in channels of 256).
+TEST_F(VerdictTable, RealFiles) {
+    std::vector<Row> rows;
+    for (const auto& s : Sources()) {
+        Row r;
+        r.id = s.name;
+        r.counts = s.counts;
+        r.g1 = s.g1;
+        rows.push_back(r);
+    }
+    struct TwoPopulationFile {
+        const char* file;
+        double g1, standard;  // G0/G1 peaks, channels of 256
+    };
+    const TwoPopulationFile files[] = {{"188-15.LMD", 98.5, 135.5}, {"222.LMD", 120.7, 165.6}, {"350.LMD", 123.5, 167.5}, {"734.LMD", 50.1, 138.2}};
+    for (const TwoPopulationFile& f : files) {
+        Row r;
+        r.id = f.file;
+        for (uint32_t v : testsupport::DnaHistogramCounts(gatingtest::kData + "dna/" + f.file, "FL3 INT LIN")) r.counts.push_back(v);
+        EXPECT_FALSE(r.counts.empty()) << f.file;
+        const double scale = static_cast<double>(r.counts.size()) / 256.0;
+        r.two = true;
+        r.g1 = f.g1 * scale;
+        r.otherG1 = f.standard * scale;
+        r.sds = (r.otherG1 - r.g1) / testsupport::PeakSd(r.counts, static_cast<int>(r.g1));
+        rows.push_back(r);
+    }
+    RunClass("real files", rows);
+}
+
+// The real one-population histograms at gains 0.8 to 1.25, 20,000 and 100,000 events.
+TEST_F(VerdictTable, RealShapedOnePopulation) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    Grid grid;
+    int i = 0;
+    for (const auto& s : sources)
+        for (double gain : {0.80, 0.90, 1.00, 1.10, 1.25})
+            for (int events : {20000, 100000}) {
+                const uint32_t seed = 8000 + static_cast<uint32_t>(i++);
+                grid.push_back([&s, gain, events, seed] {
+                    Row r;
+                    r.id = s.name + ", gain " + Fixed(gain) + ", " + std::to_string(events) + " events, seed " + std::to_string(seed);
+                    r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .events = events, .seed = seed});
+                    r.g1 = s.g1 * gain;
+                    return r;
+                });
+            }
+    RunClass("real-shaped one population", Pick(grid, 70));
+}
+
+// A real one-population histogram plus a copy of itself stretched by a D.I. of 0.80 to 2.2
+// holding 10 to 50 % of the events; the gain and the events turn with the row.
+TEST_F(VerdictTable, RealShapedTwoPopulations) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    Grid grid;
+    int i = 0;
+    const double gains[] = {0.80, 0.90, 1.00, 1.10, 1.25};
+    for (const auto& s : sources)
+        for (double di : {0.80, 0.85, 0.90, 1.10, 1.15, 1.20, 1.35, 1.50, 1.70, 1.85, 2.00, 2.20})
+            for (double share : {0.10, 0.20, 0.35, 0.50}) {
+                const double gain = gains[i % 5];
+                const int events = (i / 5) % 2 ? 100000 : 20000;
+                const uint32_t seed = 9000 + static_cast<uint32_t>(i++);
+                grid.push_back([&s, gain, events, seed, di, share] {
+                    Row r;
+                    r.id = s.name + ", D.I. " + Fixed(di) + ", " + Fixed(share) + " of the events, gain " + Fixed(gain) + ", " +
+                           std::to_string(events) + " events, seed " + std::to_string(seed);
+                    r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .di = di, .share = share, .events = events, .seed = seed});
+                    r.two = true;
+                    r.g1 = s.g1 * gain * std::min(di, 1.0);
+                    r.otherG1 = s.g1 * gain * std::max(di, 1.0);
+                    r.sds = std::fabs(di - 1.0) * s.g1 / (s.g1Sd * std::min(di, 1.0));
+                    return r;
+                });
+            }
+    RunClass("real-shaped two populations", Pick(grid, 112));
+}
+
+}  // namespace
