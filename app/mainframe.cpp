@@ -1057,11 +1057,8 @@ void CMainFrame::OnG2G1Ratio() {
     CTarlonApp& app = TarlonApp();
     app.m_bUserG2G1Ratio = true;
     if (CTarlonDoc* doc = app.ActiveDocument(); doc != nullptr && doc->m_nMode == kModeDnaHistogram) {
-        doc->TakeDefaultG2G1Ratio();
-        // As a file opened now would start: every population's ratio the one set.
-        doc->m_pModelSets->dblG21B = cDataVars_Saved.dblG2G1Ratio;
-        doc->m_pModelSets->dblG21An1 = cDataVars_Saved.dblG2G1Ratio;
-        doc->m_pModelSets->dblG21An2 = cDataVars_Saved.dblG2G1Ratio;
+        doc->TakeG2G1RatioSet();
+        doc->UpdateAllViews(nullptr);
     }
 }
 

@@ -308,6 +308,18 @@ void CTarlonDoc::TakeDefaultG2G1Ratio() {
     G2G1RatioCopy(*m_pFitArrays) = ratio;
 }
 
+void CTarlonDoc::TakeG2G1RatioSet() {
+    TakeDefaultG2G1Ratio();
+    // As a file opened now would start: every population's ratio the one set.
+    m_pModelSets->dblG21B = m_pDataVars->dblG2G1Ratio;
+    m_pModelSets->dblG21An1 = m_pDataVars->dblG2G1Ratio;
+    m_pModelSets->dblG21An2 = m_pDataVars->dblG2G1Ratio;
+    // The peaks the next fit starts from were found at the ratio the page had; found again at the
+    // one set, the page's next fit is the fit of a file opened at it, not one that depends on the
+    // ratio the page happened to be opened with.
+    if (CanPrepareDataRange()) SetDataRange(m_pDataVars->DataRange);
+}
+
 void CTarlonDoc::OnRefitWithDefaultModels() {
     KeepStateBeforeRefit();
     TakeDefaultG2G1Ratio();

@@ -208,6 +208,9 @@ public:
     void OnRefitWithDefaultModels();
     // The default G2/G1 ratio (G2/G1 =) becomes the ratio this analysis fits with from its next fit.
     void TakeDefaultG2G1Ratio();
+    // The G2/G1 ratio the user set is this page's from its next fit, which starts as a file opened
+    // at that ratio would.
+    void TakeG2G1RatioSet();
     // A refit keeps what the document held before it until the refit's dialog fits; Cancel
     // puts that back (true when there was a refit to undo).
     bool CancelRefit();
