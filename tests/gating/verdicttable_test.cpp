@@ -56,14 +56,14 @@ struct MinimumCorrect {
 };
 constexpr MinimumCorrect kMinimumCorrect[] = {
     {"one-population Gaussian", 36},
-    {"one-population tailed", 46},
-    {"one-population heavy flanks", 44},
+    {"one-population tailed", 47},
+    {"one-population heavy flanks", 48},
     {"G2/M-rich culture", 32},
     {"apoptotic hump", 24},
     {"two populations", 53},
     {"tetraploid", 29},
     {"real files", 9},
-    {"real-shaped one population", 29},
+    {"real-shaped one population", 32},
     {"real-shaped two populations", 27},
 };
 
