@@ -108,14 +108,14 @@ std::vector<double> Rebin(const std::vector<double>& counts, double gain, int ch
     return out;
 }
 
-std::vector<double> RealShapedExpected(const RealSource& source, const RealShapedSpec& spec) {
+std::vector<double> RealShapedExpected(const RealSource& source, const RealShapedRecipe& recipe) {
     const int channels = static_cast<int>(source.counts.size());
-    std::vector<double> out = Rebin(source.counts, spec.gain, channels);
-    if (!(spec.di > 0.0) || !(spec.share > 0.0)) return out;
+    std::vector<double> out = Rebin(source.counts, recipe.gain, channels);
+    if (!(recipe.di > 0.0) || !(recipe.share > 0.0)) return out;
     // Both parts as shares of the source's events, so `share` is the copy's share of the events
     // the two hold before any are lost past the last channel.
-    const std::vector<double> copy = Rebin(source.counts, spec.gain * spec.di, channels);
-    for (std::size_t c = 0; c < out.size(); ++c) out[c] = (1.0 - spec.share) * out[c] + spec.share * copy[c];
+    const std::vector<double> copy = Rebin(source.counts, recipe.gain * recipe.di, channels);
+    for (std::size_t c = 0; c < out.size(); ++c) out[c] = (1.0 - recipe.share) * out[c] + recipe.share * copy[c];
     return out;
 }
 
@@ -136,8 +136,8 @@ std::vector<double> DrawEvents(const std::vector<double>& expected, int events, 
     return out;
 }
 
-std::vector<double> MakeRealShaped(const RealSource& source, const RealShapedSpec& spec) {
-    return DrawEvents(RealShapedExpected(source, spec), spec.events, spec.seed);
+std::vector<double> MakeRealShaped(const RealSource& source, const RealShapedRecipe& recipe) {
+    return DrawEvents(RealShapedExpected(source, recipe), recipe.events, recipe.seed);
 }
 
 void WriteCountFile(const std::vector<double>& counts, const std::string& path) {

@@ -39,7 +39,8 @@ double PeakSd(const std::vector<double>& counts, int top);
 // holds the events off the instrument's scale: they stay in the last channel.
 std::vector<double> Rebin(const std::vector<double>& counts, double gain, int channels);
 
-struct RealShapedSpec {
+// How a real-shaped histogram is made from its source.
+struct RealShapedRecipe {
     double gain = 1.0;      // of the whole histogram
     double di = 0.0;        // the stretched copy's D.I.; 0: one population
     double share = 0.0;     // of the events in the stretched copy
@@ -49,13 +50,13 @@ struct RealShapedSpec {
 
 // The expected counts of a real-shaped histogram (the source's channel count): the source at the
 // gain, and for a mixture (1 - share) of it plus `share` of the copy at gain x D.I.
-std::vector<double> RealShapedExpected(const RealSource& source, const RealShapedSpec& spec);
+std::vector<double> RealShapedExpected(const RealSource& source, const RealShapedRecipe& recipe);
 
 // `events` events drawn from the expected counts (a multinomial sample, from a fixed seed).
 std::vector<double> DrawEvents(const std::vector<double>& expected, int events, uint32_t seed);
 
 // The two together: a real-shaped histogram as counts.
-std::vector<double> MakeRealShaped(const RealSource& source, const RealShapedSpec& spec);
+std::vector<double> MakeRealShaped(const RealSource& source, const RealShapedRecipe& recipe);
 
 // A histogram as a count file, one count a line: what File, Open (type ASCII) reads.
 void WriteCountFile(const std::vector<double>& counts, const std::string& path);
