@@ -664,6 +664,9 @@ TARLON_BLOCK_PAIR(AnalysisRange, cAnalysisRange)
 TARLON_BLOCK_PAIR(ConfidenceLogic, cConfidenceLogic)
 TARLON_BLOCK_PAIR(RegionStats, cRegionStats)
 
+// A parameter of the current fit (work blocks) by its index; 0 at an index no model has.
+inline double FitParamOrZero(int ix) { return Arr1<double, 28>::has(ix) ? cFitParams.FitParam(ix) : 0.0; }
+
 #undef TARLON_BLOCK_PAIR
 
 // Blocks that exist once and are used directly (no work copy).

@@ -24,7 +24,7 @@ constexpr double kMinPerPoint = 2.0;
 // counts) reaches this: about a fifth of the counts there, a peak drawn well below or above the
 // data's, not a small mismatch of shape that many events make significant.
 constexpr double kClearRelativeMisfit = 0.05;
-double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
+constexpr auto P = FitParamOrZero;
 
 }  // namespace
 

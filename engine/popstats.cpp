@@ -21,7 +21,7 @@ namespace {
 
 // A parameter by its index short; an index that no parameter was given reads 0, so a model
 // that does not allocate a term never reads outside the vector.
-double P(int ix) { return Arr1<double, 28>::has(ix) ? cFitParams.FitParam(ix) : 0.0; }
+constexpr auto P = FitParamOrZero;
 
 // The slot whose per-slot columns are written; a block restored with a slot outside 1..6 is
 // taken as slot 1, the user's own fit.

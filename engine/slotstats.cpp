@@ -34,7 +34,7 @@ void ResetSlotStats() {
 EngineResetRegistration sReset(&ResetSlotStats);
 
 // Parameter value and error by index short; an index no parameter was given reads 0.
-double P(int ix) { return Arr1<double, 28>::has(ix) ? cFitParams.FitParam(ix) : 0.0; }
+constexpr auto P = FitParamOrZero;
 double E(int ix) { return Arr1<double, 28>::has(ix) ? cFitParams.FitParamError(ix) : 0.0; }
 
 // Fitted parameters have the indices 1..iNumFree; the others are fixed or tied.

@@ -47,7 +47,7 @@ constexpr double kMinWindowZ = 4.0;
 constexpr double kMinWindowRatio = 1.5;
 constexpr double kTrialSDs = 1.0;
 
-double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
+constexpr auto P = FitParamOrZero;
 
 struct Excess {
     double cells = 0.0, centre = 0.0, spread = 0.0, significance = 0.0;

@@ -20,7 +20,7 @@ namespace {
 void ForgetVerdict() { cFitVerdict = FitVerdict{}; }
 EngineResetRegistration gResetVerdict(&ForgetVerdict);
 
-double P(int ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 0.0; }
+constexpr auto P = FitParamOrZero;
 
 bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mode; }
 
