@@ -29,8 +29,10 @@ struct Doublets {
     double stretch = 1.0;
     bool any = false;
 
-    // The events paired are those from channel `firstCell` on (all of them from 0).
-    Doublets(int last, double base, double at, int firstCell = 0)
+    // The events paired are those from channel `firstCell` on (all of them from 0). The doublets
+    // are read up to channel `readTo` with a stretch of at most `widest`: pairs beyond are not
+    // worked out (a pass over every pair of channels is the cost of this curve).
+    Doublets(int last, double base, double at, int firstCell, int readTo, double widest)
         : h(static_cast<size_t>(last), 0.0), pairs(2 * static_cast<size_t>(last), 0.0) {
         double events = 0.0;
         for (int c = 0; c < last; ++c) {
@@ -39,9 +41,10 @@ struct Doublets {
         }
         if (!(events > 0.0) || !(at > 0.0)) return;
         any = true;
+        const int highest = std::clamp(static_cast<int>(readTo * widest) + 1, 0, 2 * last - 2);
         for (int i = std::max(firstCell, 0); i < last; ++i) {
             if (h[i] == 0.0) continue;
-            for (int k = std::max(firstCell, 0); k < last; ++k) pairs[i + k] += h[i] * h[k] / events;
+            for (int k = std::max(firstCell, 0); k < last && i + k <= highest; ++k) pairs[i + k] += h[i] * h[k] / events;
         }
         stretch = 2.0 * base / at;
     }
@@ -87,10 +90,11 @@ double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, do
     if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return 1.0;
     // A doublet of the G1 peak's contents lands on the population's G2 (instruments put a doublet
     // a little below twice its single).
-    const Doublets doublets(last, g1, g2, static_cast<int>(std::clamp(cellsFrom, 0.0, static_cast<double>(last))));
-    if (!doublets.any) return 1.0;
     const int from = std::max(0, static_cast<int>(std::ceil(g1 + kAboveG1SDs * sd1)));
     const int to = std::min(last - 1, static_cast<int>(g2 + kBeyondG2SDs * sd2));
+    const Doublets doublets(last, g1, g2, static_cast<int>(std::clamp(cellsFrom, 0.0, static_cast<double>(last))), to,
+                            2.0 * g1 / g2);
+    if (!doublets.any) return 1.0;
     // The doublets hold as many events as the counts allow: nowhere between the two peaks, nor on
     // the G2 peak, do they put more than is there (a population's own S phase lies between, so
     // the doublets are never taken as more than the counts of the part of it they fit least).
@@ -120,13 +124,13 @@ std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2) {
     // some samples) is left out, or its pairs with the cells fill the channels above the G2 and
     // the doublets fitted there fall short of the hump at 3C.
     const int firstCell = static_cast<int>(std::max(0.0, dipG1 - kCellsFromSDs * dipSD2 * dipG1 / dipG2));
-    Doublets doublets(last, dipG1, dipG2, firstCell);
-    if (!doublets.any) return {};
-    const int to = last - 1;
     // Doublets land at the sum of their two contents as the instrument shows it: at twice a
     // single, or where the diploid's own G2/G1 ratio puts a doubled content (an instrument that
     // is not quite linear), or between. The placing that fits the counts best is taken.
     const double dipRatio = dipG2 / dipG1;
+    const int to = last - 1;
+    Doublets doublets(last, dipG1, dipG2, firstCell, to, 2.0 / std::min(dipRatio, 2.0));
+    if (!doublets.any) return {};
     double best = -1.0, stretch = 1.0;
     for (const double ratio : {dipRatio, 0.5 * (dipRatio + 2.0), 2.0}) {
         doublets.stretch = 2.0 / ratio;

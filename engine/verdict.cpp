@@ -265,12 +265,13 @@ double TwoPeaksChi(const Counts& c, double m1, double s1, double m2, double* are
 // The damped least-squares minimum of a chi-square over D parameters: `residuals(q, r)` gives the
 // weighted residuals at q and returns their sum of squares (not finite where q is no model).
 // Derivatives by forward differences of `step` / 100 (the parameters' scales).
+// A fit whose chi-square falls below `enough` stops there: the caller only asks whether it does.
 template <std::size_t D, class R>
 double Marquardt(R residuals, std::array<double, D> q, const std::array<double, D>& step,
-                 std::array<double, D>* at = nullptr) {
+                 std::array<double, D>* at = nullptr, double enough = -INFINITY) {
     std::vector<double> r, rk, rt;
     double chi = residuals(q, r);
-    if (!std::isfinite(chi)) {
+    if (!std::isfinite(chi) || chi < enough) {
         if (at != nullptr) *at = q;
         return chi;
     }
@@ -343,16 +344,24 @@ double Marquardt(R residuals, std::array<double, D> q, const std::array<double, 
             }
             lambda *= 10.0;
         }
-        if (!better || gained <= kSettled * (1.0 + chi)) break;
+        if (!better || gained <= kSettled * (1.0 + chi) || chi < enough) break;
     }
     if (at != nullptr) *at = q;
     return chi;
 }
 
-}  // namespace
+// The two readings of the counts around two G1 peaks near each other: two Gaussian peaks, or one
+// peak carrying a tail on either side and heavier flanks (each over the same local background of
+// debris and S phase). The two peaks are fitted first: where they stand too close or hold too few
+// cells of their own, the shaped peak need not be fitted at all.
+struct PeakShapeWindow {
+    Counts c;
+    double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;  // the peaks given, the taller first
+};
 
-bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComparison* out) {
-    *out = PeakShapeComparison{};
+// The counts (`RawHistogram` over the fit points) around the peaks at channel values m1 (the
+// taller) and m2 with SDs s1 and s2; false where the peaks given are no peaks.
+bool ReadPeakShapeWindow(double m1, double s1, double m2, double s2, PeakShapeWindow* w) {
     if (!(m1 > 0.0) || !(m2 > 0.0) || !(s1 > 0.0) || !(s2 > 0.0)) return false;
     const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
     if (points < 2) return false;
@@ -360,45 +369,19 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
     const double reach1 = std::max(kWindowSDs * s1, kMinReach), reach2 = std::max(kWindowSDs * s2, kMinReach);
     const double lo = std::max<double>(XDATA(1), std::min(m1 - reach1, m2 - reach2));
     const double hi = std::min<double>(XDATA(points), std::max(m1 + reach1, m2 + reach2));
-    Counts c;
-    if (!ReadCounts(lo, hi, &c)) return false;
-    const int n = static_cast<int>(c.x.size());
-    out->points = n;
-    if (n < kMinPoints) return true;
+    w->m1 = m1, w->s1 = s1, w->m2 = m2, w->s2 = s2;
+    return ReadCounts(lo, hi, &w->c);
+}
 
-    // One shaped peak, started at the taller of the two (the first): with a tail toward the
-    // other, without a tail but with heavier flanks, and with a tail on its flanks alone.
-    const double tall = m1, sd = std::min(s1, s2);
-    const auto one = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double {
-        const double s = std::exp(q[1]);
-        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
-        const double w = 1.0 + 3.0 / (1.0 + std::exp(-q[3]));
-        const double tau2 = std::clamp(q[4], -4.0, 4.0) * s;
-        if (!(s > 0.2) || s > 4.0 * std::max(s1, s2) || !std::isfinite(q[0])) return INFINITY;
-        return OnePeakChi(c, q[0], s, tau, w, tau2, &r);
-    };
-    const double toward = std::clamp((m2 - m1) / sd, -3.0, 3.0);
-    double chiOne = INFINITY;
-    // (A tail shorter than a twentieth of the SD is no tail: the fits start with a small one, where
-    // the counts tell which way it grows.)
-    const double small = toward >= 0.0 ? 0.3 : -0.3;
-    for (const std::array<double, 5>& start : {std::array<double, 5>{tall, std::log(sd), toward, 0.0, toward},
-                                               std::array<double, 5>{tall, std::log(sd), small, -1.0, small},
-                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}})
-        chiOne = std::min(chiOne, Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}));
-
-    // One peak with a tail alone.
-    const auto tailed = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
-        const double s = std::exp(q[1]);
-        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
-        if (!(s > 0.2) || s > 4.0 * std::max(s1, s2) || !std::isfinite(q[0])) return INFINITY;
-        std::vector<std::vector<double>> basis(1);
-        PeakBins(c, q[0], s, tau, basis[0]);
-        AddBackground(c, q[0], s, basis);
-        return LinearChiSquare(c, basis, 2, nullptr, &r);
-    };
-    const double chiTailed = Marquardt<3>(tailed, {tall, std::log(sd), toward == 0.0 ? small : toward}, {0.5 * sd, 0.3, 0.5});
-
+// Two Gaussian peaks of one CV fitted to the window: their chi-square, and the peaks in *fitted
+// (centres, SDs, cells).
+struct TwoPeaks {
+    double chi = INFINITY;
+    double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0, area1 = 0.0, area2 = 0.0;
+};
+TwoPeaks FitTwoPeaks(const PeakShapeWindow& w) {
+    const Counts& c = w.c;
+    const double m1 = w.m1, s1 = w.s1, m2 = w.m2, sd = std::min(w.s1, w.s2);
     const auto two = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
         const double s = std::exp(q[1]);
         if (!(s > 0.2) || !(q[0] > 0.0) || !(q[2] > 0.0) || !std::isfinite(s)) return INFINITY;
@@ -408,33 +391,69 @@ bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComp
     // second two SDs from the taller on its side (a fit from the peaks given can lose the second
     // in the taller's flank and end with no cells in it).
     std::array<double, 3> at{};
-    double chiTwo = Marquardt<3>(two, {m1, std::log(s1), m2}, {0.3 * s1, 0.2, 0.3 * s1}, &at);
+    TwoPeaks fit;
+    fit.chi = Marquardt<3>(two, {m1, std::log(s1), m2}, {0.3 * s1, 0.2, 0.3 * s1}, &at);
     {
         std::array<double, 3> at2{};
         const double side = m2 >= m1 ? 1.0 : -1.0;
         const double chi2 = Marquardt<3>(two, {m1, std::log(sd), m1 + side * 2.0 * sd}, {0.3 * sd, 0.2, 0.3 * sd}, &at2);
-        if (chi2 < chiTwo) {
-            chiTwo = chi2;
+        if (chi2 < fit.chi) {
+            fit.chi = chi2;
             at = at2;
         }
     }
-    out->m1 = at[0];
-    out->s1 = std::exp(at[1]);
-    out->m2 = at[2];
-    out->s2 = out->s1 * at[2] / at[0];
-    TwoPeaksChi(c, out->m1, out->s1, out->m2, &out->area1, &out->area2);
-
-    const double charge = std::log(static_cast<double>(n));
-    const double bicOne = std::min(chiOne + kOnePeakParams * charge, chiTailed + kTailedPeakParams * charge);
-    out->chiOnePeak = std::isfinite(chiTailed) && chiTailed + kTailedPeakParams * charge <= chiOne + kOnePeakParams * charge
-                          ? chiTailed
-                          : chiOne;
-    out->chiTwoPeaks = chiTwo;
-    out->evidence = bicOne - (chiTwo + kTwoPeaksParams * charge);
-    return std::isfinite(bicOne) && std::isfinite(chiTwo);
+    fit.m1 = at[0];
+    fit.s1 = std::exp(at[1]);
+    fit.m2 = at[2];
+    fit.s2 = fit.s1 * at[2] / at[0];
+    TwoPeaksChi(c, fit.m1, fit.s1, fit.m2, &fit.area1, &fit.area2);
+    return fit;
 }
 
-namespace {
+// One shaped peak fitted to the window, started at the taller of the two: with a tail alone, and
+// with heavier flanks (a tail toward the other, no tail, a tail on its flanks alone). Returns its
+// information criterion, the better reading's; its fits stop once it falls below `enough` (the
+// caller asks whether it does), so it is then no minimum. Not finite where no reading is a model
+// of the counts.
+double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
+    const Counts& c = w.c;
+    const double tall = w.m1, sd = std::min(w.s1, w.s2), widest = 4.0 * std::max(w.s1, w.s2);
+    const double charge = std::log(static_cast<double>(c.x.size()));
+    const auto one = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double {
+        const double s = std::exp(q[1]);
+        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
+        const double wide = 1.0 + 3.0 / (1.0 + std::exp(-q[3]));
+        const double tau2 = std::clamp(q[4], -4.0, 4.0) * s;
+        if (!(s > 0.2) || s > widest || !std::isfinite(q[0])) return INFINITY;
+        return OnePeakChi(c, q[0], s, tau, wide, tau2, &r);
+    };
+    const auto tailed = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
+        const double s = std::exp(q[1]);
+        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
+        if (!(s > 0.2) || s > widest || !std::isfinite(q[0])) return INFINITY;
+        std::vector<std::vector<double>> basis(1);
+        PeakBins(c, q[0], s, tau, basis[0]);
+        AddBackground(c, q[0], s, basis);
+        return LinearChiSquare(c, basis, 2, nullptr, &r);
+    };
+    const double toward = std::clamp((w.m2 - w.m1) / sd, -3.0, 3.0);
+    // (A tail shorter than a twentieth of the SD is no tail: the fits start with a small one, where
+    // the counts tell which way it grows.)
+    const double small = toward >= 0.0 ? 0.3 : -0.3;
+    double best = Marquardt<3>(tailed, {tall, std::log(sd), toward == 0.0 ? small : toward}, {0.5 * sd, 0.3, 0.5},
+                               nullptr, enough - kTailedPeakParams * charge) +
+                  kTailedPeakParams * charge;
+    if (!std::isfinite(best)) best = INFINITY;
+    for (const std::array<double, 5>& start : {std::array<double, 5>{tall, std::log(sd), toward, 0.0, toward},
+                                               std::array<double, 5>{tall, std::log(sd), small, -1.0, small},
+                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}}) {
+        if (best < enough) break;
+        best = std::min(best, Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}, nullptr,
+                                           enough - kOnePeakParams * charge) +
+                                  kOnePeakParams * charge);
+    }
+    return best;
+}
 
 // Whether two peaks near each other (the taller at m1, the other at m2, each with its SD; the
 // diploid G1's SD `g1sd`; the second compared only within `reachSDs` of them) are the shape of one
@@ -444,21 +463,28 @@ namespace {
 // two populations whatever the shape.
 bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs) {
     if (std::fabs(m2 - m1) >= reachSDs * g1sd) return false;
-    PeakShapeComparison cmp;
-    if (!ComparePeakShapes(m1, s1, m2, s2, &cmp)) return false;
-    if (cmp.points < kMinPoints) return true;
-    if (std::fabs(cmp.m2 - cmp.m1) >= kJudgedSDs * g1sd) return false;
-    if (std::fabs(cmp.m2 - cmp.m1) < kSameG1SDs * std::max(cmp.s1, cmp.s2)) return true;
-    const bool secondAbove = cmp.m2 > cmp.m1;
+    PeakShapeWindow w;
+    if (!ReadPeakShapeWindow(m1, s1, m2, s2, &w)) return false;
+    const int n = static_cast<int>(w.c.x.size());
+    if (n < kMinPoints) return true;
+    const TwoPeaks two = FitTwoPeaks(w);
+    // Readings that are no models of these counts judge nothing: the populations stand.
+    if (!std::isfinite(two.chi) || !std::isfinite(OnePeakCriterion(w, INFINITY))) return false;
+    if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * g1sd) return false;
+    if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2)) return true;
+    const bool secondAbove = two.m2 > two.m1;
     const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
         const double z = ((above ? from + kFlankSDs * fromSd : from - kFlankSDs * fromSd) - mean) / sd;
         return above ? 1.0 - Phi(z) : Phi(z);
     };
-    const double both = cmp.area1 + cmp.area2;
-    const double own1 = cmp.area1 * outside(cmp.m1, cmp.s1, cmp.m2, cmp.s2, !secondAbove);
-    const double own2 = cmp.area2 * outside(cmp.m2, cmp.s2, cmp.m1, cmp.s1, secondAbove);
+    const double both = two.area1 + two.area2;
+    const double own1 = two.area1 * outside(two.m1, two.s1, two.m2, two.s2, !secondAbove);
+    const double own2 = two.area2 * outside(two.m2, two.s2, two.m1, two.s1, secondAbove);
     if (!(both > 0.0) || std::min(own1, own2) < kOwnCellsShare * both) return true;
-    return cmp.evidence < kMinEvidence;
+    // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
+    // soon as they come within it.
+    const double twoCriterion = two.chi + kTwoPeaksParams * std::log(static_cast<double>(n));
+    return OnePeakCriterion(w, twoCriterion + kMinEvidence) < twoCriterion + kMinEvidence;
 }
 
 // Whether the second population of the current two-cycle fit (aneuploid 1 beside the diploid G1)

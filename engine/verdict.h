@@ -116,23 +116,6 @@ bool AutomaticallyJudged();
 
 // ---- The comparison of explanations -----------------------------------------------------------
 
-// Two readings of the counts around two G1 peaks near each other: two Gaussian peaks, or one
-// peak carrying a tail on either side and heavier flanks (each over the same local background of
-// debris and S phase), fitted by damped least squares and weighed by the information criterion.
-struct PeakShapeComparison {
-    int points = 0;             // channels compared
-    double chiOnePeak = 0.0;    // chi-square of one shaped peak
-    double chiTwoPeaks = 0.0;   // chi-square of two Gaussian peaks
-    double evidence = 0.0;      // the information criterion of one shaped peak less that of two peaks
-    double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;  // the two peaks fitted (centres, SDs)
-    double area1 = 0.0, area2 = 0.0;                // and their cells
-};
-
-// Compares the two readings of the counts (`RawHistogram` over the fit points) around the peaks
-// at channel values m1 (the taller) and m2 with SDs s1 and s2. False where the peaks given are no
-// peaks; with fewer channels there than the models need (`points`), nothing is fitted.
-bool ComparePeakShapes(double m1, double s1, double m2, double s2, PeakShapeComparison* out);
-
 // Whether a peak-shaped excess of the counts at channel value `centre` beside the G1 peak of the
 // current one-cycle fit is the G1 peak's own shape: an excess as close as a tail's reaches is
 // compared, and two peaks fitted there three G1 SDs apart or more are two populations.
