@@ -205,14 +205,16 @@ std::vector<CycleShape> CyclesShown() {
     return cycles;
 }
 
-double ModelShownAt(double x, const std::vector<CycleShape>& cycles) {
-    double v = 0.0;
+double BadShownAt(double x) {
     const HistStats& hs = cHistStats;
-    if (BadOn()) {
-        const double e = x + 1.0;  // as an element
-        if (e + 0.5 >= hs.iBkgLowFirst && e + 0.5 < hs.iBkgHighLast)
-            v += cFitMisc.BadCurveWork(ClampChannel(static_cast<int>(e + 0.5)));
-    }
+    if (!BadOn()) return 0.0;
+    const double e = x + 1.0;  // as an element
+    if (e + 0.5 >= hs.iBkgLowFirst && e + 0.5 < hs.iBkgHighLast) return cFitMisc.BadCurveWork(ClampChannel(static_cast<int>(e + 0.5)));
+    return 0.0;
+}
+
+double ModelShownAt(double x, const std::vector<CycleShape>& cycles) {
+    double v = BadShownAt(x);
     for (const CycleShape& c : cycles) {
         v += SPhaseAt(c, x);
         v += Gauss(c.g1Height, x, c.g1Mean, c.g1SD, 12.0, true);

@@ -46,3 +46,6 @@ std::vector<CycleShape> CyclesShown();
 // computed). The peak in the noise is left out: the statistics take it out of the B.A.D. curve
 // and the drawing puts it back, so near it the curve depends on the step it is read at.
 double ModelShownAt(double x, const std::vector<CycleShape>& cycles);
+// The B.A.D. curve's part of it at channel value x (0 outside the background windows or without
+// the B.A.D. model).
+double BadShownAt(double x);

@@ -120,5 +120,24 @@ GradeMisfit GradeMisfitOfModelShown() {
         counts.push_back(RawHistogram(e));
     }
     const std::vector<CycleShape> cycles = CyclesShown();
-    return JudgeGradeMisfit(x, counts, [&](double at) { return ModelShownAt(at, cycles); }, peaks, cConfidenceLogic.THRESH1);
+
+    // Each line that shows the grade asks for it (the panel's and the interpretation's, a cycle
+    // each, the statistics row): the model is drawn over the peaks' channels once for the same
+    // model on the same counts. Everything the verdict reads is in the key.
+    std::vector<double> key = x;
+    key.insert(key.end(), counts.begin(), counts.end());
+    for (const CycleShape& c : cycles)
+        key.insert(key.end(), {c.g1Height, c.g1Mean, c.g1SD, c.g2Height, c.g2Mean, c.g2SD, c.s0, c.s1, c.s2,
+                               c.syncHeight, c.syncMean, c.syncSD});
+    for (const JudgedPeak& p : peaks) key.insert(key.end(), {p.centre, p.sd, static_cast<double>(p.kind)});
+    key.insert(key.end(), {static_cast<double>(fa.cModelLetter), P(fa.ixOvlHeight), P(fa.ixOvlMean), P(fa.ixOvlSD),
+                           static_cast<double>(cConfidenceLogic.THRESH1)});
+    for (const double ch : x) key.push_back(BadShownAt(ch));
+    static std::vector<double> lastKey;
+    static GradeMisfit lastVerdict;
+    if (key == lastKey) return lastVerdict;
+    lastVerdict = JudgeGradeMisfit(x, counts, [&](double at) { return ModelShownAt(at, cycles); }, peaks,
+                                   cConfidenceLogic.THRESH1);
+    lastKey = std::move(key);
+    return lastVerdict;
 }

@@ -44,7 +44,8 @@ struct Doublets {
         const int highest = std::clamp(static_cast<int>(readTo * widest) + 1, 0, 2 * last - 2);
         for (int i = std::max(firstCell, 0); i < last; ++i) {
             if (h[i] == 0.0) continue;
-            for (int k = std::max(firstCell, 0); k < last && i + k <= highest; ++k) pairs[i + k] += h[i] * h[k] / events;
+            const double share = h[i] / events;
+            for (int k = std::max(firstCell, 0); k < last && i + k <= highest; ++k) pairs[i + k] += share * h[k];
         }
         stretch = 2.0 * base / at;
     }
