@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,20 @@ std::vector<File> GeneratedFiles() {
     return files;
 }
 
+// TARLON_BENCH_FILES=text times only the files whose name holds the text;
+// TARLON_BENCH_PER_FILE=1 prints each file's time (a line "FILE<tab>name<tab>ms" on the error
+// stream), so that two builds can be compared file by file.
+const char* Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 // Runs every file of the set from a fresh engine per pass; the counters as the header says.
-void AutoFitOverASet(benchmark::State& state, const std::vector<File>& files) {
+void AutoFitOverASet(benchmark::State& state, const std::vector<File>& set) {
+    std::vector<File> files;
+    for (const File& f : set)
+        if (Setting("TARLON_BENCH_FILES") == nullptr || f.name.find(Setting("TARLON_BENCH_FILES")) != std::string::npos)
+            files.push_back(f);
     // The processor time of the fit: on a machine shared with other work the wall clock measures
     // the others too (the benchmark's own Time column still shows it).
     const auto now = [] {
@@ -148,6 +161,8 @@ void AutoFitOverASet(benchmark::State& state, const std::vector<File>& files) {
         std::sort(t.begin(), t.end());
         perFile.push_back(t.empty() ? 0.0 : t[t.size() / 2]);
     }
+    if (Setting("TARLON_BENCH_PER_FILE") != nullptr)
+        for (std::size_t i = 0; i < files.size(); ++i) std::fprintf(stderr, "FILE\t%s\t%.3f\n", files[i].name.c_str(), perFile[i]);
     if (perFile.empty()) return;
     const auto worst = std::max_element(perFile.begin(), perFile.end()) - perFile.begin();
     double sum = 0.0;

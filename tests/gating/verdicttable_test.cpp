@@ -24,7 +24,8 @@
 // Each class prints one line of counts. TARLON_VERDICT_TABLE=/path/file.tsv appends every row's
 // outcome to that file (a header first when it is new), so two builds can be compared row by
 // row; TARLON_VERDICT_TABLE_ALL=1 runs each class's whole grid instead of its default rows (for
-// measuring; the minimums below then are not checked); TARLON_VERDICT_TABLE_FILES=/folder keeps
+// measuring; the minimums below then are not checked); TARLON_VERDICT_TABLE_ROW=text runs the
+// rows whose id holds the text; TARLON_VERDICT_TABLE_FILES=/folder keeps
 // every row's count file there (named in the table's file column), to open it in the program.
 #include <gtest/gtest.h>
 
@@ -111,6 +112,13 @@ bool WholeGrids() {
     return all != nullptr && *all != '\0' && *all != '0';
 }
 
+// TARLON_VERDICT_TABLE_ROW=text runs only the rows whose id holds that text (for looking into
+// one row; the minimums then are not checked).
+const char* RowsWanted() {
+    const char* wanted = std::getenv("TARLON_VERDICT_TABLE_ROW");
+    return wanted != nullptr && *wanted != '\0' ? wanted : nullptr;
+}
+
 // `count` of the grid's `size` rows, spread over the grid by a fixed shuffle (a stride would
 // keep to one level of an inner dimension), in grid order; the whole grid when measuring.
 std::vector<int> Chosen(int size, int count) {
@@ -175,6 +183,7 @@ protected:
         std::string lines;
         int k = 0;
         for (const Row& r : rows) {
+            if (RowsWanted() != nullptr && r.id.find(RowsWanted()) == std::string::npos) continue;
             // The class's name and the row's place in this run name the file.
             std::string name = std::string(cls) + "-" + std::to_string(k++) + ".txt";
             std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/'; }, '_');
@@ -201,7 +210,7 @@ protected:
         std::printf("%s\n", summary.c_str());
         std::fflush(stdout);
         WriteRows(lines);
-        if (!WholeGrids()) {
+        if (!WholeGrids() && RowsWanted() == nullptr) {
             int minimum = -1;
             for (const MinimumCorrect& m : kMinimumCorrect)
                 if (std::string(m.cls) == cls) minimum = m.correct;
