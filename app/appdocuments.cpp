@@ -333,7 +333,7 @@ void CTarlonApp::ConnectShell() {
         if (m_pMainWnd)
             if (platform::CChildFrame* child = m_pMainWnd->MDIGetActive()) child->showMaximized();
     };
-    doc.closeAllWindows = [this] { OnCloseAllWindows(); };
+    doc.closePreviousWindows = [this](platform::CChildFrame* keep) { CloseAllWindowsBut(keep); };
     doc.resetProjection = [this](platform::CChildFrame* frame) { ResetProjection(frame); };
     doc.clearProjection = [this](platform::CChildFrame* frame) { ClearProjection(frame); };
     doc.documentClosing = [this](CTarlonDoc* closing) { OnDocumentClosing(closing); };
@@ -357,7 +357,7 @@ std::vector<std::string> MissingStartupHooks() {
     need(static_cast<bool>(doc.openDataFile), "DocumentShell.openDataFile");
     need(static_cast<bool>(doc.hasActiveChild), "DocumentShell.hasActiveChild");
     need(static_cast<bool>(doc.maximizeActiveChild), "DocumentShell.maximizeActiveChild");
-    need(static_cast<bool>(doc.closeAllWindows), "DocumentShell.closeAllWindows");
+    need(static_cast<bool>(doc.closePreviousWindows), "DocumentShell.closePreviousWindows");
     need(static_cast<bool>(doc.activeView), "DocumentShell.activeView");
     need(doc.resetProjection && doc.clearProjection, "DocumentShell: the projection links");
     need(static_cast<bool>(doc.documentClosing), "DocumentShell.documentClosing");

@@ -430,6 +430,8 @@ public:
     // ---- Window management -----------------------------------------------------------------
     // Each walk goes once round the child windows from the active one.
     void OnCloseAllWindows();
+    // Closes every window but `keep` (none: every window), each with its save question.
+    void CloseAllWindowsBut(platform::CChildFrame* keep);
     void CloseGateAndRegionWindows();
     bool HasGateOrRegionWindow() const;
     void MinimizeAllWindows();

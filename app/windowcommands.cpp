@@ -80,9 +80,11 @@ void TileVertically(QMdiArea* area) {
     if (active != nullptr && area->activeSubWindow() != active) area->setActiveSubWindow(active);
 }
 
-void CTarlonApp::OnCloseAllWindows() {
+void CTarlonApp::OnCloseAllWindows() { CloseAllWindowsBut(nullptr); }
+
+void CTarlonApp::CloseAllWindowsBut(platform::CChildFrame* keep) {
     for (const QPointer<platform::CChildFrame>& child : ChildWindowsFromActive(m_pMainWnd)) {
-        if (child.isNull()) continue;
+        if (child.isNull() || child.data() == keep) continue;
         if (CTarlonDoc* doc = DocOf(child.data()); doc && g_bSuppressSavePrompt) doc->SetModifiedFlag(false);
         // A window kept open by its save question ends the walk: the user said stop.
         if (!CloseChild(child.data())) return;

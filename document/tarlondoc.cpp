@@ -546,7 +546,8 @@ bool CTarlonDoc::OnOpenDocument(const std::string& path) {
                 if (g_bWatchMode) g_bCloseAllPrevWindows = 1;
                 else if (shell.askCloseAllPrevWindows) shell.askCloseAllPrevWindows();
                 g_bCloseAllPrevAsked = 1;
-                if (g_bCloseAllPrevWindows && shell.closeAllWindows) shell.closeAllWindows();
+                // (The window this document opens into is already there: it stays.)
+                if (g_bCloseAllPrevWindows && shell.closePreviousWindows) shell.closePreviousWindows(m_pChildFrame);
             }
         }
         // One more analysis document, read from a file, not new data.

@@ -527,7 +527,9 @@ private:
 struct DocumentShellHooks {
     // The close-previous-windows question (modal); its answer goes to g_bCloseAllPrevWindows.
     std::function<void()> askCloseAllPrevWindows;
-    std::function<void()> closeAllWindows;
+    // Closes every window but `keep` (the window of the document that is opening), as Close All
+    // Windows does.
+    std::function<void(platform::CChildFrame* keep)> closePreviousWindows;
     // A document-file name not used yet in the document folder (CTarlonApp::SaveAnalysisFile).
     std::function<std::string(const std::string& name)> saveAnalysisFile;
     // Loads a data file into a new document (CTarlonApp::OpenDataFile).

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/appglobals.h"
+#include "app/closeallprevwindows.h"
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
@@ -219,6 +220,18 @@ protected:
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&frame, &drop);
         Settle();
+    }
+    // Answers the close-previous-windows question when it comes, with its box ticked or not.
+    static void AnswerCloseQuestionWith(bool closeAll) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, closeAll] {
+            auto* dlg = dynamic_cast<CCloseAllPrevWindows*>(QApplication::activeModalWidget());
+            if (dlg == nullptr) return;
+            if (closeAll) dlg->ClickButton(CCloseAllPrevWindows::IDC_CLOSE_ALL);
+            dlg->ClickButton(platform::IDOK);
+            timer->deleteLater();
+        });
+        timer->start(5);
     }
     static CTarlonDoc* Active() { return TarlonApp().ActiveDocument(); }
     static std::size_t Windows() { return TarlonApp().m_pMainWnd->Children().size(); }

@@ -172,6 +172,44 @@ TEST_F(FileOpen, RecentFilesReopenFromTheFileMenuAfterARestart) {
 }
 
 
+// A saved analysis opened from the recent-file list while the close-previous-windows question is
+// still to come (the run's first window was a data file, which asks nothing): answered with its
+// box ticked, the windows before it close and the analysis just opened stays.
+TEST_F(FileOpen, ASavedAnalysisOpenedAsThePreviousWindowsCloseStaysOpen) {
+    const std::string first = WriteHistogramFile(tmp.file("a.fcs"));
+    const std::string second = WriteHistogramFile(tmp.file("b.fcs"));
+    g_bCloseAllPrevAsked = 1;
+    Open(first);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    CMainFrame* frame = TarlonApp().m_pMainWnd;
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->RunCommand(cmd::ID_AUTOFIT));
+    QTimer::singleShot(0, [] {
+        auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OnOK();
+    });
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->RunCommand(cmd::ID_FILE_SAVE));
+    const std::string document = trln + "/a.fcs.Trln";
+    ASSERT_TRUE(std::filesystem::exists(document));
+
+    g_bSuppressSavePrompt = 1;
+    RestartProgram();
+    boxes.clear();
+    Open(second);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    ASSERT_EQ(g_bCloseAllPrevAsked, 0);
+    AnswerCloseQuestionWith(true);
+    EXPECT_EQ(ChooseRecentEntry(2), document);
+    EXPECT_EQ(g_bCloseAllPrevAsked, 1);
+    ASSERT_EQ(Windows(), 1u) << boxes.last();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetTitle(), "a.fcs.Trln");
+    EXPECT_EQ(Active()->m_bOpenedFromFile, 1);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // Files whose names are not UTF-8 (a Latin-1 "yeastW_\xE4" written by an instrument PC's share,
 // legal on Linux), beside names in UTF-8 and in ASCII: watch mode takes them from the watched
 // folder and they join the recent-file list; after a restart each entry opens its own file, and

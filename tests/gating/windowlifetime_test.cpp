@@ -101,7 +101,7 @@ protected:
     // The next list-mode file through its gating (the close question answered as given), then a
     // batch of a list-mode file and a histogram file through to its end.
     void OpenNextFileAndRunABatch(bool closeAllAtQuestion = false) {
-        if (!g_bCloseAllPrevAsked) AnswerCloseQuestion(closeAllAtQuestion);
+        if (!g_bCloseAllPrevAsked) AnswerCloseQuestionWith(closeAllAtQuestion);
         Open(kData + "dna/A01-A02");
         ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
         ChooseForAnalysis(*g_pParamSelDlg, "FITC-A");
@@ -133,19 +133,6 @@ protected:
         EXPECT_LT(app.m_nBatchMode, 1);
         ExpectNoTableHoldsAClosedWindow();
         g_bSuppressSavePrompt = 0;
-    }
-
-    // Answers the close-previous-windows question when it comes, with its box ticked or not.
-    static void AnswerCloseQuestion(bool closeAll) {
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, closeAll] {
-            auto* dlg = dynamic_cast<CCloseAllPrevWindows*>(QApplication::activeModalWidget());
-            if (dlg == nullptr) return;
-            if (closeAll) dlg->ClickButton(CCloseAllPrevWindows::IDC_CLOSE_ALL);
-            dlg->ClickButton(platform::IDOK);
-            timer->deleteLater();
-        });
-        timer->start(5);
     }
 
     std::size_t questionsBeforeBatch = 0;
