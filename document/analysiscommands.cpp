@@ -421,11 +421,7 @@ void CTarlonDoc::StepFitToEnd(const char* what) {
     // An automatic fit may start again on the call that completes it (other cycles), a bounded
     // number of times.
     for (int pass = 0; pass <= kMaxAutomaticRefits; ++pass) {
-        int steps = 0;
-        while (states_Saved == 1583 && steps < kMaxFitSteps) {
-            RunFitCore(7, 1);
-            ++steps;
-        }
+        StepFitWhile(1583, kMaxFitSteps);
         if (states_Saved == 1583) {
             ReportStepCap(what);
             return;
@@ -474,11 +470,7 @@ void CTarlonDoc::FitConfidenceModels() {
             RunFitCore(99, 8);
             if (states_Saved != 8001) {
                 WaitCursor wait;
-                int steps = 0;
-                while (states_Saved == 8002 && steps < kMaxFitSteps) {
-                    RunFitCore(7, 1);
-                    ++steps;
-                }
+                StepFitWhile(8002, kMaxFitSteps);
                 if (states_Saved == 8002) {
                     ReportStepCap("confidence-model fit");
                     m_pStates->states = 8001;

@@ -344,6 +344,22 @@ void CTarlonDoc::RunFitCore(int16_t iMenu, int16_t iChoice) {
     StoreCoreState();
 }
 
+int CTarlonDoc::StepFitWhile(int16_t state, int maxSteps) {
+    // Nothing runs the engine between two steps of one fit, so the steps share one bracket: the
+    // blocks copied in and out around every step took as long as the steps themselves.
+    RestoreCoreState();
+    CTarlonApp::LoadWorkBlocks();
+    int steps = 0;
+    while (states == state && steps < maxSteps) {
+        int16_t menu = 7, choice = 1, done = 0;
+        CRUN_COMPUTE(&menu, &choice, &done);
+        ++steps;
+    }
+    CTarlonApp::StoreWorkBlocks();
+    StoreCoreState();
+    return steps;
+}
+
 void CTarlonDoc::RunInputCore(int16_t iMenu, int16_t iChoice) {
     RestoreCoreState();
     CTarlonApp::LoadWorkBlocks();

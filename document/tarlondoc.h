@@ -166,6 +166,9 @@ public:
 
     // ---- Engine-call bracket --------------------------------------------------------------
     void RunFitCore(int16_t iMenu, int16_t iChoice);
+    // Steps the fit (menu 7, choice 1) while the engine stands at `state`, at most `maxSteps`
+    // times, inside one engine-call bracket; returns the steps taken.
+    int StepFitWhile(int16_t state, int maxSteps);
     // Steps a started fit while the engine asks for more, then completes it. An automatic fit
     // whose aneuploid cycles proved implausible starts again with fewer cycles on that last call,
     // and is stepped the same way. `what` names the fit when the step cap stops it.
