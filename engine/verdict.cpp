@@ -470,7 +470,11 @@ bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, doub
     const TwoPeaks two = FitTwoPeaks(w);
     // Readings that are no models of these counts judge nothing: the populations stand.
     if (!std::isfinite(two.chi) || !std::isfinite(OnePeakCriterion(w, INFINITY))) return false;
-    if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * g1sd) return false;
+    // The G1 SD that measures how far apart they stand is the larger of the one given and the one
+    // the two peaks fitted here share: a two-population fit can narrow its diploid G1 by giving
+    // the peak's flanks to the other population, and a peak's own tail then stands "three SDs"
+    // off (the real RPE G1 of 1.65 channels, fitted as 1.30 beside a population 1 channel away).
+    if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
     if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2)) return true;
     const bool secondAbove = two.m2 > two.m1;
     const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {

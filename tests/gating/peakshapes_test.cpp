@@ -20,6 +20,7 @@
 
 #include "app/appglobals.h"
 #include "app/filenamedialogs.h"
+#include "app/g2g1ratiodialog.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -275,6 +276,37 @@ TEST_F(PeakShapes, TheRealRpeHistogramWithATailedG1ReadsOneDiploidPopulation) {
         EXPECT_NE(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
         EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
         EXPECT_EQ(page.text.find("The fit failed"), std::string::npos) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The same real RPE histograms opened after the user has set another G2/G1 ratio with the "G2/G1
+// =" dialog (its edit and OK): still one diploid population. Before: at 1.85 the 256-channel page
+// read "A near-diploid aneuploid DNA content is observed." with a population one channel above
+// the G1: the two-population fit narrowed its diploid G1 to 1.30 channels (1.65 as one
+// population), so the peak's own tail stood three of those SDs off and was kept.
+TEST_F(PeakShapes, TheRealRpeHistogramReadsOneDiploidPopulationAtTheUsersG2G1Ratio) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    for (const char* ratio : {"1.85", "2.1"}) {
+        QTimer::singleShot(0, [ratio] {
+            auto* dialog = dynamic_cast<CG2G1Ratio*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->SetDlgItemText(CG2G1Ratio::IDC_RATIO, QString::fromLatin1(ratio));
+            dialog->ClickButton(platform::IDOK);
+        });
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_G2G1_RATIO));
+        ASSERT_NEAR(g_fDefaultG2G1Ratio, std::atof(ratio), 1e-6);
+        for (const char* file : {"rpe-13h.256.txt", "rpe-13h.1024.txt"}) {
+            SCOPED_TRACE(std::string(file) + " at G2/G1 " + ratio);
+            const Page page = OpenAndAutoFit(std::string(TARLON_SHARED_DATA_DIR) + "/hist/" + file);
+            ASSERT_TRUE(page.fitted) << page.text;
+            EXPECT_EQ(page.model, 'N') << page.text;
+            EXPECT_NE(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
+            EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
+        }
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
