@@ -16,6 +16,13 @@
 
 #include "engine/enginestate.h"
 
+// The address sanitizer's runtime reads these options before main. Its tracking of the thread
+// storage that libraries loaded at run time get (the print and image plugins) misreads this C
+// library's layout now and then, and the leak check at exit then dies reading a range that is no
+// memory ("Tracer caught signal 11", "DTLS ... at 0x..."), after a test that passed; which test
+// depends on the program's layout. The leak check still reads every thread's stack and storage.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 class ResetEngineEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { ResetEngineGlobals(); }
