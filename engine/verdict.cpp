@@ -694,6 +694,13 @@ constexpr double kTrialSDs = 1.0;
 // where a tried population was folded back is the one the counts already explained.
 constexpr double kMovedSDs = 2.0;
 
+// Whether this run folded a population into the diploid G2 within as many diploid G1 SDs of
+// `place`.
+bool FoldedIntoG2There(double place) {
+    const double at = cFitVerdict.foldedAtG2;
+    return at > 0.0 && std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
+}
+
 bool AtPlaceExplained(double place) {
     double at = 0.0;
     if (!(place > 0.0) || !UnfittedPeakKept(&at)) return false;
@@ -791,6 +798,11 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
+    // A population detection found and this run folded into the diploid G2: its place is kept, so
+    // that a 4C peak the one cycle then misses there is not tried as the same population again.
+    if (run.triedAt <= 0.0 && g1 > 0.0 && v.folded != 0 &&
+        (v.why == AutomaticWhy::ShownModelFoldsPopulation || v.why == AutomaticWhy::CyclesImplausible))
+        run.foldedAtG2 = g1;
 }
 
 bool ExcessIsG1PeakShape(double centre) {
@@ -873,9 +885,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         } else if (oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
-        } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
+        } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
+                   !FoldedIntoG2There(v.addAt)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is
-            // tried, and kept only where it has a cycle of its own.
+            // tried, and kept only where it has a cycle of its own (not where this run has folded
+            // one into the diploid G2 already).
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
         }
@@ -896,7 +910,8 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
-    } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt)) {
+    } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
+               !FoldedIntoG2There(v.addAt)) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::FourCPeakMissed;
         v.afterModels = true;

@@ -67,6 +67,8 @@ struct FitVerdict {
     bool populationsSwapped = false;
     double triedAt = 0.0;
     double explainedAt = 0.0;
+    // The place of a population detection found that the run folded into the diploid G2.
+    double foldedAtG2 = 0.0;
     // A population tried at the 4C peak the one cycle missed.
     bool fourCTried = false;
     // A second population beside the G1 was found to be the G1 peak's shape this run.

@@ -4,6 +4,7 @@
 // the same counts gives its own verdict.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/appglobals.h"
@@ -12,6 +13,7 @@
 #include "gatingtest.h"
 #include "modeldialogs/2cycledialog.h"
 #include "res/commands.h"
+#include "support/synthhist.h"
 
 namespace {
 
@@ -58,6 +60,38 @@ TEST_F(OneVerdict, ATwoCycleFitByHandIsJudgedByThePlausibilityTestsAlone) {
         EXPECT_NE(automatic.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << automatic;
         EXPECT_EQ(automatic.find("aneuploid DNA content"), std::string::npos) << automatic;
     }
+}
+
+// A one-population diploid with a right tail of 1.5 SDs, CV 7 %, 15 % aggregates and 40 % debris:
+// detection takes its doublets' hump beside the G2 for a population, which the run folds into the
+// diploid G2. The one cycle that follows misses its 4C peak there, and before, that same peak
+// was tried again as a population, folded again, and the fit ended "The fit failed: peak wider
+// than 25% CV.". Now the place the run folded a population at is not tried again: one diploid
+// population, with the tetraploid note its G2 peak (a quarter of the cells) calls for.
+TEST_F(OneVerdict, APopulationFoldedIntoTheDiploidG2IsNotTriedThereAgain) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    testsupport::HistogramSpec shape;
+    shape.totalEvents = 20000;
+    shape.debrisFraction = 0.4;
+    shape.aggregateFraction = 0.15;
+    shape.tripletShare = 0.1;
+    shape.seed = 2214;
+    shape.populations = {testsupport::Population{.g1Mean = 53, .cv = 7, .pctG1 = 50, .pctS = 30, .pctG2 = 20, .peaks = {.tailSDs = 1.5}}};
+    std::string text;
+    for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(std::lround(v)) + "\r\n";
+    const std::string path = tmp.file("tailed-diploid.txt");
+    gatingtest::WriteFileBytes(path, text);
+    Open(path, "ASCII (*)");
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr) << boxes.last();
+    ASSERT_TRUE(PressAutoFit());
+    const std::string page = PageText(*doc);
+    EXPECT_EQ(doc->m_pStates->states, 8001) << page;
+    EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N') << page;
+    EXPECT_NEAR(doc->m_pPeakParams->dblDipG1Mean, 53, 53 * 0.15) << page;  // the tail moves the mean up
+    EXPECT_EQ(page.find("The fit failed"), std::string::npos) << page;
+    EXPECT_EQ(page.find("aneuploid DNA content"), std::string::npos) << page;
 }
 
 }  // namespace
