@@ -535,6 +535,17 @@ bool BroadPeakBelowG1(double* mean) {
     if (!(hump > 0.0) || !(g1 > hump) || !(cv > 0.0) || !std::isfinite(humpCV)) return false;
     if (!ExcessStandsBelowG1(hump, g1, cv * g1 / 100.0)) return false;
     if (humpCV < kBroadCVRatio * cv || !(pctTotal < kHumpMaxPctTotal)) return false;
+    // A broad peak whose G2 (its centre times the G2/G1 ratio) stands on a population's G1 peak is
+    // the G1 of cells whose G2/M that peak is (a G2/M-rich culture, whose G1 peaks of two
+    // populations merge into one broad peak at half the tall ones), not an apoptotic hump: read as
+    // a hump, the tall G2/M peak became the diploid G1.
+    const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
+    const auto onG1Peak = [&](double m, double mcv) {
+        return m > 0.0 && std::fabs(hump * ratio - m) < kFlankSDs * mcv / 100.0 * m;
+    };
+    if (onG1Peak(pp.dblAn1G1Mean, av.dblAn1CV) || onG1Peak(pp.dblDipG1Mean, av.dblDipCV) ||
+        (cFitArrays.lgThirdCycle && onG1Peak(pp.dblAn2G1Mean, av.dblAn2CV)))
+        return false;
     *mean = hump;
     return true;
 }

@@ -6,6 +6,7 @@
 // visibly misses one of its own peaks is not graded good, and its note says which.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,7 @@
 #include "modeldialogs/1cycledialog.h"
 #include "modeldialogs/modeldialogs.h"
 #include "res/commands.h"
+#include "support/realshaped.h"
 #include "support/synthhist.h"
 
 namespace {
@@ -307,6 +309,39 @@ TEST_F(PeakShapes, TheRealRpeHistogramReadsOneDiploidPopulationAtTheUsersG2G1Rat
             EXPECT_NE(page.text.find("No abnormal DNA content is observed."), std::string::npos) << page.text;
             EXPECT_EQ(page.text.find("aneuploid"), std::string::npos) << page.text;
         }
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A G2/M-rich culture beside a copy of itself at another D.I. (the real RPE culture 6 h after
+// release, three quarters of its cells in G2/M): its two G1 peaks stand as one broad peak at half
+// the two tall G2/M peaks. Through File, Open (ASCII) and AutoFit the page's G0/G1 is a G1 peak,
+// never the tall G2/M peak: the broad peak is the G1 whose G2/M the tall peak is. Before, it was
+// read as an apoptotic hump below the tall peak, which became the diploid G1, and the page said
+// "No abnormal DNA content is observed." over a G0/G1 at twice the cells' G1.
+TEST_F(PeakShapes, AG2mRichMixtureKeepsItsG0G1OnAG1Peak) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
+    const auto source = std::find_if(sources.begin(), sources.end(), [](const auto& s) { return s.name == "rpe-6h.256"; });
+    ASSERT_NE(source, sources.end());
+    struct Row {
+        double di, share, gain;
+        uint32_t seed;
+    };
+    for (const Row& r : {Row{0.80, 0.20, 1.00, 9097}, Row{0.80, 0.50, 1.25, 9099}, Row{1.20, 0.35, 1.10, 9118}}) {
+        SCOPED_TRACE("D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
+        const std::string path = tmp.file("rpe-6h-mixture-" + std::to_string(r.seed) + ".txt");
+        testsupport::WriteCountFile(
+            testsupport::MakeRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 100000, .seed = r.seed}),
+            path);
+        const Page page = OpenAndAutoFit(path);
+        ASSERT_TRUE(page.fitted) << page.text;
+        // The cells' G1 peaks lie at the source's G1 and at D.I. times it (times the gain); their
+        // G2/M peaks at twice those.
+        const double g1 = source->g1 * r.gain, other = g1 * r.di;
+        EXPECT_LT(page.g1, 1.25 * std::max(g1, other)) << page.text;
+        EXPECT_GT(page.g1, 0.8 * std::min(g1, other)) << page.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
