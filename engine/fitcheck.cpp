@@ -107,7 +107,7 @@ int RangeHi() { return std::min<int>(kChannels, cAnalysisRange.LastChan); }
 // that G1 would lie (the G1 mean divided by the cycle's G2/G1 ratio). Every distance is in SDs of that peak, so the same data
 // give the same verdict at any number of channels; an internal standard elsewhere, a broad sub-G1
 // hump, a debris plateau, or any of them beside a cycle whose G2 holds cells, is no such fit.
-bool G1OnG2(const Peak* peaks, int count) {
+bool G1OnG2(const Peak* peaks, int count, double* at = nullptr) {
     const Peak& g1 = peaks[0];
     const Peak& g2 = peaks[1];
     const double ratio = g2.mean / g1.mean;  // above 1: the G2 lies above its G1
@@ -138,7 +138,9 @@ bool G1OnG2(const Peak* peaks, int count) {
     const int flank = static_cast<int>(3.0 * sd + 0.5);
     if (top - flank < lo || top + flank > hi) return false;
     if (!(0.5 * (Level(top - flank, half, lo, hi) + Level(top + flank, half, lo, hi)) < kPeakFlank * best)) return false;
-    return !UnderAFittedPeak(x, peaks + 1, count - 1);
+    if (UnderAFittedPeak(x, peaks + 1, count - 1)) return false;
+    if (at != nullptr) *at = x;
+    return true;
 }
 
 // A peak inside the fitted cycles that no fitted peak accounts for: the histogram's tallest point
@@ -246,6 +248,13 @@ bool UnfittedPeakInsideCycles(double* channel) {
     Peak peaks[8];
     const int count = FittedPeaks(peaks);
     return PeakInsideCycles(peaks, count, FittedCycles(), channel);
+}
+
+bool TrueG1BelowFittedG1(double* channel) {
+    if (!gFitCheckOn || !std::isfinite(P(2)) || !std::isfinite(P(3)) || !(P(2) > 0.0)) return false;
+    Peak peaks[8];
+    const int count = FittedPeaks(peaks);
+    return FittedCycles() == 1 && G1OnG2(peaks, count, channel);
 }
 
 const char* FitFaultText(FitFault fault) {

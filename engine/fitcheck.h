@@ -47,6 +47,11 @@ FitFault CheckFittedCycles();
 // population or standard counted as S phase); its channel value in *channel.
 bool UnfittedPeakInsideCycles(double* channel);
 
+// Whether the current one-cycle fit has its G1 on the G2 peak of cells whose G1 peak, left
+// unfitted, is the histogram's tallest point at half its place (the G1 mean over the cycle's
+// G2/G1 ratio); that peak's channel value in *channel.
+bool TrueG1BelowFittedG1(double* channel);
+
 // Switches the check off (every fit passes) or on again; an engine reset turns it on.
 void SetFitCheckEnabled(bool on);
 

@@ -309,7 +309,10 @@ void CCHECK_ANEUPLOID() {
             lgContinue = 1;
             return;
         }
-        if (v.next == AutomaticNext::SwapPopulations) {
+        if (v.next == AutomaticNext::G1Below) {
+            run.g1Moved = true;
+            pp.dblDipG1Mean = v.addAt;
+        } else if (v.next == AutomaticNext::SwapPopulations) {
             run.populationsSwapped = true;
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);
             std::swap(av.dblDipCV, av.dblAn1CV);

@@ -885,6 +885,12 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // of their own there, and the one cycle stands.
             v.why = AutomaticWhy::PopulationWithoutCycle;
             v.forgetUnfitted = true;
+        } else if (oneCycle && !run.g1Moved && fault == FitFault::TallestUnfitted && TrueG1BelowFittedG1(&v.addAt)) {
+            // One cycle whose G1 stands on a G2/M peak, the cells' G1 peak left out at half its
+            // place (a G2/M-rich culture, a G1 outside the first peak search): the cycle is
+            // fitted again from that G1.
+            v.next = AutomaticNext::G1Below;
+            v.why = AutomaticWhy::G1OnG2Peak;
         } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.

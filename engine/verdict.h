@@ -19,11 +19,13 @@
 #include "engine/fitcheck.h"
 
 // What an automatic run does with a fit whose figures were just computed, and why.
-enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak };
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak, G1Below };
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
     TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
+    G1OnG2Peak,                 // one cycle's G1 stands on the G2/M peak of cells whose G1 peak,
+                                // at half its place, it leaves out
     PeakUnfitted,               // one cycle leaves a peak of its own out
     G1OfTwoPopulations,         // one cycle's G1 peak is two peaks of two populations
     ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
@@ -65,6 +67,7 @@ struct FitVerdict {
     bool firstFitFailed = false;  // its first fit failed (its statistics judged no peak)
     bool populationTried = false;
     bool populationsSwapped = false;
+    bool g1Moved = false;  // the G1 was moved down to the peak at half its place (once a run)
     double triedAt = 0.0;
     double explainedAt = 0.0;
     // The place of a population detection found that the run folded into the diploid G2.
@@ -84,8 +87,9 @@ constexpr int kMaxAutomaticRefits = 4;
 // first fit while `lgConfidenceDue` is set, else the model shown after the confidence models):
 // keep it; fit again with one cycle fewer where a population is not earned; with a peak the fit
 // left out as a population; with the two populations exchanged (detection puts the populations
-// in G1 order, the lowest the diploid one); or with one cycle and an apoptotic peak. `fault` is
-// the fit check's verdict on the same figures.
+// in G1 order, the lowest the diploid one); with one cycle and an apoptotic peak; or with one
+// cycle whose G1 is the peak at half the place of a G1 fitted on a G2/M peak. `fault` is the fit
+// check's verdict on the same figures.
 AutomaticVerdict JudgeAutomaticFit(FitFault fault);
 
 // Judges the fit whose figures were just computed when an automatic run outside a series fitted

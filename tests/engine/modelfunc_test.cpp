@@ -917,7 +917,10 @@ TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
         int16_t choice;  // 0: AutoFit
         uint64_t expected;
     };
-    const Road roads[] = {{"AutoFit", 0, 10406452402682916657ull},
+    // (AutoFit's digest changed when the one-cycle histogram of G1 38 of 512 channels, 19 of the
+    // 256 analysed, below the first peak search, came to be fitted from its G1 instead of with
+    // its G1 on the G2 peak.)
+    const Road roads[] = {{"AutoFit", 0, 2719538484109728873ull},
                           {"1 cycle", 1, 12668722838396461641ull},
                           {"2 cycles", 2, 13255049783960101918ull},
                           {"3 cycles", 3, 11872305085760872305ull},

@@ -1,6 +1,6 @@
-// Real yeast files opened, gated and fitted as a user does: fits that put a cycle where the
-// histogram has none are reported as failed fits, and a one-cycle sample fitted as one cycle
-// keeps its result.
+// Real yeast files opened, gated and fitted as a user does: AutoFit fits their cycle from their
+// G1 peak, fits that put a cycle where the histogram has none are reported as failed fits, and a
+// one-cycle sample fitted as one cycle keeps its result.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -71,8 +71,20 @@ protected:
 
     // File, Open of a generated histogram written as a one-parameter FCS 2.0 file: its document.
     CTarlonDoc* OpenGenerated(const testsupport::SyntheticHistogram& h, const std::string& name) {
-        Open(testsupport::WriteFcs(tmp.file(name), testsupport::CountsHistogramSpec(h.counts)));
+        Open(WriteFailingFit(h, name));
         return Active();
+    }
+    std::string WriteFailingFit(const testsupport::SyntheticHistogram& h, const std::string& name) {
+        return testsupport::WriteFcs(tmp.file(name), testsupport::CountsHistogramSpec(h.counts));
+    }
+
+    // A histogram whose AutoFit fails: one population whose G1 peak is a third as wide as its
+    // place (CV 33 %), wider than any cycle is fitted with.
+    static testsupport::SyntheticHistogram TooBroadForACycle(uint32_t seed) {
+        testsupport::HistogramSpec shape;
+        shape.seed = seed;
+        shape.populations = {testsupport::Population{.g1Mean = 60, .cv = 33, .pctG1 = 60, .pctS = 25, .pctG2 = 15}};
+        return testsupport::MakeHistogram(shape);
     }
 
     static std::string Lines(const CTarlonDoc& doc, bool panel) {
@@ -85,10 +97,12 @@ protected:
 };
 
 // AutoFit on the yeast files: the detection passes over their first peak (G1 CVs of 15 to 18 %)
-// and the fit takes the G2 peak for the G1, leaving the tallest peak of the histogram unfitted and
-// a G2 near channel 190 that holds no cell. Shown as a failed fit with its reason on the panel,
-// no finding in the interpretation, -1 in the host record and a failed row for the statistics.
-TEST_F(DegenerateFits, AutoFitOfTheYeastFilesIsAFailedFit) {
+// and the first fit takes the G2 peak for the G1, leaving the tallest peak of the histogram, at
+// half its place, unfitted. The cycle is fitted again from that peak: one diploid population, its
+// G1 near channel 46 of the 256 analysed, on the panel, in the interpretation, the host record and
+// the statistics row. Before, the page was a failed fit ("tallest peak not fitted"), -1 in the host
+// record and a failed row; both peer fitters read these samples as one population.
+TEST_F(DegenerateFits, AutoFitOfTheYeastFilesFitsTheirCycleFromTheirG1) {
     g_bCloseAllPrevAsked = 1;
     g_bSuppressSavePrompt = 1;
     for (const char* file : {"A01-A01", "A01-A02"}) {
@@ -98,14 +112,17 @@ TEST_F(DegenerateFits, AutoFitOfTheYeastFilesIsAFailedFit) {
         CTarlonDoc* doc = OpenDna(file, "FITC-A");
         ASSERT_TRUE(AutoFit(doc));
         const std::string panel = Lines(*doc, true), interp = Lines(*doc, false);
-        EXPECT_NE(panel.find("FIT FAILED"), std::string::npos) << panel;
-        EXPECT_NE(panel.find("tallest peak not fitted"), std::string::npos) << panel;
-        EXPECT_EQ(panel.find("% G2"), std::string::npos) << panel;
-        EXPECT_NE(interp.find("The fit failed: tallest peak not fitted."), std::string::npos) << interp;
-        EXPECT_EQ(interp.find("observed"), std::string::npos) << interp;
-        EXPECT_EQ(doc->m_pAnalysisVars->dblDipPctG2, -1.0);
-        for (int e = 0; e < 15; ++e) EXPECT_EQ(doc->m_pResultBlock->cDdeData[e], -1.0f) << e;
-        EXPECT_STREQ(cStatRow.ModelText, "Failed fit");
+        EXPECT_EQ(doc->m_pFitArrays->cModelLetter, 'N') << interp;
+        const double g1 = doc->m_pPeakParams->dblDipG1Mean * 256.0 / std::max<int>(doc->m_pHistData->NumChannels, 1);
+        EXPECT_NEAR(g1, 46, 5) << panel;
+        EXPECT_EQ(panel.find("FIT FAILED"), std::string::npos) << panel;
+        EXPECT_NE(panel.find("% G2"), std::string::npos) << panel;
+        EXPECT_EQ(interp.find("The fit failed"), std::string::npos) << interp;
+        EXPECT_EQ(interp.find("aneuploid DNA content"), std::string::npos) << interp;
+        EXPECT_NE(interp.find("The diploid %S="), std::string::npos) << interp;
+        EXPECT_GE(doc->m_pAnalysisVars->dblDipPctG2, 0.0);
+        EXPECT_GT(doc->m_pResultBlock->cDdeData[0], 0.0f);
+        EXPECT_STRNE(cStatRow.ModelText, "Failed fit");
         EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     }
 }
@@ -375,17 +392,16 @@ void ExpectTableOfOwnSlots(CTarlonDoc& doc) {
     EXPECT_EQ(bad.find("  BAD="), std::string::npos) << bad;
 }
 
-// F7 on the yeast histogram (a failed fit), on the brdu histogram (fitted), then on the yeast
-// histogram again: each page's table is its own document's, and the failed fit's model shows its
-// phases as not computed, never the brdu sample's.
+// F7 on a histogram whose fit fails (a G1 peak too broad for a cycle), on the brdu histogram
+// (fitted), then on the first again: each page's table is its own document's, and the failed
+// fit's model shows its phases as not computed, never the brdu sample's.
 TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 0;
-    const std::string yeast = tmp.file("A01.hst"), brdu = tmp.file("brdu.hst");
-    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/A01-A01", "FITC-A", yeast));
+    const std::string broad = WriteFailingFit(TooBroadForACycle(11), "broad.fcs"), brdu = tmp.file("brdu.hst");
     ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", brdu));
     std::vector<CTarlonDoc*> docs;
-    for (const std::string& file : {yeast, brdu, yeast}) {
+    for (const std::string& file : {broad, brdu, broad}) {
         Open(file);
         CTarlonDoc* doc = Active();
         ASSERT_NE(doc, nullptr) << boxes.last();
@@ -395,24 +411,24 @@ TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
         docs.push_back(doc);
     }
     ASSERT_EQ(Windows(), 3u);
-    const char* names[] = {"first yeast", "brdu", "second yeast"};
+    const char* names[] = {"first broad", "brdu", "second broad"};
     for (std::size_t i = 0; i < docs.size(); ++i) {
         SCOPED_TRACE(names[i]);
         ExpectTableOfOwnSlots(*docs[i]);
     }
-    // The brdu fit stands; the yeast fits failed and computed no phases of their shown model.
+    // The brdu fit stands; the broad peak's fits failed and computed no phases of their shown model.
     const int shownBrdu = docs[1]->m_pModelSets->iStatsSlot;
     ASSERT_GE(shownBrdu, 1);
     EXPECT_GT(docs[1]->m_pModelStats->SlotPctS(0, shownBrdu), 0.0);
-    for (CTarlonDoc* yeastDoc : {docs[0], docs[2]}) {
-        const std::string panel = Lines(*yeastDoc, true);
+    for (CTarlonDoc* failedDoc : {docs[0], docs[2]}) {
+        const std::string panel = Lines(*failedDoc, true);
         ASSERT_NE(panel.find("FIT FAILED"), std::string::npos) << panel;
-        const int shown = yeastDoc->m_pModelSets->iStatsSlot;
+        const int shown = failedDoc->m_pModelSets->iStatsSlot;
         ASSERT_GE(shown, 1);
-        EXPECT_EQ(yeastDoc->m_pModelStats->SlotPctS(0, shown), -1.0);
-        EXPECT_EQ(yeastDoc->m_pModelStats->SlotPctG2(0, shown), -1.0);
+        EXPECT_EQ(failedDoc->m_pModelStats->SlotPctS(0, shown), -1.0);
+        EXPECT_EQ(failedDoc->m_pModelStats->SlotPctG2(0, shown), -1.0);
         for (int s = 1; s <= 6; ++s) {
-            EXPECT_NE(yeastDoc->m_pModelStats->SlotPctS(0, s), docs[1]->m_pModelStats->SlotPctS(0, s)) << s;
+            EXPECT_NE(failedDoc->m_pModelStats->SlotPctS(0, s), docs[1]->m_pModelStats->SlotPctS(0, s)) << s;
         }
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
@@ -424,9 +440,7 @@ TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
 TEST_F(DegenerateFits, AReopenedFailedFitKeepsItsTitleAndItsRedLines) {
     g_bCloseAllPrevAsked = 1;
     g_bSuppressSavePrompt = 1;
-    const std::string yeast = tmp.file("A01.hst");
-    ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/A01-A01", "FITC-A", yeast));
-    Open(yeast);
+    Open(WriteFailingFit(TooBroadForACycle(12), "broad.fcs"));
     CTarlonDoc* doc = Active();
     ASSERT_NE(doc, nullptr) << boxes.last();
     ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
@@ -476,9 +490,9 @@ TEST_F(DegenerateFits, ResultPanelsOfThreeTiledWindowsShowWholeAndReadable) {
     QApplication::processEvents();
     cAnalysisVars_Saved.interpchar = 'Y';
     std::vector<CTarlonDoc*> docs;
-    for (const char* file : {"A01-A01", "A01-A02"}) {
-        CTarlonDoc* doc = OpenDna(file, "FITC-A");
-        ASSERT_TRUE(AutoFit(doc)) << file;
+    for (uint32_t seed : {13u, 14u}) {
+        CTarlonDoc* doc = OpenGenerated(TooBroadForACycle(seed), "broad" + std::to_string(seed) + ".fcs");
+        ASSERT_TRUE(AutoFit(doc)) << seed;
         ASSERT_NE(Lines(*doc, true).find("FIT FAILED"), std::string::npos);
         docs.push_back(doc);
     }
