@@ -63,8 +63,8 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"apoptotic hump", 24},
     {"two populations", 53},
     {"tetraploid", 29},
-    {"real files", 9},
-    {"real-shaped one population", 32},
+    {"real files", 11},
+    {"real-shaped one population", 40},
     {"real-shaped two populations", 27},
 };
 
