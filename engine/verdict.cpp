@@ -690,8 +690,10 @@ constexpr double kMisfitWindowSDs = 2.5;
 constexpr double kMinZ = 5.0;
 // A misfit of a peak's shape grows with the peak's height: per unit of height, the G2 peak is
 // missed this many times more than the G1 peak before a second peak is read into it (a tail or
-// heavier flanks show at both peaks alike).
-constexpr double kShapeRatio = 3.0;
+// heavier flanks show at both peaks alike). The broad, skewed peaks of yeast samples (G1 CVs of
+// 15 to 18 %) held at a G2/G1 ratio of 2 are missed 3.2 to 3.7 times more at the G2 with no
+// second population there; a population 15 % strong at D.I. 1.87 beside the G2, 15 times more.
+constexpr double kShapeRatio = 4.0;
 // And it misses the G2 peak's counts by this much, as the square of the misfit relative to the
 // counts beyond what chance gives (0.004: some 6 % of the counts): with hundreds of thousands of
 // events even the small mismatch of a model of aggregates is significant, and stays below.
