@@ -461,12 +461,31 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
 // own outside the other's flank, or two peaks do not explain the counts better than one shaped
 // peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
 // two populations whatever the shape.
+bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd);
+
 bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs) {
     if (std::fabs(m2 - m1) >= reachSDs * g1sd) return false;
     PeakShapeWindow w;
     if (!ReadPeakShapeWindow(m1, s1, m2, s2, &w)) return false;
+    if (static_cast<int>(w.c.x.size()) < kMinPoints) return true;
+    // A refit that ends where the fit before it ended asks the same question of the same counts
+    // (one-cycle fits of a run, before and after a population tried and folded back): the answer
+    // is kept with everything it was worked out from.
+    std::vector<double> key = {m1, s1, m2, s2, g1sd};
+    key.insert(key.end(), w.c.x.begin(), w.c.x.end());
+    key.insert(key.end(), w.c.y.begin(), w.c.y.end());
+    static std::vector<double> lastKey;
+    static bool lastAnswer = false;
+    if (key != lastKey) {
+        lastAnswer = WindowIsPeakShape(w, g1sd);
+        lastKey = std::move(key);
+    }
+    return lastAnswer;
+}
+
+// The question of `OnlyPeakShape` asked of the counts read around the two peaks.
+bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     const int n = static_cast<int>(w.c.x.size());
-    if (n < kMinPoints) return true;
     const TwoPeaks two = FitTwoPeaks(w);
     // Readings that are no models of these counts judge nothing: the populations stand.
     if (!std::isfinite(two.chi) || !std::isfinite(OnePeakCriterion(w, INFINITY))) return false;
