@@ -335,38 +335,40 @@ void CTarlonDoc::RestoreCopies(const std::vector<unsigned char>& snapshot) {
 #undef TARLON_UNSNAP
 }
 
-void CTarlonDoc::RunFitCore(int16_t iMenu, int16_t iChoice) {
+void CTarlonDoc::InEngineBracket(const std::function<void()>& run) {
     RestoreCoreState();
     CTarlonApp::LoadWorkBlocks();
-    int16_t done = 0;
-    CRUN_COMPUTE(&iMenu, &iChoice, &done);
+    run();
     CTarlonApp::StoreWorkBlocks();
     StoreCoreState();
+}
+
+void CTarlonDoc::RunFitCore(int16_t iMenu, int16_t iChoice) {
+    InEngineBracket([&] {
+        int16_t done = 0;
+        CRUN_COMPUTE(&iMenu, &iChoice, &done);
+    });
 }
 
 int CTarlonDoc::StepFitWhile(int16_t state, int maxSteps) {
     // Nothing runs the engine between two steps of one fit, so the steps share one bracket: the
     // blocks copied in and out around every step took as long as the steps themselves.
-    RestoreCoreState();
-    CTarlonApp::LoadWorkBlocks();
     int steps = 0;
-    while (states == state && steps < maxSteps) {
-        int16_t menu = 7, choice = 1, done = 0;
-        CRUN_COMPUTE(&menu, &choice, &done);
-        ++steps;
-    }
-    CTarlonApp::StoreWorkBlocks();
-    StoreCoreState();
+    InEngineBracket([&] {
+        while (states == state && steps < maxSteps) {
+            int16_t menu = 7, choice = 1, done = 0;
+            CRUN_COMPUTE(&menu, &choice, &done);
+            ++steps;
+        }
+    });
     return steps;
 }
 
 void CTarlonDoc::RunInputCore(int16_t iMenu, int16_t iChoice) {
-    RestoreCoreState();
-    CTarlonApp::LoadWorkBlocks();
-    int16_t done = 0;
-    CallInputDriver(&iMenu, &iChoice, &done);
-    CTarlonApp::StoreWorkBlocks();
-    StoreCoreState();
+    InEngineBracket([&] {
+        int16_t done = 0;
+        CallInputDriver(&iMenu, &iChoice, &done);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -165,6 +165,9 @@ public:
     ~CTarlonDoc() override;
 
     // ---- Engine-call bracket --------------------------------------------------------------
+    // Runs `run` on the engine with this document's blocks: they are copied in before and back
+    // out after.
+    void InEngineBracket(const std::function<void()>& run);
     void RunFitCore(int16_t iMenu, int16_t iChoice);
     // Steps the fit (menu 7, choice 1) while the engine stands at `state`, at most `maxSteps`
     // times, inside one engine-call bracket; returns the steps taken.

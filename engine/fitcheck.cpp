@@ -243,18 +243,25 @@ FitFault CheckFittedCycles() {
     return FitFault::None;
 }
 
+namespace {
+// The fitted peaks of the current fit, for the automatic verdict's questions; -1 where the check
+// is off or the fit has no G1 to ask about.
+int PeaksToAskAbout(Peak (&peaks)[8]) {
+    if (!gFitCheckOn || !std::isfinite(P(2)) || !std::isfinite(P(3)) || !(P(2) > 0.0)) return -1;
+    return FittedPeaks(peaks);
+}
+}  // namespace
+
 bool UnfittedPeakInsideCycles(double* channel) {
-    if (!gFitCheckOn || !std::isfinite(P(2)) || !std::isfinite(P(3)) || !(P(2) > 0.0)) return false;
     Peak peaks[8];
-    const int count = FittedPeaks(peaks);
-    return PeakInsideCycles(peaks, count, FittedCycles(), channel);
+    const int count = PeaksToAskAbout(peaks);
+    return count >= 0 && PeakInsideCycles(peaks, count, FittedCycles(), channel);
 }
 
 bool TrueG1BelowFittedG1(double* channel) {
-    if (!gFitCheckOn || !std::isfinite(P(2)) || !std::isfinite(P(3)) || !(P(2) > 0.0)) return false;
     Peak peaks[8];
-    const int count = FittedPeaks(peaks);
-    return FittedCycles() == 1 && G1OnG2(peaks, count, channel);
+    const int count = PeaksToAskAbout(peaks);
+    return count >= 0 && FittedCycles() == 1 && G1OnG2(peaks, count, channel);
 }
 
 const char* FitFaultText(FitFault fault) {

@@ -170,6 +170,8 @@ void RestartPeaks() {
 
 }  // namespace
 
+double DefaultG2G1Ratio() { return cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0; }
+
 bool DiploidG2WithoutItsCells(int population) {
     const auto& fa = cFitArrays;
     const auto& av = cAnalysisVars;
@@ -183,7 +185,7 @@ bool DiploidG2WithoutItsCells(int population) {
     // The diploid G2 lies where its G1 and the default G2/G1 ratio put it, or where the fit put it.
     const double sd1 = std::fabs(P(3));
     const double cv = sd1 / std::fmax(P(2), 1.0);
-    const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
+    const double ratio = DefaultG2G1Ratio();
     const double expected = pp.dblDipG1Mean * ratio;
     const double pctG1 = population == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
     const double dipShare = dipG2 / (dipG2 + anG1);

@@ -29,5 +29,8 @@ bool AneuploidImplausible(bool positions);
 // near-tetraploid population.
 bool DiploidG2WithoutItsCells(int population);
 
+// The default G2/G1 ratio of the model sets (2 where none is set).
+double DefaultG2G1Ratio();
+
 // Chooses the model slot to show and restores its parameters and options.
 void CSELECT_MODEL_SLOT();

@@ -558,7 +558,7 @@ bool BroadPeakBelowG1(double* mean) {
     // the G1 of cells whose G2/M that peak is (a G2/M-rich culture, whose G1 peaks of two
     // populations merge into one broad peak at half the tall ones), not an apoptotic hump: read as
     // a hump, the tall G2/M peak became the diploid G1.
-    const double ratio = cModelSets.dblDefaultG21 > 0.0 ? cModelSets.dblDefaultG21 : 2.0;
+    const double ratio = DefaultG2G1Ratio();
     const auto onG1Peak = [&](double m, double mcv) {
         return m > 0.0 && std::fabs(hump * ratio - m) < kFlankSDs * mcv / 100.0 * m;
     };
@@ -726,17 +726,17 @@ constexpr double kTrialSDs = 1.0;
 // where a tried population was folded back is the one the counts already explained.
 constexpr double kMovedSDs = 2.0;
 
-// Whether this run folded a population into the diploid G2 within as many diploid G1 SDs of
-// `place`.
-bool FoldedIntoG2There(double place) {
-    const double at = cFitVerdict.foldedAtG2;
-    return at > 0.0 && std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
+// Whether `at` lies within as many diploid G1 SDs (at that place) of `place`.
+bool NearPlace(double at, double place) {
+    return std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
 }
+
+// Whether this run folded a population into the diploid G2 near `place`.
+bool FoldedIntoG2There(double place) { return cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place); }
 
 bool AtPlaceExplained(double place) {
     double at = 0.0;
-    if (!(place > 0.0) || !UnfittedPeakKept(&at)) return false;
-    return std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
+    return place > 0.0 && UnfittedPeakKept(&at) && NearPlace(at, place);
 }
 
 // The population of the fit that is the diploid G2.

@@ -71,10 +71,11 @@ protected:
 
     // File, Open of a generated histogram written as a one-parameter FCS 2.0 file: its document.
     CTarlonDoc* OpenGenerated(const testsupport::SyntheticHistogram& h, const std::string& name) {
-        Open(WriteFailingFit(h, name));
+        Open(WriteGenerated(h, name));
         return Active();
     }
-    std::string WriteFailingFit(const testsupport::SyntheticHistogram& h, const std::string& name) {
+    // A generated histogram written as a one-parameter FCS 2.0 file: its path.
+    std::string WriteGenerated(const testsupport::SyntheticHistogram& h, const std::string& name) {
         return testsupport::WriteFcs(tmp.file(name), testsupport::CountsHistogramSpec(h.counts));
     }
 
@@ -398,7 +399,7 @@ void ExpectTableOfOwnSlots(CTarlonDoc& doc) {
 TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 0;
-    const std::string broad = WriteFailingFit(TooBroadForACycle(11), "broad.fcs"), brdu = tmp.file("brdu.hst");
+    const std::string broad = WriteGenerated(TooBroadForACycle(11), "broad.fcs"), brdu = tmp.file("brdu.hst");
     ASSERT_TRUE(testsupport::WriteDnaHistogramFile(kData + "dna/brdu-Data.001", "FL3-A", brdu));
     std::vector<CTarlonDoc*> docs;
     for (const std::string& file : {broad, brdu, broad}) {
@@ -440,7 +441,7 @@ TEST_F(DegenerateFits, EachPagesModelTableComesFromItsOwnFits) {
 TEST_F(DegenerateFits, AReopenedFailedFitKeepsItsTitleAndItsRedLines) {
     g_bCloseAllPrevAsked = 1;
     g_bSuppressSavePrompt = 1;
-    Open(WriteFailingFit(TooBroadForACycle(12), "broad.fcs"));
+    Open(WriteGenerated(TooBroadForACycle(12), "broad.fcs"));
     CTarlonDoc* doc = Active();
     ASSERT_NE(doc, nullptr) << boxes.last();
     ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_AUTOFIT));
