@@ -56,10 +56,6 @@ FitFault CheckCycle(const Peak& g1, const Peak& g2, const Channels& fitted) {
     return FitFault::None;
 }
 
-// A G1 fitted on the G2 peak leaves its own G2 (at twice the true G2) with next to no cells:
-// less than this share of the cycle.
-constexpr double kEmptyG2Share = 0.1;
-
 // A peak about as narrow as the G1 looked for: three of its SDs either side, the histogram falls
 // below this share of its top (a Gaussian of that SD to 1 %, one half as wide again to 14 %); a
 // debris plateau or a broad sub-G1 hump does not.
@@ -123,7 +119,7 @@ bool G1OnG2(const Peak* peaks, int count, double* at = nullptr) {
                      0.0, 0.0, &syncArea, &syncMoment, &sMean, &sArea);
     const double g2Area = std::fmax(0.0, g2.height * std::fabs(g2.sd));
     const double total = std::fmax(0.0, g1.height * std::fabs(g1.sd)) + g2Area + std::fmax(0.0, sArea);
-    if (!(total > 0.0) || !(g2Area < kEmptyG2Share * total)) return false;
+    if (!(total > 0.0) || !(g2Area < kG2ShareOfG1OnG2 * total)) return false;
 
     // The tallest point of the histogram, each channel averaged with its neighbours within half
     // the SD of the peak looked for.

@@ -23,6 +23,10 @@ constexpr double kMinPeakSD = 0.15;
 // A peak whose fitted content is below half a cell holds no cells.
 constexpr double kMinPeakCells = 0.5;
 
+// A G1 fitted on a G2/M peak leaves its own G2 (at twice the true G2) with next to no cells: less
+// than this share of the cycle.
+constexpr double kG2ShareOfG1OnG2 = 0.1;
+
 enum class FitFault : int16_t {
     None = 0,
     NotFinite,        // a fitted value is not a number or infinite

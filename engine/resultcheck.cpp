@@ -311,7 +311,10 @@ void CCHECK_ANEUPLOID() {
             lgContinue = 1;
             return;
         }
-        if (v.next == AutomaticNext::G1Below) {
+        if (v.next == AutomaticNext::G1Below && v.moved == 1) {
+            run.aneuploidG1Moved = true;
+            pp.dblAn1G1Mean = v.addAt;
+        } else if (v.next == AutomaticNext::G1Below) {
             run.g1Moved = true;
             pp.dblDipG1Mean = v.addAt;
         } else if (v.next == AutomaticNext::SwapPopulations) {

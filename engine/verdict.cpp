@@ -681,6 +681,28 @@ bool PeakEarned(double m, double s) {
     return chiSmooth - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence;
 }
 
+// Whether the aneuploid G1 of the current two-population fit stands on a G2/M peak: it lies above
+// the diploid G2, its own G2 holds next to no cells, and at half its place, between the diploid G1
+// and G2, the counts show a peak of their own (by the criterion, `PeakEarned`). A G2/M-rich
+// culture beside a second population puts tall G2/M peaks where detection finds G1 peaks, and the
+// small G1 peaks at half their place inside the diploid's S phase. Half the place is the place
+// over the sample's own G2/G1 ratio, the diploid's as fitted: the cells' G2/M peaks stand at
+// 1.9 times their G1 in some cultures, a G1 SD off a ratio of 2. That peak's place in *at.
+bool AneuploidG1OnG2(double* at) {
+    const auto& fa = cFitArrays;
+    const auto& av = cAnalysisVars;
+    if (fa.cModelLetter != 'T' || fa.lgThirdCycle) return false;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    const double m = cPeakParams.dblAn1G1Mean, cv = std::fabs(av.dblAn1CV) / 100.0;
+    if (!(g1 > 0.0) || !(g2 > g1) || !(m > g2 + kJudgedSDs * sd2) || !(cv > 0.0)) return false;
+    if (!(av.dblAn1PctG2 < 100.0 * kG2ShareOfG1OnG2)) return false;
+    const double half = m * g1 / g2;
+    if (!(half > g1 + kJudgedSDs * sd1) || !(half < g2 - kJudgedSDs * sd2)) return false;
+    if (!PeakEarned(half, cv * half)) return false;
+    *at = half;
+    return true;
+}
+
 // The first population of the current two- or three-cycle fit whose G1 between the diploid G1 and
 // G2, further from the G1 than its shape reaches, is no peak of its own.
 bool PopulationWithoutPeak(int* population) {
@@ -897,6 +919,14 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // road found its second population.
             v.next = AutomaticNext::SwapPopulations;
             v.why = AutomaticWhy::LowestG1IsDiploid;
+        } else if (cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried && AneuploidG1OnG2(&v.addAt)) {
+            // The aneuploid G1 on a G2/M peak, its own G1 peak left out at half its place: the two
+            // cycles are fitted again from that G1. (Not a population tried at the 4C peak the one
+            // cycle missed: that one stands beside the diploid G2 as a G1, and half its place lies
+            // in the diploid G1's tail, which a tailed G1 fills as a peak would.)
+            v.next = AutomaticNext::G1Below;
+            v.why = AutomaticWhy::G1OnG2Peak;
+            v.moved = 1;
         } else if (cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;

@@ -24,8 +24,8 @@ enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
     TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
-    G1OnG2Peak,                 // one cycle's G1 stands on the G2/M peak of cells whose G1 peak,
-                                // at half its place, it leaves out
+    G1OnG2Peak,                 // a cycle's G1 stands on the G2/M peak of cells whose G1 peak, at
+                                // half its place, it leaves out
     PeakUnfitted,               // one cycle leaves a peak of its own out
     G1OfTwoPopulations,         // one cycle's G1 peak is two peaks of two populations
     ShownModelFoldsPopulation,  // the model shown takes a population for the diploid G2
@@ -44,6 +44,8 @@ struct AutomaticVerdict {
     AutomaticWhy why = AutomaticWhy::None;
     bool afterModels = false;  // judged on the model shown after the confidence models
     int folded = 0;            // the population folded into one population (1 or 2); 0 none
+    int moved = 0;             // G1Below: the cycle whose G1 moves (0 the diploid, 1 the first
+                               // aneuploid)
     double addAt = 0.0;        // channel value of the peak to fit as a population (or as the
                                // apoptotic peak)
     bool forgetUnfitted = false;  // the peak kept as left out is explained without a population
@@ -68,6 +70,7 @@ struct FitVerdict {
     bool populationTried = false;
     bool populationsSwapped = false;
     bool g1Moved = false;  // the G1 was moved down to the peak at half its place (once a run)
+    bool aneuploidG1Moved = false;  // the same for the first aneuploid G1 (once a run)
     double triedAt = 0.0;
     double explainedAt = 0.0;
     // The place of a population detection found that the run folded into the diploid G2.
@@ -87,8 +90,8 @@ constexpr int kMaxAutomaticRefits = 4;
 // first fit while `lgConfidenceDue` is set, else the model shown after the confidence models):
 // keep it; fit again with one cycle fewer where a population is not earned; with a peak the fit
 // left out as a population; with the two populations exchanged (detection puts the populations
-// in G1 order, the lowest the diploid one); with one cycle and an apoptotic peak; or with one
-// cycle whose G1 is the peak at half the place of a G1 fitted on a G2/M peak. `fault` is the fit
+// in G1 order, the lowest the diploid one); with one cycle and an apoptotic peak; or with a
+// cycle's G1 moved to the peak at half the place of a G1 fitted on a G2/M peak. `fault` is the fit
 // check's verdict on the same figures.
 AutomaticVerdict JudgeAutomaticFit(FitFault fault);
 

@@ -346,6 +346,40 @@ TEST_F(PeakShapes, AG2mRichMixtureKeepsItsG0G1OnAG1Peak) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// The same culture beside a second population of the same cells, its G0/G1 far enough from both
+// of the diploid's peaks to be told: detection takes the tall G2/M peaks for G0/G1 peaks, and the
+// second population's small G0/G1 peak lies inside the diploid's S phase at half its G2/M. Through
+// File, Open (ASCII) and AutoFit the page names the second population at its own D.I. (the lower
+// G0/G1 the diploid). Before, it named the G2/M peak of one population as the other's G0/G1
+// (D.I. 2.3 to 2.9 for a true 1.25 to 1.5).
+TEST_F(PeakShapes, AG2mRichCultureBesideASecondPopulationIsNamedAtItsG0G1) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
+    struct Row {
+        const char* source;
+        double di, share, gain;
+        uint32_t seed;
+    };
+    for (const Row& r : {Row{"rpe-6h.256", 0.80, 0.50, 1.25, 9099}, Row{"rpe-6h.256", 1.20, 0.50, 1.25, 9119},
+                         Row{"rpe-6h.256", 1.50, 0.35, 0.90, 9126}, Row{"rpe-6h.256", 1.50, 0.50, 1.00, 9127},
+                         Row{"rpe-6h.1024", 1.50, 0.50, 0.80, 9175}}) {
+        SCOPED_TRACE(std::string(r.source) + ", D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
+        const auto source = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == r.source; });
+        ASSERT_NE(source, sources.end());
+        const std::string path = tmp.file("mixture-" + std::to_string(r.seed) + ".txt");
+        testsupport::WriteCountFile(
+            testsupport::MakeRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 100000, .seed = r.seed}),
+            path);
+        const Page page = OpenAndAutoFit(path);
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
+        // The lower G0/G1 is the diploid: a D.I. below 1 reads as its inverse.
+        EXPECT_NEAR(page.di / std::max(r.di, 1.0 / r.di), 1.0, 0.03) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // Both directions in one table, judged on the model the page shows. Not good: the real G2/M-rich
 // RPE culture 6 h after release (the one cycle shown, its G2/G1 fixed at 2, misses the top of the
 // G2/M peak: about 262 against 424 counts; its G1 it fits), the same cells 13 h after release
