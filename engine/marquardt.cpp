@@ -256,24 +256,34 @@ void CFIT_ITERATE(double* lambdaArg, double* chiArg, int16_t* firstArg) {
         for (int i = nPoints + 1; i <= kChannels; ++i) fp.StepWeight(i) = 0.0;
     }
 
-    for (int j = 1; j <= nFree; ++j) {
-        fp.Beta(j) = 0.0;
-        for (int k = 1; k <= j; ++k) fp.Alpha(j, k) = 0.0;
-    }
-
     gAcceptedRules(fp.FitParam.v);
 
     // Curvature and gradient. After the first call the model is not evaluated here: the values
     // and derivative rows of the last trial evaluated are those of the vector just accepted.
+    // The sums are kept in local arrays, a point's derivatives read once into a row of their own:
+    // the matrix in the parameter block is written once at the end. Each sum takes the same terms
+    // in the same order as one kept in the block would, so every figure is the same to the bit.
+    double alpha[kMaxFreeParams + 1][kMaxFreeParams + 1];
+    double beta[kMaxFreeParams + 1] = {};
+    for (int j = 1; j <= nFree; ++j)
+        for (int k = 1; k <= j; ++k) alpha[j][k] = 0.0;
+    double d[kMaxFreeParams + 1];
     for (int i = 1; i <= nPoints; ++i) {
         if (first) EvaluateModel(i, fp.FitParam.v, 0);
         const double r = static_cast<double>(YDATA(i)) - cFitMisc.FitCurveWork(i);
         const double w = fp.StepWeight(i);
+        for (int j = 1; j <= nFree; ++j) d[j] = fa.FitDeriv(j, i);
+        const double rw = r * w;
         for (int j = 1; j <= nFree; ++j) {
-            const double dj = fa.FitDeriv(j, i);
-            fp.Beta(j) += r * w * dj;
-            for (int k = 1; k <= j; ++k) fp.Alpha(j, k) += w * dj * fa.FitDeriv(k, i);
+            const double wd = w * d[j];
+            beta[j] += rw * d[j];
+            double* row = alpha[j];
+            for (int k = 1; k <= j; ++k) row[k] += wd * d[k];
         }
+    }
+    for (int j = 1; j <= nFree; ++j) {
+        fp.Beta(j) = beta[j];
+        for (int k = 1; k <= j; ++k) fp.Alpha(j, k) = alpha[j][k];
     }
 
     const double chi1 = first ? 0.5 * CCHISQ_FIT(nfree) : chiIn;
