@@ -37,6 +37,10 @@ inline double StripKernel(double q) { return TableAt(q * 111.1111 + 1.5); }
 // exp(-t).
 inline double ExpDecay(double t) { return TableAt(t * 222.22222 + 1.5); }
 
+// fmax(v, floor) for a floor that is a number other than zero, to the bit (a NaN gives the floor),
+// without the library call the compiler makes of fmax: it is taken several times at every point.
+inline double AtLeast(double v, double floor) { return v >= floor ? v : floor; }
+
 inline int ValidIndex(int k) { return (k >= 1 && k <= kParams) ? k : 0; }
 
 // Integer part of a channel-like value, bounded so that no non-finite or huge value is
@@ -151,9 +155,9 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
     if (fa.iModelType != 2 && fa.iModelType != 4) {
         // ---- Diploid peaks ----
         const double m1 = P[2];
-        const double s1 = std::fmax(P[3], 0.1);
+        const double s1 = AtLeast(P[3], 0.1);
         double m2 = P[ixG2Mean];
-        const double s2 = std::fmax(P[ixG2SD], 0.1);
+        const double s2 = AtLeast(P[ixG2SD], 0.1);
         const double S0 = P[5], S1 = P[ixSLin], S2 = P[ixSQuad];
         if (m1 >= m2) {
             m2 = m1 * cDataVars.dblG2G1Ratio;
@@ -192,7 +196,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
         // ---- Added peak ----
         if (letter == 'O') {
             D(ixOvlH) = D(ixOvlM) = D(ixOvlSD) = 0.0;
-            const double so = std::fmax(P[ixOvlSD], 0.1);
+            const double so = AtLeast(P[ixOvlSD], 0.1);
             z = (x - P[ixOvlM]) / so;
             q = z * z;
             if (q <= 18.0) {
@@ -227,7 +231,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
             const double norm = 0.3989422 * h;
             const StripTable& strips = DiploidStrips(m1, m2, s1, s2, S0, S1, S2);
             StripSums s;
-            const double sso = std::fmax(P[ixOvlSD], 0.1);
+            const double sso = AtLeast(P[ixOvlSD], 0.1);
             for (int k = 0; k < 25; ++k) {
                 const double c = strips.c[k];
                 const double dx = x - c;
@@ -270,7 +274,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
             double Sx = S1 * x + S0 + x * x * S2;
             double e = 0.0, zs = 0.0;
             if (letter == 'S') {
-                zs = (x - P[ixOvlM]) / std::fmax(P[ixOvlSD], 0.1);
+                zs = (x - P[ixOvlM]) / AtLeast(P[ixOvlSD], 0.1);
                 e = (zs * zs <= 18.0) ? Gauss(zs * zs) : 0.0;
                 Sx += P[ixOvlH] * e;
             }
@@ -348,7 +352,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
 
             const double mA1 = P[ixA1M], sA1 = P[ixA1SD], mA2 = P[ixA2M], sA2 = fa.dblA2SD;
 
-            double z = (x - mA1) / std::fmax(sA1, 0.1);
+            double z = (x - mA1) / AtLeast(sA1, 0.1);
             if (z * z <= 16.0) {
                 const double e = Gauss(z * z);
                 Y += P[ixA1H] * e;
@@ -359,7 +363,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
                 D(ixA1H) = D(ixA1M) = D(ixA1SD) = 0.0;
             }
 
-            z = (x - mA2) / std::fmax(sA2, 0.1);
+            z = (x - mA2) / AtLeast(sA2, 0.1);
             if (z * z <= 16.0) {
                 const double e = Gauss(z * z);
                 Y += P[ixA2H] * e;
@@ -378,7 +382,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
                           ixBS0 = ValidIndex(fa.ixBS0), ixBS1 = ValidIndex(fa.ixBS1);
                 const double mB1 = P[ixB1M], sB1 = fa.dblB1SD, mB2 = P[ixB2M], sB2 = fa.dblB2SD;
 
-                z = (x - mB1) / std::fmax(sB1, 0.1);
+                z = (x - mB1) / AtLeast(sB1, 0.1);
                 if (z * z <= 16.0) {
                     const double e = Gauss(z * z);
                     Y += P[ixB1H] * e;
@@ -389,7 +393,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
                     D(ixB1H) = D(ixB1M) = 0.0;
                 }
 
-                z = (x - mB2) / std::fmax(sB2, 0.1);
+                z = (x - mB2) / AtLeast(sB2, 0.1);
                 if (z * z <= 16.0) {
                     const double e = Gauss(z * z);
                     Y += P[ixB2H] * e;
@@ -410,7 +414,7 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
     if (fa.iModelType >= 2) {
         // ---- Background terms ----
         // The element holding the point's channel (element j holds channel j - 1).
-        const int j = TruncBounded(std::fmax(x + 1.5, 1.0), 1, kChannels);
+        const int j = TruncBounded(AtLeast(x + 1.5, 1.0), 1, kChannels);
         const int ixDebA = ValidIndex(fa.ixDebrisAmp), ixDebS = ValidIndex(fa.ixDebrisSlope);
         double b = 0.0;
 
