@@ -71,6 +71,17 @@ protected:
         return page;
     }
 
+    // A real-shaped mixture of 100,000 events (the source beside a copy of itself stretched by
+    // the D.I.) written as a count file, opened and fitted as OpenAndAutoFit does.
+    Page OpenAndAutoFitMixture(const testsupport::RealSource& source, double di, double share, double gain,
+                               uint32_t seed) {
+        const std::string path = tmp.file(source.name + "-mixture-" + std::to_string(seed) + ".txt");
+        testsupport::WriteCountFile(
+            testsupport::MakeRealShaped(source, {.gain = gain, .di = di, .share = share, .events = 100000, .seed = seed}),
+            path);
+        return OpenAndAutoFit(path);
+    }
+
     // The counts of a generated histogram as a count file, one count a line.
     std::string WriteCounts(const testsupport::SyntheticHistogram& h, const std::string& name) {
         std::string text;
@@ -331,11 +342,7 @@ TEST_F(PeakShapes, AG2mRichMixtureKeepsItsG0G1OnAG1Peak) {
     };
     for (const Row& r : {Row{0.80, 0.20, 1.00, 9097}, Row{0.80, 0.50, 1.25, 9099}, Row{1.20, 0.35, 1.10, 9118}}) {
         SCOPED_TRACE("D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
-        const std::string path = tmp.file("rpe-6h-mixture-" + std::to_string(r.seed) + ".txt");
-        testsupport::WriteCountFile(
-            testsupport::MakeRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 100000, .seed = r.seed}),
-            path);
-        const Page page = OpenAndAutoFit(path);
+        const Page page = OpenAndAutoFitMixture(*source, r.di, r.share, r.gain, r.seed);
         ASSERT_TRUE(page.fitted) << page.text;
         // The cells' G1 peaks lie at the source's G1 and at D.I. times it (times the gain); their
         // G2/M peaks at twice those.
@@ -367,11 +374,7 @@ TEST_F(PeakShapes, AG2mRichCultureBesideASecondPopulationIsNamedAtItsG0G1) {
         SCOPED_TRACE(std::string(r.source) + ", D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
         const auto source = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == r.source; });
         ASSERT_NE(source, sources.end());
-        const std::string path = tmp.file("mixture-" + std::to_string(r.seed) + ".txt");
-        testsupport::WriteCountFile(
-            testsupport::MakeRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 100000, .seed = r.seed}),
-            path);
-        const Page page = OpenAndAutoFit(path);
+        const Page page = OpenAndAutoFitMixture(*source, r.di, r.share, r.gain, r.seed);
         ASSERT_TRUE(page.fitted) << page.text;
         EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
         // The lower G0/G1 is the diploid: a D.I. below 1 reads as its inverse.
