@@ -579,13 +579,22 @@ constexpr double kOwnCyclePct = 3.0;
 // do; a G2 beyond them has no cells the counts can show, and only the S phase is judged.
 constexpr double kG2InsideSDs = 2.0;
 
+// A population at the diploid G2 whose G0/G1 peak holds this many times the cells of the diploid
+// G0/G1 peak at half its place is that G1's G2/M peak, however its "cycle" reads: a G2/M-rich
+// culture, whose doublets (G1 with G2/M cells near three times the G1, two G2/M cells near four
+// times) give the peak a "cycle" beyond it. Real G2/M-rich cultures, resampled at 20,000 to
+// 100,000 events, read 6.6 to 6.9 times; tetraploid populations with a cycle of their own beside
+// a diploid at most 1.34 times, two populations at most 1.13 times.
+constexpr double kG2mOverG1 = 3.0;
+
 // Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
-// phases) is one the counts explain without it: at the diploid G2 without a cycle of its own;
-// above it, a G1 peak the sample's own doublets explain (G1 with G2/M cells near 2.7 times the
+// phases, `g1Cells` the cells of its G0/G1 peak as the product of its two percentages) is one the
+// counts explain without it: at the diploid G2 without a cycle of its own, or holding
+// `kG2mOverG1` times the cells of the diploid G0/G1 (that G1's G2/M peak); above it, a G1 peak the sample's own doublets explain (G1 with G2/M cells near 2.7 times the
 // G1), or a G2 inside the channels without a cycle (the tail of the diploid G2 the fit gave a G1
 // to, its cells in S). A standard or a population above the G2 whose G2 lies beyond the last
 // channel is kept where its G1 is a peak beyond the doublets.
-bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2, double cv) {
+bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2, double cv, double g1Cells) {
     const auto& fa = cFitArrays;
     const auto& pp = cPeakParams;
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
@@ -596,7 +605,8 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     // (A population tried at the 4C peak the one cycle missed is judged there wherever the fit
     // put it.)
     const bool atG2 = std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 || cFitVerdict.fourCTried;
-    if (atG2) return !ownCycle;
+    const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
+    if (atG2) return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells);
     if (!(g1 > pp.dblDipG2Mean)) return false;
     if (g2Inside && !ownCycle) return true;
     return !PeakBeyondOwnAggregates(g1, std::fabs(cv) / 100.0 * g1);
@@ -609,12 +619,14 @@ bool PopulationWithoutCycle(int* population) {
     const auto& pp = cPeakParams;
     if (fa.cModelLetter != 'T') return false;
     if (av.dblAn1PctTotal > 0.0 &&
-        ExplainedWithoutPopulation(pp.dblAn1G1Mean, av.dblAn1PctS, av.dblAn1PctG2, pp.dblAn1G2Mean, av.dblAn1CV)) {
+        ExplainedWithoutPopulation(pp.dblAn1G1Mean, av.dblAn1PctS, av.dblAn1PctG2, pp.dblAn1G2Mean, av.dblAn1CV,
+                                   av.dblAn1PctG1 * av.dblAn1PctTotal)) {
         *population = 1;
         return true;
     }
     if (fa.lgThirdCycle && av.dblAn2PctTotal > 0.0 &&
-        ExplainedWithoutPopulation(pp.dblAn2G1Mean, av.dblAn2PctS, av.dblAn2PctG2, pp.dblAn2G2Mean, av.dblAn2CV)) {
+        ExplainedWithoutPopulation(pp.dblAn2G1Mean, av.dblAn2PctS, av.dblAn2PctG2, pp.dblAn2G2Mean, av.dblAn2CV,
+                                   av.dblAn2PctG1 * av.dblAn2PctTotal)) {
         *population = 2;
         return true;
     }

@@ -353,6 +353,42 @@ TEST_F(PeakShapes, AG2mRichMixtureKeepsItsG0G1OnAG1Peak) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// The real G2/M-rich culture (RPE 6 h after release) resampled at 20,000 and 100,000 events and
+// re-binned at other gains: its doublets (G1 with G2/M cells near three times the G1, two G2/M
+// cells near four times) give the tall G2/M peak a "cycle" of its own beyond it. Through File,
+// Open (ASCII) and AutoFit the page reads one population, its G0/G1 the small G1 peak and the tall
+// peak its G2/M. Before, it read "A near-tetraploid aneuploid DNA content is observed." with the
+// G2/M peak as a tetraploid G0/G1.
+TEST_F(PeakShapes, AResampledG2mRichCultureReadsOnePopulation) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
+    struct Row {
+        const char* source;
+        double gain;
+        int events;
+        uint32_t seed;
+    };
+    for (const Row& r : {Row{"rpe-6h.256", 0.80, 20000, 8020}, Row{"rpe-6h.256", 1.00, 100000, 8025},
+                         Row{"rpe-6h.1024", 1.10, 20000, 8036}, Row{"rpe-6h.1024", 1.25, 100000, 8039}}) {
+        SCOPED_TRACE(std::string(r.source) + ", gain " + std::to_string(r.gain) + ", " + std::to_string(r.events));
+        const auto source = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == r.source; });
+        ASSERT_NE(source, sources.end());
+        const std::string path = tmp.file(source->name + "-resampled-" + std::to_string(r.seed) + ".txt");
+        testsupport::WriteCountFile(
+            testsupport::MakeRealShaped(*source, {.gain = r.gain, .events = r.events, .seed = r.seed}), path);
+        const Page page = OpenAndAutoFit(path);
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.model, 'N') << page.text;
+        EXPECT_EQ(page.text.find("aneuploid DNA content"), std::string::npos) << page.text;
+        EXPECT_NE(page.text.find("A DNA-tetraploid population cannot be excluded."), std::string::npos) << page.text;
+        // The G0/G1 is the small G1 peak (the analysis works on 256 channels), not the tall G2/M.
+        const double g1 = source->g1 * r.gain * 256.0 / static_cast<double>(source->counts.size());
+        EXPECT_NEAR(page.g1 / g1, 1.0, 0.1) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // The same culture beside a second population of the same cells, its G0/G1 far enough from both
 // of the diploid's peaks to be told: detection takes the tall G2/M peaks for G0/G1 peaks, and the
 // second population's small G0/G1 peak lies inside the diploid's S phase at half its G2/M. Through

@@ -64,8 +64,8 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"two populations", 53},
     {"tetraploid", 29},
     {"real files", 11},
-    {"real-shaped one population", 41},
-    {"real-shaped two populations", 30},
+    {"real-shaped one population", 56},
+    {"real-shaped two populations", 33},
 };
 
 using testsupport::HistogramSpec;
