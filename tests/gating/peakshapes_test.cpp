@@ -71,15 +71,19 @@ protected:
         return page;
     }
 
-    // A real-shaped mixture of 100,000 events (the source beside a copy of itself stretched by
-    // the D.I.) written as a count file, opened and fitted as OpenAndAutoFit does.
-    Page OpenAndAutoFitMixture(const testsupport::RealSource& source, double di, double share, double gain,
-                               uint32_t seed) {
-        const std::string path = tmp.file(source.name + "-mixture-" + std::to_string(seed) + ".txt");
-        testsupport::WriteCountFile(
-            testsupport::MakeRealShaped(source, {.gain = gain, .di = di, .share = share, .events = 100000, .seed = seed}),
-            path);
+    // A real-shaped histogram of `source` (alone, or beside a copy of itself stretched by the
+    // recipe's D.I.) written as a count file, opened and fitted as OpenAndAutoFit does.
+    Page OpenAndAutoFitRealShaped(const testsupport::RealSource& source, const testsupport::RealShapedRecipe& recipe) {
+        const std::string path = tmp.file(source.name + "-" + std::to_string(recipe.seed) + ".txt");
+        testsupport::WriteCountFile(testsupport::MakeRealShaped(source, recipe), path);
         return OpenAndAutoFit(path);
+    }
+
+    // The source of that name among the shared collection's; nullptr where it is missing.
+    static const testsupport::RealSource* Named(const std::vector<testsupport::RealSource>& sources,
+                                                const std::string& name) {
+        const auto at = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == name; });
+        return at == sources.end() ? nullptr : &*at;
     }
 
     // The counts of a generated histogram as a count file, one count a line.
@@ -334,15 +338,16 @@ TEST_F(PeakShapes, AG2mRichMixtureKeepsItsG0G1OnAG1Peak) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
     const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
-    const auto source = std::find_if(sources.begin(), sources.end(), [](const auto& s) { return s.name == "rpe-6h.256"; });
-    ASSERT_NE(source, sources.end());
+    const testsupport::RealSource* source = Named(sources, "rpe-6h.256");
+    ASSERT_NE(source, nullptr);
     struct Row {
         double di, share, gain;
         uint32_t seed;
     };
     for (const Row& r : {Row{0.80, 0.20, 1.00, 9097}, Row{0.80, 0.50, 1.25, 9099}, Row{1.20, 0.35, 1.10, 9118}}) {
         SCOPED_TRACE("D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
-        const Page page = OpenAndAutoFitMixture(*source, r.di, r.share, r.gain, r.seed);
+        const Page page =
+            OpenAndAutoFitRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 100000, .seed = r.seed});
         ASSERT_TRUE(page.fitted) << page.text;
         // The cells' G1 peaks lie at the source's G1 and at D.I. times it (times the gain); their
         // G2/M peaks at twice those.
@@ -372,12 +377,9 @@ TEST_F(PeakShapes, AResampledG2mRichCultureReadsOnePopulation) {
     for (const Row& r : {Row{"rpe-6h.256", 0.80, 20000, 8020}, Row{"rpe-6h.256", 1.00, 100000, 8025},
                          Row{"rpe-6h.1024", 1.10, 20000, 8036}, Row{"rpe-6h.1024", 1.25, 100000, 8039}}) {
         SCOPED_TRACE(std::string(r.source) + ", gain " + std::to_string(r.gain) + ", " + std::to_string(r.events));
-        const auto source = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == r.source; });
-        ASSERT_NE(source, sources.end());
-        const std::string path = tmp.file(source->name + "-resampled-" + std::to_string(r.seed) + ".txt");
-        testsupport::WriteCountFile(
-            testsupport::MakeRealShaped(*source, {.gain = r.gain, .events = r.events, .seed = r.seed}), path);
-        const Page page = OpenAndAutoFit(path);
+        const testsupport::RealSource* source = Named(sources, r.source);
+        ASSERT_NE(source, nullptr);
+        const Page page = OpenAndAutoFitRealShaped(*source, {.gain = r.gain, .events = r.events, .seed = r.seed});
         ASSERT_TRUE(page.fitted) << page.text;
         EXPECT_EQ(page.model, 'N') << page.text;
         EXPECT_EQ(page.text.find("aneuploid DNA content"), std::string::npos) << page.text;
@@ -408,9 +410,10 @@ TEST_F(PeakShapes, AG2mRichCultureBesideASecondPopulationIsNamedAtItsG0G1) {
                          Row{"rpe-6h.256", 1.50, 0.35, 0.90, 9126}, Row{"rpe-6h.256", 1.50, 0.50, 1.00, 9127},
                          Row{"rpe-6h.1024", 1.50, 0.50, 0.80, 9175}}) {
         SCOPED_TRACE(std::string(r.source) + ", D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
-        const auto source = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.name == r.source; });
-        ASSERT_NE(source, sources.end());
-        const Page page = OpenAndAutoFitMixture(*source, r.di, r.share, r.gain, r.seed);
+        const testsupport::RealSource* source = Named(sources, r.source);
+        ASSERT_NE(source, nullptr);
+        const Page page =
+            OpenAndAutoFitRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 100000, .seed = r.seed});
         ASSERT_TRUE(page.fitted) << page.text;
         EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
         // The lower G0/G1 is the diploid: a D.I. below 1 reads as its inverse.
