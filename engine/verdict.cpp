@@ -590,10 +590,11 @@ constexpr double kG2mOverG1 = 3.0;
 // Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
 // phases, `g1Cells` the cells of its G0/G1 peak as the product of its two percentages) is one the
 // counts explain without it: at the diploid G2 without a cycle of its own, or holding
-// `kG2mOverG1` times the cells of the diploid G0/G1 (that G1's G2/M peak); above it, a G1 peak the sample's own doublets explain (G1 with G2/M cells near 2.7 times the
-// G1), or a G2 inside the channels without a cycle (the tail of the diploid G2 the fit gave a G1
-// to, its cells in S). A standard or a population above the G2 whose G2 lies beyond the last
-// channel is kept where its G1 is a peak beyond the doublets.
+// `kG2mOverG1` times the cells of the diploid G0/G1 (that G1's G2/M peak); above it, a G1 peak
+// the sample's own doublets explain (G1 with G2/M cells near 2.7 times the G1), or a G2 inside
+// the channels without a cycle (the tail of the diploid G2 the fit gave a G1 to, its cells in S).
+// A standard or a population above the G2 whose G2 lies beyond the last channel is kept where
+// its G1 is a peak beyond the doublets.
 bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2, double cv, double g1Cells) {
     const auto& fa = cFitArrays;
     const auto& pp = cPeakParams;
