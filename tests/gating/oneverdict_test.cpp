@@ -4,7 +4,6 @@
 // the same counts gives its own verdict.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "app/appglobals.h"
@@ -13,6 +12,7 @@
 #include "gatingtest.h"
 #include "modeldialogs/2cycledialog.h"
 #include "res/commands.h"
+#include "support/realshaped.h"
 #include "support/synthhist.h"
 
 namespace {
@@ -78,10 +78,8 @@ TEST_F(OneVerdict, APopulationFoldedIntoTheDiploidG2IsNotTriedThereAgain) {
     shape.tripletShare = 0.1;
     shape.seed = 2214;
     shape.populations = {testsupport::Population{.g1Mean = 53, .cv = 7, .pctG1 = 50, .pctS = 30, .pctG2 = 20, .peaks = {.tailSDs = 1.5}}};
-    std::string text;
-    for (double v : testsupport::MakeHistogram(shape).counts) text += std::to_string(std::lround(v)) + "\r\n";
     const std::string path = tmp.file("tailed-diploid.txt");
-    gatingtest::WriteFileBytes(path, text);
+    testsupport::WriteCountFile(testsupport::MakeHistogram(shape).counts, path);
     Open(path, "ASCII (*)");
     CTarlonDoc* doc = Active();
     ASSERT_NE(doc, nullptr) << boxes.last();

@@ -88,10 +88,8 @@ protected:
 
     // The counts of a generated histogram as a count file, one count a line.
     std::string WriteCounts(const testsupport::SyntheticHistogram& h, const std::string& name) {
-        std::string text;
-        for (double v : h.counts) text += std::to_string(std::lround(v)) + "\r\n";
         const std::string path = tmp.file(name);
-        gatingtest::WriteFileBytes(path, text);
+        testsupport::WriteCountFile(h.counts, path);
         return path;
     }
 };
