@@ -19,3 +19,10 @@ struct ModelMisfit {
 // False where the model is not finite there or fewer than five points lie there.
 bool MeasureModelMisfit(double centre, double sd, double reach, ModelMisfit* out);
 
+// The misfits the automatic verdict measures reach this many SDs of a peak either side of its
+// fitted centre: its top and flanks, little of the S phase.
+constexpr double kMisfitWindowSDs = 2.5;
+// A population a misfit points to is tried this many SDs of the missed peak off its fitted
+// centre, on the side that holds more counts above the model.
+constexpr double kTrialSDs = 1.0;
+

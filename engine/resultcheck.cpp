@@ -66,10 +66,9 @@ constexpr double kOwnPhasePct = 0.5;
 // tetraploid population from those aggregates (clean diploids with half their events debris left
 // up to 3 % there, tetraploid populations mostly more).
 constexpr double kHeavyDebrisShare = 0.15;
-// A cycle of its own also holds this many percent of the population's own cells in S and in G2:
+// A cycle of its own also holds `kOwnCyclePct` of the population's own cells in S and in G2:
 // a clean diploid's aggregates beside a large G2 leave a population at 2C holding next to none in
 // one of them (its S taken from the doublets of S cells, or its G2 from those of G2 cells).
-constexpr double kOwnCyclePct = 3.0;
 // And its G2 holds at least this share of the counts there beyond what the doublets of the
 // sample's own events put at 8C: a G2/M-rich culture leaves a few percent beyond them (its 8C peak
 // is its own doublets), tetraploid populations beside aggregates of up to 15 % of the events a

@@ -41,11 +41,9 @@ constexpr double kBaseSDs = 3.0;
 // its SDs the one cycle then misses the counts by this many SDs of the chi-square as a whole, and
 // by this factor more per point than the fit does over all its points (a model that misses
 // everywhere, as under heavy debris, is no sign of two peaks). The second population is tried
-// this many SDs off the fitted G1, on the flank that holds more counts above the model.
-constexpr double kWindowSDs = 2.5;
+// `kTrialSDs` off the fitted G1, on the flank that holds more counts above the model.
 constexpr double kMinWindowZ = 4.0;
 constexpr double kMinWindowRatio = 1.5;
-constexpr double kTrialSDs = 1.0;
 
 constexpr auto P = FitParamOrZero;
 
@@ -187,7 +185,7 @@ bool G1OfTwoPopulations(double* channel) {
     const double g1 = P(2), sd1 = std::fabs(P(3));
     if (!(g1 > 0.0) || !(sd1 > 0.0) || !(dblChiSquare > 0.0)) return false;
     ModelMisfit w;
-    if (!MeasureModelMisfit(g1, sd1, kWindowSDs, &w)) return false;
+    if (!MeasureModelMisfit(g1, sd1, kMisfitWindowSDs, &w)) return false;
     if (w.Z() < kMinWindowZ || w.chi / w.n < kMinWindowRatio * dblChiSquare) return false;
     const double side = w.above >= w.below ? 1.0 : -1.0;
     *channel = g1 + side * kTrialSDs * sd1;

@@ -72,7 +72,7 @@ constexpr double kTailReachSDs = 5.0;
 // readings, so that a yeast G1 is not split and mixtures read further apart keep their population.
 constexpr double kSameG1SDs = 1.45;
 // The counts compared reach this many SDs beyond each peak, and at least this many channels.
-constexpr double kWindowSDs = 4.0;
+constexpr double kShapeWindowSDs = 4.0;
 constexpr double kMinReach = 6.0;
 // The local background under the peaks: a level, a slope and the step of the S phase that starts
 // at the G1 peak. One shaped peak: two areas (core and heavier flanks), centre, SD, tail, width of
@@ -84,7 +84,7 @@ constexpr int kOnePeakParams = kBackgroundTerms + 7;
 constexpr int kTailedPeakParams = kBackgroundTerms + 4;
 constexpr int kTwoPeaksParams = kBackgroundTerms + 5;
 // Fewer channels than the models have parameters, and a few to spare, tell nothing of the shape.
-constexpr int kMinPoints = kOnePeakParams + 4;
+constexpr int kMinShapePoints = kOnePeakParams + 4;
 
 // ---- The damped least-squares fit of the readings ------------------------------------------------
 // The program's fitting method (Marquardt): the damping starts small, is cut tenfold after a step
@@ -366,7 +366,7 @@ bool ReadPeakShapeWindow(double m1, double s1, double m2, double s2, PeakShapeWi
     const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
     if (points < 2) return false;
     // A narrow peak is looked at over a few channels more: its shape shows in them.
-    const double reach1 = std::max(kWindowSDs * s1, kMinReach), reach2 = std::max(kWindowSDs * s2, kMinReach);
+    const double reach1 = std::max(kShapeWindowSDs * s1, kMinReach), reach2 = std::max(kShapeWindowSDs * s2, kMinReach);
     const double lo = std::max<double>(XDATA(1), std::min(m1 - reach1, m2 - reach2));
     const double hi = std::min<double>(XDATA(points), std::max(m1 + reach1, m2 + reach2));
     w->m1 = m1, w->s1 = s1, w->m2 = m2, w->s2 = s2;
@@ -467,7 +467,7 @@ bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, doub
     if (std::fabs(m2 - m1) >= reachSDs * g1sd) return false;
     PeakShapeWindow w;
     if (!ReadPeakShapeWindow(m1, s1, m2, s2, &w)) return false;
-    if (static_cast<int>(w.c.x.size()) < kMinPoints) return true;
+    if (static_cast<int>(w.c.x.size()) < kMinShapePoints) return true;
     // A refit that ends where the fit before it ended asks the same question of the same counts
     // (one-cycle fits of a run, before and after a population tried and folded back): the answer
     // is kept with everything it was worked out from.
@@ -571,10 +571,8 @@ bool BroadPeakBelowG1(double* mean) {
 
 // ---- A population without a cycle of its own, and the sample's own aggregates -------------------
 // A population at the diploid G2 has a cycle of its own where its S phase and its G2 each hold at
-// least this many percent of its cells. Without one it is the diploid G2 off the model's G2/G1
-// ratio (its G1 then holds the G2 cells, its S and G2 next to none). Tetraploid populations
-// beside a diploid keep several percent in each, even at 1 % of the events.
-constexpr double kOwnCyclePct = 3.0;
+// least `kOwnCyclePct` of its cells. Without one it is the diploid G2 off the model's G2/G1
+// ratio (its G1 then holds the G2 cells, its S and G2 next to none).
 // A population's G2 peak lies inside the fitted channels where this many of its SDs above its mean
 // do; a G2 beyond them has no cells the counts can show, and only the S phase is judged.
 constexpr double kG2InsideSDs = 2.0;
@@ -638,7 +636,7 @@ bool PopulationWithoutCycle(int* population) {
 // The G1 of a population between the diploid G1 and G2 is a peak of its own in the counts: beside
 // the diploid G1 and G2 peaks as the fit placed them, the diploid's S phase and debris are smooth
 // (a level, a slope and a curvature over a few SDs), a population's G1 peak is not. Its counts
-// are read as far as the peak-shape comparison reads them (`kWindowSDs` of its SDs either side),
+// are read as far as the peak-shape comparison reads them (`kShapeWindowSDs` of its SDs either side),
 // and the peak is no broader than an apoptotic hump is (`kBroadCVRatio` times the diploid G1's
 // CV at its place). Judged only where it lies that far inside the diploid G2's lower flank
 // (`kJudgedSDs` of that peak's SDs below it): closer, it is the diploid G2's to judge.
@@ -657,7 +655,7 @@ bool PeakEarned(double m, double s) {
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
     if (!(m > 0.0) || !(s > 0.0) || !(g1 > 0.0) || !(sd1 > 0.0) || points < 2) return true;
     const double widest = kBroadCVRatio * sd1 / g1 * m;
-    const double reach = std::max(kWindowSDs * std::min(s, widest), kMinReach);
+    const double reach = std::max(kShapeWindowSDs * std::min(s, widest), kMinReach);
     const double lo = std::max<double>(XDATA(1), m - reach), hi = std::min<double>(XDATA(points), m + reach);
     Counts c;
     if (!ReadCounts(lo, hi, &c)) return true;
@@ -737,11 +735,10 @@ bool PopulationWithoutPeak(int* population) {
 }
 
 // ---- A 4C peak the one cycle misses --------------------------------------------------------------
-// The counts compared reach this many SDs of each peak either side of its fitted centre.
-constexpr double kMisfitWindowSDs = 2.5;
+// The counts compared reach `kMisfitWindowSDs` of each peak either side of its fitted centre.
 // The model misses the G2 peak by this many SDs of the chi-square of those channels: a fit of a
 // few thousand events that is off by chance stays well below.
-constexpr double kMinZ = 5.0;
+constexpr double kFourCMinZ = 5.0;
 // A misfit of a peak's shape grows with the peak's height: per unit of height, the G2 peak is
 // missed this many times more than the G1 peak before a second peak is read into it (a tail or
 // heavier flanks show at both peaks alike). The broad, skewed peaks of yeast samples (G1 CVs of
@@ -752,8 +749,7 @@ constexpr double kShapeRatio = 4.0;
 // counts beyond what chance gives (0.004: some 6 % of the counts): with hundreds of thousands of
 // events even the small mismatch of a model of aggregates is significant, and stays below.
 constexpr double kMinRelativeMisfit = 0.004;
-// The population is tried this many SDs of the G2 peak off its fitted centre.
-constexpr double kTrialSDs = 1.0;
+// The population is tried `kTrialSDs` of the G2 peak off its fitted centre.
 
 // ---- A place the counts were found to hold no population at --------------------------------------
 // A population tried at an excess whose fit ends more than this many of its own G1 SDs away from
@@ -794,7 +790,7 @@ bool FourCPeakMissed(double* channel) {
     ModelMisfit w1, w2;
     if (!MeasureModelMisfit(g1, sd1, kMisfitWindowSDs, &w1) || !MeasureModelMisfit(g2, sd2, kMisfitWindowSDs, &w2))
         return false;
-    if (w2.Z() < kMinZ || w2.PerHeight() < kMinRelativeMisfit) return false;
+    if (w2.Z() < kFourCMinZ || w2.PerHeight() < kMinRelativeMisfit) return false;
     if (w2.PerHeight() < kShapeRatio * std::fmax(w1.PerHeight(), 0.0)) return false;
     // A 4C peak that holds more cells than the G1 (its height times its width) is a G2/M-rich
     // culture, or a tetraploid without cycling cells beside it: its misfit is that peak's own
@@ -813,7 +809,7 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     const std::vector<double> doublets = OwnDoubletCurve(pp.dblDipG1Mean, pp.dblDipG2Mean, sdG2);
     if (doublets.empty()) return true;
     // The counts read: the peak's window, above the diploid G2 peak's upper flank.
-    const double reach = std::max(kWindowSDs * s, kMinReach);
+    const double reach = std::max(kShapeWindowSDs * s, kMinReach);
     const double lo = std::max({static_cast<double>(XDATA(1)), m - reach, pp.dblDipG2Mean + kFlankSDs * sdG2});
     const double hi = std::min<double>(XDATA(points), m + reach);
     Counts c;

@@ -82,6 +82,12 @@ struct FitVerdict {
 };
 extern FitVerdict cFitVerdict;
 
+// A population has a cycle of its own where its S phase and its G2 each hold at least this many
+// percent of its cells. Without one, a population at the diploid G2 is that G2 off the model's
+// G2/G1 ratio (its G1 then holds the G2 cells, its S and G2 next to none). Tetraploid populations
+// beside a diploid keep several percent in each, even at 1 % of the events.
+constexpr double kOwnCyclePct = 3.0;
+
 // An automatic run fits again at most this often after its first fit: its callers step that
 // many refits at most.
 constexpr int kMaxAutomaticRefits = 4;
