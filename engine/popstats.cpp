@@ -659,7 +659,8 @@ void CCOMPUTE_STATS() {
     // cells to the diploid cycle, and its small mismatches are no second population.)
     if (cModelSets.lgConfidenceDue) cFitVerdict.firstFitFailed = fault != FitFault::None;
     const bool shown = !cModelSets.lgConfidenceDue && cModelSelect.lgAutomatic && !cAnalysisVars.lgSlotPass &&
-                       !lgSeriesActive && cFitVerdict.firstFitFailed && !UnfittedPeakKept();
+                       !lgSeriesActive && cFitVerdict.firstFitFailed && !UnfittedPeakKept() &&
+                       VerdictRuleOn(VerdictRule::ShownLeftOut);
     if ((cModelSets.lgConfidenceDue || shown) && fault == FitFault::None && NoteUnfittedPeak()) fault = FitFault::PeakUnfitted;
     NoteAutomaticPlausibility(fault);
     // The verdict may find that a peak kept as left out is none.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -14,6 +16,37 @@
 #include "engine/unfittedpeak.h"
 
 FitVerdict cFitVerdict;
+
+namespace {
+// The rules a measuring run switched off (none in the program).
+std::bitset<static_cast<std::size_t>(VerdictRule::Count)> gRulesOff;
+constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak", "swap", "g1ong2",
+                                      "shape", "explained", "g1below", "tallest", "unfitted", "g1split",
+                                      "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
+                                      "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
+                                      "samesds", "owncells"};
+static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
+}  // namespace
+
+bool VerdictRuleOn(VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); }
+
+// test seam: the verdict table's measuring runs switch rules off by name.
+bool SwitchVerdictRulesOff(const char* names) {
+    gRulesOff.reset();
+    bool known = true;
+    for (const char* at = names; at != nullptr && *at != '\0';) {
+        const char* end = std::strchr(at, ',');
+        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - at) : std::strlen(at);
+        std::size_t k = 0;
+        while (k < std::size(kRuleNames) && !(std::strlen(kRuleNames[k]) == length && std::strncmp(kRuleNames[k], at, length) == 0)) ++k;
+        if (k < std::size(kRuleNames))
+            gRulesOff.set(k);
+        else if (length > 0)
+            known = false;
+        at = end != nullptr ? end + 1 : nullptr;
+    }
+    return known;
+}
 
 namespace {
 
@@ -494,7 +527,8 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     // the peak's flanks to the other population, and a peak's own tail then stands "three SDs"
     // off (the real RPE G1 of 1.65 channels, fitted as 1.30 beside a population 1 channel away).
     if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
-    if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2)) return true;
+    if (VerdictRuleOn(VerdictRule::SameG1SDs) && std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2))
+        return true;
     const bool secondAbove = two.m2 > two.m1;
     const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
         const double z = ((above ? from + kFlankSDs * fromSd : from - kFlankSDs * fromSd) - mean) / sd;
@@ -503,7 +537,8 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     const double both = two.area1 + two.area2;
     const double own1 = two.area1 * outside(two.m1, two.s1, two.m2, two.s2, !secondAbove);
     const double own2 = two.area2 * outside(two.m2, two.s2, two.m1, two.s1, secondAbove);
-    if (!(both > 0.0) || std::min(own1, own2) < kOwnCellsShare * both) return true;
+    if (!(both > 0.0) || (VerdictRuleOn(VerdictRule::OwnCellsShare) && std::min(own1, own2) < kOwnCellsShare * both))
+        return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
     const double twoCriterion = two.chi + kTwoPeaksParams * std::log(static_cast<double>(n));
@@ -605,7 +640,7 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     // put it.)
     const bool atG2 = std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 || cFitVerdict.fourCTried;
     const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
-    if (atG2) return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells);
+    if (atG2) return !ownCycle || (VerdictRuleOn(VerdictRule::G2mOverG1) && dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells);
     if (!(g1 > pp.dblDipG2Mean)) return false;
     if (g2Inside && !ownCycle) return true;
     return !PeakBeyondOwnAggregates(g1, std::fabs(cv) / 100.0 * g1);
@@ -763,7 +798,9 @@ bool NearPlace(double at, double place) {
 }
 
 // Whether this run folded a population into the diploid G2 near `place`.
-bool FoldedIntoG2There(double place) { return cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place); }
+bool FoldedIntoG2There(double place) {
+    return VerdictRuleOn(VerdictRule::FoldedAtG2) && cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place);
+}
 
 bool AtPlaceExplained(double place) {
     double at = 0.0;
@@ -805,7 +842,7 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     const auto& pp = cPeakParams;
     const double sdG2 = std::fabs(P(fa.ixG2SD));
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
-    if (!(m > 0.0) || !(s > 0.0) || points < 2) return true;
+    if (!VerdictRuleOn(VerdictRule::OwnAggregates) || !(m > 0.0) || !(s > 0.0) || points < 2) return true;
     const std::vector<double> doublets = OwnDoubletCurve(pp.dblDipG1Mean, pp.dblDipG2Mean, sdG2);
     if (doublets.empty()) return true;
     // The counts read: the peak's window, above the diploid G2 peak's upper flank.
@@ -901,34 +938,36 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
     const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     AutomaticVerdict v;
+    using R = VerdictRule;
+    const auto on = VerdictRuleOn;
     if (cModelSets.lgConfidenceDue) {
         // The first fit: the plausibility tests of the series runs but those of the G1 positions
         // alone (a standard or a population in the upper half of the range stays found), then
         // whether each second population is earned.
-        if (cycles && BroadPeakBelowG1(&v.addAt)) {
+        if (on(R::ApoptoticHump) && cycles && BroadPeakBelowG1(&v.addAt)) {
             // The lowest "population" is a broad hump below the G1 (apoptotic cells): the cycling
             // population is the diploid one, the hump an apoptotic peak beside it.
             v.next = AutomaticNext::ApoptoticPeak;
             v.why = AutomaticWhy::BroadPeakBelowG1;
-        } else if (cycles && AneuploidImplausible(false)) {
+        } else if (on(R::Implausible) && cycles && AneuploidImplausible(false)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
-        } else if (cycles && PopulationWithoutCycle(&v.folded)) {
+        } else if (on(R::WithoutCycle) && cycles && PopulationWithoutCycle(&v.folded)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationWithoutCycle;
-        } else if (cycles && PopulationWithoutPeak(&v.folded)) {
+        } else if (on(R::WithoutPeak) && cycles && PopulationWithoutPeak(&v.folded)) {
             // A "population" the counts show no peak of: the diploid's S phase or debris.
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationWithoutPeak;
-        } else if (cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped &&
+        } else if (on(R::LowestG1Diploid) && cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped &&
                    cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean) {
             // A population tried beside the G1 may end below the diploid one: the populations are
             // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
             // road found its second population.
             v.next = AutomaticNext::SwapPopulations;
             v.why = AutomaticWhy::LowestG1IsDiploid;
-        } else if (cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried && AneuploidG1OnG2(&v.addAt)) {
+        } else if (on(R::AneuploidG1OnG2) && cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried && AneuploidG1OnG2(&v.addAt)) {
             // The aneuploid G1 on a G2/M peak, its own G1 peak left out at half its place: the two
             // cycles are fitted again from that G1. (Not a population tried at the 4C peak the one
             // cycle missed: that one stands beside the diploid G2 as a G1, and half its place lies
@@ -936,33 +975,34 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
             v.moved = 1;
-        } else if (cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
+        } else if (on(R::PeakShape) && cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
-        } else if (oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt)) {
+        } else if (on(R::PlaceExplained) && oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt)) {
             // The excess was tried as a population and folded back: the counts hold no population
             // of their own there, and the one cycle stands.
             v.why = AutomaticWhy::PopulationWithoutCycle;
             v.forgetUnfitted = true;
-        } else if (oneCycle && !run.g1Moved && fault == FitFault::TallestUnfitted && TrueG1BelowFittedG1(&v.addAt)) {
+        } else if (on(R::G1Below) && oneCycle && !run.g1Moved && fault == FitFault::TallestUnfitted && TrueG1BelowFittedG1(&v.addAt)) {
             // One cycle whose G1 stands on a G2/M peak, the cells' G1 peak left out at half its
             // place (a G2/M-rich culture, a G1 outside the first peak search): the cycle is
             // fitted again from that G1.
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
-        } else if (oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
+        } else if (on(R::TallestPeak) && oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::TallestPeakUnfitted;
-        } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
+        } else if (on(R::LeftOutPeak) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
+                   UnfittedPeakKept(&v.addAt)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::PeakUnfitted;
-        } else if (oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
+        } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
-        } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
+        } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
                    !FoldedIntoG2There(v.addAt)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is
             // tried, and kept only where it has a cycle of its own (not where this run has folded
@@ -970,7 +1010,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
         }
-    } else if (cycles) {
+    } else if (on(R::ShownModel) && cycles) {
         // The model shown after the confidence models holds a population the first fit did not
         // judge as it stands: the page describes the model it shows, so the analysis is fitted
         // again without one it does not earn.
@@ -981,13 +1021,14 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
                                                                         : AutomaticWhy::PopulationWithoutCycle;
             v.afterModels = true;
         }
-    } else if (oneCycle && !populationTried && fault == FitFault::PeakUnfitted && UnfittedPeakKept(&v.addAt)) {
+    } else if (on(R::ShownLeftOut) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
+               UnfittedPeakKept(&v.addAt)) {
         // The one cycle shown leaves a peak out that its first fit did not judge: that peak is
         // tried as a population, the confidence models following.
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
-    } else if (oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
+    } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
                !FoldedIntoG2There(v.addAt)) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::FourCPeakMissed;

@@ -129,6 +129,43 @@ void ForgetFoldedPeak();
 // Whether the fit shown is judged by the automatic verdict (see `FitVerdict::automatic`).
 bool AutomaticallyJudged();
 
+// ---- The rules, each switchable ------------------------------------------------------------------
+// Every rule of this verdict beyond the plausibility tests, by the name the verdict table's
+// measuring runs switch it off with (TARLON_VERDICT_OFF=name,name): what each is worth is what
+// the table reads without it. All are on unless a measuring run switches one off.
+enum class VerdictRule {
+    ApoptoticHump,      // "hump": the lowest broad "population" refitted as an apoptotic peak
+    Implausible,        // "implausible": the first fit's cycles judged by the plausibility tests
+    WithoutCycle,       // "nocycle": a population at or above the diploid G2 without a cycle folded
+    WithoutPeak,        // "nopeak": a population between the G1 and G2 with no peak folded
+    LowestG1Diploid,    // "swap": the two populations exchanged so the lowest G1 is the diploid
+    AneuploidG1OnG2,    // "g1ong2": the aneuploid G1 moved from a G2/M peak to its own G1 below
+    PeakShape,          // "shape": a second population that is the G1 peak's shape folded
+    PlaceExplained,     // "explained": a peak left out where a population was folded back stands
+    G1Below,            // "g1below": one cycle's G1 moved from a G2/M peak to its own G1 below
+    TallestPeak,        // "tallest": the tallest peak counted as S phase tried as a population
+    LeftOutPeak,        // "unfitted": a peak the first one-cycle fit leaves out tried as a population
+    G1Split,            // "g1split": a one-cycle G1 missed as two peaks tried as two populations
+    FourCPeak,          // "fourc": a 4C peak the one cycle misses tried as a population
+    ShownModel,         // "shown": the model shown after the confidence models judged again
+    ShownLeftOut,       // "shownpeak": a peak the one cycle shown leaves out tried as a population
+    LeftOutFault,       // "leftout": a peak an automatic one-cycle fit leaves out fails the fit
+    G2mOverG1,          // "g2m": a population at the diploid G2 holding 3 times its G1 is that G2/M
+    OwnAggregates,      // "aggregates": a population above the G2 the own doublets explain folded
+    G2BeyondAggregates, // "g2aggregates": a G2 of its own holds more than the own doublets there
+    FoldedAtG2,         // "foldedg2": a 4C peak where a population was folded is not tried again
+    ExcessShape,        // "excessshape": an excess beside the G1 that is its shape is no peak
+    CloseStart,         // "close": a population tried close to the G1 starts both peaks narrow
+    HeavyDebris,        // "heavydebris": under heavy debris a tetraploid G2 must hold 3 % of cells
+    SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
+    OwnCellsShare,      // "owncells": two G1s without 2 % of cells each outside the other's flank are one
+    Count
+};
+bool VerdictRuleOn(VerdictRule rule);
+// Switches off the rules named (comma-separated, names above); false where a name is unknown.
+// An empty text switches every rule on.
+bool SwitchVerdictRulesOff(const char* names);
+
 // ---- The comparison of explanations -----------------------------------------------------------
 
 // Whether a peak-shaped excess of the counts at channel value `centre` beside the G1 peak of the

@@ -26,7 +26,9 @@
 // row; TARLON_VERDICT_TABLE_ALL=1 runs each class's whole grid instead of its default rows (for
 // measuring; the minimums below then are not checked); TARLON_VERDICT_TABLE_ROW=text runs the
 // rows whose id holds the text; TARLON_VERDICT_TABLE_FILES=/folder keeps
-// every row's count file there (named in the table's file column), to open it in the program.
+// every row's count file there (named in the table's file column), to open it in the program;
+// TARLON_VERDICT_OFF=name,name switches the verdict's rules of those names off (engine/verdict.h),
+// to measure what each is worth (the minimums then are not checked).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@
 #include "app/appglobals.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
+#include "engine/verdict.h"
 #include "gatingtest.h"
 #include "support/dnahistfiles.h"
 #include "support/realshaped.h"
@@ -105,6 +108,12 @@ std::string Score(const Row& r, bool fitted, const Outcome& o) {
     const double expected = r.otherG1 / r.g1;
     const bool lowerIsDiploid = std::fabs(o.g1 - r.g1) < std::fabs(o.g1 - r.otherG1);
     return lowerIsDiploid && std::fabs(o.di / expected - 1.0) <= 0.03 ? "correct" : "wrongDI";
+}
+
+// The verdict's rules switched off for a measuring run (TARLON_VERDICT_OFF), or "".
+const char* RulesOff() {
+    const char* off = std::getenv("TARLON_VERDICT_OFF");
+    return off != nullptr ? off : "";
 }
 
 bool WholeGrids() {
@@ -178,6 +187,7 @@ protected:
     void RunClass(const char* cls, const std::vector<Row>& rows) {
         g_bCloseAllPrevAsked = 1;
         g_bCloseAllPrevWindows = 1;
+        ASSERT_TRUE(SwitchVerdictRulesOff(RulesOff())) << "unknown rule in TARLON_VERDICT_OFF=" << RulesOff();
         std::map<std::string, int> kinds;
         int far = 0, farCorrect = 0;
         std::string lines;
@@ -210,7 +220,7 @@ protected:
         std::printf("%s\n", summary.c_str());
         std::fflush(stdout);
         WriteRows(lines);
-        if (!WholeGrids() && RowsWanted() == nullptr) {
+        if (!WholeGrids() && RowsWanted() == nullptr && *RulesOff() == '\0') {
             int minimum = -1;
             for (const MinimumCorrect& m : kMinimumCorrect)
                 if (std::string(m.cls) == cls) minimum = m.correct;
