@@ -69,6 +69,10 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"real files", 11},
     {"real-shaped one population", 56},
     {"real-shaped two populations", 33},
+    {"dominant second population", 0},
+    {"real-shaped dominant second population", 0},
+    {"two real samples", 0},
+    {"plainly shown second population", 0},
 };
 
 using testsupport::HistogramSpec;
@@ -83,6 +87,10 @@ struct Row {
     double g1 = 0.0;             // the (lower) G0/G1 channel: the diploid the page must show
     double otherG1 = 0.0;        // two populations: the other G0/G1 channel
     double sds = 0.0;            // two populations: how many G1 SDs apart the two G0/G1 peaks stand
+    // Two populations: how many SDs of the broader of the two G0/G1 peaks apart they stand, and the
+    // second population's share of the cells (0: not known, as for the plant standards).
+    double sdsBroad = 0.0;
+    double share = 0.0;
 };
 
 // What the page read.
@@ -108,6 +116,33 @@ std::string Score(const Row& r, bool fitted, const Outcome& o) {
     const double expected = r.otherG1 / r.g1;
     const bool lowerIsDiploid = std::fabs(o.g1 - r.g1) < std::fabs(o.g1 - r.otherG1);
     return lowerIsDiploid && std::fabs(o.di / expected - 1.0) <= 0.03 ? "correct" : "wrongDI";
+}
+
+// A second population the counts plainly show: its G0/G1 stands 3 or more SDs of the broader of
+// the two G0/G1 peaks from the other and it holds a fifth of the cells or more. Such a population is
+// on the page at its D.I. (within the table's 3 %) with the lower G0/G1 as the diploid; the page
+// never reads "No abnormal DNA content is observed." and never counts it as S phase (a page that
+// names it at its place has fitted it as a G0/G1 peak). Kinds beyond correct: "noAbnormal" (the
+// sentence stands), "clean" (no population named, no such sentence), "lowerLost" (a population
+// named with the upper G0/G1 as the diploid), "wrongDI", "failed".
+bool PlainlyShown(const Row& r) {
+    return r.two && r.sdsBroad >= 3.0 && r.share >= 0.20;
+}
+
+std::string ScorePlain(const Row& r, const Outcome& o) {
+    if (o.kind == "failed" || o.kind == "correct") return o.kind;
+    if (o.text.find("No abnormal DNA content is observed.") != std::string::npos) return "noAbnormal";
+    if (o.kind == "clean") return "clean";
+    return std::fabs(o.g1 - r.g1) < std::fabs(o.g1 - r.otherG1) ? "wrongDI" : "lowerLost";
+}
+
+constexpr const char* kPlainClass = "plainly shown second population";
+
+std::string CountsLine(const std::string& cls, int rows, std::map<std::string, int> kinds) {
+    std::string summary = "[ verdict table ] " + cls + ": rows " + std::to_string(rows) + ", correct " + std::to_string(kinds["correct"]);
+    for (const char* kind : {"aneuploid", "failed", "wrongG1", "clean", "noAbnormal", "wrongDI", "lowerLost"})
+        if (kinds.count(kind)) summary += std::string(", ") + kind + " " + std::to_string(kinds[kind]);
+    return summary;
 }
 
 // The verdict's rules switched off for a measuring run (TARLON_VERDICT_OFF), or "".
@@ -188,9 +223,9 @@ protected:
         g_bCloseAllPrevAsked = 1;
         g_bCloseAllPrevWindows = 1;
         ASSERT_TRUE(SwitchVerdictRulesOff(RulesOff())) << "unknown rule in TARLON_VERDICT_OFF=" << RulesOff();
-        std::map<std::string, int> kinds;
-        int far = 0, farCorrect = 0;
-        std::string lines;
+        std::map<std::string, int> kinds, plain;
+        int far = 0, farCorrect = 0, plainRows = 0;
+        std::string lines, plainLines;
         int k = 0;
         for (const Row& r : rows) {
             if (RowsWanted() != nullptr && r.id.find(RowsWanted()) == std::string::npos) continue;
@@ -199,7 +234,8 @@ protected:
             std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/'; }, '_');
             const char* keep = std::getenv("TARLON_VERDICT_TABLE_FILES");
             const std::string path = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + name : tmp.file(name);
-            const Outcome o = OpenAndAutoFit(r, path);
+            Outcome o = OpenAndAutoFit(r, path);
+            if (std::string(cls) == kPlainClass) o.kind = ScorePlain(r, o);
             ++kinds[o.kind];
             if (r.two && r.sds >= 3.0) {
                 ++far;
@@ -207,19 +243,26 @@ protected:
             }
             std::string text = o.text;
             std::replace(text.begin(), text.end(), '\t', ' ');
-            lines += std::string(cls) + "\t" + r.id + "\t" + (r.two ? "two" : "one") + "\t" + o.kind + "\t" + std::string(1, o.model) + "\t" +
-                     Fixed(o.g1) + "\t" + Fixed(r.g1) + "\t" + Fixed(o.di, 3) + "\t" + Fixed(r.two ? r.otherG1 / r.g1 : 0.0, 3) + "\t" +
-                     Fixed(r.sds, 1) + "\t" + (text.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos ? "yes" : "no") +
-                     "\t" + name + "\t" + text + "\n";
+            const auto line = [&](const std::string& c, const std::string& id, const std::string& kind) {
+                return c + "\t" + id + "\t" + (r.two ? "two" : "one") + "\t" + kind + "\t" + std::string(1, o.model) + "\t" + Fixed(o.g1) + "\t" +
+                       Fixed(r.g1) + "\t" + Fixed(o.di, 3) + "\t" + Fixed(r.two ? r.otherG1 / r.g1 : 0.0, 3) + "\t" + Fixed(r.sds, 1) + "\t" +
+                       (text.find("A DNA-tetraploid population cannot be excluded.") != std::string::npos ? "yes" : "no") + "\t" + name + "\t" +
+                       text + "\n";
+            };
+            lines += line(cls, r.id, o.kind);
+            if (PlainlyShown(r) && std::string(cls) != kPlainClass) {
+                const std::string kind = ScorePlain(r, o);
+                ++plainRows;
+                ++plain[kind];
+                plainLines += line(kPlainClass, std::string(cls) + ": " + r.id, kind);
+            }
         }
-        std::string summary = std::string("[ verdict table ] ") + cls + ": rows " + std::to_string(rows.size()) + ", correct " +
-                              std::to_string(kinds["correct"]);
-        for (const char* kind : {"aneuploid", "failed", "wrongG1", "clean", "wrongDI"})
-            if (kinds.count(kind)) summary += std::string(", ") + kind + " " + std::to_string(kinds[kind]);
+        std::string summary = CountsLine(cls, static_cast<int>(rows.size()), kinds);
         if (far > 0) summary += " (3 SDs or more apart: " + std::to_string(farCorrect) + " of " + std::to_string(far) + " correct)";
         std::printf("%s\n", summary.c_str());
+        if (plainRows > 0) std::printf("%s\n", CountsLine(std::string("plainly shown second population, of ") + cls, plainRows, plain).c_str());
         std::fflush(stdout);
-        WriteRows(lines);
+        WriteRows(lines + plainLines);
         if (!WholeGrids() && RowsWanted() == nullptr && *RulesOff() == '\0') {
             int minimum = -1;
             for (const MinimumCorrect& m : kMinimumCorrect)
@@ -299,6 +342,8 @@ Row TwoPopulationRow(const std::string& id, double g1, double cv, PeakShape peak
     r.g1 = g1 * std::min(di, 1.0);
     r.otherG1 = g1 * std::max(di, 1.0);
     r.sds = std::fabs(di - 1.0) / (cv / 100.0 * std::min(di, 1.0));
+    r.sdsBroad = std::fabs(di - 1.0) / (cv / 100.0 * std::max(di, 1.0));
+    r.share = share;
     return r;
 }
 
@@ -399,7 +444,7 @@ TEST_F(VerdictTable, ApoptoticHumps) {
 
 // A diploid beside a population with its own cycle at D.I. 0.80 to 2.2 (2.0 is the tetraploids'
 // own class), 10 to 50 % of the cells; debris and aggregates turn with the row.
-TEST_F(VerdictTable, TwoPopulations) {
+Grid TwoPopulationsGrid() {
     Grid grid;
     int i = 0;
     for (double di : {0.80, 0.85, 0.90, 0.95, 1.05, 1.10, 1.15, 1.20, 1.30, 1.45, 1.60, 1.75, 1.85, 2.20})
@@ -413,11 +458,15 @@ TEST_F(VerdictTable, TwoPopulations) {
                     const uint32_t seed = 6000 + static_cast<uint32_t>(i++);
                     grid.push_back([=] { return TwoPopulationRow(id, 50, cv, {.tailSDs = tail}, di, share, debris, agg, events, seed); });
                 }
-    RunClass("two populations", Pick(grid, 64));
+    return grid;
+}
+
+TEST_F(VerdictTable, TwoPopulations) {
+    RunClass("two populations", Pick(TwoPopulationsGrid(), 64));
 }
 
 // A diploid beside a (near-)tetraploid population with its own cycle.
-TEST_F(VerdictTable, Tetraploids) {
+Grid TetraploidsGrid() {
     Grid grid;
     int i = 0;
     for (double di : {1.90, 1.95, 2.00, 2.05, 2.10})
@@ -430,7 +479,51 @@ TEST_F(VerdictTable, Tetraploids) {
                     const uint32_t seed = 7000 + static_cast<uint32_t>(i++);
                     grid.push_back([=] { return TwoPopulationRow(id, 45, cv, {}, di, share, debris, agg, events, seed); });
                 }
-    RunClass("tetraploid", Pick(grid, 32));
+    return grid;
+}
+
+TEST_F(VerdictTable, Tetraploids) {
+    RunClass("tetraploid", Pick(TetraploidsGrid(), 32));
+}
+
+// A high-purity sample: a diploid (90/6/4, the normal cells of a tumour sample) beside a population
+// with its own cycle (62/23/15) holding 50 to 95 % of the cells, at D.I. 1.15 to 2.2, CV 3 to 6 %,
+// 10 % debris and 3 % aggregates.
+Grid DominantGrid() {
+    Grid grid;
+    int i = 0;
+    for (double di : {1.15, 1.30, 1.45, 1.70, 1.95, 2.00, 2.05, 2.10, 2.15, 2.20})
+        for (double share : {0.50, 0.65, 0.80, 0.90, 0.95})
+            for (double cv : {3.0, 4.0, 6.0})
+                for (double events : {20000.0, 100000.0}) {
+                    const std::string id = "D.I. " + Fixed(di) + ", " + Fixed(share) + " of the cells, CV " + Fixed(cv, 1) + ", " +
+                                           Fixed(events, 0) + " events";
+                    const uint32_t seed = 10000 + static_cast<uint32_t>(i++);
+                    grid.push_back([=] {
+                        HistogramSpec shape;
+                        shape.totalEvents = events;
+                        shape.debrisFraction = 0.10;
+                        shape.aggregateFraction = 0.03;
+                        shape.seed = seed;
+                        shape.populations = {Population{.g1Mean = 45, .cv = cv, .pctG1 = 90, .pctS = 6, .pctG2 = 4, .share = 1 - share},
+                                             Population{.g1Mean = 45 * di, .cv = cv, .pctG1 = 62, .pctS = 23, .pctG2 = 15, .share = share}};
+                        Row r;
+                        r.id = id + ", seed " + std::to_string(seed);
+                        r.counts = testsupport::MakeHistogram(shape).counts;
+                        r.two = true;
+                        r.g1 = 45;
+                        r.otherG1 = 45 * di;
+                        r.sds = (di - 1.0) / (cv / 100.0);
+                        r.sdsBroad = (di - 1.0) / (cv / 100.0 * di);
+                        r.share = share;
+                        return r;
+                    });
+                }
+    return grid;
+}
+
+TEST_F(VerdictTable, DominantSecondPopulations) {
+    RunClass("dominant second population", Pick(DominantGrid(), 48));
 }
 
 // The real histograms themselves: the one-population ones the real-shaped rows are made from,
@@ -487,8 +580,7 @@ TEST_F(VerdictTable, RealShapedOnePopulation) {
 
 // A real one-population histogram plus a copy of itself stretched by a D.I. of 0.80 to 2.2
 // holding 10 to 50 % of the events; the gain and the events turn with the row.
-TEST_F(VerdictTable, RealShapedTwoPopulations) {
-    const std::vector<testsupport::RealSource> sources = Sources();
+Grid RealShapedTwoGrid(const std::vector<testsupport::RealSource>& sources) {
     Grid grid;
     int i = 0;
     const double gains[] = {0.80, 0.90, 1.00, 1.10, 1.25};
@@ -507,10 +599,133 @@ TEST_F(VerdictTable, RealShapedTwoPopulations) {
                     r.g1 = s.g1 * gain * std::min(di, 1.0);
                     r.otherG1 = s.g1 * gain * std::max(di, 1.0);
                     r.sds = std::fabs(di - 1.0) * s.g1 / (s.g1Sd * std::min(di, 1.0));
+                    r.sdsBroad = std::fabs(di - 1.0) * s.g1 / (s.g1Sd * std::max(di, 1.0));
+                    r.share = share;
                     return r;
                 });
             }
-    RunClass("real-shaped two populations", Pick(grid, 112));
+    return grid;
+}
+
+TEST_F(VerdictTable, RealShapedTwoPopulations) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    RunClass("real-shaped two populations", Pick(RealShapedTwoGrid(sources), 112));
+}
+
+// The RPE 13 h culture beside a copy of itself stretched by 1.95 to 2.15 holding 75 to 90 % of the
+// events: a high-purity near-tetraploid sample of real shape.
+Grid RealShapedDominantGrid(const std::vector<testsupport::RealSource>& sources) {
+    Grid grid;
+    int i = 0;
+    const double gains[] = {0.90, 1.00, 1.10};
+    for (const auto& s : sources) {
+        if (s.name.rfind("rpe-13h", 0) != 0) continue;
+        for (double di : {1.95, 2.00, 2.05, 2.10, 2.15})
+            for (double share : {0.75, 0.80, 0.85, 0.90})
+                for (int events : {20000, 100000}) {
+                    const double gain = gains[i % 3];
+                    const uint32_t seed = 11000 + static_cast<uint32_t>(i++);
+                    grid.push_back([&s, gain, events, seed, di, share] {
+                        Row r;
+                        r.id = s.name + ", D.I. " + Fixed(di) + ", " + Fixed(share) + " of the events, gain " + Fixed(gain) + ", " +
+                               std::to_string(events) + " events, seed " + std::to_string(seed);
+                        r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .di = di, .share = share, .events = events, .seed = seed});
+                        r.two = true;
+                        r.g1 = s.g1 * gain;
+                        r.otherG1 = s.g1 * gain * di;
+                        r.sds = (di - 1.0) * s.g1 / s.g1Sd;
+                        r.sdsBroad = (di - 1.0) * s.g1 / (s.g1Sd * di);
+                        r.share = share;
+                        return r;
+                    });
+                }
+    }
+    return grid;
+}
+
+TEST_F(VerdictTable, RealShapedDominantSecondPopulations) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    RunClass("real-shaped dominant second population", Pick(RealShapedDominantGrid(sources), 24));
+}
+
+// Where a real G0/G1 peak stands for a fit: the mean of the counts within one SD of its highest
+// channel (a Gaussian fitted to a skewed peak lands near there, not on the highest channel).
+double PeakCentre(const testsupport::RealSource& s) {
+    const int top = static_cast<int>(s.g1), n = static_cast<int>(s.counts.size());
+    const int half = std::max(1, static_cast<int>(std::lround(s.g1Sd)));
+    double sum = 0.0, weighted = 0.0;
+    for (int c = std::max(0, top - half); c <= std::min(n - 1, top + half); ++c) {
+        sum += s.counts[static_cast<std::size_t>(c)];
+        weighted += s.counts[static_cast<std::size_t>(c)] * (c + 0.5);
+    }
+    return sum > 0.0 ? weighted / sum : s.g1;
+}
+
+// Two different real samples mixed: the RPE 13 h and 6 h cultures, the two yeast samples and the
+// DNA/BrdU sample, each as the diploid and as the second population of each other one. The second
+// is re-binned onto the diploid's channels so that its G0/G1 stands at D.I. 0.75 to 2.3 of the
+// diploid's, holding 10 to 50 % of the events, with its own CV, shape, debris and doublets (what
+// falls past the last channel is lost, as past an instrument's range).
+Grid TwoRealSamplesGrid(const std::vector<testsupport::RealSource>& sources) {
+    std::vector<const testsupport::RealSource*> samples;
+    for (const auto& s : sources)
+        if (s.name.find(".1024") == std::string::npos || s.name.rfind("rpe", 0) != 0) samples.push_back(&s);
+    Grid grid;
+    int i = 0;
+    for (const testsupport::RealSource* d : samples)
+        for (const testsupport::RealSource* t : samples) {
+            if (d == t) continue;
+            for (double di : {0.75, 0.85, 1.15, 1.30, 1.45, 1.70, 1.95, 2.30})
+                for (double share : {0.10, 0.20, 0.35, 0.50}) {
+                    const int events = i % 2 ? 100000 : 20000;
+                    const uint32_t seed = 12000 + static_cast<uint32_t>(i++);
+                    grid.push_back([d, t, events, seed, di, share] {
+                        const double dipCentre = PeakCentre(*d), secondCentre = PeakCentre(*t);
+                        const int channels = static_cast<int>(d->counts.size());
+                        const double gain = di * dipCentre / secondCentre;
+                        const std::vector<double> second = testsupport::Rebin(t->counts, gain, channels);
+                        double dipSum = 0.0, secondSum = 0.0;
+                        for (double v : d->counts) dipSum += v;
+                        for (double v : t->counts) secondSum += v;  // the events lost past the last channel stay in the share
+                        std::vector<double> expected(static_cast<std::size_t>(channels));
+                        for (std::size_t c = 0; c < expected.size(); ++c)
+                            expected[c] = (1.0 - share) * d->counts[c] / dipSum + share * second[c] / secondSum;
+                        Row r;
+                        r.id = d->name + " beside " + t->name + " at D.I. " + Fixed(di) + ", " + Fixed(share) + " of the events, " +
+                               std::to_string(events) + " events, seed " + std::to_string(seed);
+                        r.counts = testsupport::DrawEvents(expected, events, seed);
+                        r.two = true;
+                        const double upper = dipCentre * di, sdDip = d->g1Sd, sdSecond = t->g1Sd * gain;
+                        r.g1 = std::min(dipCentre, upper);
+                        r.otherG1 = std::max(dipCentre, upper);
+                        r.sds = std::fabs(upper - dipCentre) / (di < 1.0 ? sdSecond : sdDip);
+                        r.sdsBroad = std::fabs(upper - dipCentre) / std::max(sdDip, sdSecond);
+                        r.share = share;
+                        return r;
+                    });
+                }
+        }
+    return grid;
+}
+
+TEST_F(VerdictTable, TwoRealSamples) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    RunClass("two real samples", Pick(TwoRealSamplesGrid(sources), 64));
+}
+
+// The rows of every class above whose second population the counts plainly show, scored by that
+// rule alone (each class also prints and writes its own such rows: under TARLON_VERDICT_TABLE_ALL
+// the whole count comes from those, and this class does not run its rows again).
+TEST_F(VerdictTable, PlainlyShownSecondPopulations) {
+    if (WholeGrids()) GTEST_SKIP() << "counted from each class's own rows";
+    const std::vector<testsupport::RealSource> sources = Sources();
+    Grid plain;
+    for (const Grid& grid : {TwoPopulationsGrid(), TetraploidsGrid(), DominantGrid(), RealShapedTwoGrid(sources),
+                             RealShapedDominantGrid(sources), TwoRealSamplesGrid(sources)})
+        for (const auto& make : grid)
+            if (PlainlyShown(make())) plain.push_back(make);
+    std::vector<Row> rows = Pick(plain, 64);
+    RunClass(kPlainClass, rows);
 }
 
 }  // namespace
