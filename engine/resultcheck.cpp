@@ -203,14 +203,15 @@ bool DiploidG2WithoutItsCells(int population) {
     // between). The cells are the events from three diploid G1 SDs below that peak up.
     // (AutoFit's fits only: a fit asked for by hand is judged by the plausibility tests alone.)
     const auto beyondAggregates = [&] {
-        if (!AutomaticallyJudged() || !VerdictRuleOn(VerdictRule::G2BeyondAggregates)) return true;
+        if (!AutomaticallyJudged()) return true;
         const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
         const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
-        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV, P(2) - 3.0 * sd1) >= kOwnG2BeyondAggregates;
+        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV, P(2) - 3.0 * sd1) >= kOwnG2BeyondAggregates ||
+               !VerdictRuleOn(VerdictRule::G2BeyondAggregates);
     };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&
                            pctG2 >= kOwnCyclePct &&
-                           (!VerdictRuleOn(VerdictRule::HeavyDebris) || ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare) &&
+                           (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare || !VerdictRuleOn(VerdictRule::HeavyDebris)) &&
                            beyondAggregates();
     if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 
@@ -331,7 +332,7 @@ void CCHECK_ANEUPLOID() {
             const double g1 = pp.dblDipG1Mean;
             pp.dblAn1G1Mean = v.addAt;
             av.dblAn1CV = av.dblDipCV;
-            if (VerdictRuleOn(VerdictRule::CloseStart) && std::fabs(v.addAt - g1) < kCloseSDs * av.dblDipCV * g1 / 100.0) {
+            if (std::fabs(v.addAt - g1) < kCloseSDs * av.dblDipCV * g1 / 100.0 && VerdictRuleOn(VerdictRule::CloseStart)) {
                 pp.dblDipG1Mean = g1 - kDiploidAside * (v.addAt - g1);
                 av.dblDipCV *= kCloseCVShare;
                 av.dblAn1CV = av.dblDipCV;

@@ -199,14 +199,14 @@ void ForgetUnfittedPeak() {
 
 bool NoteUnfittedPeak() {
     ForgetUnfittedPeak();
-    if (!VerdictRuleOn(VerdictRule::LeftOutFault) || !cModelSelect.lgAutomatic || cFitArrays.cModelLetter != 'N') return false;
+    if (!cModelSelect.lgAutomatic || cFitArrays.cModelLetter != 'N') return false;
     Excess e;
     // An excess beside the G1 that one G1 peak with a tail or heavier flanks fits as well is the
     // peak's shape, not a population; an excess well below the G1 is tried all the same (a hump
     // there is fitted as the apoptotic peak it is, a tail as the G1's shape).
-    if (!FindExcess(&e)) return false;
-    if (VerdictRuleOn(VerdictRule::ExcessShape) && !ExcessStandsBelowG1(e.centre, P(2), std::fabs(P(3))) &&
-        ExcessIsG1PeakShape(e.centre))
+    if (!FindExcess(&e) || !VerdictRuleOn(VerdictRule::LeftOutFault)) return false;
+    if (!ExcessStandsBelowG1(e.centre, P(2), std::fabs(P(3))) && ExcessIsG1PeakShape(e.centre) &&
+        VerdictRuleOn(VerdictRule::ExcessShape))
         return false;
     cHistStats.UnfittedPeakDI = static_cast<float>(e.centre / P(2));
     cHistStats.UnfittedPeakPct = static_cast<float>(100.0 * e.cells / cHistStats.dblTotalArea);

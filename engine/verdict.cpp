@@ -20,6 +20,14 @@ FitVerdict cFitVerdict;
 namespace {
 // The rules a measuring run switched off (none in the program).
 std::bitset<static_cast<std::size_t>(VerdictRule::Count)> gRulesOff;
+// The rules that decided something (a branch taken; a condition within one consulted).
+std::bitset<static_cast<std::size_t>(VerdictRule::Count)> gRulesFired;
+
+// Notes that a branch's rule decided: always true.
+bool Fired(VerdictRule rule) {
+    gRulesFired.set(static_cast<std::size_t>(rule));
+    return true;
+}
 constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak", "swap", "g1ong2",
                                       "shape", "explained", "g1below", "tallest", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
@@ -28,7 +36,20 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
-bool VerdictRuleOn(VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); }
+// A condition within a branch is asked last, where it decides: it counts as deciding there.
+bool VerdictRuleOn(VerdictRule rule) {
+    Fired(rule);
+    return !gRulesOff.test(static_cast<std::size_t>(rule));
+}
+
+// test seam: the verdict table's measuring runs skip the rows a rule did not decide.
+std::string TakeFiredVerdictRules() {
+    std::string names;
+    for (std::size_t k = 0; k < std::size(kRuleNames); ++k)
+        if (gRulesFired.test(k)) names += (names.empty() ? "" : ",") + std::string(kRuleNames[k]);
+    gRulesFired.reset();
+    return names;
+}
 
 // test seam: the verdict table's measuring runs switch rules off by name.
 bool SwitchVerdictRulesOff(const char* names) {
@@ -527,7 +548,7 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     // the peak's flanks to the other population, and a peak's own tail then stands "three SDs"
     // off (the real RPE G1 of 1.65 channels, fitted as 1.30 beside a population 1 channel away).
     if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
-    if (VerdictRuleOn(VerdictRule::SameG1SDs) && std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2))
+    if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2) && VerdictRuleOn(VerdictRule::SameG1SDs))
         return true;
     const bool secondAbove = two.m2 > two.m1;
     const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
@@ -537,7 +558,7 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     const double both = two.area1 + two.area2;
     const double own1 = two.area1 * outside(two.m1, two.s1, two.m2, two.s2, !secondAbove);
     const double own2 = two.area2 * outside(two.m2, two.s2, two.m1, two.s1, secondAbove);
-    if (!(both > 0.0) || (VerdictRuleOn(VerdictRule::OwnCellsShare) && std::min(own1, own2) < kOwnCellsShare * both))
+    if (!(both > 0.0) || (std::min(own1, own2) < kOwnCellsShare * both && VerdictRuleOn(VerdictRule::OwnCellsShare)))
         return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
@@ -640,7 +661,7 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     // put it.)
     const bool atG2 = std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 || cFitVerdict.fourCTried;
     const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
-    if (atG2) return !ownCycle || (VerdictRuleOn(VerdictRule::G2mOverG1) && dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells);
+    if (atG2) return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells && VerdictRuleOn(VerdictRule::G2mOverG1));
     if (!(g1 > pp.dblDipG2Mean)) return false;
     if (g2Inside && !ownCycle) return true;
     return !PeakBeyondOwnAggregates(g1, std::fabs(cv) / 100.0 * g1);
@@ -799,7 +820,7 @@ bool NearPlace(double at, double place) {
 
 // Whether this run folded a population into the diploid G2 near `place`.
 bool FoldedIntoG2There(double place) {
-    return VerdictRuleOn(VerdictRule::FoldedAtG2) && cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place);
+    return cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place) && VerdictRuleOn(VerdictRule::FoldedAtG2);
 }
 
 bool AtPlaceExplained(double place) {
@@ -842,7 +863,7 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     const auto& pp = cPeakParams;
     const double sdG2 = std::fabs(P(fa.ixG2SD));
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
-    if (!VerdictRuleOn(VerdictRule::OwnAggregates) || !(m > 0.0) || !(s > 0.0) || points < 2) return true;
+    if (!(m > 0.0) || !(s > 0.0) || points < 2) return true;
     const std::vector<double> doublets = OwnDoubletCurve(pp.dblDipG1Mean, pp.dblDipG2Mean, sdG2);
     if (doublets.empty()) return true;
     // The counts read: the peak's window, above the diploid G2 peak's upper flank.
@@ -880,8 +901,9 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     if (!std::isfinite(chiAggregates) || !std::isfinite(chiPeak)) return true;
     std::vector<double> r;
     peak(at, r);
-    return chiAggregates - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence &&
-           OwnShare(c.x, c.y, at[0], std::exp(at[1]), coef.empty() ? 0.0 : coef[0]) >= kOwnShare;
+    return (chiAggregates - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence &&
+            OwnShare(c.x, c.y, at[0], std::exp(at[1]), coef.empty() ? 0.0 : coef[0]) >= kOwnShare) ||
+           !VerdictRuleOn(VerdictRule::OwnAggregates);
 }
 
 void NoteFoldedPopulation(const AutomaticVerdict& v) {
@@ -939,35 +961,35 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     AutomaticVerdict v;
     using R = VerdictRule;
-    const auto on = VerdictRuleOn;
+    const auto on = [](VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); };
     if (cModelSets.lgConfidenceDue) {
         // The first fit: the plausibility tests of the series runs but those of the G1 positions
         // alone (a standard or a population in the upper half of the range stays found), then
         // whether each second population is earned.
-        if (on(R::ApoptoticHump) && cycles && BroadPeakBelowG1(&v.addAt)) {
+        if (on(R::ApoptoticHump) && cycles && BroadPeakBelowG1(&v.addAt) && Fired(R::ApoptoticHump)) {
             // The lowest "population" is a broad hump below the G1 (apoptotic cells): the cycling
             // population is the diploid one, the hump an apoptotic peak beside it.
             v.next = AutomaticNext::ApoptoticPeak;
             v.why = AutomaticWhy::BroadPeakBelowG1;
-        } else if (on(R::Implausible) && cycles && AneuploidImplausible(false)) {
+        } else if (on(R::Implausible) && cycles && AneuploidImplausible(false) && Fired(R::Implausible)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);
-        } else if (on(R::WithoutCycle) && cycles && PopulationWithoutCycle(&v.folded)) {
+        } else if (on(R::WithoutCycle) && cycles && PopulationWithoutCycle(&v.folded) && Fired(R::WithoutCycle)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationWithoutCycle;
-        } else if (on(R::WithoutPeak) && cycles && PopulationWithoutPeak(&v.folded)) {
+        } else if (on(R::WithoutPeak) && cycles && PopulationWithoutPeak(&v.folded) && Fired(R::WithoutPeak)) {
             // A "population" the counts show no peak of: the diploid's S phase or debris.
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationWithoutPeak;
         } else if (on(R::LowestG1Diploid) && cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped &&
-                   cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean) {
+                   cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean && Fired(R::LowestG1Diploid)) {
             // A population tried beside the G1 may end below the diploid one: the populations are
             // put in G1 order as detection puts them, so that one histogram gets one D.I. whichever
             // road found its second population.
             v.next = AutomaticNext::SwapPopulations;
             v.why = AutomaticWhy::LowestG1IsDiploid;
-        } else if (on(R::AneuploidG1OnG2) && cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried && AneuploidG1OnG2(&v.addAt)) {
+        } else if (on(R::AneuploidG1OnG2) && cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried && AneuploidG1OnG2(&v.addAt) && Fired(R::AneuploidG1OnG2)) {
             // The aneuploid G1 on a G2/M peak, its own G1 peak left out at half its place: the two
             // cycles are fitted again from that G1. (Not a population tried at the 4C peak the one
             // cycle missed: that one stands beside the diploid G2 as a G1, and half its place lies
@@ -975,35 +997,35 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
             v.moved = 1;
-        } else if (on(R::PeakShape) && cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape()) {
+        } else if (on(R::PeakShape) && cycles && PeakModeIs("Two") && SecondPopulationIsPeakShape() && Fired(R::PeakShape)) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
-        } else if (on(R::PlaceExplained) && oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt)) {
+        } else if (on(R::PlaceExplained) && oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt) && Fired(R::PlaceExplained)) {
             // The excess was tried as a population and folded back: the counts hold no population
             // of their own there, and the one cycle stands.
             v.why = AutomaticWhy::PopulationWithoutCycle;
             v.forgetUnfitted = true;
-        } else if (on(R::G1Below) && oneCycle && !run.g1Moved && fault == FitFault::TallestUnfitted && TrueG1BelowFittedG1(&v.addAt)) {
+        } else if (on(R::G1Below) && oneCycle && !run.g1Moved && fault == FitFault::TallestUnfitted && TrueG1BelowFittedG1(&v.addAt) && Fired(R::G1Below)) {
             // One cycle whose G1 stands on a G2/M peak, the cells' G1 peak left out at half its
             // place (a G2/M-rich culture, a G1 outside the first peak search): the cycle is
             // fitted again from that G1.
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
-        } else if (on(R::TallestPeak) && oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt)) {
+        } else if (on(R::TallestPeak) && oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt) && Fired(R::TallestPeak)) {
             // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
             // a population of its own before the fit is called failed.
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::TallestPeakUnfitted;
         } else if (on(R::LeftOutPeak) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
-                   UnfittedPeakKept(&v.addAt)) {
+                   UnfittedPeakKept(&v.addAt) && Fired(R::LeftOutPeak)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::PeakUnfitted;
-        } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt)) {
+        } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt) && Fired(R::G1Split)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
         } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
-                   !FoldedIntoG2There(v.addAt)) {
+                   !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is
             // tried, and kept only where it has a cycle of its own (not where this run has folded
             // one into the diploid G2 already).
@@ -1015,21 +1037,21 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         // judge as it stands: the page describes the model it shows, so the analysis is fitted
         // again without one it does not earn.
         NoteFold(v);
-        if (v.folded != 0 || PopulationWithoutCycle(&v.folded)) {
+        if ((v.folded != 0 || PopulationWithoutCycle(&v.folded)) && Fired(R::ShownModel)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = v.folded != 0 && DiploidG2WithoutItsCells(v.folded) ? AutomaticWhy::ShownModelFoldsPopulation
                                                                         : AutomaticWhy::PopulationWithoutCycle;
             v.afterModels = true;
         }
     } else if (on(R::ShownLeftOut) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
-               UnfittedPeakKept(&v.addAt)) {
+               UnfittedPeakKept(&v.addAt) && Fired(R::ShownLeftOut)) {
         // The one cycle shown leaves a peak out that its first fit did not judge: that peak is
         // tried as a population, the confidence models following.
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
     } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
-               !FoldedIntoG2There(v.addAt)) {
+               !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::FourCPeakMissed;
         v.afterModels = true;

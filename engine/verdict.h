@@ -16,6 +16,8 @@
 // plausibility tests alone: this verdict never touches it.
 #pragma once
 
+#include <string>
+
 #include "engine/fitcheck.h"
 
 // What an automatic run does with a fit whose figures were just computed, and why.
@@ -165,6 +167,9 @@ bool VerdictRuleOn(VerdictRule rule);
 // Switches off the rules named (comma-separated, names above); false where a name is unknown.
 // An empty text switches every rule on.
 bool SwitchVerdictRulesOff(const char* names);
+// The rules that decided something since the last call (comma-separated names): a rule that did
+// not can change nothing when switched off, so a measuring run need not try it there.
+std::string TakeFiredVerdictRules();
 
 // ---- The comparison of explanations -----------------------------------------------------------
 

@@ -151,6 +151,29 @@ const char* RulesOff() {
     return off != nullptr ? off : "";
 }
 
+// TARLON_VERDICT_TABLE_ROWS=/path/file runs only the rows listed there (lines "class<TAB>row"),
+// as the fired rules of a measuring run name them.
+bool RowListed(const std::string& cls, const std::string& id) {
+    static const std::vector<std::string> listed = [] {
+        std::vector<std::string> rows;
+        const char* path = std::getenv("TARLON_VERDICT_TABLE_ROWS");
+        if (path == nullptr || *path == '\0') return rows;
+        FILE* f = std::fopen(path, "r");
+        if (f == nullptr) return rows;
+        char line[1024];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            std::string l = line;
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            rows.push_back(l);
+        }
+        std::fclose(f);
+        return rows;
+    }();
+    const char* path = std::getenv("TARLON_VERDICT_TABLE_ROWS");
+    if (path == nullptr || *path == '\0') return true;
+    return std::find(listed.begin(), listed.end(), cls + "\t" + id) != listed.end();
+}
+
 bool WholeGrids() {
     const char* all = std::getenv("TARLON_VERDICT_TABLE_ALL");
     return all != nullptr && *all != '\0' && *all != '0';
@@ -229,12 +252,18 @@ protected:
         int k = 0;
         for (const Row& r : rows) {
             if (RowsWanted() != nullptr && r.id.find(RowsWanted()) == std::string::npos) continue;
+            if (!RowListed(cls, r.id)) continue;
             // The class's name and the row's place in this run name the file.
             std::string name = std::string(cls) + "-" + std::to_string(k++) + ".txt";
             std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/'; }, '_');
             const char* keep = std::getenv("TARLON_VERDICT_TABLE_FILES");
             const std::string path = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + name : tmp.file(name);
+            TakeFiredVerdictRules();
             Outcome o = OpenAndAutoFit(r, path);
+            // TARLON_VERDICT_FIRED=1 prints the rules that decided something on the row: a measuring
+            // run need switch a rule off only in the classes where it did.
+            if (const char* fired = std::getenv("TARLON_VERDICT_FIRED"); fired != nullptr && *fired == '1')
+                std::printf("[ fired ] %s\t%s\t%s\n", cls, r.id.c_str(), TakeFiredVerdictRules().c_str());
             if (std::string(cls) == kPlainClass) o.kind = ScorePlain(r, o);
             ++kinds[o.kind];
             if (r.two && r.sds >= 3.0) {
