@@ -28,8 +28,8 @@ bool Fired(VerdictRule rule) {
     gRulesFired.set(static_cast<std::size_t>(rule));
     return true;
 }
-constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak", "swap", "g1ong2",
-                                      "shape", "explained", "g1below", "tallest", "unfitted", "g1split",
+constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "swap", "g1ong2",
+                                      "shape", "explained", "g1below", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "owncells"};
@@ -770,26 +770,6 @@ bool AneuploidG1OnG2(double* at) {
     return true;
 }
 
-// The first population of the current two- or three-cycle fit whose G1 between the diploid G1 and
-// G2, further from the G1 than its shape reaches, is no peak of its own.
-bool PopulationWithoutPeak(int* population) {
-    const auto& fa = cFitArrays;
-    const auto& pp = cPeakParams;
-    const auto& av = cAnalysisVars;
-    if (fa.cModelLetter != 'T') return false;
-    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
-    for (int p = 1; p <= (fa.lgThirdCycle ? 2 : 1); ++p) {
-        const double m = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
-        const double cv = (p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
-        if (!(m > g1 + kJudgedSDs * sd1) || !(m < g2 - kJudgedSDs * sd2)) continue;
-        if (!PeakEarned(m, std::fabs(cv) * m)) {
-            *population = p;
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- A 4C peak the one cycle misses --------------------------------------------------------------
 // The counts compared reach `kMisfitWindowSDs` of each peak either side of its fitted centre.
 // The model misses the G2 peak by this many SDs of the chi-square of those channels: a fit of a
@@ -917,7 +897,7 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
-    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
     // A population detection found and this run folded into the diploid G2: its place is kept, so
@@ -978,10 +958,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         } else if (on(R::WithoutCycle) && cycles && PopulationWithoutCycle(&v.folded) && Fired(R::WithoutCycle)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationWithoutCycle;
-        } else if (on(R::WithoutPeak) && cycles && PopulationWithoutPeak(&v.folded) && Fired(R::WithoutPeak)) {
-            // A "population" the counts show no peak of: the diploid's S phase or debris.
-            v.next = AutomaticNext::FewerCycles;
-            v.why = AutomaticWhy::PopulationWithoutPeak;
         } else if (on(R::LowestG1Diploid) && cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped &&
                    cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean && Fired(R::LowestG1Diploid)) {
             // A population tried beside the G1 may end below the diploid one: the populations are
@@ -1012,11 +988,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // fitted again from that G1.
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
-        } else if (on(R::TallestPeak) && oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt) && Fired(R::TallestPeak)) {
-            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
-            // a population of its own before the fit is called failed.
-            v.next = AutomaticNext::AddPopulation;
-            v.why = AutomaticWhy::TallestPeakUnfitted;
         } else if (on(R::LeftOutPeak) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
                    UnfittedPeakKept(&v.addAt) && Fired(R::LeftOutPeak)) {
             v.next = AutomaticNext::AddPopulation;

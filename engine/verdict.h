@@ -25,7 +25,6 @@ enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, Ap
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
-    TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
     G1OnG2Peak,                 // a cycle's G1 stands on the G2/M peak of cells whose G1 peak, at
                                 // half its place, it leaves out
     PeakUnfitted,               // one cycle leaves a peak of its own out
@@ -37,7 +36,6 @@ enum class AutomaticWhy {
     BroadPeakBelowG1,           // the lowest "population" is an apoptotic hump below the G1
     PopulationWithoutCycle,     // a population at or above the diploid G2 without a cycle of its own:
                                 // the diploid G2 off its ratio, or the sample's own aggregates
-    PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
 };
 
@@ -139,13 +137,11 @@ enum class VerdictRule {
     ApoptoticHump,      // "hump": the lowest broad "population" refitted as an apoptotic peak
     Implausible,        // "implausible": the first fit's cycles judged by the plausibility tests
     WithoutCycle,       // "nocycle": a population at or above the diploid G2 without a cycle folded
-    WithoutPeak,        // "nopeak": a population between the G1 and G2 with no peak folded
     LowestG1Diploid,    // "swap": the two populations exchanged so the lowest G1 is the diploid
     AneuploidG1OnG2,    // "g1ong2": the aneuploid G1 moved from a G2/M peak to its own G1 below
     PeakShape,          // "shape": a second population that is the G1 peak's shape folded
     PlaceExplained,     // "explained": a peak left out where a population was folded back stands
     G1Below,            // "g1below": one cycle's G1 moved from a G2/M peak to its own G1 below
-    TallestPeak,        // "tallest": the tallest peak counted as S phase tried as a population
     LeftOutPeak,        // "unfitted": a peak the first one-cycle fit leaves out tried as a population
     G1Split,            // "g1split": a one-cycle G1 missed as two peaks tried as two populations
     FourCPeak,          // "fourc": a 4C peak the one cycle misses tried as a population
