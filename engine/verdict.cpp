@@ -31,8 +31,7 @@ bool Fired(VerdictRule rule) {
 constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "swap", "g1ong2",
                                       "shape", "explained", "g1below", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
-                                      "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
-                                      "samesds", "owncells"};
+                                      "g2aggregates", "excessshape", "close", "heavydebris", "samesds"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -89,11 +88,8 @@ bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mod
 // histogram of the tables gained a population between 5 and 10. One value serves every
 // comparison: a second population is earned or it is not.
 constexpr double kMinEvidence = 5.0;
-// And it holds cells of its own outside the other peak's flank (this many of that peak's SDs
-// from its centre): at least this share of the two peaks' cells. A tail or heavier flanks put all
-// of a second Gaussian's cells inside them.
+// A peak's flank reaches this many of its SDs from its centre.
 constexpr double kFlankSDs = 2.0;
-constexpr double kOwnCellsShare = 0.02;
 // Where the one-population reading is another curve under the peak (the S phase and debris, the
 // sample's own doublets), the peak's cells of its own are at least this share of the counts on it
 // (within `kFlankSDs` of its SDs): the explanation holds less than half of them.
@@ -511,9 +507,8 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
 
 // Whether two peaks near each other (the taller at m1, the other at m2, each with its SD; the
 // diploid G1's SD `g1sd`; the second compared only within `reachSDs` of them) are the shape of one
-// peak: the counts do not show two peaks apart by more than 1.45 SDs each holding cells of their
-// own outside the other's flank, or two peaks do not explain the counts better than one shaped
-// peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
+// peak: the counts do not show two peaks apart by more than 1.45 SDs, or two peaks do not explain
+// the counts better than one shaped peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
 // two populations whatever the shape.
 bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd);
 
@@ -550,16 +545,7 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
     if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2) && VerdictRuleOn(VerdictRule::SameG1SDs))
         return true;
-    const bool secondAbove = two.m2 > two.m1;
-    const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
-        const double z = ((above ? from + kFlankSDs * fromSd : from - kFlankSDs * fromSd) - mean) / sd;
-        return above ? 1.0 - Phi(z) : Phi(z);
-    };
-    const double both = two.area1 + two.area2;
-    const double own1 = two.area1 * outside(two.m1, two.s1, two.m2, two.s2, !secondAbove);
-    const double own2 = two.area2 * outside(two.m2, two.s2, two.m1, two.s1, secondAbove);
-    if (!(both > 0.0) || (std::min(own1, own2) < kOwnCellsShare * both && VerdictRuleOn(VerdictRule::OwnCellsShare)))
-        return true;
+    if (!(two.area1 + two.area2 > 0.0)) return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
     const double twoCriterion = two.chi + kTwoPeaksParams * std::log(static_cast<double>(n));
@@ -798,11 +784,6 @@ bool NearPlace(double at, double place) {
     return std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
 }
 
-// Whether this run folded a population into the diploid G2 near `place`.
-bool FoldedIntoG2There(double place) {
-    return cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place) && VerdictRuleOn(VerdictRule::FoldedAtG2);
-}
-
 bool AtPlaceExplained(double place) {
     double at = 0.0;
     return place > 0.0 && UnfittedPeakKept(&at) && NearPlace(at, place);
@@ -900,11 +881,6 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
-    // A population detection found and this run folded into the diploid G2: its place is kept, so
-    // that a 4C peak the one cycle then misses there is not tried as the same population again.
-    if (run.triedAt <= 0.0 && g1 > 0.0 && v.folded != 0 &&
-        (v.why == AutomaticWhy::ShownModelFoldsPopulation || v.why == AutomaticWhy::CyclesImplausible))
-        run.foldedAtG2 = g1;
 }
 
 bool ExcessIsG1PeakShape(double centre) {
@@ -996,10 +972,9 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
         } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
-                   !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
+                   Fired(R::FourCPeak)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is
-            // tried, and kept only where it has a cycle of its own (not where this run has folded
-            // one into the diploid G2 already).
+            // tried, and kept only where it has a cycle of its own.
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
         }
@@ -1022,7 +997,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
     } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
-               !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
+               Fired(R::FourCPeak)) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::FourCPeakMissed;
         v.afterModels = true;
