@@ -6,7 +6,10 @@
 // real histograms of the shared collection (one population, or plant nuclei with a standard),
 // and real-shaped rows: the real one-population histograms re-binned at gains 0.8 to 1.25,
 // alone or mixed with a copy of themselves stretched by a D.I., sampled at 20,000 or 100,000
-// events.
+// events; high-purity samples whose second population holds 50 to 95 % of the cells (generated,
+// and the RPE 13 h culture beside its stretched copy); mixtures of two different real samples;
+// and the rows of every class whose second population the counts plainly show, scored by that
+// rule alone.
 //
 // Scoring. One population: correct is a page that names no aneuploid population, whose fit did
 // not fail and whose G0/G1 is the population's (within 15 % of its channel: a tail moves the
@@ -69,10 +72,10 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"real files", 11},
     {"real-shaped one population", 56},
     {"real-shaped two populations", 33},
-    {"dominant second population", 0},
-    {"real-shaped dominant second population", 0},
-    {"two real samples", 0},
-    {"plainly shown second population", 0},
+    {"dominant second population", 34},
+    {"real-shaped dominant second population", 2},
+    {"two real samples", 8},
+    {"plainly shown second population", 37},
 };
 
 using testsupport::HistogramSpec;
