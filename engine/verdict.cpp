@@ -31,7 +31,8 @@ bool Fired(VerdictRule rule) {
 constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "swap", "g1ong2",
                                       "shape", "explained", "g1below", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
-                                      "g2aggregates", "excessshape", "close", "heavydebris", "samesds"};
+                                      "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
+                                      "samesds"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -784,6 +785,11 @@ bool NearPlace(double at, double place) {
     return std::fabs(at - place) < kMovedSDs * cAnalysisVars.dblDipCV / 100.0 * place;
 }
 
+// Whether this run folded a population into the diploid G2 near `place`.
+bool FoldedIntoG2There(double place) {
+    return cFitVerdict.foldedAtG2 > 0.0 && NearPlace(cFitVerdict.foldedAtG2, place) && VerdictRuleOn(VerdictRule::FoldedAtG2);
+}
+
 bool AtPlaceExplained(double place) {
     double at = 0.0;
     return place > 0.0 && UnfittedPeakKept(&at) && NearPlace(at, place);
@@ -881,6 +887,11 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
+    // A population detection found and this run folded into the diploid G2: its place is kept, so
+    // that a 4C peak the one cycle then misses there is not tried as the same population again.
+    if (run.triedAt <= 0.0 && g1 > 0.0 && v.folded != 0 &&
+        (v.why == AutomaticWhy::ShownModelFoldsPopulation || v.why == AutomaticWhy::CyclesImplausible))
+        run.foldedAtG2 = g1;
 }
 
 bool ExcessIsG1PeakShape(double centre) {
@@ -972,9 +983,10 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
         } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
-                   Fired(R::FourCPeak)) {
+                   !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is
-            // tried, and kept only where it has a cycle of its own.
+            // tried, and kept only where it has a cycle of its own (not where this run has folded
+            // one into the diploid G2 already).
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
         }
@@ -997,7 +1009,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
     } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
-               Fired(R::FourCPeak)) {
+               !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::FourCPeakMissed;
         v.afterModels = true;

@@ -73,6 +73,8 @@ struct FitVerdict {
     bool aneuploidG1Moved = false;  // the same for the first aneuploid G1 (once a run)
     double triedAt = 0.0;
     double explainedAt = 0.0;
+    // The place of a population detection found that the run folded into the diploid G2.
+    double foldedAtG2 = 0.0;
     // A population tried at the 4C peak the one cycle missed.
     bool fourCTried = false;
     // A second population beside the G1 was found to be the G1 peak's shape this run.
@@ -149,6 +151,7 @@ enum class VerdictRule {
     G2mOverG1,          // "g2m": a population at the diploid G2 holding 3 times its G1 is that G2/M
     OwnAggregates,      // "aggregates": a population above the G2 the own doublets explain folded
     G2BeyondAggregates, // "g2aggregates": a G2 of its own holds more than the own doublets there
+    FoldedAtG2,         // "foldedg2": a 4C peak where a population was folded is not tried again
     ExcessShape,        // "excessshape": an excess beside the G1 that is its shape is no peak
     CloseStart,         // "close": a population tried close to the G1 starts both peaks narrow
     HeavyDebris,        // "heavydebris": under heavy debris a tetraploid G2 must hold 3 % of cells
