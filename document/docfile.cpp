@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "app/appglobals.h"
 #include "app/tarlonapp.h"
 #include "document/modeldialogkinds.h"
+#include "engine/verdict.h"
 #include "engine/wholefile.h"
 #include "platform/atomicfile.h"
 #include "platform/messagebox.h"
@@ -104,6 +106,7 @@ constexpr std::size_t kMaxStoredText = 65535;
     X(currentModel, *reinterpret_cast<int16_t(*)[2]>(D.m_pCurrentModel))            \
     X(histStats, *D.m_pHistStats)                                                   \
     X(panelColors, *D.m_pPanelColors)                                               \
+    X(verdict, *D.m_pFitVerdict)                                                    \
     /* document members */                                                          \
     X(gateIndex2P, D.m_n2PGateIndex)                                                \
     X(mode, D.m_nMode)                                                              \
@@ -765,6 +768,61 @@ void OleItemList(Io& io) {
     if (count > 0) throw ArchiveError("the document holds embedded objects, which this program does not read");
 }
 
+// The verdict kept with the fit, after the item list: whether the automatic rules judged the fit
+// (AutoFit) or the plausibility tests alone (a fit asked for by hand), and what the automatic
+// run did. The part is found by its mark and says its length, so the file keeps its version and
+// layout up to here: a reader that knows no verdict stops before it, and a later program may
+// add values at its end (this one skips them). A file without it (written before the verdict was
+// kept) holds a fit judged as a fit asked for by hand: the plausibility tests alone, which is all
+// that a file of that layout can show was applied to every fit.
+constexpr uint32_t kVerdictMark = 0x54445256u;  // "VRDT"
+// The values this program writes: 8 shorts, 1 int and 3 doubles.
+constexpr uint32_t kVerdictBytes = 8 * 2 + 4 + 3 * 8;
+
+void VerdictSection(Io& io, Image& m) {
+    CArchive& ar = io.Archive();
+    FitVerdict& v = m.verdict;
+    uint32_t length = kVerdictBytes;
+    if (io.Loading()) {
+        // The judgement in hand belongs to the step that made it; at rest there is none.
+        v = FitVerdict{};
+        if (ar.Remaining() < 8) return;
+        if (ar.ReadU32() != kVerdictMark) return;  // not a verdict: bytes no program reads
+        length = ar.ReadU32();
+        if (length < kVerdictBytes || length > ar.Remaining()) throw ArchiveError("verdict part damaged");
+    } else {
+        ar.WriteU32(kVerdictMark);
+        ar.WriteU32(kVerdictBytes);
+    }
+    const auto flag = [&io](bool& b) {
+        int16_t s = b ? 1 : 0;
+        io.I16(s);
+        b = s != 0;
+    };
+    flag(v.automatic);
+    flag(v.firstFitFailed);
+    flag(v.populationTried);
+    flag(v.populationsSwapped);
+    flag(v.g1Moved);
+    flag(v.aneuploidG1Moved);
+    flag(v.fourCTried);
+    flag(v.shapeFound);
+    int32_t refits = v.refits;
+    io.I32(refits);
+    v.refits = std::clamp(refits, 0, kMaxAutomaticRefits);
+    io.F64(v.triedAt);
+    io.F64(v.explainedAt);
+    io.F64(v.foldedAtG2);
+    if (io.Loading()) {
+        // Places that are not numbers are no places.
+        for (double* place : {&v.triedAt, &v.explainedAt, &v.foldedAtG2})
+            if (!std::isfinite(*place)) *place = 0.0;
+        // Values a later program added.
+        std::vector<uint8_t> later(length - kVerdictBytes);
+        if (!later.empty()) ar.ReadBytes(later.data(), later.size());
+    }
+}
+
 // Set while a region file is read: only the objects-only form may stand there, never a whole
 // analysis that would replace the gate window's blocks and the application's settings.
 bool g_bRegionFileExpected = false;
@@ -816,6 +874,7 @@ void Layout(Io& io, Image& m, CTarlonDoc& doc) {
         }
     }
     OleItemList(io);
+    if (m.objectsOnly == 0) VerdictSection(io, m);
 }
 
 // Values the file may carry that the program uses as indexes or choices: held to their ranges

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "app/appglobals.h"
 #include "app/docaccess.h"
@@ -17,6 +18,7 @@
 #include "document/modeldialogkinds.h"
 #include "engine/driver.h"
 #include "engine/statfiles.h"
+#include "engine/verdict.h"
 #include "platform/dialogtable.h"
 #include "platform/displaytext.h"
 #include "platform/folders.h"
@@ -66,6 +68,9 @@ void FreeBlock(T*& p) {
 
 }  // namespace
 
+// The verdict travels with the blocks, byte for byte.
+static_assert(std::is_trivially_copyable_v<FitVerdict>);
+
 // The exchange list, in the order of the members.
 #define TARLON_DOC_COPIES(X)                      \
     X(m_pResultBlock, cResultBlock_Saved)         \
@@ -103,7 +108,8 @@ void FreeBlock(T*& p) {
     X(m_pModelExtras, cModelExtras_Saved)         \
     X(m_pHistStats, cHistStats_Saved)             \
     X(m_pPanelColors, cPanelColors_Saved)         \
-    X(m_pPeakMarks, cPeakMarks_Saved)
+    X(m_pPeakMarks, cPeakMarks_Saved)             \
+    X(m_pFitVerdict, cFitVerdict)
 
 
 CTarlonDoc::CTarlonDoc() {
@@ -180,6 +186,8 @@ CTarlonDoc::CTarlonDoc() {
 
     // First snapshot.
     StoreCoreState();
+    // A new window holds no fit, so no verdict: not that of the analysis last in the globals.
+    *m_pFitVerdict = FitVerdict{};
 
     // Not fitted yet, no parameter edited, no fit pass done.
     m_bFitted = 0;

@@ -28,6 +28,7 @@ namespace platform {
 class CArchive;
 class CTableDialog;
 }
+struct FitVerdict;
 class CDrawObj;
 class CTarlonView;
 class C1CycleDialog;
@@ -353,6 +354,10 @@ public:
     HistStats* m_pHistStats = nullptr;
     PanelColors* m_pPanelColors = nullptr;
     PeakMarks* m_pPeakMarks = nullptr;
+    // The verdict kept with this analysis's fit: whether the automatic rules judged it (AutoFit)
+    // or the plausibility tests alone (a fit asked for by hand), and what the run did. Another
+    // window's AutoFit never changes how this window's fit is judged.
+    FitVerdict* m_pFitVerdict = nullptr;
 
     // ---- Model dialogs ------------------------------------------------------------------------
     // One dialog of every registered kind (document/modeldialogkinds.h), by ModelCode; null for a

@@ -386,6 +386,8 @@ void CSMOOTH_WEIGHTS() {
 
 // 110: axis texts, valley fraction, data reduction and linearization.
 void CPREP_HISTOGRAM() {
+    // A histogram read anew holds no fit: no verdict of an earlier analysis stays with it.
+    StartAutomaticVerdicts(false);
     cPeakMarks.lgNewAnalysis = 0;
     const bool seriesAuto = lgSeriesActive != 0 && cFlagChars.AutoDetectCycle == 'Y';
     cPeakMarks.dblValleyFraction = seriesAuto ? 0.11 : 0.135;

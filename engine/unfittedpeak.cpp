@@ -209,7 +209,13 @@ bool NoteUnfittedPeak() {
         VerdictRuleOn(VerdictRule::ExcessShape))
         return false;
     cHistStats.UnfittedPeakDI = static_cast<float>(e.centre / P(2));
-    cHistStats.UnfittedPeakPct = static_cast<float>(100.0 * e.cells / cHistStats.dblTotalArea);
+    // Its share of the histogram's cells (the "Cell No." of the panel), whose counts it is part
+    // of. (Not of the cycles' areas that the search above weighs it against: those count a peak
+    // by its height times its SD, short of its cells by a factor of 2.5, so that a peak beside a
+    // failed fit read as more than all the cells.)
+    const double cellCount = cCycleStats.TotalCells;
+    cHistStats.UnfittedPeakPct =
+        static_cast<float>(cellCount > 0.0 ? std::fmin(100.0, 100.0 * e.cells / cellCount) : 0.0);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "document/modeldialogkinds.h"
 #include "document/tarlondoc.h"
 #include "engine/blocks.h"
+#include "engine/verdict.h"
 #include "engine/wholefile.h"
 #include "platform/dialogtable.h"
 #include "platform/messagebox.h"
@@ -50,6 +51,8 @@ float F32At(const std::string& b, std::size_t at) {
 // Header (176 bytes), flag, OLE table and the four document ints: the curves start here.
 constexpr std::size_t kHeaderBytes = 2 + 4 + 4 + 4 + 2 + 30 + 30 + 4 + 4 + 4 + 4 + 4 + 40 + 40;
 constexpr std::size_t kCurvesAt = kHeaderBytes + 4 + 1888 + 16;
+// After the item list: the verdict kept with the fit (its mark, its length, 44 bytes of values).
+constexpr std::size_t kVerdictPart = 8 + 44;
 
 class DocFileTest : public ::testing::Test {
 protected:
@@ -236,12 +239,15 @@ TEST_F(DocFileTest, HeaderBytesAndSectionPlaces) {
     // The curves interleaved by channel: channel 0 of curves 0..13, then channel 1.
     EXPECT_EQ(F32At(b, kCurvesAt + 2 * 4), 123.5f);
     EXPECT_EQ(F32At(b, kCurvesAt + 14 * 4), 7.0f);
-    // The end: the last peak settings, then an empty item list.
-    EXPECT_EQ(F32At(b, b.size() - 64), 4.5f);
-    EXPECT_EQ(I32At(b, b.size() - 4), 0);
+    // The end: the last peak settings, an empty item list, then the verdict part.
+    const std::size_t end = b.size() - kVerdictPart;
+    EXPECT_EQ(F32At(b, end - 64), 4.5f);
+    EXPECT_EQ(I32At(b, end - 4), 0);
     // No labels: -1, the current label, -1 just before them.
-    EXPECT_EQ(I32At(b, b.size() - 76), -1);
-    EXPECT_EQ(I32At(b, b.size() - 68), -1);
+    EXPECT_EQ(I32At(b, end - 76), -1);
+    EXPECT_EQ(I32At(b, end - 68), -1);
+    EXPECT_EQ(b.substr(end, 4), "VRDT");
+    EXPECT_EQ(I32At(b, end + 4), 44);
 }
 
 // Anything that is not a whole document file is refused with a message naming the file, and
@@ -259,13 +265,13 @@ TEST_F(DocFileTest, TruncatedForeignAndDamagedFilesAreRefusedWithoutChangingAnyt
     a->m_nLastLabel = -1;  // the label section is then the three ints before the peak settings
     const auto noLabels = StoreDocumentBytes(*a);
     std::string hugeLabels(noLabels.begin(), noLabels.end());
-    std::memcpy(hugeLabels.data() + hugeLabels.size() - 76, &huge, 4);
-    std::memcpy(hugeLabels.data() + hugeLabels.size() - 68, &huge, 4);
+    std::memcpy(hugeLabels.data() + hugeLabels.size() - kVerdictPart - 76, &huge, 4);
+    std::memcpy(hugeLabels.data() + hugeLabels.size() - kVerdictPart - 68, &huge, 4);
     std::string hugeText = good;  // the first panel line's length prefix says 4 GB follow
     const std::size_t panelAt = kCurvesAt + 14 * 513 * 4 + 4;
     hugeText.replace(panelAt, 1, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7);
     std::string withItem = good;  // an embedded item of a class this program does not have
-    withItem.replace(withItem.size() - 4, 4, std::string("\x01\0\0\0\xFF\xFF\0\0\x09\0CDrawItem", 19));
+    withItem.replace(withItem.size() - kVerdictPart - 4, 4, std::string("\x01\0\0\0\xFF\xFF\0\0\x09\0CDrawItem", 19));
     std::string objects = good;  // the objects-only flag with a count beyond any region file
     objects.replace(kHeaderBytes, 4, std::string("\x01\0\0\0\xFF\xFF\xFF\xFF\xFF\x7F", 10));
 
@@ -280,6 +286,7 @@ TEST_F(DocFileTest, TruncatedForeignAndDamagedFilesAreRefusedWithoutChangingAnyt
         {"cut before the curves", good.substr(0, kCurvesAt)},
         {"cut in the middle", good.substr(0, good.size() / 2)},
         {"last byte missing", good.substr(0, good.size() - 1)},
+        {"verdict part cut", good.substr(0, good.size() - kVerdictPart + 12)},
         {"an FCS data file", ReadFileBytes(testsupport::SharedDataFile("fcs/dna/222.LMD"))},
         {"a text file", std::string("[Paths]\r\nDataDir=/home/lab\r\n")},
         {"huge exclusion count", hugeExclude},
@@ -368,7 +375,8 @@ TEST_F(DocFileTest, OlderVersionsReadTheirOwnLayout) {
     a->m_nDataKind = -2;
     a->m_pPeakParams->dblDipG1Mean = 61.5;
     const auto v = StoreDocumentBytes(*a);
-    const std::string current(v.begin(), v.end());
+    // Files of those versions end at their item list: no verdict part.
+    const std::string current = std::string(v.begin(), v.end()).substr(0, v.size() - kVerdictPart);
     const std::string tail = current.substr(current.size() - 4);
 
     std::string v294 = current.substr(0, current.size() - 64) + tail;
@@ -391,6 +399,61 @@ TEST_F(DocFileTest, OlderVersionsReadTheirOwnLayout) {
         EXPECT_EQ(g_nLastPeakSettingsFlag, 0);
         EXPECT_EQ(g_LastPeakSettings.F(0), 9.0f);
         EXPECT_EQ(d->m_nDataKind, version == 3 ? 1 : -2);
+    }
+}
+
+// The verdict kept with the fit travels at the file's end. A file of the earlier layout (it ends at
+// its item list) reads as a fit asked for by hand; a later program's longer part is read as far as
+// this one knows it; a part whose length does not fit the file is refused and changes nothing.
+TEST_F(DocFileTest, TheVerdictTravelsAfterTheItemList) {
+    auto a = FittedDocument();
+    FitVerdict& kept = *a->m_pFitVerdict;
+    kept.automatic = true;
+    kept.refits = 2;
+    kept.populationTried = true;
+    kept.shapeFound = true;
+    kept.triedAt = 55.5;
+    kept.foldedAtG2 = 160.25;
+    const auto stored = StoreDocumentBytes(*a);
+    const std::string good(stored.begin(), stored.end());
+    std::string later = good;  // eight more bytes of values this program does not know
+    const int32_t longer = 52;
+    std::memcpy(later.data() + later.size() - 44 - 4, &longer, 4);
+    later += std::string(8, '\x5A');
+    std::string tooLong = good;
+    const int32_t beyond = 45;
+    std::memcpy(tooLong.data() + tooLong.size() - 44 - 4, &beyond, 4);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens, automatic;
+    };
+    const Case cases[] = {
+        {"as written", good, true, true},
+        {"earlier layout", good.substr(0, good.size() - kVerdictPart), true, false},
+        {"a later program's part", later, true, true},
+        {"length beyond the file", tooLong, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = ScrambledDocument();
+        d->m_pFitVerdict->automatic = true;
+        const std::vector<unsigned char> before = d->SnapshotCopies();
+        if (!c.opens) {
+            EXPECT_ANY_THROW(LoadDocumentBytes(*d, Bytes(c.bytes)));
+            EXPECT_EQ(d->SnapshotCopies(), before);
+            continue;
+        }
+        ASSERT_NO_THROW(LoadDocumentBytes(*d, Bytes(c.bytes)));
+        const FitVerdict& v = *d->m_pFitVerdict;
+        EXPECT_EQ(v.automatic, c.automatic);
+        EXPECT_EQ(v.refits, c.automatic ? 2 : 0);
+        EXPECT_EQ(v.populationTried, c.automatic);
+        EXPECT_EQ(v.shapeFound, c.automatic);
+        EXPECT_EQ(v.triedAt, c.automatic ? 55.5 : 0.0);
+        EXPECT_EQ(v.foldedAtG2, c.automatic ? 160.25 : 0.0);
+        EXPECT_EQ(d->m_pPeakParams->dblDipG1Mean, a->m_pPeakParams->dblDipG1Mean);
     }
 }
 

@@ -4,12 +4,18 @@
 // a clean page.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/appglobals.h"
+#include "app/g2g1ratiodialog.h"
+#include "gating/paramseldlg.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -86,6 +92,62 @@ TEST_F(UnfittedPeaks, ANearDiploidPopulationIsFoundOrNamedNeverClean) {
         std::fflush(stdout);
         std::printf("[ D.I. %.2f CV %.0f ] %s %s\n", c.di, c.cv, found ? "found" : "named", page.c_str());
     }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The plant nuclei beside their co-chopped standard (D.I. 1.36), G2/G1 = 1.97 set in its dialog,
+// each file through the Parameter Selection window and F7: where the fit fails leaving the
+// standard's peak out, the page names that peak with its share of the histogram's cells, never
+// more than the cells counted around it. Before, the share was taken of the cycles' areas (each
+// peak counted by its height times its SD) and 350.LMD read "The D.I. 1.36 peak (118.3% of
+// cells) is not fitted.".
+TEST_F(UnfittedPeaks, ThePeakLeftOutIsAShareOfTheHistogramsCells) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CG2G1Ratio*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetDlgItemText(CG2G1Ratio::IDC_RATIO, QStringLiteral("1.97"));
+        dialog->ClickButton(platform::IDOK);
+    });
+    TarlonApp().m_pMainWnd->UpdateCommandUI();
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_G2G1_RATIO));
+    int named = 0;
+    for (const char* file : {"188-15.LMD", "222.LMD", "350.LMD"}) {
+        SCOPED_TRACE(file);
+        Open(gatingtest::kData + "dna/" + file);
+        ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
+        const int slot = Slot("FL3 INT LIN");
+        ASSERT_GE(slot, 0);
+        if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + slot)) {
+            ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot));
+        }
+        ASSERT_TRUE(g_pParamSelDlg->ClickButton(platform::IDOK));
+        Settle();
+        CTarlonDoc* doc = Active();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(PressAutoFit());
+        std::string page;
+        for (int i = 1; i <= doc->m_pResultBlock->InterpLineCount; ++i) page += std::string(TextView(doc->m_pResultBlock->InterpLines(i))) + "|";
+        std::printf("[ %s at G2/G1 1.97 ] %s\n", file, page.c_str());
+        double di = 0.0, share = 0.0;
+        const std::size_t at = page.find("The D.I. ");
+        if (at == std::string::npos || std::sscanf(page.c_str() + at, "The D.I. %lf peak (%lf%% of cells) is not fitted.", &di, &share) != 2)
+            continue;
+        ++named;
+        EXPECT_NEAR(di, 1.36, 0.03) << page;
+        // The cells counted within four G1 SDs of the peak, of all the histogram's cells.
+        const double g1 = doc->m_pPeakParams->dblDipG1Mean, centre = di * g1;
+        const double sd = std::fmax(doc->m_pAnalysisVars->dblDipCV / 100.0 * centre, 1.0);
+        double around = 0.0;
+        for (int e = 1; e <= kChannels; ++e)
+            if (std::fabs((e - 1) - centre) <= 4.0 * sd) around += doc->m_pResultBlock->Curve[kRawHistogram](e);
+        const double cells = doc->m_pCycleStats->TotalCells;
+        ASSERT_GT(cells, 0.0);
+        EXPECT_GT(share, 0.0) << page;
+        EXPECT_LE(share, 100.0 * around / cells + 0.05) << page;
+    }
+    EXPECT_GE(named, 1);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
