@@ -1978,8 +1978,15 @@ TEST_F(WatchingWithOutputs, FilesMovedToAnArchiveOrDeletedWhileItWatchesAreNotAn
     std::vector<std::string> expected = {"yeastW_00", "yeastW_01", "yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"};
     ASSERT_EQ(files(), expected);
 
+    // The watch's own steps, as its idle timer runs them: one hears of the move, the next looks
+    // for a file from where the watch stands.
+    const auto steps = [] {
+        TarlonApp().WatchModeStep();
+        TarlonApp().WatchModeStep();
+    };
     // The latest moved out, then the next file: its row comes next.
     archived("yeastW_05");
+    steps();
     write(6);
     ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_06").first == 1; }, 120000));
     Settle();
@@ -1988,7 +1995,9 @@ TEST_F(WatchingWithOutputs, FilesMovedToAnArchiveOrDeletedWhileItWatchesAreNotAn
     // Two more moved out (the first file among them), one deleted; the next file again.
     archived("yeastW_06");
     archived("yeastW_00");
+    steps();
     std::filesystem::remove(dir + "/yeastW_03");
+    steps();
     write(7);
     ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_07").first == 1; }, 120000));
     Settle();
