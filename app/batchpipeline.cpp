@@ -222,6 +222,7 @@ void CTarlonApp::ProcessBatch() {
     // A new run: nothing passed over yet.
     if (m_nBatchMode >= 1) {
         m_BatchSkipped.clear();
+        m_WatchAnalysedAfterAll.clear();
         m_BatchOutputFailures.clear();
         m_nBatchWarnings = 0;
     }
@@ -286,6 +287,7 @@ void CTarlonApp::BeginWatchMode() {
     // own: nothing passed over yet, and the outputs the user chose.
     if (!m_Run.active) {
         m_BatchSkipped.clear();
+        m_WatchAnalysedAfterAll.clear();
         m_BatchOutputFailures.clear();
         m_nBatchWarnings = 0;
         BeginRun();
@@ -294,6 +296,12 @@ void CTarlonApp::BeginWatchMode() {
 
 void CTarlonApp::EndWatchMode() {
     g_bWatchMode = 0;
+    // What the watch still waited for is not analysed: each such file is said with why, in the
+    // log and in the end message, as a file passed over is.
+    const std::vector<FolderWatch::Fate> unfinished = m_Watch.Unfinished(FolderWatch::Clock::now());
+    for (const std::string& note : m_Watch.TakeNotes()) LogBatchLine(note);
+    for (const FolderWatch::Fate& f : m_Watch.TakeDropped()) NoteSkippedFile(f.file, f.text);
+    for (const FolderWatch::Fate& f : unfinished) NoteSkippedFile(f.file, f.text);
     m_Watch.End();
     EndAutomaticModes();
     ReportSkippedFiles();
@@ -324,8 +332,24 @@ void CTarlonApp::LogBatchLine(const std::string& line) {
 }
 
 void CTarlonApp::NoteSkippedFile(const std::string& file, const std::string& reason) {
-    m_BatchSkipped.push_back(OneLineText(file + ": " + reason));
-    LogBatchLine(m_BatchSkipped.back());
+    ++m_nSkipsNoted;
+    // One line per file in the end message, with the last word on it (watch mode reads a file
+    // again when it changes); the log keeps every line.
+    const std::string line = OneLineText(file + ": " + reason);
+    const std::string head = OneLineText(file + ": ");
+    std::erase_if(m_BatchSkipped, [&head](const std::string& l) { return l.compare(0, head.size(), head) == 0; });
+    m_BatchSkipped.push_back(line);
+    LogBatchLine(line);
+}
+
+void CTarlonApp::NoteWatchFileAnalysed(const std::string& file) {
+    // A file the log said something of before (refused, incomplete, unreadable) has its end: it
+    // is no longer one the run passed over.
+    LogBatchLine(file + ": analysed");
+    const std::string head = OneLineText(file + ": ");
+    std::erase_if(m_BatchSkipped, [&head](const std::string& l) { return l.compare(0, head.size(), head) == 0; });
+    if (std::find(m_WatchAnalysedAfterAll.begin(), m_WatchAnalysedAfterAll.end(), file) == m_WatchAnalysedAfterAll.end())
+        m_WatchAnalysedAfterAll.push_back(file);
 }
 
 void CTarlonApp::NoteBatchWarning(const std::string& file, const std::string& text) {
@@ -340,7 +364,8 @@ void CTarlonApp::NoteBatchOutputFailure(const std::string& text) {
 }
 
 void CTarlonApp::ReportSkippedFiles() {
-    const bool anything = !m_BatchSkipped.empty() || m_nBatchWarnings > 0 || !m_BatchOutputFailures.empty();
+    const bool anything = !m_BatchSkipped.empty() || m_nBatchWarnings > 0 || !m_BatchOutputFailures.empty() ||
+                          !m_WatchAnalysedAfterAll.empty();
     if (anything) {
         // One message for the whole run, a few lines of bounded width whatever the names: it fits
         // a small screen with its OK button. The log keeps every line whole.
@@ -354,6 +379,18 @@ void CTarlonApp::ReportSkippedFiles() {
                 text += ShortenedForMessage(m_BatchSkipped[i], kWidth) + "\n";
             if (m_BatchSkipped.size() > kNamed)
                 text += "and " + std::to_string(m_BatchSkipped.size() - kNamed) + " more.\n";
+        }
+        if (!m_WatchAnalysedAfterAll.empty()) {
+            // Said in the log as refused or waiting, then analysed: named, so that nobody looks
+            // for them among the files passed over.
+            const std::size_t n = m_WatchAnalysedAfterAll.size();
+            std::string names;
+            for (std::size_t i = 0; i < n && i < kNamed; ++i) names += (i ? ", " : "") + m_WatchAnalysedAfterAll[i];
+            if (n > kNamed) names += " and " + std::to_string(n - kNamed) + " more";
+            text += ShortenedForMessage(std::to_string(n) + (n == 1 ? " file was" : " files were") +
+                                            " analysed once whole or written again: " + names + ".",
+                                        2 * kWidth) +
+                    "\n";
         }
         if (m_nBatchWarnings > 0)
             text += std::to_string(m_nBatchWarnings) + (m_nBatchWarnings == 1 ? " file was" : " files were") +
@@ -369,6 +406,7 @@ void CTarlonApp::ReportSkippedFiles() {
         if (!m_bEndingBySignal) platform::ShowMessage(text);
     }
     m_BatchSkipped.clear();
+    m_WatchAnalysedAfterAll.clear();
     m_BatchOutputFailures.clear();
     m_nBatchWarnings = 0;
     // The next run (a watch started later) logs under its own heading.
@@ -542,6 +580,7 @@ void CTarlonApp::OnFileNext() {
         MinimizeAllWindows();
     }
     g_bDirectOpen = 0;
+    const std::size_t skipsBeforeOpen = m_nSkipsNoted;
     OpenNextFile();
     // In watch mode the file is analysed at once with the gating kept, once what its reading
     // posted has run. Until its outputs are written it is the file in hand: the watch takes no
@@ -550,15 +589,24 @@ void CTarlonApp::OnFileNext() {
     if (g_bWatchMode && m_pMainWnd) {
         g_bBatchGatingPending = 0;
         m_bWatchFileInHand = 1;
-        QTimer::singleShot(0, m_pMainWnd, [this] {
+        // A file the log said something of before: once read and gated without a skip, the log
+        // says it was analysed.
+        const bool noted = m_bWatchTakeNoted;
+        m_bWatchTakeNoted = false;
+        const std::string file = g_BatchFileNames[g_BatchIndex];
+        QTimer::singleShot(0, m_pMainWnd, [this, noted, file, skipsBefore = skipsBeforeOpen] {
             struct Done {
                 CTarlonApp& app;
+                bool noted;
+                const std::string& file;
+                std::size_t skipsBefore;
                 ~Done() {
+                    if (noted && g_bWatchMode && app.m_nSkipsNoted == skipsBefore) app.NoteWatchFileAnalysed(file);
                     app.m_bWatchFileInHand = 0;
                     // A file that arrived meanwhile is taken at once, not at the next idle pass.
                     if (app.m_pMainWnd) QTimer::singleShot(0, app.m_pMainWnd, [a = &app] { a->WatchModeStep(); });
                 }
-            } done{*this};
+            } done{*this, noted, file, skipsBefore};
             m_pMainWnd->SendMessage(WM_GATING_DONE);
         });
     }
@@ -587,7 +635,9 @@ int CTarlonApp::SearchNewestFile(const char* folder) {
     if (!m_Watch.Follows(dir, current)) m_Watch.Begin(dir, current, now);
     const std::string next = m_Watch.TakeNextWholeFile(now);
     for (const std::string& note : m_Watch.TakeNotes()) LogBatchLine(note);
+    for (const FolderWatch::Fate& f : m_Watch.TakeDropped()) NoteSkippedFile(f.file, f.text);
     if (next.empty()) return 0;
+    m_bWatchTakeNoted = m_Watch.TakenAfterNote();
     // The list never grows past its 600 places: a full list starts again from the file in hand.
     if (g_BatchIndex + 1 >= kMaxBatchFiles) {
         std::memcpy(g_BatchFileNames[0], g_BatchFileNames[g_BatchIndex], sizeof g_BatchFileNames[0]);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -33,11 +34,66 @@ bool Hidden(const std::string& name) { return name.empty() || name[0] == '.'; }
 
 std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
+// Files moved out of the folder are remembered by what they are, the latest this many: a lab's
+// archive of a long watch costs a few megabytes at most.
+constexpr std::size_t kRememberedGone = 100000;
+// A taken file larger than this is not read a second time for its token: a change of its size,
+// time or inode, or a write heard, then says it was written anew.
+constexpr std::uintmax_t kLargestReadAgain = 256u << 20;
+
+// What stands under a name: a regular file (through a link), a link to what cannot be reached (a
+// file of another user, a dangling link: `unreachable` holds why), or nothing to watch.
+struct Look {
+    bool there = false;
+    int unreachable = 0;
+    struct stat st {};
+};
+
+Look LookAt(const std::string& path) {
+    Look look;
+    if (::stat(path.c_str(), &look.st) == 0) {
+        look.there = S_ISREG(look.st.st_mode);
+        return look;
+    }
+    const int error = errno;
+    // A link whose file cannot be reached is a file that waits, as an unreadable one does.
+    if (::lstat(path.c_str(), &look.st) == 0 && S_ISLNK(look.st.st_mode)) {
+        look.there = true;
+        look.unreachable = error;
+    }
+    return look;
+}
+
+// A token of a file's bytes: two reads of the same bytes give the same token.
+bool HashOfBytes(const std::string& path, std::uint64_t& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::uint64_t h = 1469598103934665603ULL;
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        h = (h ^ std::hash<std::string_view>{}(std::string_view(buffer, static_cast<std::size_t>(got)))) * 1099511628211ULL;
+        h ^= static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    out = h;
+    return ok;
+}
+
 }  // namespace
 
 FolderWatch::~FolderWatch() { StopNotifications(); }
 
 std::string FolderWatch::PathOf(const std::string& name) const { return folder_ + "/" + name; }
+
+FolderWatch::Stamp FolderWatch::StampOf(const struct stat& s) {
+    return {static_cast<std::uintmax_t>(s.st_size), Nanoseconds(s.st_mtim), Nanoseconds(s.st_ctim),
+            static_cast<std::uint64_t>(s.st_ino), static_cast<std::uint64_t>(s.st_dev)};
+}
 
 void FolderWatch::StartNotifications() {
     notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -54,6 +110,7 @@ void FolderWatch::Begin(const std::string& folder, const std::string& current, C
     End();
     folder_ = folder;
     current_ = current;
+    lastTaken_ = current;
     prefix_ = current.substr(0, 6);
     active_ = true;
     // Notifications first: a file written while the folder is read is heard of all the same.
@@ -71,13 +128,17 @@ void FolderWatch::Begin(const std::string& folder, const std::string& current, C
             otherNames_.insert(name);
             continue;
         }
-        struct stat s {};
-        if (::stat(PathOf(name).c_str(), &s) != 0 || !S_ISREG(s.st_mode)) continue;
+        const Look look = LookAt(PathOf(name));
+        if (!look.there) continue;
+        const struct stat& s = look.st;
         Entry e;
-        e.stamp = {static_cast<std::uintmax_t>(s.st_size), Nanoseconds(s.st_mtim), Nanoseconds(s.st_ctim), s.st_ino};
+        e.stamp = StampOf(s);
+        e.unreachable = look.unreachable;
         e.arrived = e.sameSince = e.nextLook = now;
         const bool later = e.stamp.mtime > currentTime || (e.stamp.mtime == currentTime && name > current);
         e.state = name == current ? State::Taken : later ? State::Waiting : State::Before;
+        e.settled = e.state;
+        e.settledStamp = e.stamp;
         if (e.state == State::Waiting) {
             e.arrival = ++arrivals_;
             waiting_.insert(name);
@@ -101,8 +162,14 @@ void FolderWatch::End() {
     active_ = false;
     folder_.clear();
     current_.clear();
+    lastTaken_.clear();
+    lastTakenNoted_ = false;
     prefix_.clear();
     entries_.clear();
+    dropped_.clear();
+    gone_.clear();
+    goneOrder_.clear();
+    goneFirst_ = 0;
     waiting_.clear();
     otherNames_.clear();
     passedOverNow_.clear();
@@ -112,10 +179,10 @@ void FolderWatch::End() {
 
 bool FolderWatch::Follows(const std::string& folder, const std::string& current) const {
     if (!active_ || folder != folder_) return false;
-    // The file in hand is the one the watch began with, or one it has taken since.
-    if (current == current_) return true;
-    const auto it = entries_.find(current);
-    return it != entries_.end() && it->second.state != State::Before && it->second.state != State::Waiting;
+    // The file in hand is the one the watch began with, or the one it took last: moved or
+    // deleted since, it is still the one the watch goes on from (begun again, the watch would take
+    // the folder's files for new ones).
+    return current == current_ || current == lastTaken_;
 }
 
 void FolderWatch::PassedOver(const std::string& name) {
@@ -125,38 +192,79 @@ void FolderWatch::PassedOver(const std::string& name) {
 }
 
 void FolderWatch::Seen(const std::string& name, std::vector<Arrived>& arrived, Clock::time_point now) {
-    struct stat s {};
-    if (::stat(PathOf(name).c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return;
-    const Stamp stamp{static_cast<std::uintmax_t>(s.st_size), Nanoseconds(s.st_mtim), Nanoseconds(s.st_ctim), s.st_ino};
+    const Look look = LookAt(PathOf(name));
+    if (!look.there) return;
+    const Stamp stamp = StampOf(look.st);
     auto it = entries_.find(name);
     if (it == entries_.end()) {
         Entry e;
         e.stamp = stamp;
+        e.unreachable = look.unreachable;
         e.arrived = e.sameSince = e.nextLook = now;
+        // A file moved out and back, or renamed within the folder, is what it was.
+        if (const auto g = gone_.find(IdentityOf(stamp)); g != gone_.end() && look.unreachable == 0) {
+            e.state = e.settled = g->second.state;
+            e.settledStamp = stamp;
+            e.content = g->second.content;
+            gone_.erase(g);
+            entries_.emplace(name, e);
+            return;
+        }
         entries_.emplace(name, e);
         waiting_.insert(name);
         arrived.push_back({stamp.mtime, name});
         return;
     }
     Entry& e = it->second;
-    if (e.stamp == stamp) return;
-    const bool rewritten = stamp.inode != e.stamp.inode || stamp.size < e.stamp.size;
+    const bool reachChanged = e.unreachable != look.unreachable;
+    e.unreachable = look.unreachable;
+    if (e.stamp == stamp && !reachChanged) return;
     e.stamp = stamp;
     e.sameSince = e.nextLook = now;
-    // A refused file that changed in any way is read again; a file taken (or there before the
-    // watch) that is written anew under its name arrives again.
     if (e.state == State::Refused) {
+        // A refused file that changed in any way is read again.
         e.state = State::Waiting;
         waiting_.insert(name);
         e.arrived = now;
         e.said = false;
-    } else if ((e.state == State::Taken || e.state == State::Before) && rewritten) {
+        e.refusedBefore = true;
+    } else if (e.state == State::Taken || e.state == State::Before) {
+        // A file taken (or there before the watch) that changed is looked at again once whole:
+        // written anew, it arrives again; the same bytes (a move, chmod, touch, the same file
+        // copied over it) take nothing.
+        e.settled = e.state;
         e.state = State::Waiting;
+        e.recheck = true;
         waiting_.insert(name);
         e.arrived = now;
         e.said = false;
         arrived.push_back({stamp.mtime, name});
     }
+}
+
+void FolderWatch::Gone(const std::string& name, bool moved) {
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) return;
+    const Entry& e = it->second;
+    const bool wasWaiting = e.state == State::Waiting && !e.recheck;
+    if (moved && !wasWaiting && e.unreachable == 0) {
+        // Remembered as it was when taken: a file changed and moved before it was looked at again
+        // is the same file if its token still matches.
+        const State state = e.state == State::Waiting ? e.settled : e.state;
+        const Identity id = IdentityOf(e.state == State::Waiting ? e.settledStamp : e.stamp);
+        if (gone_.insert_or_assign(id, GoneFile{state, e.content}).second) goneOrder_.push_back(id);
+        // The oldest forgotten; the order list is compacted as it is read.
+        while (gone_.size() > kRememberedGone && goneFirst_ < goneOrder_.size()) gone_.erase(goneOrder_[goneFirst_++]);
+        if (goneFirst_ > kRememberedGone) {
+            goneOrder_.erase(goneOrder_.begin(), goneOrder_.begin() + static_cast<std::ptrdiff_t>(goneFirst_));
+            goneFirst_ = 0;
+        }
+    }
+    // A file said waiting that goes is said gone: it is not analysed.
+    if (e.state == State::Waiting && e.said)
+        dropped_.push_back({name, std::string(moved ? "moved" : "deleted") + " before it was whole: not analysed"});
+    waiting_.erase(name);
+    entries_.erase(it);
 }
 
 bool FolderWatch::ReadChanges(std::set<std::string>& changed, std::vector<Arrived>& arrived, Clock::time_point now) {
@@ -186,13 +294,9 @@ bool FolderWatch::ReadChanges(std::set<std::string>& changed, std::vector<Arrive
                 continue;
             }
             if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {
-                // Gone: written again under its name, it is a new arrival. The file in hand keeps
-                // its entry for Follows.
-                if (name != current_) {
-                    entries_.erase(name);
-                    waiting_.erase(name);
-                }
-                else if (auto it = entries_.find(name); it != entries_.end()) it->second.stamp = Stamp{};
+                // Gone: nothing changes for the other files. A file written under its name later
+                // is a new arrival; the same file moved back is what it was.
+                Gone(name, (ev->mask & IN_MOVED_FROM) != 0);
                 changed.erase(name);
                 continue;
             }
@@ -200,7 +304,7 @@ bool FolderWatch::ReadChanges(std::set<std::string>& changed, std::vector<Arrive
             if (it == entries_.end()) Seen(name, arrived, now);
             it = entries_.find(name);
             if (it != entries_.end()) {
-                if (ev->mask & IN_MODIFY) it->second.writing = true;
+                if (ev->mask & IN_MODIFY) it->second.writing = it->second.written = true;
                 if (ev->mask & IN_CLOSE_WRITE) it->second.writing = false;
                 it->second.nextLook = now;
             }
@@ -232,24 +336,25 @@ void FolderWatch::ReadWholeFolder(std::set<std::string>& changed, std::vector<Ar
         changed.insert(name);
     }
     ::closedir(dir);
-    // Names gone since the last look: written again, they arrive again.
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!there.count(it->first) && it->first != current_) {
-            waiting_.erase(it->first);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // Names gone since the last look: moved or deleted, it cannot be told; remembered as moved.
+    std::vector<std::string> goneNames;
+    for (const auto& [name, e] : entries_)
+        if (!there.count(name)) goneNames.push_back(name);
+    for (const std::string& name : goneNames) Gone(name, true);
     for (const std::string& name : there)
         if (!entries_.count(name)) Seen(name, arrived, now);
 }
 
 bool FolderWatch::Whole(const std::string& name, Entry& e, Clock::time_point now) {
-    if (e.stamp.size == 0) return false;
-    const DeclaredLength length = DeclaredLengthOf(PathOf(name), e.stamp.size);
+    DeclaredLength length;
+    if (e.unreachable != 0) {
+        length.readable = false;
+        length.error = e.unreachable;
+    } else if (e.stamp.size > 0) {
+        length = DeclaredLengthOf(PathOf(name), e.stamp.size);
+    }
     bool whole = false;
-    if (!length.readable) {
+    if (!length.readable || e.stamp.size == 0) {
         whole = false;
     } else if (length.known) {
         // The type says how long the file is: whole once all of it is there (a writer that
@@ -260,20 +365,37 @@ bool FolderWatch::Whole(const std::string& name, Entry& e, Clock::time_point now
         e.nextLook = e.sameSince + (e.writing ? kOpenWriterSettle : kSettle);
     }
     if (whole) return true;
-    if (!length.readable || length.known) e.nextLook = now + kLookAgain;
+    if (!length.readable || length.known || e.stamp.size == 0) e.nextLook = now + kLookAgain;
     // Said once, a while after it arrived: what is there and what is missing.
     if (!e.said && now - e.arrived >= incompleteNoteAfter_) {
-        e.said = true;
         const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(incompleteNoteAfter_).count();
         const std::string after = seconds == 60 ? "a minute" : std::to_string(seconds) + " s";
-        if (!length.readable)
-            notes_.push_back(name + ": cannot be read (" + std::strerror(EACCES) + ") " + after +
+        if (!length.readable) {
+            e.said = true;
+            notes_.push_back(name + ": cannot be read (" + std::strerror(length.error) + ") " + after +
                              " after it arrived: watch mode reads it once it can");
-        else if (length.known)
+        } else if (e.stamp.size == 0) {
+            e.said = true;
+            notes_.push_back(name + ": empty " + after + " after it arrived: watch mode takes it once it is written");
+        } else if (length.known) {
+            e.said = true;
             notes_.push_back(name + ": incomplete " + after + " after it arrived: " + std::to_string(e.stamp.size) + " of " +
                              std::to_string(length.expected) + " bytes there: watch mode takes it if it completes");
+        }
     }
     return false;
+}
+
+bool FolderWatch::Unchanged(const std::string& name, const Entry& e) const {
+    if (e.content.known) {
+        std::uint64_t hash = 0;
+        return HashOfBytes(PathOf(name), hash) && hash == e.content.hash;
+    }
+    // Not read when it was taken (there before the watch, or very large): a write heard, or
+    // another size, time or inode, says it was written anew.
+    const Stamp& was = e.settledStamp;
+    return !e.written && e.stamp.size == was.size && e.stamp.mtime == was.mtime && e.stamp.inode == was.inode &&
+           e.stamp.device == was.device;
 }
 
 std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
@@ -305,11 +427,12 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
     }
     // The waiting files, earliest arrival first; only those that changed or are due are examined.
     // A file taken or refused keeps its state until it changes.
+    std::vector<std::string> settledAgain;
     const std::string* best = nullptr;
     std::uint64_t bestArrival = 0;
     for (const std::string& name : waiting_) {
         Entry& e = entries_[name];
-        if (best != nullptr && e.arrival >= bestArrival) continue;
+        if (best != nullptr && e.arrival >= bestArrival && !e.recheck) continue;
         if (now < e.nextLook) continue;
         // Not heard of: its stamp is read again in case a change was not told.
         if (!changed.count(name)) {
@@ -317,14 +440,43 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
             Seen(name, none, now);
         }
         if (!Whole(name, e, now)) continue;
+        // A file taken before that changed, whole again with the bytes it had: nothing new.
+        if (e.recheck) {
+            e.recheck = false;
+            if (Unchanged(name, e)) {
+                settledAgain.push_back(name);
+                continue;
+            }
+        }
+        if (best != nullptr && e.arrival >= bestArrival) continue;
         best = &name;
         bestArrival = e.arrival;
     }
-    if (best == nullptr) return {};
-    const std::string name = *best;
-    entries_[name].state = State::Taken;
-    waiting_.erase(name);
-    return name;
+    std::string taken = best != nullptr ? *best : std::string();
+    for (const std::string& name : settledAgain) {
+        Entry& e = entries_[name];
+        e.state = e.settled;
+        e.settledStamp = e.stamp;
+        e.written = false;
+        waiting_.erase(name);
+    }
+    if (taken.empty()) return {};
+    Entry& e = entries_[taken];
+    // What it was before: said in the notes, so that the log tells what became of it.
+    lastTakenNoted_ = e.said || e.refusedBefore;
+    if (e.refusedBefore)
+        notes_.push_back(taken + ": changed since it was refused: watch mode reads it again");
+    else if (e.said)
+        notes_.push_back(taken + ": whole now (" + std::to_string(e.stamp.size) + " bytes): watch mode reads it");
+    e.state = e.settled = State::Taken;
+    e.settledStamp = e.stamp;
+    e.written = e.recheck = e.refusedBefore = e.said = false;
+    // Its bytes as taken: a later change that leaves them the same takes nothing.
+    e.content = {};
+    if (e.stamp.size <= kLargestReadAgain) e.content.known = HashOfBytes(PathOf(taken), e.content.hash);
+    waiting_.erase(taken);
+    lastTaken_ = taken;
+    return taken;
 }
 
 void FolderWatch::Refused(const std::string& name) {
@@ -333,9 +485,8 @@ void FolderWatch::Refused(const std::string& name) {
     it->second.state = State::Refused;
     waiting_.erase(name);
     // The file as the reader found it: any change from here on brings it back.
-    struct stat s {};
-    if (::stat(PathOf(name).c_str(), &s) == 0)
-        it->second.stamp = {static_cast<std::uintmax_t>(s.st_size), Nanoseconds(s.st_mtim), Nanoseconds(s.st_ctim), s.st_ino};
+    const Look look = LookAt(PathOf(name));
+    if (look.there) it->second.stamp = StampOf(look.st);
 }
 
 std::vector<std::string> FolderWatch::TakeNotes() {
@@ -344,12 +495,58 @@ std::vector<std::string> FolderWatch::TakeNotes() {
     return out;
 }
 
+std::vector<FolderWatch::Fate> FolderWatch::TakeDropped() {
+    std::vector<Fate> out;
+    out.swap(dropped_);
+    return out;
+}
+
+std::vector<FolderWatch::Fate> FolderWatch::Unfinished(Clock::time_point now) {
+    std::vector<Fate> out;
+    if (!active_) return out;
+    // What changed up to now is known first.
+    std::set<std::string> changed;
+    std::vector<Arrived> arrived;
+    if (!ReadChanges(changed, arrived, now)) ReadWholeFolder(changed, arrived, now);
+    for (const std::string& name : changed) Seen(name, arrived, now);
+    for (const Arrived& a : arrived)
+        if (auto it = entries_.find(a.name); it != entries_.end()) it->second.arrival = ++arrivals_;
+    std::vector<std::pair<std::uint64_t, std::string>> order;
+    for (const std::string& name : waiting_) order.emplace_back(entries_[name].arrival, name);
+    std::sort(order.begin(), order.end());
+    for (const auto& [arrival, name] : order) {
+        Entry& e = entries_[name];
+        std::vector<Arrived> none;
+        Seen(name, none, now);
+        if (e.recheck && Unchanged(name, e)) continue;
+        const std::string ended = " when watch mode ended: not analysed";
+        std::string text;
+        if (e.unreachable != 0) {
+            text = std::string("cannot be read (") + std::strerror(e.unreachable) + ")" + ended;
+        } else if (e.stamp.size == 0) {
+            text = "empty" + ended;
+        } else {
+            const DeclaredLength length = DeclaredLengthOf(PathOf(name), e.stamp.size);
+            if (!length.readable)
+                text = std::string("cannot be read (") + std::strerror(length.error) + ")" + ended;
+            else if (length.known && e.stamp.size + 1 < length.expected)
+                text = "incomplete (" + std::to_string(e.stamp.size) + " of " + std::to_string(length.expected) +
+                       " bytes there)" + ended;
+            else
+                text = "still being written" + ended;
+        }
+        out.push_back({name, text});
+    }
+    return out;
+}
+
 DeclaredLength DeclaredLengthOf(const std::string& path, std::uintmax_t size) {
     constexpr std::size_t kHeader = 58;
     DeclaredLength out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        out.readable = errno != EACCES && errno != EPERM;
+        out.readable = false;
+        out.error = errno;
         return out;
     }
     char head[kHeader] = {};

@@ -253,6 +253,9 @@ public:
     // A file (or a histogram of it) an unattended run passes over, and why: the batch log gets
     // its line at once, and the run goes on without a word.
     void NoteSkippedFile(const std::string& file, const std::string& reason);
+    // Watch mode: a file the log said something of before (refused, waiting) was analysed.
+    void NoteWatchFileAnalysed(const std::string& file);
+    bool m_bWatchTakeNoted = false;  // the file the watch took last was said before
     // What the reader said about a file it read in an unattended run (a warning): the batch log
     // gets it at once, and the run goes on.
     void NoteBatchWarning(const std::string& file, const std::string& text);
@@ -283,7 +286,10 @@ public:
     void WriteRunPicture(const std::function<void()>& write);
     int m_bBatchCancelRequested = 0;
     CBatchProgressDialog* m_pBatchProgress = nullptr;
-    std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over
+    std::vector<std::string> m_BatchSkipped;  // "file: why", in the order they were passed over (one per file)
+    std::size_t m_nSkipsNoted = 0;            // skips said in the run, counted: whether a file in hand was skipped
+    // Watch mode: files said before (refused, or waiting) that were analysed after all.
+    std::vector<std::string> m_WatchAnalysedAfterAll;
     BatchLog m_BatchLog;                      // the batch log, and the run in hand's heading
     std::vector<std::string> m_BatchOutputFailures;  // what the run's statistics writers said, once each
     int m_nBatchWarnings = 0;                 // files of the run read with a warning

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <ctime>
@@ -17,6 +19,9 @@
 #include "support/ownerpermissions.h"
 #include "support/shareddata.h"
 #include "support/tempdir.h"
+
+// A file and its fate, readable where a test fails.
+void PrintTo(const FolderWatch::Fate& f, std::ostream* os) { *os << f.file << ": " << f.text; }
 
 namespace {
 
@@ -122,7 +127,8 @@ TEST_F(WatchedFolder, AFileIsTakenWhenWholeAndARefusedOneAgainWhenItChanges) {
     // Once the header's segments are all there it is whole: no moment to wait.
     Write("yeastW_04", 22, 0, fcs);
     EXPECT_EQ(TakeAll(t0 + 31s), Names({"yeastW_04"}));
-    EXPECT_TRUE(watch.TakeNotes().empty());
+    // The log says that the refused file was read again.
+    EXPECT_EQ(watch.TakeNotes(), Names({"yeastW_02: changed since it was refused: watch mode reads it again"}));
 }
 
 // A refused file comes back when it is written again whole, also with the same size and time
@@ -155,7 +161,7 @@ TEST_F(WatchedFolder, ARefusedFileRewrittenInAnyWayAndATakenOneWrittenAnewAreTak
     Write("yeastW_02", 10, 0, "xyz");
     EXPECT_EQ(TakeAll(t0 + 22s), Names{});
     EXPECT_EQ(TakeAll(t0 + 23s), Names({"yeastW_02"}));
-    EXPECT_TRUE(watch.TakeNotes().empty());
+    EXPECT_EQ(watch.TakeNotes(), Names(2, "yeastW_02: changed since it was refused: watch mode reads it again"));
 }
 
 // A cut FCS file (a transfer that died halfway) is said once after the interval, with the bytes
@@ -180,6 +186,7 @@ TEST_F(WatchedFolder, ACutOrUnreadableFileIsSaidOnceAndTakenWhenItBecomesWhole) 
     EXPECT_TRUE(watch.TakeNotes().empty());
     Write("yeastW_02", 11, 0, bytes);
     EXPECT_EQ(TakeAll(t0 + 31s), Names({"yeastW_02"}));
+    EXPECT_EQ(watch.TakeNotes(), Names({"yeastW_02: whole now (" + std::to_string(bytes.size()) + " bytes): watch mode reads it"}));
 
     {
         const testsupport::OwnerPermissionsApply asAUser;
@@ -233,6 +240,148 @@ TEST_F(WatchedFolder, ABurstOfOtherNamesIsSaidInOneLine) {
 
 // Whole instrument files pass, one whose DATA end is its own size included (a writer that counts
 // the end one past); files cut short wait, where their header's offsets reach past the cut.
+// A lab archives each analysed file as soon as its row is written, and sometimes deletes one.
+// The watch goes on from the file it took last wherever that went: nothing taken or there before
+// the watch is taken again, the same file moved back or renamed within the folder is what it was,
+// and a file waiting for its rest keeps its clock.
+TEST_F(WatchedFolder, FilesMovedOutOrDeletedChangeNothingForTheOthers) {
+    watch.SetIncompleteNoteAfter(60s);
+    const std::string dir = tmp.path().string();
+    const std::string archive = tmp.file("archive");
+    std::filesystem::create_directories(archive);
+    for (int i = 0; i < 10; ++i) Write("yeastW_y" + std::to_string(i), -86400 + i);  // the day before
+    Write("yeastW_01", 0);
+    watch.Begin(dir, "yeastW_01", t0);
+    for (const char* name : {"yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"}) Write(name, 10);
+    EXPECT_EQ(TakeAll(t0 + 1s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 2100ms), Names({"yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"}));
+    // A cut FCS file waits for its rest.
+    const std::string bytes = testsupport::ReadFileBytes(testsupport::SharedDataFile("fcs/dna/A01-A02"));
+    Write("yeastW_06", 20, 0, bytes.substr(0, 4096));
+    EXPECT_EQ(TakeAll(t0 + 3s), Names{});
+
+    // The latest moved to the archive, then the first; one deleted; one there before the watch
+    // archived too.
+    std::filesystem::rename(tmp.file("yeastW_05"), archive + "/yeastW_05");
+    EXPECT_TRUE(watch.Follows(dir, "yeastW_05"));
+    EXPECT_EQ(TakeAll(t0 + 4s), Names{});
+    std::filesystem::rename(tmp.file("yeastW_01"), archive + "/yeastW_01");
+    std::filesystem::remove(tmp.file("yeastW_03"));
+    std::filesystem::rename(tmp.file("yeastW_y3"), archive + "/yeastW_y3");
+    EXPECT_EQ(TakeAll(t0 + 5s), Names{});
+    // Moved back, renamed within the folder, its permissions changed: the same files.
+    std::filesystem::rename(archive + "/yeastW_05", tmp.file("yeastW_05"));
+    std::filesystem::rename(tmp.file("yeastW_02"), tmp.file("yeastW_02.done"));
+    std::filesystem::rename(tmp.file("yeastW_y4"), tmp.file("yeastW_y4.old"));
+    ASSERT_EQ(::chmod(tmp.file("yeastW_04").c_str(), 0444), 0);
+    EXPECT_EQ(TakeAll(t0 + 7s), Names{});
+    EXPECT_TRUE(watch.Follows(dir, "yeastW_05"));
+
+    // The waiting file's minute runs from its arrival, whatever went meanwhile.
+    EXPECT_EQ(TakeAll(t0 + 62s), Names{});
+    EXPECT_TRUE(watch.TakeNotes().empty());
+    EXPECT_EQ(TakeAll(t0 + 64s), Names{});
+    const std::vector<std::string> notes = watch.TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("yeastW_06: incomplete a minute after it arrived", 0), 0u) << notes[0];
+
+    // New arrivals are taken as ever, also under a name that went; the waiting one once whole.
+    Write("yeastW_03", 30, 0, "new");
+    Write("yeastW_07", 31);
+    Write("yeastW_06", 32, 0, bytes);
+    EXPECT_EQ(TakeAll(t0 + 65s), Names({"yeastW_06"}));
+    EXPECT_EQ(TakeAll(t0 + 66100ms), Names({"yeastW_03", "yeastW_07"}));
+    EXPECT_EQ(TakeAll(t0 + 70s), Names{});
+}
+
+// A taken file written anew is taken again: appended by a writer that closes it between parts,
+// rewritten in place at the same size and time, replaced. Its times, its permissions, or the same
+// bytes copied over it take nothing.
+TEST_F(WatchedFolder, ATakenFileWrittenAnewIsTakenAgainTheSameBytesAreNot) {
+    Write("yeastW_01", 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+    const auto append = [this](const std::string& name, const std::string& more) {
+        std::ofstream out(tmp.file(name), std::ios::binary | std::ios::app);
+        out << more;
+    };
+    // A writer that appends and closes, with pauses over the moment a file must stay the same.
+    Write("yeastW_02.txt", 10, 0, "1 2 ");
+    EXPECT_EQ(TakeAll(t0), Names{});
+    EXPECT_EQ(TakeAll(t0 + 1100ms), Names({"yeastW_02.txt"}));
+    append("yeastW_02.txt", "3 4 ");
+    EXPECT_EQ(TakeAll(t0 + 2s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 3100ms), Names({"yeastW_02.txt"}));
+    append("yeastW_02.txt", "5 6\n");
+    EXPECT_EQ(TakeAll(t0 + 4s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 5100ms), Names({"yeastW_02.txt"}));
+
+    // Rewritten in place, the same size and time, other bytes.
+    Write("yeastW_03", 20, 0, "abcdef");
+    EXPECT_EQ(TakeAll(t0 + 6s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 7100ms), Names({"yeastW_03"}));
+    Write("yeastW_03", 20, 0, "uvwxyz");
+    EXPECT_EQ(TakeAll(t0 + 8s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 9100ms), Names({"yeastW_03"}));
+
+    // Only its times, its permissions, the same bytes copied over it (cp -p), a link to it.
+    Write("yeastW_03", 25, 0, "uvwxyz");
+    ASSERT_EQ(::chmod(tmp.file("yeastW_03").c_str(), 0600), 0);
+    ASSERT_EQ(::link(tmp.file("yeastW_03").c_str(), tmp.file("other").c_str()), 0);
+    EXPECT_EQ(TakeAll(t0 + 10s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 11100ms), Names{});
+    // Replaced by another file (rsync's rename into place).
+    testsupport::WriteFileBytes(tmp.file(".yeastW_03.tmp"), "uvwxyz!");
+    std::filesystem::rename(tmp.file(".yeastW_03.tmp"), tmp.file("yeastW_03"));
+    EXPECT_EQ(TakeAll(t0 + 12s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 13100ms), Names({"yeastW_03"}));
+    EXPECT_EQ(TakeAll(t0 + 20s), Names{});
+}
+
+// A waiting file replaced by a link to a file out of reach, one left empty: each is said after
+// the minute, and what still waits at the end is said with why it was not analysed, in the order
+// the files arrived (the link arrived when it replaced the file). A file said
+// waiting that is then deleted is said gone.
+TEST_F(WatchedFolder, WhatNeverBecameWholeIsSaidWithWhy) {
+    const testsupport::OwnerPermissionsApply asAUser;
+    watch.SetIncompleteNoteAfter(5s);
+    const std::string bytes = testsupport::ReadFileBytes(testsupport::SharedDataFile("fcs/dna/A01-A02"));
+    Write("yeastW_01", 0);
+    const std::string closed = tmp.file("closed");
+    std::filesystem::create_directories(closed);
+    testsupport::WriteFileBytes(closed + "/secret", bytes);
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+    watch.Begin(tmp.path().string(), "yeastW_01", t0);
+
+    Write("yeastW_02", 10, 0, bytes.substr(0, 3000));
+    Write("yeastW_03", 11, 0, "");
+    Write("yeastW_04", 12, 0, bytes.substr(0, 2000));
+    Write("yeastW_05", 13, 0, bytes.substr(0, 1000));
+    EXPECT_EQ(TakeAll(t0 + 1s), Names{});
+    // Replaced by a link to the closed folder's file, as `ln -sf` does.
+    std::filesystem::remove(tmp.file("yeastW_02"));
+    std::filesystem::create_symlink(closed + "/secret", tmp.file("yeastW_02"));
+    EXPECT_EQ(TakeAll(t0 + 2s), Names{});
+    EXPECT_EQ(TakeAll(t0 + 8s), Names{});
+    std::vector<std::string> notes = watch.TakeNotes();
+    std::sort(notes.begin(), notes.end());
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[0], "yeastW_02: cannot be read (Permission denied) 5 s after it arrived: watch mode reads it once it can");
+    EXPECT_EQ(notes[1], "yeastW_03: empty 5 s after it arrived: watch mode takes it once it is written");
+    EXPECT_EQ(notes[2].rfind("yeastW_04: incomplete 5 s after it arrived: 2000 of ", 0), 0u) << notes[2];
+    std::filesystem::remove(tmp.file("yeastW_05"));
+    EXPECT_EQ(TakeAll(t0 + 9s), Names{});
+    EXPECT_EQ(watch.TakeDropped(), std::vector<FolderWatch::Fate>({{"yeastW_05", "deleted before it was whole: not analysed"}}));
+    // The one that arrives at the end is still being written.
+    Write("yeastW_06.txt", 14, 0, "1 2 3");
+    const std::string size = std::to_string(bytes.size());
+    EXPECT_EQ(watch.Unfinished(t0 + 10s),
+              std::vector<FolderWatch::Fate>({{"yeastW_03", "empty when watch mode ended: not analysed"},
+                                              {"yeastW_04", "incomplete (2000 of " + size + " bytes there) when watch mode ended: not analysed"},
+                                              {"yeastW_02", "cannot be read (Permission denied) when watch mode ended: not analysed"},
+                                              {"yeastW_06.txt", "still being written when watch mode ended: not analysed"}}));
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+}
+
 TEST(FcsHeader, WholeInstrumentFilesPassAndCutOnesWait) {
     testsupport::TempDir tmp;
     struct Case {

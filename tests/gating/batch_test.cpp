@@ -4,6 +4,7 @@
 // the files an instrument writes; the batch options and progress windows.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1631,12 +1632,29 @@ TEST_F(Watching, ARefusedFileIsLoggedAndTheWatchGoesOn) {
     EXPECT_EQ(rows[2].model, rows[0].model);  // analysed as the first file was
     EXPECT_EQ(rows[3].model, rows[0].model);
 
-    // File, Open ends the watch and names the refused file.
+    // The log says it was read again and analysed.
+    const std::vector<std::string> after = BatchLogLines();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[3], "yeastW_02: changed since it was refused: watch mode reads it again");
+    EXPECT_EQ(after[4], "yeastW_02: analysed");
+
+    // A file the instrument never completes.
+    const std::string bytes = testsupport::ReadFileBytes(kData + "dna/A01-A01");
+    testsupport::WriteFileBytes(dir + "/yeastW_04", bytes.substr(0, 5000));
+    const std::string incomplete = "yeastW_04: incomplete (5000 of " + std::to_string(bytes.size()) +
+                                   " bytes there) when watch mode ended: not analysed";
+
+    // File, Open ends the watch: the refused file is named as analysed after all, not as skipped;
+    // the incomplete one as not analysed, in the message and the log.
     QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
     ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
     EXPECT_EQ(g_bWatchMode, 0);
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_NE(boxes.last().find("yeastW_02: " + words), std::string::npos) << boxes.last();
+    EXPECT_EQ(boxes.last().find(words), std::string::npos) << boxes.last();
+    EXPECT_EQ(boxes.last().rfind("1 file was skipped:\n" + incomplete + "\n1 file was analysed once whole or written again: yeastW_02.\n", 0),
+              0u)
+        << boxes.last();
+    EXPECT_EQ(BatchLogLines().back(), incomplete);
 }
 
 // An analysis with unsaved work open before the watch: when the watch is about to close every
@@ -1924,6 +1942,145 @@ TEST_F(WatchingWithOutputs, ARefusedUnreadableCutOrRewrittenFileIsAnalysedWhenWh
     std::size_t cutLines = 0;
     for (const std::string& l : BatchLogLines()) cutLines += l.rfind("yeastW_03: incomplete", 0) == 0;
     EXPECT_EQ(cutLines, 1u);
+}
+
+// A lab's day: the folder already holds the files of the day before, the instrument writes a
+// burst, and each analysed file is moved to an archive folder as soon as its row is there; one is
+// deleted. Each file is analysed once: the moves and the deletion bring back nothing (no file of
+// the day before, none taken already), and the next file the instrument writes is the next row.
+TEST_F(WatchingWithOutputs, FilesMovedToAnArchiveOrDeletedWhileItWatchesAreNotAnalysedAgain) {
+    const std::time_t dayBefore = std::time(nullptr) - 86400;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = dir + "/yeastW_d" + std::to_string(i);
+        std::filesystem::copy_file(kData + "dna/A01-A01", name);
+        utimbuf t{};
+        t.actime = t.modtime = dayBefore + i;
+        ASSERT_EQ(::utime(name.c_str(), &t), 0);
+    }
+    const std::string archive = tmp.file("archive");
+    std::filesystem::create_directories(archive);
+    ASSERT_NO_FATAL_FAILURE(StartWatchingWithOutputs());
+    const auto write = [this](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "yeastW_%02d", i);
+        std::filesystem::copy_file(kData + (i % 2 ? "dna/A01-A02" : "dna/A01-A01"), dir + "/" + name);
+        return std::string(name);
+    };
+    const auto files = [this] {
+        std::vector<std::string> out;
+        for (const StatsRow& r : ReadStatsRows(stats)) out.push_back(r.file);
+        return out;
+    };
+    const auto archived = [&](const std::string& name) { std::filesystem::rename(dir + "/" + name, archive + "/" + name); };
+    for (int i = 1; i <= 5; ++i) write(i);
+    ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_05").first == 1; }, 120000)) << ReadStatsRows(stats).size();
+    Settle();
+    std::vector<std::string> expected = {"yeastW_00", "yeastW_01", "yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"};
+    ASSERT_EQ(files(), expected);
+
+    // The watch's own steps, as its idle timer runs them: one hears of the move, the next looks
+    // for a file from where the watch stands.
+    const auto steps = [] {
+        TarlonApp().WatchModeStep();
+        TarlonApp().WatchModeStep();
+    };
+    // The latest moved out, then the next file: its row comes next.
+    archived("yeastW_05");
+    steps();
+    write(6);
+    ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_06").first == 1; }, 120000));
+    Settle();
+    expected.push_back("yeastW_06");
+    EXPECT_EQ(files(), expected);
+    // Two more moved out (the first file among them), one deleted; the next file again.
+    archived("yeastW_06");
+    archived("yeastW_00");
+    steps();
+    std::filesystem::remove(dir + "/yeastW_03");
+    steps();
+    write(7);
+    ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_07").first == 1; }, 120000));
+    Settle();
+    expected.push_back("yeastW_07");
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(FilesIn(pictures, ".PNG"), expected.size());
+    EXPECT_EQ(FilesIn(trln, ".Trln"), expected.size());
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    EXPECT_EQ(BatchLogLines().size(), 0u);
+}
+
+// The arrivals a lab's writers make: a file written by a writer that appends and closes with
+// pauses (read at its first part, refused, read again as it grows until whole), a taken file
+// rewritten in place with the same size and time (read again), a waiting file replaced by a link
+// to a file out of reach and one left empty (each said, and named at the end with why it was not
+// analysed).
+TEST_F(WatchingWithOutputs, AppendedRewrittenUnreachableAndEmptyFilesAreReadAgainOrSaid) {
+    TarlonApp().m_Watch.SetIncompleteNoteAfter(std::chrono::seconds(2));
+    const testsupport::OwnerPermissionsApply asAUser;
+    ASSERT_NO_FATAL_FAILURE(StartWatchingWithOutputs());
+    // test seam: a minute incomplete is two seconds here.
+    TarlonApp().m_Watch.SetIncompleteNoteAfter(std::chrono::seconds(2));
+    const std::string good = testsupport::ReadFileBytes(kData + "dna/A01-A02");
+
+    // A writer that appends and closes: its first part (no FCS header yet) is read and refused;
+    // the rest, once there, is read again.
+    testsupport::WriteFileBytes(dir + "/yeastW_01", good.substr(0, 2));
+    ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_01").second >= 1; }, 60000)) << boxes.last();
+    {
+        std::ofstream rest(dir + "/yeastW_01", std::ios::binary | std::ios::app);
+        rest << good.substr(2);
+    }
+    EXPECT_TRUE(WaitUntil([this] { return RowsOf("yeastW_01").first - RowsOf("yeastW_01").second == 1; }, 60000))
+        << "the file that grew was not read again";
+
+    // Taken, then rewritten in place: the same size and time, other events.
+    testsupport::WriteFileBytes(dir + "/yeastW_02", good);
+    ASSERT_TRUE(WaitUntil([this] { return RowsOf("yeastW_02").first == 1; }, 60000));
+    struct stat before {};
+    ASSERT_EQ(::stat((dir + "/yeastW_02").c_str(), &before), 0);
+    std::string other = good;
+    for (std::size_t i = other.size() - 4000; i < other.size(); i += 7) other[i] = static_cast<char>(other[i] ^ 0x05);
+    {
+        std::fstream inPlace(dir + "/yeastW_02", std::ios::binary | std::ios::in | std::ios::out);
+        inPlace.write(other.data(), static_cast<std::streamsize>(other.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/yeastW_02").c_str(), times, 0), 0);
+    EXPECT_TRUE(WaitUntil([this] { return RowsOf("yeastW_02").first == 2; }, 60000)) << "the rewritten file was not read again";
+
+    // A waiting file (cut short) replaced by a link to a file the user cannot reach; one left empty.
+    const std::string closed = tmp.file("closed");
+    std::filesystem::create_directories(closed);
+    testsupport::WriteFileBytes(closed + "/secret", good);
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+    testsupport::WriteFileBytes(dir + "/yeastW_03", good.substr(0, 5000));
+    testsupport::WriteFileBytes(dir + "/yeastW_04", "");
+    ASSERT_TRUE(WaitUntil([&] { return Logged("yeastW_03: incomplete 2 s after it arrived: 5000 of " + std::to_string(good.size()) +
+                                              " bytes there: watch mode takes it if it completes"); }, 30000));
+    std::filesystem::remove(dir + "/yeastW_03");
+    std::filesystem::create_symlink(closed + "/secret", dir + "/yeastW_03");
+    const std::string unreachable =
+        "yeastW_03: cannot be read (Permission denied) 2 s after it arrived: watch mode reads it once it can";
+    const std::string empty = "yeastW_04: empty 2 s after it arrived: watch mode takes it once it is written";
+    EXPECT_TRUE(WaitUntil([&] { return Logged(unreachable) && Logged(empty); }, 30000));
+
+    // File, Open ends the watch: the message and the log say what became of each.
+    started = false;
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+    EXPECT_EQ(g_bWatchMode, 0);
+    const std::string unreachableEnd = "yeastW_03: cannot be read (Permission denied) when watch mode ended: not analysed";
+    const std::string emptyEnd = "yeastW_04: empty when watch mode ended: not analysed";
+    EXPECT_TRUE(Logged(unreachableEnd));
+    EXPECT_TRUE(Logged(emptyEnd));
+    EXPECT_TRUE(Logged("yeastW_01: analysed"));
+    ASSERT_EQ(boxes.count(), 1u);
+    const std::string said = boxes.last();
+    EXPECT_NE(said.find("2 files were skipped:\n" + emptyEnd + "\n" + unreachableEnd + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("1 file was analysed once whole or written again: yeastW_01."), std::string::npos) << said;
+    EXPECT_EQ(dialogs, 0);
 }
 
 // A picture that cannot be written (its folder went) stops nothing and asks nothing: the batch
