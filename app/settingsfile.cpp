@@ -149,10 +149,11 @@ bool CTarlonApp::WriteSettingsFile(const char* path) {
     WriteMainWindowSection(out);
     WriteRegionFileNames(out);
 
-    if (file.empty() || !WriteWholeFile(file, out)) {
-        char text[600];
-        TextFormatN(text, sizeof text, "Warning: \n\nTarlon_V Fail to make Change in %s",
-                    file.c_str());
+    std::string reason;
+    if (file.empty() || !WriteWholeFile(file, out, nullptr, &reason)) {
+        // The whole path, and why (a full disk, a folder that refuses new files, ...).
+        std::string text = "Warning: \n\nTarlon_V Fail to make Change in " + file;
+        if (!reason.empty()) text += ": " + reason + ".";
         platform::ShowMessage(text, "Tarlon", kMsgOk);
         return false;
     }

@@ -2,7 +2,10 @@
 
 #include <QPrinter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <filesystem>
 
 #include "engine/wholefile.h"
+#include "platform/folders.h"
 
 namespace ccommon {
 
@@ -50,6 +54,22 @@ std::string CutShortReason(const std::string& path) {
     return "it was not written whole";
 }
 
+// The bytes of a file of the program's own folder; empty when it cannot be read.
+std::string ReadStagedPages(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // The unsigned number at `at` (after blanks and line ends); false when there is none.
 bool NumberAt(const std::string& b, std::size_t& at, unsigned long long& value) {
     while (at < b.size() && std::isspace(static_cast<unsigned char>(b[at]))) ++at;
@@ -61,6 +81,48 @@ bool NumberAt(const std::string& b, std::size_t& at, unsigned long long& value) 
 }
 
 }  // namespace
+
+// Where the printer writes the pages on a system that has no path for an open file (no /proc):
+// a folder of the program's own that only this user may enter, made anew for the document, so
+// that no name in it can be swapped for a link by anyone else. The pages are copied into the
+// file beside the user's name when the document is done.
+class StagedPages {
+public:
+    StagedPages() {
+        std::error_code ec;
+        std::string base = platform::PrivateTempFolder();
+        if (base.empty()) base = fs::temp_directory_path(ec).string();
+        if (base.empty()) base = "/tmp";
+        std::string pattern = base + (base.back() == '/' ? "" : "/") + "tarlon-pages-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        // The folder is looked at as made: this user's, and nobody else's to write in (a share
+        // that refuses permissions could give it others' rights).
+        struct stat st {};
+        const bool looked = ::lstat(folder_.c_str(), &st) == 0;
+        if (!looked || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+            const int why = looked ? EPERM : errno;
+            Remove();
+            errno = why;
+        }
+    }
+    ~StagedPages() { Remove(); }
+    StagedPages(const StagedPages&) = delete;
+    StagedPages& operator=(const StagedPages&) = delete;
+
+    // The file the printer writes; empty when no such folder could be made (errno says why).
+    std::string File() const { return folder_.empty() ? std::string() : folder_ + "/pages.pdf"; }
+
+private:
+    void Remove() {
+        if (folder_.empty()) return;
+        ::unlink(File().c_str());
+        ::rmdir(folder_.c_str());
+        folder_.clear();
+    }
+
+    std::string folder_;
+};
 
 bool PdfIsWhole(const std::string& b) {
     std::size_t end = b.size();
@@ -134,7 +196,9 @@ bool PrintJob::StartPage(const std::string& docName) {
             }
             // Written beside its name until it is whole (see MoveDocumentIn), into a file only
             // this program made: the printer is handed the path of that very file, so nothing
-            // planted at a name beside the user's file can take the pages.
+            // planted at a name beside the user's file can take the pages. The printer opens
+            // the path it is given following links: the aside file's own name, which anyone who
+            // may write in the folder can swap for a link, is never given to it.
             documentFile_ = out;
             replacing_ = Exists(out);
             aside_ = std::make_unique<AsideFile>();
@@ -144,10 +208,23 @@ bool PrintJob::StartPage(const std::string& docName) {
                 errno = why;
                 return false;
             }
-            printer_->setOutputFileName(QString::fromStdString(aside_->OwnPath()));
+            std::string pages = aside_->OwnPath();
+            if (pages.empty()) {
+                staged_ = std::make_unique<StagedPages>();
+                pages = staged_->File();
+                if (pages.empty()) {
+                    const int why = errno;
+                    staged_.reset();
+                    aside_.reset();
+                    errno = why;
+                    return false;
+                }
+            }
+            printer_->setOutputFileName(QString::fromStdString(pages));
         }
         if (!painter_.begin(printer_.get())) {
             const int why = errno;
+            staged_.reset();
             aside_.reset();
             errno = why;
             return false;
@@ -191,11 +268,22 @@ void PrintJob::RenewPdfPrinter() {
 
 bool PrintJob::MoveDocumentIn() {
     const std::unique_ptr<AsideFile> aside = std::move(aside_);
+    const std::unique_ptr<StagedPages> staged = std::move(staged_);
     // The PDF writer says nothing of bytes the disk did not take: the file is looked at instead.
     std::string reason;
     std::string bytes;
-    if (!aside->Flush()) reason = WriteFailure(errno);
-    else if (!aside->ReadBack(bytes) || !PdfIsWhole(bytes)) reason = CutShortReason(documentFile_);
+    if (staged) {
+        // The pages were written in the program's own folder: they go into the file beside the
+        // user's name now, and the disk there says whether it takes them.
+        bytes = ReadStagedPages(staged->File());
+        if (!PdfIsWhole(bytes)) reason = CutShortReason(staged->File());
+        else if (!aside->Write(bytes) || !aside->Flush(nullptr, static_cast<long long>(bytes.size())))
+            reason = WriteFailure(errno);
+    } else if (!aside->Flush()) {
+        reason = WriteFailure(errno);
+    } else if (!aside->ReadBack(bytes) || !PdfIsWhole(bytes)) {
+        reason = CutShortReason(documentFile_);
+    }
     if (reason.empty()) {
         // Only a file the user chose to replace is replaced: a file that has come to the name
         // meanwhile is left, and the document takes the next free name.
@@ -209,12 +297,14 @@ bool PrintJob::MoveDocumentIn() {
             if (placed == AsideFile::Placed::Failed) break;
             target = FreeNumberedName(pdfPath_);
         }
-        reason = WriteFailure(errno);
+        // The writer's own words: "another program changed it while it was written", never
+        // the system's "File exists".
+        reason = aside->Reason().empty() ? WriteFailure(errno) : aside->Reason();
     }
     aside->Discard();
     if (failure_)
         failure_(documentFile_ + ": the printed pages could not be written: " + reason +
-                 (replacing_ ? ". The file keeps what it held before." : "."));
+                 (replacing_ && !aside->Renamed() ? ". The file keeps what it held before." : "."));
     return false;
 }
 

@@ -14,6 +14,8 @@ class AsideFile;
 
 namespace ccommon {
 
+class StagedPages;
+
 // What a print to a file does with a file of that name that is there already.
 enum class ExistingPrintFile { Replace, FreeName, Cancel };
 // Asked with the file's path and the free name the document would take instead.
@@ -81,6 +83,7 @@ private:
     std::string confirmed_;
     std::string documentFile_;  // the name of the PDF document in progress
     std::unique_ptr<AsideFile> aside_;  // where it is written until it is whole
+    std::unique_ptr<StagedPages> staged_;  // where the printer writes it without /proc
     bool replacing_ = false;    // the user chose to replace the file of that name
     ExistingPrintFileQuestion question_;
     PrintFileFailure failure_;

@@ -114,6 +114,13 @@ constexpr const char* kOthersLink = "is a link another user made in a folder oth
 
 enum class Opened { Yes, Missing, No };
 
+std::string LinkToNothing(const std::string& path) {
+    std::string to(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    to.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return to.empty() ? "is a link that leads to no file" : "is a link to " + to + ", where there is no file";
+}
+
 // Opens an existing file for appending without ever waiting on it: O_NONBLOCK keeps a FIFO
 // without a reader from holding the open. Only a regular file is kept. In a folder others can
 // write, a link counts only when this user made it, and a name that was no link when looked at
@@ -144,6 +151,9 @@ Opened OpenExisting(const std::string& path, AppendFile& f) {
         if (f.refusal.empty() && err != ENOENT) {
             if (const std::string why = CannotWriteReason(err, path); !why.empty()) f.refusal = "cannot be written: " + why;
         }
+        // A link of the user's own that leads nowhere: no file is made through it (where it leads
+        // is the link's business), and the user is told what stands at the name.
+        if (f.refusal.empty() && err == ENOENT && S_ISLNK(ls.st_mode)) f.refusal = LinkToNothing(path);
         errno = err;
         return err == ENOENT && f.refusal.empty() ? Opened::Missing : Opened::No;
     }
@@ -188,7 +198,8 @@ Linked LinkInWithHeader(const std::string& path, std::string_view header, bool& 
         break;
     }
     if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EXDEV) return Linked::CannotLink;
-    reason = CannotWriteReason(errno, path);
+    // Another program's swap at the name is said in the writer's own words.
+    reason = errno == EEXIST ? aside.Reason() : CannotWriteReason(errno, path);
     return Linked::Failed;
 }
 

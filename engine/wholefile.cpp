@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -45,25 +44,22 @@ std::string RandomAsideName() {
     return name;
 }
 
-// The permissions the user's new files get: 0666 under the process's umask, read once from the
-// system (setting the umask to look at it would change it for every thread meanwhile).
-unsigned NewFileMode() {
-    static const unsigned mode = [] {
-        unsigned mask = 022;
-        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, status)) {
-                unsigned value = 0;
-                if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                    mask = value;
-                    break;
-                }
-            }
-            std::fclose(status);
-        }
-        return 0666u & ~mask;
-    }();
-    return mode;
+// Whether a permission change of the program's own new file was refused as such a folder refuses
+// it (a share mounted for all users, NFS squashing every user to one, a FAT stick, a read-only
+// attribute): the file keeps the permissions it was created with, and the save goes on.
+bool PermissionChangeRefused(int err) {
+    return err == EPERM || err == EACCES || err == EROFS || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_ino == b.st_ino && a.st_dev == b.st_dev; }
+
+// The longest start of `text` of at most `bytes` bytes that ends between two UTF-8 characters.
+std::string Utf8Prefix(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t cut = bytes;
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
 }
 
 std::string Why(int err, const std::string& target) {
@@ -79,29 +75,38 @@ std::function<std::string()>& AsideNameSource() {
     return source;
 }
 
+// test seam: the folder of the process's own descriptors, so a test can run as on a system that has none.
+std::function<std::string()>& OwnDescriptorFolder() {
+    static std::function<std::string()> folder = [] { return std::string("/proc/self/fd/"); };
+    return folder;
+}
+
 AsideFile::~AsideFile() { Discard(); }
 
-std::string AsideFile::FailWith(int err, std::string* error) const {
-    const std::string text = "cannot write " + target_ + ": " + Why(err, target_);
-    if (error) *error = text;
+void AsideFile::FailWith(int err, std::string* error) { FailWith(err, Why(err, target_), error); }
+
+void AsideFile::FailWith(int err, const std::string& why, std::string* error) {
+    reason_ = why;
+    if (error) *error = "cannot write " + target_ + ": " + why;
     errno = err;
-    return text;
 }
 
 bool AsideFile::Create(const std::string& target, std::string* error) {
     struct stat st {};
     // A file that is replaced keeps its permissions (never a set-id bit); a new one gets the
-    // user's usual ones.
+    // user's usual ones (0666 under the umask the process has, which the system applies).
     const bool replacing = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (!Create(target, 0666, error)) return false;
-    if (replacing) finalMode_ = st.st_mode & 0777;
+    if (!Create(target, replacing ? st.st_mode & 0777 : 0666, error)) return false;
+    if (replacing) keptMode_ = static_cast<int>(st.st_mode & 0777);
     return true;
 }
 
 bool AsideFile::Create(const std::string& target, unsigned mode, std::string* error) {
     Discard();
     target_ = target;
-    finalMode_ = mode & NewFileMode();
+    reason_.clear();
+    keptMode_ = -1;
+    modeSettled_ = false;
     if (FileNameTooLong(target)) {
         FailWith(ENAMETOOLONG, error);
         return false;
@@ -110,9 +115,10 @@ bool AsideFile::Create(const std::string& target, unsigned mode, std::string* er
     for (int tries = 0; tries < kNameTries; ++tries) {
         const std::string name = folder + AsideNameSource()();
         // Only a name nothing stands at is taken, and never through a link: something planted at
-        // the name (a file, a link to another file) is passed over for the next name. Private
-        // to the user while it is written.
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // the name (a file, a link to another file) is passed over for the next name. Created
+        // with the permissions it ends with, under the umask: never more open while it is
+        // written than afterwards, and a user whose umask keeps files private gets them private.
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
         if (fd >= 0) {
             fd_ = fd;
             aside_ = name;
@@ -124,15 +130,29 @@ bool AsideFile::Create(const std::string& target, unsigned mode, std::string* er
     return false;
 }
 
+bool AsideFile::SettleMode(std::string* error) {
+    if (modeSettled_) return true;
+    modeSettled_ = true;
+    struct stat st {};
+    if (keptMode_ < 0 || (::fstat(fd_, &st) == 0 && (st.st_mode & 0777) == static_cast<unsigned>(keptMode_)))
+        return true;
+    // The bits the umask took from the replaced file's permissions are given back. A folder that
+    // refuses permission changes (the file is the program's own, so that is all a refusal can
+    // be) leaves the file as it was created: the save is never lost for it.
+    if (::fchmod(fd_, static_cast<mode_t>(keptMode_)) == 0 || PermissionChangeRefused(errno)) return true;
+    FailWith(errno, error);
+    return false;
+}
+
 std::string AsideFile::OwnPath() const {
     if (fd_ < 0) return {};
     // The descriptor's own entry opens the file it holds, not whatever stands at its name.
-    const std::string own = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string own = OwnDescriptorFolder()() + std::to_string(fd_);
     struct stat byName {}, byFd {};
-    if (::stat(own.c_str(), &byName) == 0 && ::fstat(fd_, &byFd) == 0 && byName.st_ino == byFd.st_ino &&
-        byName.st_dev == byFd.st_dev)
-        return own;
-    return aside_;
+    if (::stat(own.c_str(), &byName) == 0 && ::fstat(fd_, &byFd) == 0 && SameFile(byName, byFd)) return own;
+    // No such entry (a system without /proc): the file's own name is no answer, as anyone who
+    // may write in its folder can put a link there.
+    return {};
 }
 
 bool AsideFile::Write(std::string_view bytes, std::string* error) {
@@ -159,14 +179,16 @@ bool AsideFile::Write(std::string_view bytes, std::string* error) {
 
 bool AsideFile::Flush(std::string* error, long long expected) {
     if (fd_ < 0) return false;
+    // The permissions first, so that the change is on the disk with the bytes, and no change of
+    // the writer's own comes after the last look at the name before it is moved in.
+    if (!SettleMode(error)) return false;
     if (::fsync(fd_) != 0) {
         FailWith(errno, error);
         return false;
     }
     struct stat st {};
     if (expected >= 0 && (::fstat(fd_, &st) != 0 || st.st_size != expected)) {
-        if (error) *error = "cannot write " + target_ + ": it was not written whole";
-        errno = EIO;
+        FailWith(EIO, "it was not written whole", error);
         return false;
     }
     return true;
@@ -189,21 +211,24 @@ bool AsideFile::ReadBack(std::string& bytes) const {
 }
 
 AsideFile::Placed AsideFile::MoveIn(const std::string& target, bool replace, std::string* error) {
+    renamed_ = false;
     if (fd_ < 0) return Placed::Failed;
     target_ = target;
+    if (!modeSettled_) {
+        if (!SettleMode(error)) return Placed::Failed;
+        if (::fsync(fd_) != 0) {
+            FailWith(errno, error);
+            return Placed::Failed;
+        }
+    }
     // The name must still hold this file: one another program put there meanwhile (in a folder
-    // others may write) is never moved in under the user's name.
+    // others may write) is never moved in under the user's name. Nothing of the writer's own
+    // happens between this look and the move, so nobody watching the folder is told when to swap.
     struct stat byName {}, byFd {};
-    if (::lstat(aside_.c_str(), &byName) != 0 || ::fstat(fd_, &byFd) != 0 || byName.st_ino != byFd.st_ino ||
-        byName.st_dev != byFd.st_dev) {
-        if (error) *error = "cannot write " + target + ": another program changed it while it was written";
-        errno = EEXIST;
+    if (::lstat(aside_.c_str(), &byName) != 0 || ::fstat(fd_, &byFd) != 0 || !SameFile(byName, byFd)) {
+        FailWith(EEXIST, "another program changed it while it was written", error);
         aside_.clear();  // not this program's file any more: never removed
         Discard();
-        return Placed::Failed;
-    }
-    if (::fchmod(fd_, finalMode_) != 0) {
-        FailWith(errno, error);
         return Placed::Failed;
     }
     int done = replace ? ::rename(aside_.c_str(), target.c_str())
@@ -220,6 +245,21 @@ AsideFile::Placed AsideFile::MoveIn(const std::string& target, bool replace, std
         return Placed::Failed;
     }
     aside_.clear();
+    renamed_ = true;
+    // A swap can still come between that look and the move: the name is looked at once more,
+    // now that the move is done. What stands there must be the file written.
+    struct stat placed {};
+    if (::lstat(target.c_str(), &placed) != 0 || !SameFile(placed, byFd)) {
+        // A link is never what the program writes: one at the name came with the swap, and is
+        // taken away so that nothing is later written through it under the user's name.
+        if (S_ISLNK(placed.st_mode)) ::unlink(target.c_str());
+        FailWith(EEXIST,
+                 "another program put something else at its name as it was saved; it does not hold what "
+                 "was written",
+                 error);
+        Discard();
+        return Placed::Failed;
+    }
     // The bytes were flushed before the move: a late close error has nothing left to lose.
     ::close(fd_);
     fd_ = -1;
@@ -233,12 +273,13 @@ void AsideFile::Discard() {
     aside_.clear();
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error, std::string* reason) {
     AsideFile file;
-    if (!file.Create(path, error) || !file.Write(bytes, error) ||
-        !file.Flush(error, static_cast<long long>(bytes.size())))
-        return false;
-    return file.MoveIn(path, true, error) == AsideFile::Placed::Yes;
+    const bool written = file.Create(path, error) && file.Write(bytes, error) &&
+                         file.Flush(error, static_cast<long long>(bytes.size())) &&
+                         file.MoveIn(path, true, error) == AsideFile::Placed::Yes;
+    if (!written && reason) *reason = file.Reason();
+    return written;
 }
 
 std::string FreeNameStem(const std::string& folder, const std::string& stem, const std::string& suffix,
@@ -251,7 +292,13 @@ std::string FreeNameStem(const std::string& folder, const std::string& stem, con
     if (unnumberedFirst && !taken(stem)) return stem;
     std::string candidate;
     for (int n = firstNumber; n < firstNumber + kMaxNameNumber; ++n) {
-        candidate = stem + "." + std::to_string(n);
+        const std::string number = "." + std::to_string(n);
+        // A numbered name longer than a file name may be takes a shorter stem (whole characters
+        // only): the user's name of the longest length still gets its numbered ones.
+        const std::size_t room = kLongestFileName > number.size() + suffix.size()
+                                     ? kLongestFileName - number.size() - suffix.size()
+                                     : 0;
+        candidate = Utf8Prefix(stem, room) + number;
         if (!taken(candidate)) break;
     }
     return candidate;

@@ -3,11 +3,14 @@
 //
 // The new bytes go to a file of their own beside the target (an "aside" file): created by this
 // program alone (never a name something else stands at, never through a link), under a random
-// name nobody can guess and short enough beside a target name of any legal length, private to
-// the user while it is written. When it is whole it is flushed to the disk, checked, given the
-// permissions the target has (or a new file gets), and renamed over the target in one step. A
-// failure at any step removes it and leaves the older file of the target's name as it was; the
-// reason names the target, never the aside file's private name.
+// name nobody can guess and short enough beside a target name of any legal length, with the
+// permissions it ends with (the replaced file's, or a new file's under the user's umask). When
+// it is whole it is given back the bits of the replaced file's permissions the umask took (where
+// the folder allows it: a folder that refuses permission changes keeps the save), flushed to the
+// disk, checked and renamed over the target in one step; after the rename the target's name is
+// checked to hold the file written. A failure at any step removes it and leaves the older file
+// of the target's name as it was; the reason names the target, never the aside file's private
+// name.
 #pragma once
 
 #include <functional>
@@ -29,7 +32,8 @@ public:
     bool Create(const std::string& target, unsigned mode, std::string* error);
 
     // A path that opens this very file, whatever comes to stand at its name meanwhile: for a
-    // writer that takes a path (a printer's output file).
+    // writer that takes a path (a printer's output file). Empty where the system has no such
+    // path (no /proc): the file's own name is never handed out, as it can be swapped for a link.
     std::string OwnPath() const;
 
     // Appends bytes; false (and the reason) when the disk does not take them all.
@@ -47,26 +51,44 @@ public:
     Placed MoveIn(const std::string& target, bool replace, std::string* error = nullptr);
     // Removes the aside file now.
     void Discard();
+    // Why the last step failed, in the words that follow the target's name in a message ("the
+    // disk is full", "another program changed it while it was written").
+    const std::string& Reason() const { return reason_; }
+    // Whether the last MoveIn renamed over the target's name, even when what then stood there was
+    // not this file: an older file of that name is then gone.
+    bool Renamed() const { return renamed_; }
 
 private:
-    std::string FailWith(int err, std::string* error) const;
+    void FailWith(int err, std::string* error);
+    void FailWith(int err, const std::string& why, std::string* error);
+    // Gives a replaced file's permissions to the aside file, once; false only for a failure that
+    // is not a refusal of the change.
+    bool SettleMode(std::string* error);
 
     int fd_ = -1;
     std::string aside_;
     std::string target_;
-    unsigned finalMode_ = 0644;
+    std::string reason_;
+    int keptMode_ = -1;  // the replaced file's permissions; -1: the file is new
+    bool modeSettled_ = false;
+    bool renamed_ = false;
 };
 
 // Writes `bytes` as the whole new content of `path` through an aside file; the older file is
-// kept on any failure. `error` gets "cannot write <path>: <why>".
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// kept on any failure. `error` gets "cannot write <path>: <why>", `reason` the why alone.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                    std::string* reason = nullptr);
 
 // The first name for a new file in `folder` that nothing stands at (no file, folder or link, even
 // one that leads nowhere), as a stem without `suffix`: `stem` itself when `unnumberedFirst`, then
 // `stem.N` for N = `firstNumber`, `firstNumber` + 1, ... The count is bounded: a folder that holds
-// every numbered name gets the last one, which the writer then refuses.
+// every numbered name gets the last one, which the writer then refuses. A numbered name that
+// would be longer than a file name may be is made of a shorter stem, cut between characters.
 std::string FreeNameStem(const std::string& folder, const std::string& stem, const std::string& suffix,
                          bool unnumberedFirst, int firstNumber);
 
 // test seam: the names aside files are given, so a test can plant something at them first.
 std::function<std::string()>& AsideNameSource();
+// test seam: the folder of the process's own descriptors ("/proc/self/fd/"), so a test can run as
+// on a system that has none (and do what another user could do meanwhile).
+std::function<std::string()>& OwnDescriptorFolder();

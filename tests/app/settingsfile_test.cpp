@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/terminate.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 using testsupport::ReadFileBytes;
@@ -335,7 +336,8 @@ TEST_F(Settings, AFailedWriteWarnsAndKeepsTheOldFile) {
     WriteFileBytes(blocked + "/keep", "old");
     CTarlonApp app;
     EXPECT_FALSE(app.WriteSettingsFile(blocked.c_str()));
-    EXPECT_EQ(boxes.last(), "Warning: \n\nTarlon_V Fail to make Change in " + blocked);
+    // The warning says why, after the words it always had.
+    EXPECT_EQ(boxes.last(), "Warning: \n\nTarlon_V Fail to make Change in " + blocked + ": Is a directory.");
     EXPECT_EQ(ReadFileBytes(blocked + "/keep"), "old");
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
@@ -346,6 +348,22 @@ TEST_F(Settings, AFailedWriteWarnsAndKeepsTheOldFile) {
 
     // A write into a folder that does not exist leaves nothing either.
     EXPECT_FALSE(app.WriteSettingsFile(tmp.file("no/such/Tarlon.ini").c_str()));
+    EXPECT_EQ(boxes.last(), "Warning: \n\nTarlon_V Fail to make Change in " + tmp.file("no/such/Tarlon.ini") +
+                                ": No such file or directory.");
+}
+
+// The settings file on a disk with no room left: the warning names the file and says the disk is
+// full (before, it said only that the change failed); the older settings stay as they were.
+TEST_F(Settings, AFullDiskIsSaidInTheWarning) {
+    testsupport::SmallDisk disk(tmp.file("disk"), 256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why();
+    const std::string file = tmp.file("disk") + "/Tarlon.ini";
+    WriteFileBytes(file, "[Paths]\r\n");
+    disk.Fill(0);
+    CTarlonApp app;
+    EXPECT_FALSE(app.WriteSettingsFile(file.c_str()));
+    EXPECT_EQ(boxes.last(), "Warning: \n\nTarlon_V Fail to make Change in " + file + ": the disk is full.");
+    EXPECT_EQ(ReadFileBytes(file), "[Paths]\r\n");
 }
 
 TEST_F(Settings, DefaultModelsAndTheAggregateType) {

@@ -488,6 +488,28 @@ TEST_F(BatchOutputFiles, F3ToAFifoSaysItIsNotAFileWithoutWaiting) {
     EXPECT_EQ(boxes.last(), stats + " is not a file; no statistics row was written to it.");
 }
 
+// F3 of an analysis opened by hand, its statistics file a link of the user's own that leads to no
+// file: refused, and the message says what stands at the name and where it leads (before, the
+// refusal gave no reason at all). Nothing is made where the link leads.
+TEST_F(BatchOutputFiles, F3ToTheUsersOwnLinkLeadingNowhereSaysWhereItLeads) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndFitByHand());
+    CMainFrame& frame = *TarlonApp().m_pMainWnd;
+    const std::string stats = tmp.file("f3.xls");
+    const std::string nowhere = tmp.file("gone/stats.xls");
+    ASSERT_EQ(::symlink(nowhere.c_str(), stats.c_str()), 0);
+    const auto kept = TheViewHooks().chooseStatsFile;
+    TheViewHooks().chooseStatsFile = [&](StatsFileKind) { return stats; };
+    boxes.clear();
+    g_nExportDataChoice = 1;
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.RunCommand(cmd::ID_EXPORT_CYCLE_STAT_CURRENT));
+    TheViewHooks().chooseStatsFile = kept;
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last(), stats + " is a link to " + nowhere + ", where there is no file; no statistics row was written to it.");
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("gone")));
+    EXPECT_TRUE(std::filesystem::is_symlink(stats));
+}
+
 // In a folder others can write, a link another user planted at the statistics file's name or at
 // the batch log's is refused by name and the file it points to stays as it was; a link the user
 // made, or any link in a folder only the user writes, is followed as before.

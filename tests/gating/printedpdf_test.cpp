@@ -25,6 +25,7 @@
 #include "c-common/printjob.h"
 #include "engine/wholefile.h"
 #include "gatingtest.h"
+#include "platform/folders.h"
 #include "res/commands.h"
 #include "support/batchchoice.h"
 #include "support/dnahistfiles.h"
@@ -293,6 +294,131 @@ TEST_F(PrintedPdf, NamesOfEveryLegalLengthPrint) {
         EXPECT_TRUE(Whole(pdf));
         EXPECT_EQ(testsupport::PdfPages(pdf), 1);
         EXPECT_EQ(left, std::set<std::string>{name});
+    }
+    app.m_pPrintJob.reset();
+}
+
+// On a system without /proc (no path opens the file the pages are written to but its own name),
+// F5 to report.pdf in a results folder every user may write: another user swaps a link to a file
+// of this user's in at the name the pages are written under, just before the printer opens it.
+// The linked file keeps its bytes, no link is left at report.pdf, and the print is said not
+// written for that reason (before, the printer went through the link and overwrote the user's
+// file, and the message said "File exists"). Without the other user the same print comes out
+// whole under its name, leaving nothing beside it nor in the program's own temporary folders.
+TEST_F(PrintedPdf, WithoutProcAPrintNeverGoesThroughALinkSwappedInAtItsName) {
+    Open(Histograms(1).front());
+    ASSERT_NE(Active(), nullptr);
+    CTarlonApp& app = TarlonApp();
+    app.m_nGraphPerPage = 1;
+    app.m_bAltPrintMethod = 0;
+    const std::string shared = tmp.file("shared");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    const std::string victim = tmp.file("mine.txt");
+    const std::string mine = "a file of the user's own\n";
+    testsupport::WriteFileBytes(victim, mine);
+    const std::string pdf = shared + "/report.pdf";
+
+    const std::function<std::string()> keptNames = AsideNameSource();
+    const std::function<std::string()> keptFolder = OwnDescriptorFolder();
+    std::string drawn;
+    bool attack = true;
+    AsideNameSource() = [&] { return drawn = keptNames(); };
+    OwnDescriptorFolder() = [&] {
+        if (attack) {
+            const std::string spare = shared + "/.spare";
+            fs::create_symlink(victim, spare);
+            fs::rename(spare, shared + "/" + drawn);
+        }
+        return std::string("/no-proc-here/");
+    };
+    const auto temporaries = [] {
+        std::set<std::string> names;
+        for (const std::string& folder : {fs::temp_directory_path().string(), platform::PrivateTempFolder()}) {
+            std::error_code ec;
+            if (folder.empty()) continue;
+            for (const auto& e : fs::directory_iterator(folder, ec))
+                if (e.path().filename().string().rfind("tarlon-pages-", 0) == 0) names.insert(e.path().string());
+        }
+        return names;
+    };
+    const std::set<std::string> before = temporaries();
+    testsupport::PrintToPdf(pdf);
+    app.m_pPrintJob.reset();
+    CMainFrame& frame = *app.m_pMainWnd;
+    for (const bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped ? "a link swapped in" : "nobody else");
+        attack = swapped;
+        boxes.clear();
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        EXPECT_EQ(testsupport::ReadFileBytes(victim), mine);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(pdf)));
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(shared)) left.insert(e.path().filename().string());
+        if (swapped) {
+            ASSERT_EQ(boxes.count(), 1u);
+            EXPECT_EQ(boxes.last(),
+                      pdf + ": the printed pages could not be written: another program changed it while it was written.");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(pdf)));
+            // The other user's link stays theirs, at the name they put it.
+            EXPECT_EQ(left, std::set<std::string>{drawn});
+            fs::remove(shared + "/" + drawn);
+        } else {
+            EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+            EXPECT_TRUE(Whole(pdf));
+            EXPECT_EQ(testsupport::PdfPages(pdf), 1);
+            EXPECT_EQ(left, std::set<std::string>{"report.pdf"});
+        }
+        EXPECT_EQ(temporaries(), before);
+    }
+    AsideNameSource() = keptNames;
+    OwnDescriptorFolder() = keptFolder;
+    app.m_pPrintJob.reset();
+}
+
+// A second F5 to a PDF name of 254 or 255 bytes (the first one printed) takes a numbered name
+// that fits, its stem shortened between characters; both prints are whole and nothing is said
+// (before, the numbered name was 256 bytes and the second print was lost with "File name too
+// long").
+TEST_F(PrintedPdf, ASecondPrintToTheLongestNamesTakesANumberedNameThatFits) {
+    Open(Histograms(1).front());
+    ASSERT_NE(Active(), nullptr);
+    CTarlonApp& app = TarlonApp();
+    app.m_nGraphPerPage = 1;
+    app.m_bAltPrintMethod = 0;
+    CMainFrame& frame = *app.m_pMainWnd;
+    const std::string e = "\xC3\x89";
+    struct Case {
+        std::string name;
+        std::string numbered;
+    };
+    const std::vector<Case> cases = {
+        {std::string(250, 'r') + ".pdf", std::string(249, 'r') + ".1.pdf"},
+        {std::string(251, 'r') + ".pdf", std::string(249, 'r') + ".1.pdf"},
+        {std::string(248, 'r') + e + ".pdf", std::string(248, 'r') + ".1.pdf"},
+        {"report.pdf", "report.1.pdf"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::string folder = tmp.file("second" + std::to_string(++n));
+        fs::create_directories(folder);
+        app.m_pPrintJob.reset();
+        testsupport::PrintToPdf(folder + "/" + c.name);
+        boxes.clear();
+        for (int print = 0; print < 2; ++print) {
+            frame.UpdateCommandUI();
+            ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        }
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+        std::set<std::string> left;
+        for (const auto& f : fs::directory_iterator(folder)) left.insert(f.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{c.name, c.numbered}));
+        for (const std::string& name : left) {
+            EXPECT_TRUE(Whole(folder + "/" + name)) << name;
+            EXPECT_EQ(testsupport::PdfPages(folder + "/" + name), 1) << name;
+        }
     }
     app.m_pPrintJob.reset();
 }
