@@ -81,7 +81,7 @@ void CTarlonApp::MapAppCommands() {
     // such a window to close.
     MapCommand(cmd::ID_CLOSE_GATE_WINDOWS, [this] { CloseGateAndRegionWindows(); },
                [this](CCmdUI& ui) { ui.Enable(m_nGatingDialogState == -1 && HasGateOrRegionWindow()); });
-    MapCommand(cmd::ID_NEXT_WINDOW, [this] { ActivateNextChild(); }, [this](CCmdUI& ui) {
+    MapCommand(cmd::ID_NEXT_WINDOW, [this] { OnNextWindow(); }, [this](CCmdUI& ui) {
         ui.Enable(ActiveDocument() != nullptr && m_pMainWnd->Children().size() > 1);
     });
     MapPrintCommands();

@@ -163,10 +163,14 @@ QString ExcelOutputText() {
     return QStringLiteral("Excel Output=") + QString::fromLocal8Bit(path.c_str());
 }
 
-// A save-file dialog of the batch options; the chosen path, empty when cancelled.
+// A save-file dialog of the batch options; the chosen path, empty when cancelled. None of them
+// replaces the file chosen: the statistics files are appended to, and the pictures, documents
+// and all-files output take only the folder (their names are the program's, never one that is
+// taken). So none asks to replace a file that is there.
 std::string AskSaveFile(QWidget* parent, const char* folder, const char* name, const char* filter, int filterIndex = 0) {
     QFileDialog dialog(parent, QStringLiteral("Save As"), QString::fromLocal8Bit(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(QString::fromLatin1(filter).split(QStringLiteral(";;")));
     if (filterIndex > 0 && filterIndex <= dialog.nameFilters().size())

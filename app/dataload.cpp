@@ -246,6 +246,14 @@ void CTarlonApp::ActivateNextChild() {
     m_pMainWnd->MdiArea()->activateNextSubWindow();
 }
 
+void CTarlonApp::OnNextWindow() {
+    ActivateNextChild();
+    // A minimised window made active stays an icon while the page of another window fills the
+    // screen: the commands would act on a sample the user does not see. It comes back, as a
+    // window chosen from the Window menu does.
+    if (m_pMainWnd != nullptr) m_pMainWnd->ShowChild(m_pMainWnd->MDIGetActive());
+}
+
 void CTarlonApp::OpenAnalysisWindow() {
     MakeUniqueDocumentName(std::string(TextView(cDataFileInfo_Saved.DataFileTitle)).c_str());
     NewDocument(m_strCurrentFile.c_str(), kModeDnaHistogram);

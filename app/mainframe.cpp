@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -474,6 +475,18 @@ void CMainFrame::AddChild(platform::CChildFrame* frame) {
     };
     if (unattended()) {
         if (!frame->isMaximized()) frame->setGeometry(mdi_->viewport()->rect());
+        // A window of a hidden main window lays its view out only when it is shown: until then
+        // the view keeps the toolkit's first size, and the pictures drawn from it (their page
+        // and their texts follow the view's shape) would differ from those of the batch's first
+        // file, whose window opened while the main window was up. Laid out now, the view has
+        // the size it has on the screen.
+        frame->ensurePolished();
+        if (QLayout* layout = frame->layout()) {
+            layout->invalidate();
+            layout->activate();
+        } else if (QWidget* view = frame->widget()) {
+            view->setGeometry(frame->contentsRect());
+        }
     } else if (tiling()) {
         TileVertically(mdi_);
     }

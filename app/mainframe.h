@@ -61,6 +61,8 @@ public:
     QSize ClientAreaSize() const;
     std::vector<platform::CChildFrame*> Children() const;
     void AddChild(platform::CChildFrame* frame);
+    // Activates a child window, brought back first when it is minimised.
+    void ShowChild(const QPointer<QMdiSubWindow>& window);
     void MDITileVertical();
     // Brings the main window back when a batch that hid it ends: the windows it kept side by
     // side, the active one still active. Nothing when the window is up.
@@ -200,8 +202,6 @@ private:
     int WindowMenuRoom(QMenu* menu, int windows);
     // "More Windows...": every window in the "Select Window" list; the chosen one is activated.
     void ChooseFromAllWindows();
-    // Activates a child window, brought back first when it is minimised.
-    void ShowChild(const QPointer<QMdiSubWindow>& window);
     void BuildToolBar();
     void BuildStatusBar();
     void MapFrameCommands();

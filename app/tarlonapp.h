@@ -158,6 +158,9 @@ public:
     int ClosePlaceholderWindow();
     // Activates the next child window (when an active child with a document exists).
     void ActivateNextChild();
+    // Next Window (Ctrl+F2): the next child window becomes the active one and the one on the
+    // screen, brought back when it was minimised.
+    void OnNextWindow();
     // A new DNA window for the histogram in the saved blocks, named after the data's title.
     void OpenAnalysisWindow();
 

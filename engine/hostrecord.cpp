@@ -73,6 +73,7 @@ void CFILL_DDEDATA() {
     TextClear(cStatRow.ModelText);
     TextAppend(cStatRow.ModelText, TextView(cModelSets.SlotCodeText(StatsSlot())));
     SnapshotCycleStats();
+    cStatRow.FitFailed = false;
 
     float* dde = cResultBlock.cDdeData;
     const auto& pp = cPeakParams;
@@ -108,5 +109,6 @@ void CFILL_DDEDATA() {
                     for (double& v : phase) v = -1.0;
         TextClear(cStatRow.ModelText);
         TextCopy(cStatRow.ModelText, "Failed fit");
+        cStatRow.FitFailed = true;
     }
 }

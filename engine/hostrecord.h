@@ -16,6 +16,8 @@ struct StatRow {
     // where there is none. Intra: value -/+ the slot's own error; Inter: min/max over the slots.
     double Intra[4][2][2];
     double Inter[4][2][2];
+    // The fit ran away: the row names itself "Failed fit" and holds no figure of the fit.
+    bool FitFailed;
 };
 
 // Indices of StatRow's bounds.

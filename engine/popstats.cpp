@@ -212,6 +212,10 @@ void MarkCyclesNotComputed() {
         *v = -1.0;
     cHistStats.dblDipG2CV = -1.0;
     for (double& v : dblBadPct) v = -1.0;
+    // The reference G1 mean is set only where the populations are worked out: left alone, it
+    // would be the mean of the analysis before (another sample, in a batch) in every record
+    // that reads it.
+    av.dblRefG1Mean = -1.0;
 }
 
 // The codes of the model's populations, as the comparison table heads them and the B.A.D. line

@@ -135,7 +135,12 @@ void CycleColumns(std::string& row) {
         Tab(row);
     }
     values({36});                                // 44 total cells
-    ValueCell(row, cAnalysisVars.dblRefG1Mean);  // 45: always formatted
+    // 45: always formatted, but a fit that ran away has no G1 mean of its own: its cell is
+    // empty, never the reference mean an earlier analysis left.
+    if (s.FitFailed)
+        BlankCell(row);
+    else
+        ValueCell(row, cAnalysisVars.dblRefG1Mean);
     Tab(row);
     // 46..77: four groups of eight interval bounds, blank when the group's % G2 is absent.
     const int pctG2Of[4] = {3, 11, 18, 25};

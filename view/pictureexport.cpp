@@ -357,13 +357,15 @@ void CTarlonView::MapPictureCommands() {
 // The picture Copy
 // ---------------------------------------------------------------------------------------------
 
-std::string CTarlonView::CopyStatisticsText() {
+std::string CTarlonView::CopyStatisticsText(const CTarlonDoc& doc) {
     // The text block of the clipboard holds 4634 bytes at most, the space after the text included.
     constexpr std::size_t kTextBlock = 4634;
     std::string text;
-    const int lines = std::clamp<int>(cRegionStats_Saved.PanelLineCount, 0, 66);
+    // The panel of the window's own document, as the picture beside it shows it: the engine's
+    // blocks may hold another window's analysis (the one fitted last).
+    const int lines = std::clamp<int>(doc.m_pRegionStats->PanelLineCount, 0, 66);
     for (int i = 1; i <= lines; ++i) {
-        const char(&line)[80] = cResultBlock_Saved.PanelLines(i);
+        const char(&line)[80] = doc.m_pResultBlock->PanelLines(i);
         std::string one(line, static_cast<std::size_t>(std::find(line, line + 80, '\0') - line));
         while (!one.empty() && one.back() == ' ') one.pop_back();
         if (text.size() + one.size() + 2 > kTextBlock) break;
@@ -402,6 +404,8 @@ std::unique_ptr<ClipboardPicture> CTarlonView::RenderClipboardPicture() {
 void CTarlonView::CopyPicture(QClipboard& clipboard) {
     std::unique_ptr<ClipboardPicture> data = RenderClipboardPicture();
     if (!data) return;
-    if (cRegionStats_Saved.PanelLineCount > 0) data->SetText(QString::fromLatin1(CopyStatisticsText()));
+    const CTarlonDoc* doc = GetDocument();
+    if (doc != nullptr && doc->m_pRegionStats->PanelLineCount > 0)
+        data->SetText(QString::fromLatin1(CopyStatisticsText(*doc)));
     clipboard.setMimeData(data.release());
 }

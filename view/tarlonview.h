@@ -515,8 +515,8 @@ public:
     void CopyPicture(QClipboard& clipboard);
     // The window rendered at screen size as the clipboard's picture; null when rendering failed.
     std::unique_ptr<ClipboardPicture> RenderClipboardPicture();
-    // The result panel's lines as one text followed by a space, at most 4634 bytes.
-    static std::string CopyStatisticsText();
+    // The result panel's lines of `doc` as one text followed by a space, at most 4634 bytes.
+    static std::string CopyStatisticsText(const CTarlonDoc& doc);
     // True when the window's kind has its renderer (gate and region windows need theirs).
     bool CanRenderPicture() const;
 

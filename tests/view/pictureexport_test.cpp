@@ -403,7 +403,9 @@ TEST_F(PictureTest, CopyPutsScreenSizedBitmapDibAndText) {
     g_rcScreen[2] = 0;
     g_rcScreen[3] = 0;
     g_rcExportPicture = platform::CRect(0, 0, 2048, 1536);
-    cRegionStats_Saved.PanelLineCount = 0;
+    // The panel copied is that of the window's own document.
+    CTarlonDoc& shown = *view->GetDocument();
+    shown.m_pRegionStats->PanelLineCount = 0;
     g_nCurrentExportType = 3;   // the depth follows the export type in force (15 would give 4 bits)
     view->OnEditCopy();
     const QMimeData* data = clipboard->mimeData();
@@ -418,9 +420,9 @@ TEST_F(PictureTest, CopyPutsScreenSizedBitmapDibAndText) {
     EXPECT_EQ(g_nCopiedRegionKind, 0);
 
     // With result lines the text comes too, ending in a space.
-    cRegionStats_Saved.PanelLineCount = 2;
-    std::snprintf(cResultBlock_Saved.PanelLines(1), 80, "%s", "DIPLOID  CYCLE");
-    std::snprintf(cResultBlock_Saved.PanelLines(2), 80, "%s", "G0/G1  58.0 %");
+    shown.m_pRegionStats->PanelLineCount = 2;
+    std::snprintf(shown.m_pResultBlock->PanelLines(1), 80, "%s", "DIPLOID  CYCLE");
+    std::snprintf(shown.m_pResultBlock->PanelLines(2), 80, "%s", "G0/G1  58.0 %");
     view->OnEditCopy();
     EXPECT_EQ(clipboard->mimeData()->text(), QStringLiteral("DIPLOID  CYCLE\nG0/G1  58.0 %\n "));
 }

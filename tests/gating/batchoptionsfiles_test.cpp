@@ -1,0 +1,143 @@
+// What the batch options' file choices ask and what a batch's pictures look like: the statistics
+// file a batch appends to is chosen without a question about replacing it, and every picture of
+// one batch is drawn alike, the first as the later ones.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/batchdialogs.h"
+#include "app/mainframe.h"
+#include "app/openfilepanel.h"
+#include "app/tarlonapp.h"
+#include "batchroad.h"
+#include "gatingtest.h"
+#include "res/commands.h"
+#include "support/shareddata.h"
+
+using gatingtest::AnswerFileDialog;
+using gatingtest::AutoFitRowsTo;
+using gatingtest::OnOptions;
+
+namespace {
+
+std::size_t LineCount(const std::string& path) {
+    std::ifstream in(path);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+class BatchOptionsFiles : public gatingtest::FileOpen {
+protected:
+    // File, Open of count files `names` in `folder` (type ASCII) with "User's batch Autofit", then
+    // `options` on the batch options dialog.
+    static void OpenCountFilesAsBatch(const std::string& folder, const std::vector<std::string>& names,
+                                      std::function<void(CBATCHDLG&)> options) {
+        OnOptions(std::move(options));
+        QTimer::singleShot(0, [folder, names] {
+            auto* dialog = dynamic_cast<CSpecialFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QString::fromStdString(folder));
+            dialog->selectNameFilter(QStringLiteral("ASCII (*)"));
+            QString list;
+            for (const std::string& n : names) list += QStringLiteral("\"%1\" ").arg(QString::fromStdString(n));
+            dialog->selectFile(list.trimmed());
+            if (!dialog->Panel()->UserButton()->isChecked()) dialog->Panel()->UserButton()->click();
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    }
+};
+
+// "Current Model" in the batch options with the statistics file of earlier runs chosen in its
+// Save As: no question whether to replace it (before: "... already exists. Do you want to replace
+// it?", though the batch appends), and the batch adds its row under the rows kept.
+TEST_F(BatchOptionsFiles, TheStatisticsFileABatchAppendsToIsChosenWithoutAReplaceQuestion) {
+    const std::string stats = tmp.file("Tarlon.xls");
+    // A batch writes the file's header and a first row.
+    const std::string hist = tmp.file("hist");
+    std::filesystem::create_directories(hist);
+    std::filesystem::copy_file(testsupport::SharedDataFile("hist/rpe-13h.256.txt"), hist + "/s1");
+    OpenCountFilesAsBatch(hist, {"s1"}, AutoFitRowsTo(stats, true));
+    ASSERT_TRUE(RunToEnd());
+    const std::size_t before = LineCount(stats);
+    ASSERT_EQ(before, 3u) << boxes.last();
+
+    // The next batch, the same file chosen again in the Save As.
+    std::vector<std::string> asked;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&asked] {
+        // A question of the file dialog's own: noted, and answered Yes as the user did.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            asked.push_back(box->text().toStdString());
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+        }
+    });
+    watch.start(20);
+    OpenCountFilesAsBatch(hist, {"s1"}, AutoFitRowsTo(stats, true));
+    ASSERT_TRUE(RunToEnd());
+    watch.stop();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(TarlonApp().m_strExportExcelPath, stats);
+    // Appended: the header and the first row kept, one row more.
+    EXPECT_EQ(LineCount(stats), before + 1);
+}
+
+// A batch of four copies of one real histogram with a picture each: the pictures differ only
+// where the title names the file. Before, the first was drawn with large texts (title, axes,
+// interpretation, panel) and the later three small, the first file's window having been laid out
+// on the screen and the later ones not.
+TEST_F(BatchOptionsFiles, EveryPictureOfABatchIsDrawnAsTheFirst) {
+    const std::string hist = tmp.file("hist");
+    const std::string pictures = tmp.file("pictures");
+    std::filesystem::create_directories(hist);
+    std::filesystem::create_directories(pictures);
+    const std::vector<std::string> names = {"s1", "s2", "s3", "s4"};
+    for (const std::string& n : names) std::filesystem::copy_file(testsupport::SharedDataFile("hist/rpe-13h.256.txt"), hist + "/" + n);
+    const std::string pictureName = pictures + "/To be generated by computer..png";
+    OpenCountFilesAsBatch(hist, names,
+                          AutoFitRowsTo(tmp.file("stats.xls"), true, CBATCHDLG::IDC_CURRENT_MODEL, [pictureName] {
+                              auto* dlg = dynamic_cast<CBATCHDLG*>(QApplication::activeModalWidget());
+                              ASSERT_NE(dlg, nullptr);
+                              if (!dlg->IsDlgButtonChecked(CBATCHDLG::IDC_PICTURE_GROUP))
+                                  dlg->ClickButton(CBATCHDLG::IDC_PICTURE_GROUP);
+                              if (!dlg->IsDlgButtonChecked(CBATCHDLG::IDC_PICTURE_1X)) {
+                                  AnswerFileDialog(pictureName);
+                                  dlg->ClickButton(CBATCHDLG::IDC_PICTURE_1X);
+                              }
+                          }));
+    ASSERT_TRUE(RunToEnd());
+    std::vector<QImage> images;
+    for (const std::string& n : names) {
+        images.emplace_back(QString::fromStdString(pictures + "/" + n + ".0.PNG"));
+        ASSERT_FALSE(images.back().isNull()) << n << " " << boxes.last();
+    }
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const QImage& a = images[0];
+        const QImage& b = images[i];
+        ASSERT_EQ(a.size(), b.size());
+        // The box around every pixel that differs from the first picture.
+        QRect differ;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) differ |= QRect(x, y, 1, 1);
+        EXPECT_LT(differ.width() * differ.height(), a.width() * a.height() / 50) << "differing pixels span " << differ.width()
+                                                                                  << " x " << differ.height();
+    }
+}
+
+}  // namespace
