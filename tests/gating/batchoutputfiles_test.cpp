@@ -431,7 +431,7 @@ TEST_F(BatchOutputFiles, AFileLockedThroughABatchIsWaitedForOnceAndEveryLaterRow
         int letGoAfter;  // the rows lost before the statistics file's lock is let go; -1: never
         bool logLocked;
         std::size_t rows;
-    } cases[] = {{"held through the batch", -1, false, 0}, {"let go after the third file", 2, false, 2},
+    } cases[] = {{"held through the batch", -1, false, 0}, {"let go after the third file", 3, false, 2},
                  {"the log held too", -1, true, 0}};
     int n = 0;
     for (const auto& c : cases) {

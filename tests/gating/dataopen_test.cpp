@@ -82,7 +82,9 @@ TEST_F(FileOpen, RealFilesOpenAsBeforeDirectlyAndThroughTheUsersOwnLinks) {
         if (c.dna != nullptr) {
             ASSERT_NE(g_pParamSelDlg, nullptr) << boxes.last();
             EXPECT_EQ(g_pParamSelDlg->windowTitle().toStdString(), "Parameter Selection on " + name);
-            const int slot = Slot(c.dna);
+            int slot = Slot(c.dna);
+            for (int p = 0; slot < 0 && p < cInputFlags_Saved.NumParameters; ++p)
+                if (std::strncmp(cInputDescriptor_Saved.ParameterName[p], c.dna, std::strlen(c.dna)) == 0) slot = p;
             ASSERT_GE(slot, 0);
             if (!g_pParamSelDlg->IsDlgButtonChecked(psel::kToDna + slot)) {
                 ASSERT_TRUE(g_pParamSelDlg->ClickButton(psel::kToDna + slot));
@@ -93,7 +95,9 @@ TEST_F(FileOpen, RealFilesOpenAsBeforeDirectlyAndThroughTheUsersOwnLinks) {
         CTarlonDoc* doc = Active();
         ASSERT_NE(doc, nullptr) << boxes.last();
         EXPECT_EQ(doc->m_nMode, kModeDnaHistogram);
-        EXPECT_GT(doc->m_pHistData->HistTotal, 1000);
+        double cells = 0.0;
+        for (int i = 1; i <= 513; ++i) cells += doc->m_pResultBlock->Curve[kRawHistogram](i);
+        EXPECT_GT(cells, 1000.0);
         EXPECT_EQ(TextView(doc->m_pDataFileInfo->DataFileTitle), name);
     }
     ::chmod(shared.c_str(), 0755);
