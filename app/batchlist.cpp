@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "app/openfilepanel.h"
 #include "engine/arrays.h"
+#include "input/fileutil.h"
 
 char g_BatchFileNames[kMaxBatchFiles][260] = {};
 char g_BatchShortNames[kMaxBatchFiles][14] = {};
@@ -41,11 +41,10 @@ bool BytesSayListMode(const char* data, std::size_t size) {
 }
 
 bool FileSaysListMode(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes(kListModeProbeBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return BytesSayListMode(bytes.data(), static_cast<std::size_t>(in.gcount()));
+    // Opened as the reader opens it: a FIFO swapped in at the name is not waited on.
+    std::string bytes;
+    ReadDataFileStart(path, kListModeProbeBytes, bytes);
+    return BytesSayListMode(bytes.data(), bytes.size());
 }
 
 TimeLeft BatchTimeLeft(long long elapsedMs, int index, int last) {

@@ -23,6 +23,7 @@
 #include "app/dataload.h"
 #include "app/mainframe.h"
 #include "app/openfilepanel.h"
+#include "app/recentfiles.h"
 #include "app/dataobject.h"
 #include "app/shellhooks.h"
 #include "engine/appendfile.h"
@@ -93,11 +94,14 @@ std::string ShortenedForMessage(const std::string& text, std::size_t room) {
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
-// Whether a chosen file is there to be opened; a missing one is said and passed over.
+// Whether a chosen file is there to be opened; a missing one, or something else standing at its
+// name (a FIFO, which would hold the program, a folder, a device), is said and passed over.
 bool ChosenFileExists(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) return true;
-    platform::ShowMessage(path + " does not exist and will not be processed.");
+    const std::string what = WhatStandsInsteadOfAFile(path);
+    platform::ShowMessage(path + (what.empty() ? " does not exist" : " is " + what + ", not a file,") +
+                          " and will not be processed.");
     return false;
 }
 
@@ -274,6 +278,9 @@ void CTarlonApp::EndBatch() {
 void CTarlonApp::BeginRun() {
     m_Run = BatchRun{};
     m_Run.active = true;
+    // A statistics file or log another program keeps locked costs the run one wait, not one for
+    // every file and every line.
+    RememberLockedFiles(true);
     std::copy(std::begin(m_bAutoExport), std::end(m_bAutoExport), std::begin(m_Run.outputs));
     m_Run.print = m_bAutoPrint;
     m_Run.printGateWindows = g_bPrintGateWindows;
@@ -319,6 +326,7 @@ void CTarlonApp::EndAutomaticModes() {
     // document and prints nothing by itself. The switches stay as the user set them, kept in the
     // settings and shown by the next batch options.
     m_Run = BatchRun{};
+    RememberLockedFiles(false);
 }
 
 void CTarlonApp::BeginBatchLogRun(const std::string& firstFile) {

@@ -22,7 +22,7 @@
 #include "document/tarlondoc.h"
 #include "engine/arrays.h"
 #include "engine/blocks.h"
-#include "platform/atomicfile.h"
+#include "input/fileutil.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 
@@ -73,7 +73,10 @@ void CTarlonApp::DeleteHostDataFile(const char* fileName) {
 int CTarlonApp::ReadHostDataFile() {
     g_HostCommand = 0;
     const std::string path = HostFilePath(kHostDataFileName);
-    const int fd = platform::OpenRegularFileForReading(path);
+    // Opened as every data file is: a FIFO or link swapped in after the look at it is refused,
+    // never waited on.
+    std::string refused;
+    const int fd = OpenDataFileForReading(path, refused);
     if (fd < 0) return 0;
     // The size is checked on the opened file, before anything is read: a file too short for the
     // 2056-byte record is not whole yet; of a longer one only the first record is read, whatever

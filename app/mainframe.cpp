@@ -869,6 +869,32 @@ bool CMainFrame::ReadHistogramText(const std::string& clipboard, const char* key
     return true;
 }
 
+namespace {
+
+// The channels the host's histogram fills: up to its last positive count.
+int HostChannelsFilled() {
+    int last = 1023;
+    while (last > 0 && !(g_HostHistogram[last] > 0.0f)) --last;
+    return last + 1;
+}
+
+// The channels of the histogram the analysis takes: the host's own up to 513; of a longer one,
+// each pair summed into one.
+int PlacedHostChannels(int filled) { return filled <= 513 ? filled : filled / 2; }
+
+// Channel j of the histogram the analysis takes.
+float PlacedHostCount(int j, int filled) {
+    return filled <= 513 ? g_HostHistogram[j] : g_HostHistogram[2 * j] + g_HostHistogram[2 * j + 1];
+}
+
+// A count as the histogram's total counts it: whole cells. A count that is not a number adds
+// nothing; a huge one is held within the integer total.
+int64_t WholeCells(float v) {
+    return std::isfinite(v) ? static_cast<int64_t>(std::clamp(static_cast<double>(v), -2.0e9, 2.0e9)) : 0;
+}
+
+}  // namespace
+
 bool CMainFrame::HostHistogramHasCounts(const std::string& source) {
     const std::string what =
         source.empty() ? "The histogram \"" + std::string(TextView(g_szHostDataName)) + "\"" : source;
@@ -881,10 +907,23 @@ bool CMainFrame::HostHistogramHasCounts(const std::string& source) {
     }
     // A histogram without a single count has nothing to analyse; opening it would show an empty
     // (or, worse, another sample's) plot.
-    for (float v : g_HostHistogram) {
-        if (v > 0.0f) return true;
+    const auto most = std::max_element(std::begin(g_HostHistogram), std::end(g_HostHistogram));
+    if (!(*most > 0.0f)) {
+        SayImportRefused(what + " holds no counts. Nothing was imported.", kMsgOk | kMsgIconExclamation);
+        return false;
     }
-    SayImportRefused(what + " holds no counts. Nothing was imported.", kMsgOk | kMsgIconExclamation);
+    // The analysis counts cells: a histogram whose channels all hold less than one (a histogram
+    // of fractions, not of counts) has no cell to analyse, and fitted it fails with a count of 0.
+    const int filled = HostChannelsFilled();
+    int64_t cells = 0;
+    for (int j = 0; j < PlacedHostChannels(filled) && cells == 0; ++j) cells += WholeCells(PlacedHostCount(j, filled));
+    if (cells > 0) return true;
+    char largest[96];
+    std::snprintf(largest, sizeof largest, "the largest is %g, in channel %d", static_cast<double>(*most),
+                  static_cast<int>(most - std::begin(g_HostHistogram)));
+    SayImportRefused(what + " holds no whole count: every channel holds less than one cell (" + largest +
+                         "), so there are no cells to analyse. Nothing was imported.",
+                     kMsgOk | kMsgIconExclamation);
     return false;
 }
 
@@ -923,25 +962,19 @@ namespace {
 
 // Places the host buffer into the saved blocks: the raw curve, the total and the resolution.
 int PlaceHostHistogram() {
-    int last = 1023;
-    while (last > 0 && !(g_HostHistogram[last] > 0.0f)) --last;
-    const int c = last + 1;
+    const int c = HostChannelsFilled();
     cHistData_Saved.TotalEvents = 0;
     Arr1<float, kChannels>& raw = cResultBlock_Saved.Curve[kRawHistogram];
     // Every channel the new histogram does not fill is empty: the curve still holds the
     // previous sample's counts.
     for (int i = 1; i <= kChannels; ++i) raw(i) = 0.0f;
     int64_t total = 0;
-    // A count that is not a number adds nothing; a huge one is held within the integer total.
-    auto add = [&total](float v) {
-        if (std::isfinite(v)) total += static_cast<int64_t>(std::clamp(static_cast<double>(v), -2.0e9, 2.0e9));
-    };
+    for (int j = 0; j < PlacedHostChannels(c); ++j) {
+        raw(j + 1) = PlacedHostCount(j, c);
+        total += WholeCells(raw(j + 1));
+    }
     int r = 512;
     if (c <= 513) {
-        for (int j = 0; j < c; ++j) {
-            raw(j + 1) = g_HostHistogram[j];
-            add(g_HostHistogram[j]);
-        }
         // The host's histograms have 256 channels or more, and the empty channels above its last
         // count are part of it: a file of the same counts is analysed over all of them. Cut to
         // the smallest power of two above the last count, a clean cycle whose G2 ends near channel
@@ -952,12 +985,6 @@ int PlaceHostHistogram() {
                 r = candidate;
                 break;
             }
-        }
-    } else {
-        for (int j = 0; j < c / 2; ++j) {
-            const float sum = g_HostHistogram[2 * j] + g_HostHistogram[2 * j + 1];
-            raw(j + 1) = sum;
-            add(sum);
         }
     }
     cHistData_Saved.TotalEvents = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));

@@ -10,6 +10,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/privatefiles.h"
@@ -261,7 +263,12 @@ constexpr std::chrono::milliseconds kLongestLockLookGap{50};
 
 volatile std::sig_atomic_t g_lockWaitsStopped = 0;
 
-enum class Locked { Yes, NoLocks, HeldByAnother, Stopped };
+// The files a run found locked by another program, by device and inode (the same file under any
+// name): while the run lasts their lock is not waited for again.
+bool g_rememberLocked = false;
+std::vector<std::pair<dev_t, ino_t>> g_lockedFiles;
+
+enum class Locked { Yes, NoLocks, HeldByAnother, HeldStill, Stopped };
 
 // Holds the file's lock while it lives: every writer of the file (this program, another instance
 // of it) looks at the file's end, writes and takes a torn write back as one step, so that no take-
@@ -271,11 +278,17 @@ enum class Locked { Yes, NoLocks, HeldByAnother, Stopped };
 class FileLock {
 public:
     explicit FileLock(int fd) : fd_(fd) {
+        struct stat st {};
+        const bool known = g_rememberLocked && ::fstat(fd_, &st) == 0;
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        const auto remembered = known ? std::find(g_lockedFiles.begin(), g_lockedFiles.end(), id) : g_lockedFiles.end();
         const auto until = std::chrono::steady_clock::now() + kLongestLockWait;
         std::chrono::microseconds gap{500};
         for (;;) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 state_ = Locked::Yes;
+                // Let go: the next time the file is waited for again.
+                if (remembered != g_lockedFiles.end()) g_lockedFiles.erase(remembered);
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) break;
@@ -283,8 +296,15 @@ public:
                 state_ = Locked::Stopped;
                 return;
             }
+            // Found locked earlier in this run and locked still: another wait would cost the
+            // same seconds for every file of the run and end the same way.
+            if (remembered != g_lockedFiles.end() && errno == EWOULDBLOCK) {
+                state_ = Locked::HeldStill;
+                return;
+            }
             if (std::chrono::steady_clock::now() >= until) {
                 state_ = Locked::HeldByAnother;
+                if (known) g_lockedFiles.push_back(id);
                 return;
             }
             // A signal cuts the sleep short (nanosleep is never restarted), and the flag it set is
@@ -306,6 +326,9 @@ public:
         if (state_ == Locked::HeldByAnother)
             return "the file is locked by another program (waited " +
                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLongestLockWait).count()) + " s)";
+        if (state_ == Locked::HeldStill)
+            return "the file is locked by another program (locked all through a wait earlier in this run, so not "
+                   "waited for again)";
         if (state_ == Locked::Stopped) return "the file is locked by another program, and the program is ending";
         return {};
     }
@@ -343,6 +366,11 @@ bool AppendText(const AppendFile& f, std::string_view text, std::string* reason)
     if (sized) (void)::ftruncate(f.fd, before.st_size);
     if (reason) *reason = WriteFailureReason(err);
     return false;
+}
+
+void RememberLockedFiles(bool on) {
+    g_rememberLocked = on;
+    g_lockedFiles.clear();
 }
 
 void StopWaitingForLocks() { g_lockWaitsStopped = 1; }

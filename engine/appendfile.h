@@ -36,6 +36,13 @@ bool AppendText(const AppendFile& f, std::string_view text, std::string* reason 
 
 void CloseAppendFile(AppendFile& f);
 
+// While a run of the program's own is under way (a batch, watch mode), a file found locked by
+// another program for the whole of a wait is not waited for again: each later text for it tries
+// the lock once and, while the other program still holds it, is refused at once, saying so; once
+// the lock is free the text is written and the file waited for as before. Off (and forgotten)
+// when the run ends: a user at the screen waits the few seconds each time.
+void RememberLockedFiles(bool on);
+
 // The program is asked to end (SIGTERM, SIGINT): a wait for another program's lock stops now and
 // refuses its text. Safe in a signal handler: it only sets a flag.
 void StopWaitingForLocks();

@@ -1,5 +1,7 @@
 #include "input/fileutil.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/enginestate.h"
 #include "engine/hooks.h"
@@ -34,13 +35,114 @@ void CloseAllFiles() {
 }
 EngineResetRegistration reg(&CloseAllFiles);
 
-void ReportOpenFailure(const char* path) {
-    TextCopy(MessageText, "Error Opening ");
-    TextAppend(MessageText, path ? path : "");
-    EngineMessage(MessageText, "", kMsgOk | kMsgIconStop);
+void ReportOpenFailure(const char* path, const std::string& why) {
+    // The whole path: a message cut to the engine's text field could name another file.
+    std::string text = std::string("Error Opening ") + (path ? path : "");
+    if (!why.empty()) text += ": it " + why + ".";
+    TextCopy(MessageText, text);
+    EngineMessage(text.c_str(), "", kMsgOk | kMsgIconStop);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// Whether users other than the folder's owner may create and replace names in it (a folder that
+// cannot be looked at counts as one).
+bool OthersCanWrite(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::string WhatStandsThere(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string WhyNotOpened(int err) {
+    switch (err) {
+    case ENOENT: return "does not exist";
+    case EACCES:
+    case EPERM: return "may not be read (no permission)";
+    case ENAMETOOLONG: return "has a name longer than the system allows";
+    case ENOTDIR: return "does not exist (a part of its path is not a folder)";
+    case ELOOP: return "is a symbolic link that loops";
+    default: return std::string("could not be opened: ") + std::strerror(err);
+    }
 }
 
 }  // namespace
+
+int OpenDataFileForReading(const std::string& path, std::string& refusal) {
+    refusal.clear();
+    if (path.empty()) {
+        refusal = WhyNotOpened(ENOENT);
+        return -1;
+    }
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        refusal = WhyNotOpened(errno);
+        return -1;
+    }
+    // Without blocking: opened to read, a FIFO waits for a writer before open returns, and a
+    // FIFO can be swapped in at a file's name at any moment, after any look at the name.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (!S_ISLNK(named.st_mode)) {
+        // Looked at as no link, it is opened as no link: one swapped in meanwhile is refused.
+        flags |= O_NOFOLLOW;
+    } else if (named.st_uid != ::geteuid() && OthersCanWrite(FolderOf(path))) {
+        // Users open data through links of their own (a link to the instrument's share) and
+        // links in their own folders; one planted by another user where others can write could
+        // lead anywhere this user may read.
+        refusal = "is a link another user made in a folder others can write";
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        const int err = errno;
+        refusal = err == ELOOP && (flags & O_NOFOLLOW) != 0 ? "was replaced by a link while it was being opened"
+                                                            : WhyNotOpened(err);
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        refusal = WhyNotOpened(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        refusal = "is " + WhatStandsThere(opened.st_mode) + ", not a file";
+        ::close(fd);
+        return -1;
+    }
+    // A regular file: reads go on as usual from here.
+    const int kept = ::fcntl(fd, F_GETFL);
+    if (kept != -1) (void)::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadDataFileStart(const std::string& path, std::size_t most, std::string& bytes) {
+    bytes.clear();
+    std::string refusal;
+    const int fd = OpenDataFileForReading(path, refusal);
+    if (fd < 0) return false;
+    bool ok = true;
+    char chunk[65536];
+    while (bytes.size() < most) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, most - bytes.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
 
 void cOpenDataFile(int& handle, int& size, const char* path, int& status) {
     SetReadStatus("NoError");
@@ -53,21 +155,28 @@ void cOpenDataFile(int& handle, int& size, const char* path, int& status) {
             slot = i;
             break;
         }
-    std::error_code ec;
-    const bool regular = path && *path && std::filesystem::is_regular_file(path, ec);
-    const auto bytes = regular ? std::filesystem::file_size(path, ec) : 0;
-    std::FILE* f = nullptr;
+    std::string why;
+    int fd = slot >= 0 ? OpenDataFileForReading(path ? path : "", why) : -1;
+    struct stat st {};
     // Sizes and offsets are 32-bit in the blocks: a larger file cannot be described there.
-    if (slot >= 0 && regular && !ec && bytes < static_cast<std::uintmax_t>(INT_MAX))
-        f = std::fopen(path, "rb");
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size >= static_cast<off_t>(INT_MAX))) {
+        why = "is too large to be read (2 GB or more)";
+        ::close(fd);
+        fd = -1;
+    }
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f) {
+        why = WhyNotOpened(errno);
+        ::close(fd);
+    }
     if (!f) {
         cHistData.NumChannels = 0;
-        ReportOpenFailure(path);
+        ReportOpenFailure(path, why);
         return;
     }
     g_files[slot] = f;
     handle = slot;
-    size = static_cast<int>(bytes);
+    size = static_cast<int>(st.st_size);
     status = 0;
 }
 

@@ -2,13 +2,27 @@
 // their own apart from the table of open data files behind the integer handles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int kClosedHandle = -999;
 
+// Opens the data file at path for reading, never waiting on what stands there: a FIFO swapped in
+// at the name is refused, not waited on, and so is a device, a folder or a socket. A name that is
+// no link is opened without following one (a link swapped in meanwhile is refused); the user's
+// own link is followed, and so is any link in a folder only its owner can change, but a link
+// another user made in a folder others can write is refused. Returns a descriptor of a regular
+// file (close-on-exec, reading as usual), or -1 with `refusal` saying why, as words that follow
+// "it" ("is a FIFO (named pipe), not a file").
+int OpenDataFileForReading(const std::string& path, std::string& refusal);
+// The first `most` bytes of the data file at path (all of a shorter one), opened as above. False
+// when it cannot be opened or read.
+bool ReadDataFileStart(const std::string& path, std::size_t most, std::string& bytes);
+
 // Opens a data file for reading. Status 0 and the file's size on success; on failure a message
-// "Error Opening " + path, NumChannels = 0 and status -1 (ReadStatus stays "NoError": the caller
-// sets "Abort"). ReadStatus is set to "NoError" first.
+// "Error Opening " + path + ": it " + why, NumChannels = 0 and status -1 (ReadStatus stays
+// "NoError": the caller sets "Abort"). ReadStatus is set to "NoError" first.
 void cOpenDataFile(int& handle, int& size, const char* path, int& status);
 // Closes a handle from cOpenDataFile and sets it to kClosedHandle; a closed handle is ignored.
 void cCloseDataFile(int& handle);

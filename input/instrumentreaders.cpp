@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "engine/enginestate.h"
@@ -421,10 +421,10 @@ std::string TextReaderRefusal(const std::vector<char>& raw) {
 
 std::string TextTypeRefusalMessage(const std::string& path, const char* type) {
     if (!IsTextReaderType(type)) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};  // the reader itself says that it cannot be opened
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string why = TextReaderRefusal(bytes);
+    // Opened as the reader opens it: what stands at the name is never waited on.
+    std::string text;
+    if (!ReadDataFileStart(path, std::numeric_limits<std::size_t>::max(), text)) return {};  // the reader says why
+    const std::string why = TextReaderRefusal(std::vector<char>(text.begin(), text.end()));
     if (why.empty()) return {};
     return path + " cannot be read as a " + std::string(type) + " file: " + why + ".";
 }

@@ -5,7 +5,8 @@
 //   tarlonhost --exit
 //
 // COUNTS.txt holds the counts of channels 0, 1, 2, ... as numbers separated by blanks or line
-// ends (at most 513). The program must be running as the same user. The protocol folder is the
+// ends: at most 513 (channels 0 to 512, what the host data file carries); a longer list is
+// refused unless its counts past channel 512 are all 0. The program must be running as the same user. The protocol folder is the
 // program's: "Pro" in the user folder (TARLON_USER_DIR or the XDG data folder) unless given. The
 // program's socket is found by the program's own rule: TARLON_LINK_DIR, else
 // $XDG_RUNTIME_DIR/tarlon, else "tarlon-link" in the user's cache folder.
@@ -32,17 +33,46 @@ int Usage() {
     return 2;
 }
 
-bool ReadCounts(const std::string& path, std::vector<float>& counts) {
+// The counts of the file, every one of them; false (with `problem`) when it cannot be read or
+// holds a value that is no count, or counts the host data file has no room for.
+bool ReadCounts(const std::string& path, std::vector<float>& counts, std::string& problem) {
     std::ifstream in(path);
-    if (!in) return false;
+    if (!in) {
+        problem = path + " cannot be read";
+        return false;
+    }
     std::string token;
-    while (in >> token && counts.size() < static_cast<std::size_t>(hostpeer::kHostChannels)) {
+    double total = 0.0, beyond = 0.0;
+    std::size_t read = 0;
+    while (in >> token) {
         char* end = nullptr;
         const double v = std::strtod(token.c_str(), &end);
-        if (end == token.c_str() || *end != '\0' || !(v >= 0.0) || v > 1e9) return false;
-        counts.push_back(static_cast<float>(v));
+        if (end == token.c_str() || *end != '\0' || !(v >= 0.0) || v > 1e9) {
+            problem = path + " holds a value that is not a count (\"" + token + "\", count " + std::to_string(read + 1) + ")";
+            return false;
+        }
+        ++read;
+        total += v;
+        if (read <= static_cast<std::size_t>(hostpeer::kHostChannels)) counts.push_back(static_cast<float>(v));
+        else beyond += v;
     }
-    return !counts.empty();
+    if (counts.empty()) {
+        problem = path + " holds no counts";
+        return false;
+    }
+    // The host data file carries channels 0 to 512: counts past them would be lost without a word.
+    // Empty channels past them lose nothing.
+    if (beyond > 0.0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%g of its %g cells lie past channel %d", beyond, total,
+                      hostpeer::kHostChannels - 1);
+        problem = path + " holds " + std::to_string(read) + " counts, but the host data file carries only channels 0 to " +
+                  std::to_string(hostpeer::kHostChannels - 1) + ": " + text +
+                  " and would be lost. Nothing was sent; combine neighbouring channels into " +
+                  std::to_string(hostpeer::kHostChannels) + " counts or fewer and send those";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -67,6 +97,17 @@ int main(int argc, char** argv) {
     }
     if (protocolDir.empty()) protocolDir = platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::User), "Pro");
 
+    // The counts are checked before anything is sent: a list the host data file cannot carry
+    // whole is refused, never cut.
+    std::vector<float> counts;
+    if (!countsFile.empty()) {
+        std::string problem;
+        if (!ReadCounts(countsFile, counts, problem)) {
+            std::fprintf(stderr, "tarlonhost: %s.\n", problem.c_str());
+            return 1;
+        }
+    }
+
     // Each answer is waited for as long as the user said to wait: a program fitting on a busy
     // processor answers late, not never.
     hostpeer::HostConversation host(waitSeconds * 1000);
@@ -79,11 +120,6 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
 
     if (!countsFile.empty()) {
-        std::vector<float> counts;
-        if (!ReadCounts(countsFile, counts)) {
-            std::fprintf(stderr, "tarlonhost: %s holds no counts, or a value that is not a count\n", countsFile.c_str());
-            return 1;
-        }
         std::string error;
         if (!hostpeer::WriteHostDataFile(protocolDir, update ? hostpeer::kUpdateDocument : hostpeer::kNewDocument,
                                          counts, &error)) {

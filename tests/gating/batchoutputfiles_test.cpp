@@ -37,6 +37,7 @@
 #include "support/dnahistfiles.h"
 #include "support/heldlock.h"
 #include "support/smalldisk.h"
+#include "support/unwrittenfifo.h"
 #include "view/tarlonview.h"
 
 using gatingtest::AutoFitRowsTo;
@@ -414,6 +415,127 @@ TEST_F(BatchOutputFiles, AStatisticsFileLockedByAnotherProgramIsRefusedByNameWit
         const auto lost = std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(why) != std::string::npos; });
         EXPECT_EQ(static_cast<std::size_t>(lost), names.size());
     }
+}
+
+// A lock another program holds through a batch of five files: the batch waits for it once, and
+// every later row says the file is still locked without waiting again (before: a wait of 3 s for
+// every file). The waits are counted in the batch log, whose lines say which rows waited. A lock
+// let go in the middle of the run lets the later rows in. The statistics file and the batch log
+// both locked: the log's lines, too, wait once.
+TEST_F(BatchOutputFiles, AFileLockedThroughABatchIsWaitedForOnceAndEveryLaterRowSaysSoAtOnce) {
+    const std::string dir = tmp.file("data");
+    const std::vector<std::string> names = Files(dir, 5);
+    const std::string log = platform::JoinPath(g_UserFolder, "Batch.log");
+    const struct {
+        const char* kind;
+        int letGoAfter;  // the rows lost before the statistics file's lock is let go; -1: never
+        bool logLocked;
+        std::size_t rows;
+    } cases[] = {{"held through the batch", -1, false, 0}, {"let go after the third file", 3, false, 2},
+                 {"the log held too", -1, true, 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string stats = tmp.file("locked" + std::to_string(++n) + ".xls");
+        const std::string kept = ToCrLf(CycleStatsHeader());
+        testsupport::WriteFileBytes(stats, kept);
+        std::filesystem::remove(log);
+        boxes.clear();
+        std::unique_ptr<testsupport::HeldLock> lock;
+        std::unique_ptr<testsupport::HeldLock> logLock;
+        // The batch lets events through between files (and during a fit): the other program lets
+        // go once the log says the rows of the first three files were lost.
+        QTimer letGo;
+        QObject::connect(&letGo, &QTimer::timeout, [&] {
+            if (c.letGoAfter < 0 || !lock) return;
+            const std::vector<std::string> lines = BatchLogLines();
+            const auto lostSoFar = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("the file is locked by another program") != std::string::npos;
+            });
+            if (lostSoFar >= c.letGoAfter) lock.reset();
+        });
+        RunBatch(dir, names, stats, [&] {
+            lock = std::make_unique<testsupport::HeldLock>(stats, std::chrono::minutes(10));
+            ASSERT_TRUE(lock->held());
+            if (c.logLocked) {
+                logLock = std::make_unique<testsupport::HeldLock>(log, std::chrono::minutes(10));
+                ASSERT_TRUE(logLock->held());
+            }
+            letGo.start(5);
+        });
+        letGo.stop();
+        lock.reset();
+        logLock.reset();
+        std::size_t rows = 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyWholeRows(stats, &rows));
+        EXPECT_EQ(rows, c.rows);
+        const std::string lost = stats + ": the statistics row could not be written: the file is locked by another program";
+        const std::string waited = lost + " (waited 3 s). The file keeps the rows before it.";
+        const std::string notAgain = lost +
+                                     " (locked all through a wait earlier in this run, so not waited for again). The "
+                                     "file keeps the rows before it.";
+        if (c.logLocked) {
+            // Nothing reached the log: the end message says why, as the last line found it.
+            EXPECT_NE(EndMessage().find(waited), std::string::npos) << EndMessage();
+            EXPECT_NE(EndMessage().find(notAgain), std::string::npos) << EndMessage();
+            EXPECT_NE(EndMessage().find("The batch log could not be written: " + log +
+                                        ": the file is locked by another program (locked all through a wait earlier "
+                                        "in this run, so not waited for again)"),
+                      std::string::npos)
+                << EndMessage();
+            continue;
+        }
+        std::size_t waits = 0, saidAtOnce = 0;
+        for (const std::string& line : BatchLogLines()) {
+            waits += line.find(waited) != std::string::npos ? 1 : 0;
+            saidAtOnce += line.find(notAgain) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(waits, 1u);
+        EXPECT_EQ(saidAtOnce, names.size() - c.rows - 1);
+    }
+}
+
+// A batch of histograms, two of them links the user made (one to a file of the batch's folder,
+// one to a file elsewhere), while the instrument's software replaces one file by a FIFO after the
+// batch has started: every file and link gets its row, and the FIFO is passed over with its name
+// and what it is, in the log and in its "Skipped:" row, without a wait.
+TEST_F(BatchOutputFiles, AFifoSwappedInDuringABatchIsPassedOverByNameAndTheUsersLinksAreRead) {
+    const std::string dir = tmp.file("data");
+    std::vector<std::string> names = Files(dir, 3);
+    const std::string elsewhere = tmp.file("elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    WriteGoodHistogram(elsewhere + "/far.fcs");
+    ASSERT_EQ(::symlink((dir + "/" + names[0]).c_str(), (dir + "/mine.fcs").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere + "/far.fcs").c_str(), (dir + "/far-mine.fcs").c_str()), 0);
+    names.insert(names.begin() + 1, "mine.fcs");
+    names.insert(names.begin() + 3, "far-mine.fcs");
+    const std::string swapped = dir + "/" + names.back();
+    const std::string stats = tmp.file("rows.xls");
+    std::unique_ptr<testsupport::UnwrittenFifo> fifo;
+    QTimer swap;
+    QObject::connect(&swap, &QTimer::timeout, [&] {
+        if (fifo || g_BatchIndex < 0 || TarlonApp().m_nBatchMode < 1) return;
+        std::filesystem::remove(swapped);
+        fifo = std::make_unique<testsupport::UnwrittenFifo>(swapped, 20);
+    });
+    RunBatch(dir, names, stats, [&] { swap.start(2); });
+    swap.stop();
+    ASSERT_NE(fifo, nullptr) << "the batch ended before the file was swapped";
+    EXPECT_FALSE(fifo->released()) << "the batch waited on the FIFO";
+    fifo.reset();
+    const std::string said = "Error Opening " + swapped + ": it is a FIFO (named pipe), not a file.";
+    const std::vector<std::string> lines = CrLfLines(stats);
+    ASSERT_EQ(lines.size(), 2 + names.size()) << EndMessage();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::vector<std::string> cells = Cells(lines[2 + i]);
+        ASSERT_GT(cells.size(), 3u);
+        EXPECT_EQ(cells[3].rfind("Skipped", 0) == 0, i + 1 == names.size()) << cells[3];
+    }
+    EXPECT_EQ(Cells(lines.back())[3], "Skipped: " + said);
+    const std::vector<std::string> log = BatchLogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), names.back() + ": " + said), log.end());
+    EXPECT_NE(EndMessage().find("1 file was skipped:"), std::string::npos) << EndMessage();
 }
 
 // F3 of an analysis opened by hand while another program holds the statistics file's lock: F3

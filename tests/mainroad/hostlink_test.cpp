@@ -727,6 +727,78 @@ TEST_F(HostLinkTest, HostCountsThatAreNoCountsAreRefusedByChannelAndValue) {
     }
 }
 
+// The host sends the cycle as fractions (each channel's share of the cells, or counts scaled
+// below one): no channel holds a whole cell. Refused as the histogram without counts is, naming
+// the file and its largest value, and the host hears that no results come (before: fitted, a
+// failed fit of "Cell No.=0"). Fractions with whole counts at the peaks are taken and fitted.
+TEST_F(HostLinkTest, AHostHistogramOfFractionsBelowOneIsRefusedForHoldingNoWholeCell) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    app.m_fnFindHostProcess = [] { return true; };
+    testsupport::HistogramSpec shape;
+    shape.channels = 256;
+    shape.totalEvents = 20000;
+    shape.populations[0] = testsupport::Population{.g1Mean = 80, .cv = 4.0, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
+    shape.seed = 7;
+    const std::vector<double> made = testsupport::MakeHistogram(shape).counts;
+    double total = 0.0, most = 0.0;
+    for (double v : made) {
+        total += v;
+        most = std::max(most, v);
+    }
+    const auto scaled = [&made](double by) {
+        std::vector<float> v(513, 0.0f);
+        for (std::size_t c = 0; c < made.size() && c < v.size(); ++c) v[c] = static_cast<float>(made[c] * by);
+        return v;
+    };
+    const struct {
+        const char* kind;
+        std::vector<float> counts;
+        bool refused;
+    } cases[] = {
+        {"shares of the total", scaled(1.0 / total), true},
+        {"counts scaled below one", scaled(0.8 / most), true},
+        {"fractions with whole counts at the peaks", scaled(3.0 / most), false},
+    };
+    std::size_t windows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        boxes.clear();
+        std::optional<QByteArray> results;
+        bool refused = false;
+        RunHost([&] {
+            hostpeer::HostConversation host(20000);
+            if (!host.Open()) return;
+            EXPECT_TRUE(hostpeer::WriteHostDataFile(tmp.file("protocol"), hostpeer::kNewDocument, c.counts));
+            for (int i = 0; i < 300 && std::filesystem::exists(HostFile()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!host.AskAutoFit()) return;
+            results = host.Results(60000);
+            refused = host.Refused();
+        });
+        EXPECT_FALSE(std::filesystem::exists(HostFile()));
+        if (!c.refused) {
+            EXPECT_FALSE(refused);
+            ASSERT_TRUE(results.has_value());
+            EXPECT_EQ(frame.Children().size(), ++windows);
+            EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+            continue;
+        }
+        PumpUntil([this] { return boxes.count() > 0; }, 10);
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(results.has_value());
+        EXPECT_EQ(frame.Children().size(), windows);
+        const auto largest = std::max_element(c.counts.begin(), c.counts.end());
+        char why[160];
+        std::snprintf(why, sizeof why, "(the largest is %g, in channel %d)", static_cast<double>(*largest),
+                      static_cast<int>(largest - c.counts.begin()));
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.last(), "The host data file \"" + HostFile() +
+                                    "\" holds no whole count: every channel holds less than one cell " + why +
+                                    ", so there are no cells to analyse. Nothing was imported.");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // A link that stays up and bounded, whatever its peers do
 // ---------------------------------------------------------------------------------------------
@@ -1389,6 +1461,49 @@ TEST_F(HostLinkTest, TheHostsAutoFitOfAHistogramIsTheFileRoadsOfTheSameCounts) {
         // And they are the histogram's.
         EXPECT_NEAR(fromHost->g2, h.populations[0].pctG2, 2.0) << run.said;
         EXPECT_NEAR(fromHost->s, h.populations[0].pctS, 3.0) << run.said;
+    }
+}
+
+// The command-line host given more counts than the host data file carries (channels 0 to 512):
+// the 1024-channel histogram of rpe-6h is refused, saying how many of its cells lie past channel
+// 512, and nothing is sent (before: channels 0 to 512 were sent, and 568 of its 5425 cells lost
+// without a word). A longer list whose counts past channel 512 are all 0 loses nothing and is
+// sent, as is the 256-channel histogram of the same cells.
+TEST_F(HostLinkTest, TheCommandLineHostRefusesAListWhoseCountsPastChannel512WouldBeLost) {
+    CTarlonApp& app = Start();
+    CMainFrame& frame = *app.m_pMainWnd;
+    app.m_fnFindHostProcess = [] { return true; };
+    const std::string hist = std::string(TARLON_SHARED_DATA_DIR) + "/hist/";
+    const std::string padded = tmp.file("rpe-6h.600.txt");
+    std::string zeros;
+    for (int i = 0; i < 344; ++i) zeros += "0\n";
+    WriteFileBytes(padded, ReadFileBytes(hist + "rpe-6h.256.txt") + "\n" + zeros);
+    const struct {
+        std::string counts;
+        bool sent;
+    } cases[] = {{hist + "rpe-6h.1024.txt", false}, {padded, true}, {hist + "rpe-6h.256.txt", true}};
+    std::size_t windows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counts);
+        HostRun run;
+        RunHost([&] {
+            run = RunHostTool({"--protocol-dir", tmp.file("protocol"), "--send", c.counts, "--wait", "30"},
+                              tmp.file("host.txt"));
+        }, 60);
+        QApplication::processEvents();
+        EXPECT_FALSE(std::filesystem::exists(HostFile()));
+        if (c.sent) {
+            EXPECT_EQ(run.exitCode, 0) << run.said;
+            EXPECT_EQ(frame.Children().size(), ++windows);
+            EXPECT_EQ(ActiveDoc(frame)->m_pHistData->TotalEvents, 5425);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.said;
+        EXPECT_EQ(frame.Children().size(), windows);
+        EXPECT_EQ(run.said, "tarlonhost: " + c.counts +
+                                " holds 1024 counts, but the host data file carries only channels 0 to 512: 568 of its "
+                                "5425 cells lie past channel 512 and would be lost. Nothing was sent; combine "
+                                "neighbouring channels into 513 counts or fewer and send those.\n");
     }
 }
 
