@@ -28,11 +28,11 @@ bool Fired(VerdictRule rule) {
     gRulesFired.set(static_cast<std::size_t>(rule));
     return true;
 }
-constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "swap", "g1ong2",
-                                      "shape", "explained", "g1below", "unfitted", "g1split",
+constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak", "swap", "g1ong2",
+                                      "shape", "explained", "g1below", "tallest", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
-                                      "samesds"};
+                                      "samesds", "owncells"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -89,8 +89,11 @@ bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mod
 // histogram of the tables gained a population between 5 and 10. One value serves every
 // comparison: a second population is earned or it is not.
 constexpr double kMinEvidence = 5.0;
-// A peak's flank reaches this many of its SDs from its centre.
+// And it holds cells of its own outside the other peak's flank (this many of that peak's SDs
+// from its centre): at least this share of the two peaks' cells. A tail or heavier flanks put all
+// of a second Gaussian's cells inside them.
 constexpr double kFlankSDs = 2.0;
+constexpr double kOwnCellsShare = 0.02;
 // Where the one-population reading is another curve under the peak (the S phase and debris, the
 // sample's own doublets), the peak's cells of its own are at least this share of the counts on it
 // (within `kFlankSDs` of its SDs): the explanation holds less than half of them.
@@ -508,8 +511,9 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
 
 // Whether two peaks near each other (the taller at m1, the other at m2, each with its SD; the
 // diploid G1's SD `g1sd`; the second compared only within `reachSDs` of them) are the shape of one
-// peak: the counts do not show two peaks apart by more than 1.45 SDs, or two peaks do not explain
-// the counts better than one shaped peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
+// peak: the counts do not show two peaks apart by more than 1.45 SDs each holding cells of their
+// own outside the other's flank, or two peaks do not explain the counts better than one shaped
+// peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
 // two populations whatever the shape.
 bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd);
 
@@ -546,7 +550,16 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
     if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2) && VerdictRuleOn(VerdictRule::SameG1SDs))
         return true;
-    if (!(two.area1 + two.area2 > 0.0)) return true;
+    const bool secondAbove = two.m2 > two.m1;
+    const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
+        const double z = ((above ? from + kFlankSDs * fromSd : from - kFlankSDs * fromSd) - mean) / sd;
+        return above ? 1.0 - Phi(z) : Phi(z);
+    };
+    const double both = two.area1 + two.area2;
+    const double own1 = two.area1 * outside(two.m1, two.s1, two.m2, two.s2, !secondAbove);
+    const double own2 = two.area2 * outside(two.m2, two.s2, two.m1, two.s1, secondAbove);
+    if (!(both > 0.0) || (std::min(own1, own2) < kOwnCellsShare * both && VerdictRuleOn(VerdictRule::OwnCellsShare)))
+        return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
     const double twoCriterion = two.chi + kTwoPeaksParams * std::log(static_cast<double>(n));
@@ -757,6 +770,26 @@ bool AneuploidG1OnG2(double* at) {
     return true;
 }
 
+// The first population of the current two- or three-cycle fit whose G1 between the diploid G1 and
+// G2, further from the G1 than its shape reaches, is no peak of its own.
+bool PopulationWithoutPeak(int* population) {
+    const auto& fa = cFitArrays;
+    const auto& pp = cPeakParams;
+    const auto& av = cAnalysisVars;
+    if (fa.cModelLetter != 'T') return false;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    for (int p = 1; p <= (fa.lgThirdCycle ? 2 : 1); ++p) {
+        const double m = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
+        const double cv = (p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
+        if (!(m > g1 + kJudgedSDs * sd1) || !(m < g2 - kJudgedSDs * sd2)) continue;
+        if (!PeakEarned(m, std::fabs(cv) * m)) {
+            *population = p;
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- A 4C peak the one cycle misses --------------------------------------------------------------
 // The counts compared reach `kMisfitWindowSDs` of each peak either side of its fitted centre.
 // The model misses the G2 peak by this many SDs of the chi-square of those channels: a fit of a
@@ -884,7 +917,7 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
-    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle;
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
     // A population detection found and this run folded into the diploid G2: its place is kept, so
@@ -945,6 +978,10 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         } else if (on(R::WithoutCycle) && cycles && PopulationWithoutCycle(&v.folded) && Fired(R::WithoutCycle)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationWithoutCycle;
+        } else if (on(R::WithoutPeak) && cycles && PopulationWithoutPeak(&v.folded) && Fired(R::WithoutPeak)) {
+            // A "population" the counts show no peak of: the diploid's S phase or debris.
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::PopulationWithoutPeak;
         } else if (on(R::LowestG1Diploid) && cycles && PeakModeIs("Two") && populationTried && !run.populationsSwapped &&
                    cPeakParams.dblAn1G1Mean < cPeakParams.dblDipG1Mean && Fired(R::LowestG1Diploid)) {
             // A population tried beside the G1 may end below the diploid one: the populations are
@@ -975,6 +1012,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // fitted again from that G1.
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
+        } else if (on(R::TallestPeak) && oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt) && Fired(R::TallestPeak)) {
+            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
+            // a population of its own before the fit is called failed.
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::TallestPeakUnfitted;
         } else if (on(R::LeftOutPeak) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
                    UnfittedPeakKept(&v.addAt) && Fired(R::LeftOutPeak)) {
             v.next = AutomaticNext::AddPopulation;

@@ -25,6 +25,7 @@ enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, Ap
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
+    TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
     G1OnG2Peak,                 // a cycle's G1 stands on the G2/M peak of cells whose G1 peak, at
                                 // half its place, it leaves out
     PeakUnfitted,               // one cycle leaves a peak of its own out
@@ -36,6 +37,7 @@ enum class AutomaticWhy {
     BroadPeakBelowG1,           // the lowest "population" is an apoptotic hump below the G1
     PopulationWithoutCycle,     // a population at or above the diploid G2 without a cycle of its own:
                                 // the diploid G2 off its ratio, or the sample's own aggregates
+    PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
 };
 
@@ -137,11 +139,13 @@ enum class VerdictRule {
     ApoptoticHump,      // "hump": the lowest broad "population" refitted as an apoptotic peak
     Implausible,        // "implausible": the first fit's cycles judged by the plausibility tests
     WithoutCycle,       // "nocycle": a population at or above the diploid G2 without a cycle folded
+    WithoutPeak,        // "nopeak": a population between the G1 and G2 with no peak folded
     LowestG1Diploid,    // "swap": the two populations exchanged so the lowest G1 is the diploid
     AneuploidG1OnG2,    // "g1ong2": the aneuploid G1 moved from a G2/M peak to its own G1 below
     PeakShape,          // "shape": a second population that is the G1 peak's shape folded
     PlaceExplained,     // "explained": a peak left out where a population was folded back stands
     G1Below,            // "g1below": one cycle's G1 moved from a G2/M peak to its own G1 below
+    TallestPeak,        // "tallest": the tallest peak counted as S phase tried as a population
     LeftOutPeak,        // "unfitted": a peak the first one-cycle fit leaves out tried as a population
     G1Split,            // "g1split": a one-cycle G1 missed as two peaks tried as two populations
     FourCPeak,          // "fourc": a 4C peak the one cycle misses tried as a population
@@ -156,6 +160,7 @@ enum class VerdictRule {
     CloseStart,         // "close": a population tried close to the G1 starts both peaks narrow
     HeavyDebris,        // "heavydebris": under heavy debris a tetraploid G2 must hold 3 % of cells
     SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
+    OwnCellsShare,      // "owncells": two G1s without 2 % of cells each outside the other's flank are one
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);
