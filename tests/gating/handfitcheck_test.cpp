@@ -111,7 +111,7 @@ protected:
 }  // namespace
 
 // The survey of every real file, F9 in a fresh window, in a fresh window after F7 in another and after F7
-// in the same window, at G2/G1
+// in the same window, and in a window left open while F7 runs in another, at G2/G1
 // 2.0 and 1.97: one row a page into the file TARLON_HANDFIT_SURVEY names, for comparing two builds
 // page by page (skipped without it).
 TEST_F(HandFitCheck, Survey) {
@@ -130,7 +130,7 @@ TEST_F(HandFitCheck, Survey) {
     for (const char* ratio : {"2.0", "1.97"}) {
         SetRatio(ratio);
         for (const RealFile& f : files) {
-            for (const char* road : {"fresh", "after F7 elsewhere", "after F7 here"}) {
+            for (const char* road : {"fresh", "after F7 elsewhere", "after F7 here", "F7 elsewhere while open"}) {
                 TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
                 Settle();
                 if (std::string(road) == "after F7 elsewhere") {
@@ -141,6 +141,16 @@ TEST_F(HandFitCheck, Survey) {
                 CTarlonDoc* doc = OpenReal(f);
                 ASSERT_NE(doc, nullptr);
                 std::string autoPage;
+                if (std::string(road) == "F7 elsewhere while open") {
+                    // The window stays open while the same file in a second window is fitted by
+                    // F7; then the user clicks back into the first.
+                    CTarlonDoc* other = OpenReal(f);
+                    ASSERT_NE(other, nullptr);
+                    ASSERT_TRUE(PressAutoFit());
+                    TarlonApp().m_pMainWnd->MdiArea()->setActiveSubWindow(doc->m_pChildFrame);
+                    Settle();
+                    ASSERT_EQ(Active(), doc);
+                }
                 if (std::string(road) == "after F7 here") {
                     ASSERT_TRUE(PressAutoFit());
                     autoPage = PageText(*doc);
