@@ -23,6 +23,7 @@
 #include "gatingtest.h"
 #include "gating/paramseldlg.h"
 #include "modeldialogs/1cycledialog.h"
+#include "modeldialogs/bkgdialog.h"
 #include "res/commands.h"
 
 namespace {
@@ -86,13 +87,21 @@ protected:
     }
 
     // 1 Cycle (F9): its dialog runs the background fit as it opens; then its Fit. The page.
-    static std::string OneCycleWithBackground(CTarlonDoc& doc) {
+    static std::string OneCycleWithBackground(CTarlonDoc& doc, bool backgroundOk = false) {
         // After an AutoFit in the same window the command may be refused: the row says so
         // rather than recording the AutoFit's page as the hand fit's.
         if (!Press(cmd::ID_1CYCLE)) return "(1 Cycle not available)";
         C1CycleDialog* dlg = doc.m_pDlg1Cycle;
         EXPECT_NE(dlg, nullptr);
         if (dlg == nullptr) return {};
+        if (backgroundOk) {
+            // Its "Background Fit" box clicked opens the background dialog; its OK.
+            EXPECT_TRUE(dlg->ClickButton(505));
+            Settle();
+            if (doc.m_pDlgBkg == nullptr || !doc.m_pDlgBkg->HasWindow()) return "(no background dialog)";
+            EXPECT_TRUE(doc.m_pDlgBkg->ClickButton(platform::IDOK));
+            Settle();
+        }
         EXPECT_TRUE(dlg->ClickButton(850));
         Settle();
         return PageText(doc);
@@ -130,7 +139,7 @@ TEST_F(HandFitCheck, Survey) {
     for (const char* ratio : {"2.0", "1.97"}) {
         SetRatio(ratio);
         for (const RealFile& f : files) {
-            for (const char* road : {"fresh", "after F7 elsewhere", "after F7 here", "F7 elsewhere while open"}) {
+            for (const char* road : {"fresh", "background OK", "after F7 elsewhere", "after F7 here", "F7 elsewhere while open"}) {
                 TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
                 Settle();
                 if (std::string(road) == "after F7 elsewhere") {
@@ -155,7 +164,7 @@ TEST_F(HandFitCheck, Survey) {
                     ASSERT_TRUE(PressAutoFit());
                     autoPage = PageText(*doc);
                 }
-                const std::string page = OneCycleWithBackground(*doc);
+                const std::string page = OneCycleWithBackground(*doc, std::string(road) == "background OK");
                 tsv << ratio << '\t' << f.path << '\t' << road << '\t' << ChiSquare(*doc) << '\t'
                     << doc->m_pHistStats->UnfittedPeakDI << '\t' << page << '\t' << autoPage << '\n';
                 tsv.flush();
