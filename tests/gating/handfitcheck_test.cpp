@@ -23,6 +23,7 @@
 #include "gatingtest.h"
 #include "gating/paramseldlg.h"
 #include "modeldialogs/1cycledialog.h"
+#include "modeldialogs/bkgdialog.h"
 #include "res/commands.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
     // File, Open of a real file in a window of its own (a list-mode file through the Parameter
     // Selection window, its DNA parameter to analysis and OK): the window.
     CTarlonDoc* OpenReal(const RealFile& f) {
-        const std::string path = std::string(TARLON_SHARED_DATA_DIR) + "/" + f.path;
+        const std::string path = f.path[0] == '/' ? f.path : std::string(TARLON_SHARED_DATA_DIR) + "/" + f.path;
         if (f.parameter == nullptr) {
             Open(path, "ASCII (*)");
             return Active();
@@ -86,11 +87,21 @@ protected:
     }
 
     // 1 Cycle (F9): its dialog runs the background fit as it opens; then its Fit. The page.
-    static std::string OneCycleWithBackground(CTarlonDoc& doc) {
-        EXPECT_TRUE(Press(cmd::ID_1CYCLE));
+    static std::string OneCycleWithBackground(CTarlonDoc& doc, bool backgroundOk = false) {
+        // After an AutoFit in the same window the command may be refused: the row says so
+        // rather than recording the AutoFit's page as the hand fit's.
+        if (!Press(cmd::ID_1CYCLE)) return "(1 Cycle not available)";
         C1CycleDialog* dlg = doc.m_pDlg1Cycle;
         EXPECT_NE(dlg, nullptr);
         if (dlg == nullptr) return {};
+        if (backgroundOk) {
+            // Its "Background Fit" box clicked opens the background dialog; its OK.
+            EXPECT_TRUE(dlg->ClickButton(505));
+            Settle();
+            if (doc.m_pDlgBkg == nullptr || !doc.m_pDlgBkg->HasWindow()) return "(no background dialog)";
+            EXPECT_TRUE(doc.m_pDlgBkg->ClickButton(platform::IDOK));
+            Settle();
+        }
         EXPECT_TRUE(dlg->ClickButton(850));
         Settle();
         return PageText(doc);
@@ -108,17 +119,27 @@ protected:
 
 }  // namespace
 
-// The survey of every real file, F9 in a fresh window and in a fresh window after F7 in another, at G2/G1
+// The survey of every real file, F9 in a fresh window, in a fresh window after F7 in another and after F7
+// in the same window, and in a window left open while F7 runs in another, at G2/G1
 // 2.0 and 1.97: one row a page into the file TARLON_HANDFIT_SURVEY names, for comparing two builds
 // page by page (skipped without it).
 TEST_F(HandFitCheck, Survey) {
     const char* out = std::getenv("TARLON_HANDFIT_SURVEY");
     if (out == nullptr) GTEST_SKIP();
     std::ofstream tsv(out);
+    // More count files (absolute paths, one a line) from the file TARLON_HANDFIT_EXTRA names.
+    std::vector<std::string> extraPaths;
+    if (const char* extra = std::getenv("TARLON_HANDFIT_EXTRA")) {
+        std::ifstream list(extra);
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty()) extraPaths.push_back(line);
+    }
+    std::vector<RealFile> files(std::begin(kRealFiles), std::end(kRealFiles));
+    for (const std::string& p : extraPaths) files.push_back({p.c_str(), nullptr});
     for (const char* ratio : {"2.0", "1.97"}) {
         SetRatio(ratio);
-        for (const RealFile& f : kRealFiles) {
-            for (const char* road : {"fresh", "after F7 elsewhere"}) {
+        for (const RealFile& f : files) {
+            for (const char* road : {"fresh", "background OK", "after F7 elsewhere", "after F7 here", "F7 elsewhere while open"}) {
                 TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
                 Settle();
                 if (std::string(road) == "after F7 elsewhere") {
@@ -129,11 +150,21 @@ TEST_F(HandFitCheck, Survey) {
                 CTarlonDoc* doc = OpenReal(f);
                 ASSERT_NE(doc, nullptr);
                 std::string autoPage;
+                if (std::string(road) == "F7 elsewhere while open") {
+                    // The window stays open while the same file in a second window is fitted by
+                    // F7; then the user clicks back into the first.
+                    CTarlonDoc* other = OpenReal(f);
+                    ASSERT_NE(other, nullptr);
+                    ASSERT_TRUE(PressAutoFit());
+                    TarlonApp().m_pMainWnd->MdiArea()->setActiveSubWindow(doc->m_pChildFrame);
+                    Settle();
+                    ASSERT_EQ(Active(), doc);
+                }
                 if (std::string(road) == "after F7 here") {
                     ASSERT_TRUE(PressAutoFit());
                     autoPage = PageText(*doc);
                 }
-                const std::string page = OneCycleWithBackground(*doc);
+                const std::string page = OneCycleWithBackground(*doc, std::string(road) == "background OK");
                 tsv << ratio << '\t' << f.path << '\t' << road << '\t' << ChiSquare(*doc) << '\t'
                     << doc->m_pHistStats->UnfittedPeakDI << '\t' << page << '\t' << autoPage << '\n';
                 tsv.flush();
