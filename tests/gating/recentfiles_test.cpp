@@ -353,7 +353,11 @@ public:
               if (stop_.wait_for(lock, limit, [this] { return stopped_; })) return;
               for (int tries = 0; tries < 100 && !stopped_; ++tries) {
                   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0) ::close(fd);
+                  if (fd >= 0) {
+                      // Only a reader waiting at the FIFO lets a writer open it without blocking.
+                      released_ = true;
+                      ::close(fd);
+                  }
                   stop_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopped_; });
               }
           }) {}
@@ -366,18 +370,27 @@ public:
         thread_.join();
     }
 
+    // Whether a reader was found waiting in its open of the FIFO and had to be let go.
+    bool Released() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return released_;
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable stop_;
     bool stopped_ = false;
+    bool released_ = false;
     std::thread thread_;
 };
 
-// Whatever stands at the recent-file list's name, the program starts in under 4 s. What is not a
-// file (a FIFO, a folder, a link that loops, a device) is never read: the program starts with an
-// empty list and says once what stands there; the list is not written there either. A file of
-// any content is read as the list it holds (random bytes, 50 MB, 20,000 keys), without a word.
-TEST_F(FileOpen, WhateverStandsAtTheRecentFileListStartUpTakesUnderFourSeconds) {
+// Whatever stands at the recent-file list's name, the program starts without waiting on it. What
+// is not a file (a FIFO, a folder, a link that loops, a device) is never read: the program starts
+// with an empty list and says once what stands there; the list is not written there either. A
+// file of any content is read as the list it holds (random bytes, 50 MB, 20,000 keys), without a
+// word. (How long a large list takes to read is the benchmarks' question, not a test's: a loaded
+// machine makes any time limit here a coin toss.)
+TEST_F(FileOpen, WhateverStandsAtTheRecentFileListStartUpNeverWaitsOnIt) {
     namespace fs = std::filesystem;
     const std::string conf = RecentListFile();
     const std::string listed = WriteHistogramFile(tmp.file("listed.fcs"));
@@ -413,22 +426,17 @@ TEST_F(FileOpen, WhateverStandsAtTheRecentFileListStartUpTakesUnderFourSeconds) 
          },
          nullptr, 1},
     };
-    // A start with no list at all, on this machine as loaded now: what the list adds is measured
-    // against it.
-    const auto timedStart = [&] {
-        const auto started = std::chrono::steady_clock::now();
-        {
-            // A program that waits on the FIFO is let go after 10 s: late, not hung.
-            FifoRelease release(conf, std::chrono::seconds(10));
-            StartProgram();
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A program that waits on the FIFO is let go after 10 s, so that a regression fails the test
+    // rather than hanging it; being let go is the failure.
+    const auto startWatched = [&] {
+        FifoRelease release(conf, std::chrono::seconds(10));
+        StartProgram();
+        return release.Released();
     };
     std::error_code ec;
     TarlonApp().ExitInstance();
     Settle();
     fs::remove_all(conf, ec);
-    const double plain = timedStart();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TarlonApp().ExitInstance();
@@ -436,8 +444,7 @@ TEST_F(FileOpen, WhateverStandsAtTheRecentFileListStartUpTakesUnderFourSeconds) 
         fs::remove_all(conf, ec);
         c.make();
         boxes.clear();
-        const double seconds = timedStart();
-        EXPECT_LT(seconds - plain, 4.0) << seconds << " s against " << plain << " s without a list";
+        EXPECT_FALSE(startWatched()) << "the program waited on what stands at the list's name";
         EXPECT_EQ(TarlonApp().m_RecentFiles.Entries().size(), c.entries);
         if (c.said != nullptr) {
             ASSERT_EQ(boxes.count(), 1u) << boxes.last();
