@@ -36,6 +36,13 @@ std::string OneLineText(std::string_view text) {
     return out;
 }
 
+bool OthersCanWriteBeside(const std::string& path) {
+    const auto cut = path.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 namespace {
 
 // A whole number or a decimal, as a spreadsheet reads it: blanks around it allowed.
@@ -99,17 +106,6 @@ std::string WriteFailureReason(int err, const std::string& path = {}) {
     return reason.empty() ? std::strerror(err) : reason;
 }
 
-std::string FolderOf(const std::string& path) {
-    const auto cut = path.find_last_of('/');
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
-
-// Whether users other than the owner may create and replace names in the folder.
-bool OthersCanWrite(const std::string& folder) {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
 
 constexpr const char* kNotAFile = "is not a file";
 constexpr const char* kOthersLink = "is a link another user made in a folder others can write";
@@ -135,7 +131,7 @@ Opened OpenExisting(const std::string& path, AppendFile& f) {
         if (err == ENAMETOOLONG) f.refusal = "cannot be opened: " + WriteFailureReason(err, path);
         return Opened::No;
     }
-    const bool shared = OthersCanWrite(FolderOf(path));
+    const bool shared = OthersCanWriteBeside(path);
     if (S_ISLNK(ls.st_mode) && shared && ls.st_uid != ::geteuid()) {
         f.refusal = kOthersLink;
         return Opened::No;

@@ -20,6 +20,11 @@ struct AppendFile {
     explicit operator bool() const { return fd >= 0; }
 };
 
+// Whether users other than the folder's owner may create and replace names in the folder that
+// holds path (a folder that cannot be looked at counts as one): there a link at the name may be
+// another user's.
+bool OthersCanWriteBeside(const std::string& path);
+
 // Opens path for appending. With CreateWithHeader a missing file is created with header already
 // in it (a file another program created meanwhile is appended to, never truncated, and no other
 // program's row can come before the header); a file whose header cannot be written whole is not

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/appendfile.h"
 #include "engine/enginestate.h"
 #include "engine/hooks.h"
 #include "input/inputblocks.h"
@@ -41,19 +42,6 @@ void ReportOpenFailure(const char* path, const std::string& why) {
     if (!why.empty()) text += ": it " + why + ".";
     TextCopy(MessageText, text);
     EngineMessage(text.c_str(), "", kMsgOk | kMsgIconStop);
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto cut = path.find_last_of('/');
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
-
-// Whether users other than the folder's owner may create and replace names in it (a folder that
-// cannot be looked at counts as one).
-bool OthersCanWrite(const std::string& folder) {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 std::string WhatStandsThere(mode_t mode) {
@@ -95,7 +83,7 @@ int OpenDataFileForReading(const std::string& path, std::string& refusal) {
     if (!S_ISLNK(named.st_mode)) {
         // Looked at as no link, it is opened as no link: one swapped in meanwhile is refused.
         flags |= O_NOFOLLOW;
-    } else if (named.st_uid != ::geteuid() && OthersCanWrite(FolderOf(path))) {
+    } else if (named.st_uid != ::geteuid() && OthersCanWriteBeside(path)) {
         // Users open data through links of their own (a link to the instrument's share) and
         // links in their own folders; one planted by another user where others can write could
         // lead anywhere this user may read.
