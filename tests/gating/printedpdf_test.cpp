@@ -56,11 +56,38 @@ protected:
         return paths;
     }
 
-    // The names on the small disk.
-    std::set<std::string> OnDisk() const {
+    // The names in a folder.
+    static std::set<std::string> Names(const std::string& folder) {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(tmp.file("disk"))) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
         return names;
+    }
+    // The names on the small disk.
+    std::set<std::string> OnDisk() const { return Names(tmp.file("disk")); }
+
+    // The first shared DNA file opened, one graph to a page, printed by the printer itself.
+    void OpenOneGraphAPage() {
+        Open(Histograms(1).front());
+        ASSERT_NE(Active(), nullptr);
+        TarlonApp().m_nGraphPerPage = 1;
+        TarlonApp().m_bAltPrintMethod = 0;
+    }
+    // F5: the current window printed.
+    void PrintCurrentWindow() {
+        CMainFrame& frame = *TarlonApp().m_pMainWnd;
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+    }
+    // A results folder every user may write, and a file of the user's own elsewhere.
+    struct SharedFolder {
+        std::string folder, victim, mine = "a file of the user's own\n";
+    };
+    SharedFolder MakeSharedFolder() {
+        SharedFolder s{tmp.file("shared"), tmp.file("mine.txt")};
+        fs::create_directories(s.folder);
+        fs::permissions(s.folder, fs::perms::all);
+        testsupport::WriteFileBytes(s.victim, s.mine);
+        return s;
     }
 
     static bool Whole(const std::string& pdf) { return ccommon::PdfIsWhole(testsupport::ReadFileBytes(pdf)); }
@@ -73,11 +100,8 @@ protected:
 TEST_F(PrintedPdf, AByHandPrintTheDiskCannotTakeIsSaidAndLeavesNoCutFile) {
     testsupport::SmallDisk disk(tmp.file("disk"), kDiskBytes);
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.why();
-    Open(Histograms(1).front());
-    ASSERT_NE(Active(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenOneGraphAPage());
     CTarlonApp& app = TarlonApp();
-    app.m_nGraphPerPage = 1;
-    app.m_bAltPrintMethod = 0;
     const std::string pdf = tmp.file("disk") + "/printed.pdf";
     const std::string older = "%PDF-1.4 an older print\n";
     struct Case {
@@ -95,9 +119,7 @@ TEST_F(PrintedPdf, AByHandPrintTheDiskCannotTakeIsSaidAndLeavesNoCutFile) {
         if (c.olderFile) testsupport::WriteFileBytes(pdf, older);
         if (c.left < kDiskBytes) disk.Fill(c.left);
         boxes.clear();
-        CMainFrame& frame = *app.m_pMainWnd;
-        frame.UpdateCommandUI();
-        ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        ASSERT_NO_FATAL_FAILURE(PrintCurrentWindow());
         EXPECT_EQ(app.m_nGraphsOnPage, 0);
         if (c.left == kDiskBytes) {
             EXPECT_EQ(boxes.count(), 0u) << boxes.last();
@@ -228,25 +250,16 @@ private:
 // file keeps its bytes, report.pdf is the whole printed page and no link, and nothing is said
 // (before, the PDF went through the link into that file and the link became report.pdf).
 TEST_F(PrintedPdf, LinksPlantedBesideThePrintNeverTakeItsPages) {
-    Open(Histograms(1).front());
-    ASSERT_NE(Active(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenOneGraphAPage());
     CTarlonApp& app = TarlonApp();
-    app.m_nGraphPerPage = 1;
-    app.m_bAltPrintMethod = 0;
-    const std::string shared = tmp.file("shared");
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all);
-    const std::string victim = tmp.file("mine.txt");
-    const std::string mine = "a file of the user's own\n";
-    testsupport::WriteFileBytes(victim, mine);
+    const SharedFolder sf = MakeSharedFolder();
+    const std::string &shared = sf.folder, &victim = sf.victim, &mine = sf.mine;
     const std::string pdf = shared + "/report.pdf";
     PlantedNames planted(pdf, victim);
     testsupport::PrintToPdf(pdf);
     app.m_pPrintJob.reset();
     boxes.clear();
-    CMainFrame& frame = *app.m_pMainWnd;
-    frame.UpdateCommandUI();
-    ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+    ASSERT_NO_FATAL_FAILURE(PrintCurrentWindow());
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     EXPECT_EQ(testsupport::ReadFileBytes(victim), mine);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(pdf)));
@@ -262,12 +275,8 @@ TEST_F(PrintedPdf, LinksPlantedBesideThePrintNeverTakeItsPages) {
 // prints its page whole under its name and leaves nothing beside it. A name longer than a file
 // name may be is refused by name, and nothing is written.
 TEST_F(PrintedPdf, NamesOfEveryLegalLengthPrint) {
-    Open(Histograms(1).front());
-    ASSERT_NE(Active(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenOneGraphAPage());
     CTarlonApp& app = TarlonApp();
-    app.m_nGraphPerPage = 1;
-    app.m_bAltPrintMethod = 0;
-    CMainFrame& frame = *app.m_pMainWnd;
     const auto named = [](std::size_t bytes) { return std::string(bytes - 4, 'r') + ".pdf"; };
     for (const std::string& name : {std::string("report.pdf"), std::string("Lab report 12-03.pdf"),
                                     std::string("Probe \xC3\x89" "chantillon.pdf"), std::string("r.pdf"), named(200),
@@ -279,11 +288,9 @@ TEST_F(PrintedPdf, NamesOfEveryLegalLengthPrint) {
         app.m_pPrintJob.reset();
         testsupport::PrintToPdf(pdf);
         boxes.clear();
-        frame.UpdateCommandUI();
-        ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        ASSERT_NO_FATAL_FAILURE(PrintCurrentWindow());
         EXPECT_EQ(app.m_nGraphsOnPage, 0);
-        std::set<std::string> left;
-        for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+        const std::set<std::string> left = Names(folder);
         if (name.size() > 255) {
             ASSERT_GE(boxes.count(), 1u);
             EXPECT_NE(boxes.messages().front().text.find(pdf), std::string::npos) << boxes.messages().front().text;
@@ -306,17 +313,10 @@ TEST_F(PrintedPdf, NamesOfEveryLegalLengthPrint) {
 // file, and the message said "File exists"). Without the other user the same print comes out
 // whole under its name, leaving nothing beside it nor in the program's own temporary folders.
 TEST_F(PrintedPdf, WithoutProcAPrintNeverGoesThroughALinkSwappedInAtItsName) {
-    Open(Histograms(1).front());
-    ASSERT_NE(Active(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenOneGraphAPage());
     CTarlonApp& app = TarlonApp();
-    app.m_nGraphPerPage = 1;
-    app.m_bAltPrintMethod = 0;
-    const std::string shared = tmp.file("shared");
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all);
-    const std::string victim = tmp.file("mine.txt");
-    const std::string mine = "a file of the user's own\n";
-    testsupport::WriteFileBytes(victim, mine);
+    const SharedFolder sf = MakeSharedFolder();
+    const std::string &shared = sf.folder, &victim = sf.victim, &mine = sf.mine;
     const std::string pdf = shared + "/report.pdf";
 
     const std::function<std::string()> keptNames = AsideNameSource();
@@ -345,17 +345,14 @@ TEST_F(PrintedPdf, WithoutProcAPrintNeverGoesThroughALinkSwappedInAtItsName) {
     const std::set<std::string> before = temporaries();
     testsupport::PrintToPdf(pdf);
     app.m_pPrintJob.reset();
-    CMainFrame& frame = *app.m_pMainWnd;
     for (const bool swapped : {true, false}) {
         SCOPED_TRACE(swapped ? "a link swapped in" : "nobody else");
         attack = swapped;
         boxes.clear();
-        frame.UpdateCommandUI();
-        ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+        ASSERT_NO_FATAL_FAILURE(PrintCurrentWindow());
         EXPECT_EQ(testsupport::ReadFileBytes(victim), mine);
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(pdf)));
-        std::set<std::string> left;
-        for (const auto& e : fs::directory_iterator(shared)) left.insert(e.path().filename().string());
+        const std::set<std::string> left = Names(shared);
         if (swapped) {
             ASSERT_EQ(boxes.count(), 1u);
             EXPECT_EQ(boxes.last(),
@@ -382,12 +379,8 @@ TEST_F(PrintedPdf, WithoutProcAPrintNeverGoesThroughALinkSwappedInAtItsName) {
 // (before, the numbered name was 256 bytes and the second print was lost with "File name too
 // long").
 TEST_F(PrintedPdf, ASecondPrintToTheLongestNamesTakesANumberedNameThatFits) {
-    Open(Histograms(1).front());
-    ASSERT_NE(Active(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenOneGraphAPage());
     CTarlonApp& app = TarlonApp();
-    app.m_nGraphPerPage = 1;
-    app.m_bAltPrintMethod = 0;
-    CMainFrame& frame = *app.m_pMainWnd;
     const std::string e = "\xC3\x89";
     struct Case {
         std::string name;
@@ -408,12 +401,10 @@ TEST_F(PrintedPdf, ASecondPrintToTheLongestNamesTakesANumberedNameThatFits) {
         testsupport::PrintToPdf(folder + "/" + c.name);
         boxes.clear();
         for (int print = 0; print < 2; ++print) {
-            frame.UpdateCommandUI();
-            ASSERT_TRUE(frame.RunCommand(cmd::ID_PRINT_CURRENT_WINDOW));
+            ASSERT_NO_FATAL_FAILURE(PrintCurrentWindow());
         }
         EXPECT_EQ(boxes.count(), 0u) << boxes.last();
-        std::set<std::string> left;
-        for (const auto& f : fs::directory_iterator(folder)) left.insert(f.path().filename().string());
+        const std::set<std::string> left = Names(folder);
         EXPECT_EQ(left, (std::set<std::string>{c.name, c.numbered}));
         for (const std::string& name : left) {
             EXPECT_TRUE(Whole(folder + "/" + name)) << name;
