@@ -74,6 +74,16 @@ protected:
         std::filesystem::create_directories(tmp.file("protocol"));
     }
 
+    // One cycle at channel 80 of 256 channels, 20,000 cells, as a host sends a sample.
+    static std::vector<double> OneCycleCounts() {
+        testsupport::HistogramSpec shape;
+        shape.channels = 256;
+        shape.totalEvents = 20000;
+        shape.populations[0] = testsupport::Population{.g1Mean = 80, .cv = 4.0, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
+        shape.seed = 7;
+        return testsupport::MakeHistogram(shape).counts;
+    }
+
     // Starts the program with the protocol folder in the test's folder; the host's resumes are
     // counted instead of sent.
     CTarlonApp& Start() {
@@ -608,13 +618,8 @@ TEST_F(HostLinkTest, HostCountsThatAreNoCountsAreRefusedByChannelAndValue) {
     CTarlonApp& app = Start();
     CMainFrame& frame = *app.m_pMainWnd;
     app.m_fnFindHostProcess = [] { return true; };
-    testsupport::HistogramSpec shape;
-    shape.channels = 256;
-    shape.totalEvents = 20000;
-    shape.populations[0] = testsupport::Population{.g1Mean = 80, .cv = 4.0, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
-    shape.seed = 7;
     std::vector<float> clean(513, 0.0f);
-    const std::vector<double> made = testsupport::MakeHistogram(shape).counts;
+    const std::vector<double> made = OneCycleCounts();
     for (std::size_t c = 0; c < made.size() && c < clean.size(); ++c) clean[c] = static_cast<float>(made[c]);
     const auto with = [&clean](std::initializer_list<std::pair<int, float>> values) {
         std::vector<float> v = clean;
@@ -735,12 +740,7 @@ TEST_F(HostLinkTest, AHostHistogramOfFractionsBelowOneIsRefusedForHoldingNoWhole
     CTarlonApp& app = Start();
     CMainFrame& frame = *app.m_pMainWnd;
     app.m_fnFindHostProcess = [] { return true; };
-    testsupport::HistogramSpec shape;
-    shape.channels = 256;
-    shape.totalEvents = 20000;
-    shape.populations[0] = testsupport::Population{.g1Mean = 80, .cv = 4.0, .pctG1 = 60, .pctS = 25, .pctG2 = 15};
-    shape.seed = 7;
-    const std::vector<double> made = testsupport::MakeHistogram(shape).counts;
+    const std::vector<double> made = OneCycleCounts();
     double total = 0.0, most = 0.0;
     for (double v : made) {
         total += v;
