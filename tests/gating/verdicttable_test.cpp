@@ -65,6 +65,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"one-population Gaussian", 36},
     {"one-population tailed", 47},
     {"one-population heavy flanks", 48},
+    {"one-population whole range", 36},
     {"G2/M-rich culture", 32},
     {"apoptotic hump", 24},
     {"two populations", 53},
@@ -429,6 +430,40 @@ TEST_F(VerdictTable, OnePopulationHeavyFlanks) {
     RunClass("one-population heavy flanks",
              OnePopulationRows({{.heavyShare = 0.2, .heavyWidth = 1.5}, {.heavyShare = 0.2, .heavyWidth = 2.0}, {.heavyShare = 0.35, .heavyWidth = 2.0}},
                                48, 3000));
+}
+
+// One-population diploids with a third of their cells in S phase, over the whole channel range of
+// 256- and 512-channel files: the G0/G1 from near the first peak search to where the G2/M stands
+// near the last channel, S phases falling, flat and rising towards the G2, few events. A large,
+// sloped S phase with its G2 at the range's end is what tempts a fit to read a second population
+// in it. The first fifteen rows are the histograms the model's exactness test fits on every road.
+TEST_F(VerdictTable, OnePopulationWholeRange) {
+    const double means[] = {38, 55, 72, 96, 118};
+    const double cvs[] = {2.6, 4.0, 6.5};
+    Grid grid;
+    for (uint32_t k = 0; k < 360; ++k) {
+        const uint32_t seed = 3 + k;
+        HistogramSpec shape;
+        shape.channels = (seed % 2) ? 256 : 512;
+        shape.totalEvents = 8000 + 2500 * (seed % 5);
+        shape.populations = {Population{.g1Mean = means[(k / 3) % 5], .cv = cvs[k % 3], .pctG1 = 55, .pctS = 30, .pctG2 = 15,
+                                        .sSlope = (seed % 3) * 0.3 - 0.3}};
+        shape.debrisFraction = 0.04 * (seed % 4);
+        shape.aggregateFraction = 0.02 * (seed % 3);
+        shape.seed = seed;
+        const Population& p = shape.populations[0];
+        const std::string id = "G1 at " + Fixed(p.g1Mean, 0) + " of " + std::to_string(shape.channels) + ", CV " + Fixed(p.cv, 1) +
+                               ", S slope " + Fixed(p.sSlope, 1) + ", debris " + Fixed(shape.debrisFraction) + ", aggregates " +
+                               Fixed(shape.aggregateFraction) + ", " + Fixed(shape.totalEvents, 0) + " events, seed " + std::to_string(seed);
+        grid.push_back([=] {
+            Row r;
+            r.id = id;
+            r.counts = testsupport::MakeHistogram(shape).counts;
+            r.g1 = shape.populations[0].g1Mean;
+            return r;
+        });
+    }
+    RunClass("one-population whole range", Pick(grid, 40));
 }
 
 // Synchronised cultures with most cells in G2/M and a small G0/G1 at half its position, with
