@@ -155,6 +155,24 @@ void FolderWatch::Begin(const std::string& folder, const std::string& current, C
     std::uint64_t order = arrivals_ - later.size();
     for (const Arrived& a : later) entries_[a.name].arrival = ++order;
     nextFullRead_ = now + kFullReadInterval;
+
+    // The log says what becomes of the files standing there: a lab that picked the first file of
+    // today's run finds the day before's files passed over and today's later ones analysed.
+    standing_.first = current_;
+    for (const auto& [name, e] : entries_)
+        if (e.state == State::Before && name != current_) standing_.before.push_back(name);
+    for (const Arrived& a : later) standing_.after.push_back(a.name);
+    const auto named = [](const std::vector<std::string>& names) {
+        return names.size() == 1 ? names.front() + " stood"
+                                 : names.front() + " and " + std::to_string(names.size() - 1) +
+                                       (names.size() == 2 ? " other file stood" : " other files stood");
+    };
+    if (!standing_.before.empty())
+        notes_.push_back(named(standing_.before) + " in the folder when the watch began, written before " + current_ +
+                         ": not analysed by watch mode (unless written again).");
+    if (!standing_.after.empty())
+        notes_.push_back(named(standing_.after) + " in the folder when the watch began, written after " + current_ +
+                         ": analysed with the run, in the order written.");
 }
 
 void FolderWatch::End() {
@@ -175,6 +193,7 @@ void FolderWatch::End() {
     passedOverNow_.clear();
     passedOverGrew_ = false;
     notes_.clear();
+    standing_ = {};
 }
 
 bool FolderWatch::Follows(const std::string& folder, const std::string& current) const {

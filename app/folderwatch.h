@@ -89,6 +89,16 @@ public:
     // not analysed (empty, incomplete, unreadable, still changing).
     std::vector<Fate> Unfinished(Clock::time_point now);
 
+    // The files with the watched prefix that stood in the folder when the watch began, beside the
+    // one it began with: those written before it (never taken unless written anew) and those
+    // written after it (taken with the run, in the order written).
+    struct Standing {
+        std::string first;  // the file the watch began with
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    const Standing& StandingAtStart() const { return standing_; }
+
     // test seam: how long a file may stay incomplete before the notes say so (kIncompleteNote).
     void SetIncompleteNoteAfter(Clock::duration after) { incompleteNoteAfter_ = after; }
 
@@ -180,6 +190,7 @@ private:
     bool passedOverGrew_ = false;
     std::vector<std::string> notes_;
     std::vector<Fate> dropped_;
+    Standing standing_;
     // The files moved out of the folder after they were taken or stood there, by what they are;
     // the oldest are forgotten past kRememberedGone.
     std::map<Identity, GoneFile> gone_;
