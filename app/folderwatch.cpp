@@ -466,6 +466,7 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
                 settledAgain.push_back(name);
                 continue;
             }
+            e.anew = true;
         }
         if (best != nullptr && e.arrival >= bestArrival) continue;
         best = &name;
@@ -482,14 +483,18 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
     if (taken.empty()) return {};
     Entry& e = entries_[taken];
     // What it was before: said in the notes, so that the log tells what became of it.
-    lastTakenNoted_ = e.said || e.refusedBefore;
+    // A file taken again has a second row: the log says why.
+    lastTakenNoted_ = e.said || e.refusedBefore || e.anew;
     if (e.refusedBefore)
         notes_.push_back(taken + ": changed since it was refused: watch mode reads it again");
     else if (e.said)
         notes_.push_back(taken + ": whole now (" + std::to_string(e.stamp.size) + " bytes): watch mode reads it");
+    else if (e.anew)
+        notes_.push_back(taken + (e.settled == State::Taken ? ": written anew since watch mode analysed it: read again"
+                                                            : ": written anew since the watch began: watch mode reads it"));
     e.state = e.settled = State::Taken;
     e.settledStamp = e.stamp;
-    e.written = e.recheck = e.refusedBefore = e.said = false;
+    e.written = e.recheck = e.refusedBefore = e.said = e.anew = false;
     // Its bytes as taken: a later change that leaves them the same takes nothing.
     e.content = {};
     if (e.stamp.size <= kLargestReadAgain) e.content.known = HashOfBytes(PathOf(taken), e.content.hash);

@@ -68,8 +68,8 @@ public:
     // first among those that are whole now, or empty. The file is taken: it is not offered again
     // unless it is written again.
     std::string TakeNextWholeFile(Clock::time_point now);
-    // Whether the file taken last was said before (refused, or waiting too long): its outcome is
-    // worth a line of its own.
+    // Whether the file taken last was said before (refused, or waiting too long) or is taken again
+    // because it was written anew: its outcome is worth a line of its own.
     bool TakenAfterNote() const { return lastTakenNoted_; }
     // The reader refused `name`: it is offered again once it changes.
     void Refused(const std::string& name);
@@ -142,6 +142,7 @@ private:
         // A file taken (or there before the watch) that changed: whether it was written anew is
         // known once it is whole again, against what it was.
         bool recheck = false;
+        bool anew = false;              // found written anew since it was taken (or since the watch began)
         State settled = State::Before;  // what it was: Taken or Before
         Stamp settledStamp;
         Content content;

@@ -330,7 +330,11 @@ TEST_F(WatchedFolder, ATakenFileWrittenAnewIsTakenAgainTheSameBytesAreNot) {
     EXPECT_EQ(TakeAll(t0 + 7100ms), Names({"yeastW_03"}));
     Write("yeastW_03", 20, 0, "uvwxyz");
     EXPECT_EQ(TakeAll(t0 + 8s), Names{});
+    watch.TakeNotes();
     EXPECT_EQ(TakeAll(t0 + 9100ms), Names({"yeastW_03"}));
+    // Its second take is worth a line: the log tells why the file has a second row.
+    EXPECT_TRUE(watch.TakenAfterNote());
+    EXPECT_EQ(watch.TakeNotes(), std::vector<std::string>{"yeastW_03: written anew since watch mode analysed it: read again"});
 
     // Only its times, its permissions, the same bytes copied over it (cp -p), a link to it.
     Write("yeastW_03", 25, 0, "uvwxyz");

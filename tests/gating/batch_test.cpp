@@ -2110,6 +2110,10 @@ TEST_F(WatchingWithOutputs, AppendedRewrittenUnreachableAndEmptyFilesAreReadAgai
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/yeastW_02").c_str(), times, 0), 0);
     EXPECT_TRUE(WaitUntil([this] { return RowsOf("yeastW_02").first == 2; }, 60000)) << "the rewritten file was not read again";
+    // Its second row is said in the log: why it was read again, and that it was analysed.
+    Settle();
+    EXPECT_TRUE(Logged("yeastW_02: written anew since watch mode analysed it: read again"));
+    EXPECT_TRUE(Logged("yeastW_02: analysed"));
 
     // A waiting file (cut short) replaced by a link to a file the user cannot reach; one left empty.
     const std::string closed = tmp.file("closed");
@@ -2141,7 +2145,7 @@ TEST_F(WatchingWithOutputs, AppendedRewrittenUnreachableAndEmptyFilesAreReadAgai
     ASSERT_EQ(boxes.count(), 1u);
     const std::string said = boxes.last();
     EXPECT_NE(said.find("2 files were skipped:\n" + emptyEnd + "\n" + unreachableEnd + "\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("1 file was analysed once whole or written again: yeastW_01."), std::string::npos) << said;
+    EXPECT_NE(said.find("2 files were analysed once whole or written again: yeastW_01, yeastW_02."), std::string::npos) << said;
     EXPECT_EQ(dialogs, 0);
 }
 
