@@ -309,6 +309,23 @@ void CTarlonApp::EndWatchMode() {
     for (const std::string& note : m_Watch.TakeNotes()) LogBatchLine(note);
     for (const FolderWatch::Fate& f : m_Watch.TakeDropped()) NoteSkippedFile(f.file, f.text);
     for (const FolderWatch::Fate& f : unfinished) NoteSkippedFile(f.file, f.text);
+    // What became of the files that stood in the folder at the start, said in the end message as
+    // the log said it when the watch began.
+    m_WatchStandingLines.clear();
+    const FolderWatch::Standing& standing = m_Watch.StandingAtStart();
+    const auto line = [&standing](const std::vector<std::string>& names, const char* when, const char* what) {
+        constexpr std::size_t kNamed = 8;
+        std::string text = std::to_string(names.size()) + (names.size() == 1 ? " file that" : " files that") +
+                           " stood in the folder when the watch began, written " + when + " " + standing.first + ", " +
+                           (names.size() == 1 ? "was " : "were ") + what + ": ";
+        for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) text += (i ? ", " : "") + names[i];
+        if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+        return text + ".";
+    };
+    if (!standing.before.empty())
+        m_WatchStandingLines.push_back(line(standing.before, "before", "not analysed"));
+    if (!standing.after.empty())
+        m_WatchStandingLines.push_back(line(standing.after, "after", "taken with the run"));
     m_Watch.End();
     EndAutomaticModes();
     ReportSkippedFiles();
@@ -373,7 +390,7 @@ void CTarlonApp::NoteBatchOutputFailure(const std::string& text) {
 
 void CTarlonApp::ReportSkippedFiles() {
     const bool anything = !m_BatchSkipped.empty() || m_nBatchWarnings > 0 || !m_BatchOutputFailures.empty() ||
-                          !m_WatchAnalysedAfterAll.empty();
+                          !m_WatchAnalysedAfterAll.empty() || !m_WatchStandingLines.empty();
     if (anything) {
         // One message for the whole run, a few lines of bounded width whatever the names: it fits
         // a small screen with its OK button. The log keeps every line whole.
@@ -400,6 +417,7 @@ void CTarlonApp::ReportSkippedFiles() {
                                         2 * kWidth) +
                     "\n";
         }
+        for (const std::string& l : m_WatchStandingLines) text += ShortenedForMessage(l, 2 * kWidth) + "\n";
         if (m_nBatchWarnings > 0)
             text += std::to_string(m_nBatchWarnings) + (m_nBatchWarnings == 1 ? " file was" : " files were") +
                     " read with a warning.\n";
@@ -415,6 +433,7 @@ void CTarlonApp::ReportSkippedFiles() {
     }
     m_BatchSkipped.clear();
     m_WatchAnalysedAfterAll.clear();
+    m_WatchStandingLines.clear();
     m_BatchOutputFailures.clear();
     m_nBatchWarnings = 0;
     // The next run (a watch started later) logs under its own heading.

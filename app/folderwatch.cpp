@@ -155,6 +155,24 @@ void FolderWatch::Begin(const std::string& folder, const std::string& current, C
     std::uint64_t order = arrivals_ - later.size();
     for (const Arrived& a : later) entries_[a.name].arrival = ++order;
     nextFullRead_ = now + kFullReadInterval;
+
+    // The log says what becomes of the files standing there: a lab that picked the first file of
+    // today's run finds the day before's files passed over and today's later ones analysed.
+    standing_.first = current_;
+    for (const auto& [name, e] : entries_)
+        if (e.state == State::Before && name != current_) standing_.before.push_back(name);
+    for (const Arrived& a : later) standing_.after.push_back(a.name);
+    const auto named = [](const std::vector<std::string>& names) {
+        return names.size() == 1 ? names.front() + " stood"
+                                 : names.front() + " and " + std::to_string(names.size() - 1) +
+                                       (names.size() == 2 ? " other file stood" : " other files stood");
+    };
+    if (!standing_.before.empty())
+        notes_.push_back(named(standing_.before) + " in the folder when the watch began, written before " + current_ +
+                         ": not analysed by watch mode (unless written again).");
+    if (!standing_.after.empty())
+        notes_.push_back(named(standing_.after) + " in the folder when the watch began, written after " + current_ +
+                         ": analysed with the run, in the order written.");
 }
 
 void FolderWatch::End() {
@@ -175,6 +193,7 @@ void FolderWatch::End() {
     passedOverNow_.clear();
     passedOverGrew_ = false;
     notes_.clear();
+    standing_ = {};
 }
 
 bool FolderWatch::Follows(const std::string& folder, const std::string& current) const {
@@ -447,6 +466,7 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
                 settledAgain.push_back(name);
                 continue;
             }
+            e.anew = true;
         }
         if (best != nullptr && e.arrival >= bestArrival) continue;
         best = &name;
@@ -463,14 +483,18 @@ std::string FolderWatch::TakeNextWholeFile(Clock::time_point now) {
     if (taken.empty()) return {};
     Entry& e = entries_[taken];
     // What it was before: said in the notes, so that the log tells what became of it.
-    lastTakenNoted_ = e.said || e.refusedBefore;
+    // A file taken again has a second row: the log says why.
+    lastTakenNoted_ = e.said || e.refusedBefore || e.anew;
     if (e.refusedBefore)
         notes_.push_back(taken + ": changed since it was refused: watch mode reads it again");
     else if (e.said)
         notes_.push_back(taken + ": whole now (" + std::to_string(e.stamp.size) + " bytes): watch mode reads it");
+    else if (e.anew)
+        notes_.push_back(taken + (e.settled == State::Taken ? ": written anew since watch mode analysed it: read again"
+                                                            : ": written anew since the watch began: watch mode reads it"));
     e.state = e.settled = State::Taken;
     e.settledStamp = e.stamp;
-    e.written = e.recheck = e.refusedBefore = e.said = false;
+    e.written = e.recheck = e.refusedBefore = e.said = e.anew = false;
     // Its bytes as taken: a later change that leaves them the same takes nothing.
     e.content = {};
     if (e.stamp.size <= kLargestReadAgain) e.content.known = HashOfBytes(PathOf(taken), e.content.hash);

@@ -68,8 +68,8 @@ public:
     // first among those that are whole now, or empty. The file is taken: it is not offered again
     // unless it is written again.
     std::string TakeNextWholeFile(Clock::time_point now);
-    // Whether the file taken last was said before (refused, or waiting too long): its outcome is
-    // worth a line of its own.
+    // Whether the file taken last was said before (refused, or waiting too long) or is taken again
+    // because it was written anew: its outcome is worth a line of its own.
     bool TakenAfterNote() const { return lastTakenNoted_; }
     // The reader refused `name`: it is offered again once it changes.
     void Refused(const std::string& name);
@@ -88,6 +88,16 @@ public:
     // At the watch's end: the files still waiting, in the order they arrived, each with why it was
     // not analysed (empty, incomplete, unreadable, still changing).
     std::vector<Fate> Unfinished(Clock::time_point now);
+
+    // The files with the watched prefix that stood in the folder when the watch began, beside the
+    // one it began with: those written before it (never taken unless written anew) and those
+    // written after it (taken with the run, in the order written).
+    struct Standing {
+        std::string first;  // the file the watch began with
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    const Standing& StandingAtStart() const { return standing_; }
 
     // test seam: how long a file may stay incomplete before the notes say so (kIncompleteNote).
     void SetIncompleteNoteAfter(Clock::duration after) { incompleteNoteAfter_ = after; }
@@ -132,6 +142,7 @@ private:
         // A file taken (or there before the watch) that changed: whether it was written anew is
         // known once it is whole again, against what it was.
         bool recheck = false;
+        bool anew = false;              // found written anew since it was taken (or since the watch began)
         State settled = State::Before;  // what it was: Taken or Before
         Stamp settledStamp;
         Content content;
@@ -180,6 +191,7 @@ private:
     bool passedOverGrew_ = false;
     std::vector<std::string> notes_;
     std::vector<Fate> dropped_;
+    Standing standing_;
     // The files moved out of the folder after they were taken or stood there, by what they are;
     // the oldest are forgotten past kRememberedGone.
     std::map<Identity, GoneFile> gone_;

@@ -293,6 +293,8 @@ public:
     std::size_t m_nSkipsNoted = 0;            // skips said in the run, counted: whether a file in hand was skipped
     // Watch mode: files said before (refused, or waiting) that were analysed after all.
     std::vector<std::string> m_WatchAnalysedAfterAll;
+    // The end message's word on the files that stood in the watched folder at its start.
+    std::vector<std::string> m_WatchStandingLines;
     BatchLog m_BatchLog;                      // the batch log, and the run in hand's heading
     std::vector<std::string> m_BatchOutputFailures;  // what the run's statistics writers said, once each
     int m_nBatchWarnings = 0;                 // files of the run read with a warning

@@ -1,5 +1,6 @@
 #include "engine/wholefile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -283,20 +284,25 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 }
 
 std::string FreeNameStem(const std::string& folder, const std::string& stem, const std::string& suffix,
-                         bool unnumberedFirst, int firstNumber) {
+                         bool unnumberedFirst, int firstNumber, const std::string& companion) {
     const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    const auto taken = [&](const std::string& candidate) {
+    const auto standing = [&](const std::string& name) {
         struct stat st {};
-        return ::lstat((dir + candidate + suffix).c_str(), &st) == 0;
+        return ::lstat((dir + name).c_str(), &st) == 0;
     };
+    const auto taken = [&](const std::string& candidate) {
+        return standing(candidate + suffix) || (!companion.empty() && standing(candidate + companion));
+    };
+    // The shorter stem a long name takes must leave room for the longer of the two suffixes.
+    const std::size_t longest = std::max(suffix.size(), companion.size());
     if (unnumberedFirst && !taken(stem)) return stem;
     std::string candidate;
     for (int n = firstNumber; n < firstNumber + kMaxNameNumber; ++n) {
         const std::string number = "." + std::to_string(n);
         // A numbered name longer than a file name may be takes a shorter stem (whole characters
         // only): the user's name of the longest length still gets its numbered ones.
-        const std::size_t room = kLongestFileName > number.size() + suffix.size()
-                                     ? kLongestFileName - number.size() - suffix.size()
+        const std::size_t room = kLongestFileName > number.size() + longest
+                                     ? kLongestFileName - number.size() - longest
                                      : 0;
         candidate = Utf8Prefix(stem, room) + number;
         if (!taken(candidate)) break;

@@ -84,8 +84,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 // `stem.N` for N = `firstNumber`, `firstNumber` + 1, ... The count is bounded: a folder that holds
 // every numbered name gets the last one, which the writer then refuses. A numbered name that
 // would be longer than a file name may be is made of a shorter stem, cut between characters.
+// A non-empty `companion` is the suffix of a second file written beside it under the same stem
+// (a picture's record): the name is free only when nothing stands at either.
 std::string FreeNameStem(const std::string& folder, const std::string& stem, const std::string& suffix,
-                         bool unnumberedFirst, int firstNumber);
+                         bool unnumberedFirst, int firstNumber, const std::string& companion = {});
 
 // test seam: the names aside files are given, so a test can plant something at them first.
 std::function<std::string()>& AsideNameSource();

@@ -163,11 +163,20 @@ std::string OutputBaseName(const CTarlonDoc& doc) {
     return DocumentNameFromTitle(analysis);
 }
 
-bool CTarlonView::MakePictureFileNameIn(const std::string& folder, const std::string& base, int type) {
+// The record beside a picture: its name with the last three characters D, B, 1.
+static std::string ReportRecordName(std::string picture) {
+    if (picture.size() >= 3) picture.replace(picture.size() - 3, 3, "DB1");
+    return picture;
+}
+
+bool CTarlonView::MakePictureFileNameIn(const std::string& folder, const std::string& base, int type, bool withRecord) {
     const ccommon::PictureTypeInfo* info = ccommon::FindPictureType(type);
     const std::string extension = info ? info->extension : "";
-    // Pictures are always numbered: the first number whose name is free.
-    g_strPictureName = FreeNameStem(folder, base, extension, false, 0);
+    // Pictures are always numbered: the first number whose name is free. A picture with a record
+    // also needs the record's name free: pictures of another type (Sample.0.PNG beside
+    // Sample.0.JPG) or a record left without its picture would otherwise have the new picture's
+    // record written over theirs.
+    g_strPictureName = FreeNameStem(folder, base, extension, false, 0, withRecord ? ReportRecordName(extension) : "");
     g_strChosenFileName = g_strPictureName + extension;
     return true;
 }
@@ -194,7 +203,9 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
                               "Tarlon", kMsgOk | kMsgIconExclamation);
         return;
     }
-    MakePictureFileNameIn(folder, base, type);
+    // Only a cell-cycle document's window has a record beside its picture.
+    const bool withRecord = kind == 0 && doc->m_nMode > 0;
+    MakePictureFileNameIn(folder, base, type, withRecord);
 
     // A run's own picture (a batch's, watch mode's) takes its proposed name: nobody is there to answer.
     const bool interactive = g_bExportingAllFiles == 0 && app.m_nBatchMode < 1 && !app.m_bWritingRunPicture;
@@ -234,6 +245,18 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
         }
     }
 
+    const std::string record = ReportRecordName(g_strChosenFileName);
+    if (withRecord && (askName || interactive)) {
+        // A name typed in the dialog whose picture is new but whose record stands is another
+        // picture's record (Sample.0.DB1 of Sample.0.JPG when Sample.0.PNG is typed): it is
+        // replaced only when the user says so, as a picture is.
+        std::error_code err;
+        if (!fs::exists(fs::path(folder) / g_strChosenFileName, err) && fs::exists(fs::path(folder) / record, err) &&
+            platform::ShowMessage((fs::path(folder) / record).string() + " already exists.\nDo you want to replace it?",
+                                  "Tarlon", kMsgOkCancel | kMsgIconExclamation) != kAnswerOk)
+            return;
+    }
+
     app.m_nRenderTarget = 1;
     // Gate and region windows have no report branch: their report-size picture is a PCX.
     const int written = (type == kPictureReport && kind != 0) ? ccommon::kPicturePcx : type;
@@ -243,9 +266,6 @@ void CTarlonView::ExportPictureEngine(int kind, bool askName) {
     }
     if (kind != 0 || doc->m_nMode <= 0) return;
 
-    // The report record beside the picture: its name with the last three characters D, B, 1.
-    std::string record = g_strChosenFileName;
-    if (record.size() >= 3) record.replace(record.size() - 3, 3, "DB1");
     WriteReportRecord((fs::path(folder) / record).string(), cHistStats_Saved.lgDipAsPeak, g_GraphPixelRect[0],
                       g_GraphPixelRect[1], g_GraphPixelRect[2], g_GraphPixelRect[3]);
 

@@ -502,7 +502,7 @@ public:
     // false after a message naming the file.
     bool SavePicture(const std::string& folder, const std::string& name, int type);
     // The same in the folder the picture goes to (the gate and region windows' own folders).
-    static bool MakePictureFileNameIn(const std::string& folder, const std::string& base, int type);
+    static bool MakePictureFileNameIn(const std::string& folder, const std::string& base, int type, bool withRecord);
     // The engines: kind 0 the current window, 1 one-parameter and 2 two-parameter windows.
     void ExportPicture(bool askName) { ExportPictureEngine(0, askName); }
     void ExportPictureEngine(int kind, bool askName);

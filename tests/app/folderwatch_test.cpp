@@ -60,6 +60,12 @@ TEST_F(WatchedFolder, EveryFileThatArrivesIsTakenOnceWhateverItsTimeInTheOrderIt
     Write("Other_01", 7);             // another prefix, there before the watch: nothing said
     watch.Begin(tmp.path().string(), "yeastW_01", t0);
     EXPECT_TRUE(watch.Follows(tmp.path().string(), "yeastW_01"));
+    // What becomes of the files standing there is said at the start.
+    EXPECT_EQ(watch.TakeNotes(),
+              (std::vector<std::string>{"yeastW_00 stood in the folder when the watch began, written before yeastW_01: "
+                                        "not analysed by watch mode (unless written again).",
+                                        "yeastW_01a and 2 other files stood in the folder when the watch began, written "
+                                        "after yeastW_01: analysed with the run, in the order written."}));
 
     // Nothing before it has stayed the same for a moment.
     EXPECT_EQ(watch.TakeNextWholeFile(t0 + 500ms), "");
@@ -252,6 +258,9 @@ TEST_F(WatchedFolder, FilesMovedOutOrDeletedChangeNothingForTheOthers) {
     for (int i = 0; i < 10; ++i) Write("yeastW_y" + std::to_string(i), -86400 + i);  // the day before
     Write("yeastW_01", 0);
     watch.Begin(dir, "yeastW_01", t0);
+    EXPECT_EQ(watch.TakeNotes(),
+              (std::vector<std::string>{"yeastW_y0 and 9 other files stood in the folder when the watch began, written "
+                                        "before yeastW_01: not analysed by watch mode (unless written again)."}));
     for (const char* name : {"yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"}) Write(name, 10);
     EXPECT_EQ(TakeAll(t0 + 1s), Names{});
     EXPECT_EQ(TakeAll(t0 + 2100ms), Names({"yeastW_02", "yeastW_03", "yeastW_04", "yeastW_05"}));
@@ -321,7 +330,11 @@ TEST_F(WatchedFolder, ATakenFileWrittenAnewIsTakenAgainTheSameBytesAreNot) {
     EXPECT_EQ(TakeAll(t0 + 7100ms), Names({"yeastW_03"}));
     Write("yeastW_03", 20, 0, "uvwxyz");
     EXPECT_EQ(TakeAll(t0 + 8s), Names{});
+    watch.TakeNotes();
     EXPECT_EQ(TakeAll(t0 + 9100ms), Names({"yeastW_03"}));
+    // Its second take is worth a line: the log tells why the file has a second row.
+    EXPECT_TRUE(watch.TakenAfterNote());
+    EXPECT_EQ(watch.TakeNotes(), std::vector<std::string>{"yeastW_03: written anew since watch mode analysed it: read again"});
 
     // Only its times, its permissions, the same bytes copied over it (cp -p), a link to it.
     Write("yeastW_03", 25, 0, "uvwxyz");

@@ -2007,7 +2007,69 @@ TEST_F(WatchingWithOutputs, FilesMovedToAnArchiveOrDeletedWhileItWatchesAreNotAn
     EXPECT_EQ(FilesIn(trln, ".Trln"), expected.size());
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
-    EXPECT_EQ(BatchLogLines().size(), 0u);
+    // The log's one word: the day before's files, passed over from the start.
+    const std::vector<std::string> log = BatchLogLines();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "yeastW_d0 and 9 other files stood in the folder when the watch began, written before yeastW_00: "
+                      "not analysed by watch mode (unless written again).");
+    // File, Open ends the watch: the message says the same, with the names.
+    started = false;
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    EXPECT_EQ(g_bWatchMode, 0);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.last().find("10 files that stood in the folder when the watch began, written before yeastW_00, were "
+                                "not analysed: yeastW_d0, yeastW_d1, yeastW_d2, yeastW_d3, yeastW_d4, yeastW_d5, "
+                                "yeastW_d6, yeastW_d7 and 2 more."),
+              std::string::npos)
+        << boxes.last();
+    EXPECT_EQ(boxes.last().find("skipped"), std::string::npos) << boxes.last();
+    EXPECT_EQ(files(), expected);
+}
+
+// The first file of today's run is opened after today's first files were written: those written
+// after it stand in the folder and belong to the run (analysed first, in the order written), the
+// day before's are not analysed; the log says both when the watch begins, the end message at its
+// end, each with names.
+TEST_F(WatchingWithOutputs, FilesStandingInTheFolderAtTheStartAreSaidWhatBecomesOfThem) {
+    const std::time_t now = std::time(nullptr);
+    const auto standing = [this](const std::string& name, std::time_t when) {
+        std::filesystem::copy_file(kData + "dna/A01-A02", dir + "/" + name);
+        utimbuf t{};
+        t.actime = t.modtime = when;
+        ASSERT_EQ(::utime((dir + "/" + name).c_str(), &t), 0);
+    };
+    standing("yeastW_d0", now - 86400);
+    standing("yeastW_d1", now - 86300);
+    // Written after the first file (a minute ago), the later one with the earlier name.
+    standing("yeastW_a2", now - 20);
+    standing("yeastW_b1", now - 40);
+    ASSERT_NO_FATAL_FAILURE(StartWatchingWithOutputs());
+    ASSERT_TRUE(RowsReach(3));
+    Settle();
+    std::vector<std::string> rows;
+    for (const StatsRow& r : ReadStatsRows(stats)) rows.push_back(r.file);
+    EXPECT_EQ(rows, (std::vector<std::string>{"yeastW_00", "yeastW_b1", "yeastW_a2"}));
+    EXPECT_TRUE(Logged("yeastW_d0 and 1 other file stood in the folder when the watch began, written before yeastW_00: "
+                       "not analysed by watch mode (unless written again)."));
+    EXPECT_TRUE(Logged("yeastW_b1 and 1 other file stood in the folder when the watch began, written after yeastW_00: "
+                       "analysed with the run, in the order written."));
+    started = false;
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    ASSERT_TRUE(TarlonApp().m_pMainWnd->RunCommand(cmd::ID_FILE_OPEN_BATCH));
+    EXPECT_EQ(g_bWatchMode, 0);
+    ASSERT_EQ(boxes.count(), 1u);
+    const std::string said = boxes.last();
+    EXPECT_NE(said.find("2 files that stood in the folder when the watch began, written before yeastW_00, were not "
+                        "analysed: yeastW_d0, yeastW_d1."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("2 files that stood in the folder when the watch began, written after yeastW_00, were taken "
+                        "with the run: yeastW_b1, yeastW_a2."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(FilesIn(pictures, ".PNG"), 3u);
 }
 
 // The arrivals a lab's writers make: a file written by a writer that appends and closes with
@@ -2048,6 +2110,10 @@ TEST_F(WatchingWithOutputs, AppendedRewrittenUnreachableAndEmptyFilesAreReadAgai
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/yeastW_02").c_str(), times, 0), 0);
     EXPECT_TRUE(WaitUntil([this] { return RowsOf("yeastW_02").first == 2; }, 60000)) << "the rewritten file was not read again";
+    // Its second row is said in the log: why it was read again, and that it was analysed.
+    Settle();
+    EXPECT_TRUE(Logged("yeastW_02: written anew since watch mode analysed it: read again"));
+    EXPECT_TRUE(Logged("yeastW_02: analysed"));
 
     // A waiting file (cut short) replaced by a link to a file the user cannot reach; one left empty.
     const std::string closed = tmp.file("closed");
@@ -2079,7 +2145,7 @@ TEST_F(WatchingWithOutputs, AppendedRewrittenUnreachableAndEmptyFilesAreReadAgai
     ASSERT_EQ(boxes.count(), 1u);
     const std::string said = boxes.last();
     EXPECT_NE(said.find("2 files were skipped:\n" + emptyEnd + "\n" + unreachableEnd + "\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("1 file was analysed once whole or written again: yeastW_01."), std::string::npos) << said;
+    EXPECT_NE(said.find("2 files were analysed once whole or written again: yeastW_01, yeastW_02."), std::string::npos) << said;
     EXPECT_EQ(dialogs, 0);
 }
 

@@ -1209,38 +1209,47 @@ TEST_F(HostLinkTest, QuietPeersCannotLockTheHostOut) {
 
 // A Register naming a service that takes the connection and never answers: the program goes on
 // serving its other peers while the Register waits, which is answered "not connected" in the end.
+// The other peer's answer comes while the Register still waits (no clock decides it: the program
+// holds the service's connection when the other asks, and the Register's answer is looked at when
+// the other's has come).
 TEST_F(HostLinkTest, ARegisterNeverHoldsUpTheProgram) {
     Start();
-    std::atomic<bool> listening{false}, stop{false};
+    std::atomic<bool> listening{false}, held{false}, stop{false}, registerAnswered{false};
     std::thread silent([&] {
         QLocalServer server;
         if (!platform::ListenOnService(server, "SrvrDDE")) return;
         listening = true;
-        std::vector<QLocalSocket*> held;
+        std::vector<QLocalSocket*> kept;
         while (!stop) {
-            if (server.waitForNewConnection(50)) held.push_back(server.nextPendingConnection());
+            if (server.waitForNewConnection(50)) {
+                kept.push_back(server.nextPendingConnection());
+                held = true;
+            }
         }
-        for (QLocalSocket* s : held) delete s;
+        for (QLocalSocket* s : kept) delete s;
     });
     std::optional<LinkFrame> registered;
-    long long otherAnswerMs = -1;
+    bool otherAnswered = false, registerWaitedMeanwhile = false, serviceHeld = false;
     RunHost([&] {
         for (int i = 0; i < 200 && !listening; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::thread announcer([&] {
             hostpeer::HostConversation host(8000);
             if (host.Open()) registered = host.Link().Call(LinkFrame{LinkType::Register, "SrvrDDE", "SrvrDDE", 0, 0, {}});
+            registerAnswered = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The Register is in hand: the program has reached the silent service.
+        for (int i = 0; i < 400 && !held && !registerAnswered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        serviceHeld = held && !registerAnswered;
         hostpeer::HostConversation other(5000);
-        const auto start = std::chrono::steady_clock::now();
-        if (other.Open() && other.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}))
-            otherAnswerMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        otherAnswered = other.Open() && other.Link().Call(LinkFrame{LinkType::Request, "TEXT", {}, 1, 0, {}}).has_value();
+        registerWaitedMeanwhile = !registerAnswered;
         announcer.join();
     }, 30);
     stop = true;
     silent.join();
-    EXPECT_GE(otherAnswerMs, 0);
-    EXPECT_LT(otherAnswerMs, 1000);
+    ASSERT_TRUE(serviceHeld) << "the Register never reached the silent service";
+    EXPECT_TRUE(otherAnswered);
+    EXPECT_TRUE(registerWaitedMeanwhile) << "the other peer was answered only after the Register";
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(registered->x, 0u);
     EXPECT_FALSE(TarlonApp().m_pMainWnd->Link()->HostConnected());

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -394,6 +395,56 @@ TEST_F(Reachability, PictureNameDialogProposesTheWindowsName) {
     EXPECT_EQ(proposed, "Sample.0");
     EXPECT_TRUE(fs::exists(tmp.file("pictures") + "/Sample.0.PNG"));
     EXPECT_FALSE(fs::exists(tmp.file("pictures") + "/Sample.0.JPG.PNG"));
+}
+
+// One picture, one name and one record. F2 pictures of one page in two types (the type chosen in
+// the dialog stays for the next F2) each take a number of their own, so no picture's record is
+// written over another's; a record left without its picture keeps its number; and a name typed
+// whose picture is new but whose record is another picture's is asked about before anything is
+// written.
+TEST_F(Reachability, EveryF2PictureOfAPageHasANumberAndARecordOfItsOwn) {
+    CMainFrame& frame = Start();
+    ASSERT_NE(FittedHistogram(frame, "Page"), nullptr);
+    const fs::path folder = tmp.file("pictures");
+    fs::create_directories(folder);
+    TextCopy(g_ExportPictureDir, folder.string());
+    const auto f2 = [&](const std::function<void(CExportPictureDlg&)>& drive) {
+        std::string proposed;
+        WhenModalOpens<CExportPictureDlg>([&](CExportPictureDlg& d) {
+            proposed = d.NameEdit()->text().toStdString();
+            drive(d);
+            if (d.isVisible()) d.reject();
+        });
+        EXPECT_TRUE(PressKey(frame, Qt::Key_F2, cmd::ID_EXPORT_PICTURE_CURRENT));
+        return proposed;
+    };
+    const auto ok = [](CExportPictureDlg& d) { d.OnOK(); };
+    EXPECT_EQ(f2(ok), "Page.0");
+    EXPECT_EQ(f2([](CExportPictureDlg& d) {
+                  d.OnSelChangePictureType(5);
+                  d.OnOK();
+              }),
+              "Page.1");
+    EXPECT_EQ(f2(ok), "Page.2") << "Page.0.PNG is free, but Page.0.DB1 is the JPG's record";
+    {
+        std::ofstream planted(folder / "Page.3.DB1", std::ios::binary);
+        planted << "the record of a picture moved away";
+    }
+    EXPECT_EQ(f2(ok), "Page.4");
+    EXPECT_EQ(testsupport::ReadFileBytes((folder / "Page.3.DB1").string()), "the record of a picture moved away");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+
+    boxes.Answer(kAnswerCancel);
+    f2([](CExportPictureDlg& d) {
+        d.NameEdit()->setText(QStringLiteral("Page.0"));
+        d.OnOK();
+    });
+    EXPECT_NE(boxes.last().find((folder / "Page.0.DB1").string() + " already exists"), std::string::npos) << boxes.last();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Page.0.JPG", "Page.0.DB1", "Page.1.PNG", "Page.1.DB1", "Page.2.PNG",
+                                            "Page.2.DB1", "Page.3.DB1", "Page.4.PNG", "Page.4.DB1"}));
+    EXPECT_EQ(fs::file_size(folder / "Page.2.DB1"), kReportRecordSize);
 }
 
 // F2 keeps its picture type: the type chosen in the name dialog is the one the next F2 proposes,

@@ -124,9 +124,10 @@ protected:
 TEST_F(PictureTest, EveryFormatIsReadBackAtThePictureSize) {
     platform::ScriptedMessageBoxes boxes;
     struct Case { const char* text; const char* file; };
-    const Case cases[] = {{"BMP", "Sample.0.BMP"}, {"clp", "Sample.0.CLP"}, {"JPG", "Sample.0.JPG"},
-                          {"PCT", "Sample.0.PCT"}, {"PCX", "Sample.0.PCX"}, {"PNG", "Sample.0.PNG"},
-                          {"PSD", "Sample.0.PSD"}, {"TIF", "Sample.0.TIF"}, {"WMF", "Sample.0.WMF"}};
+    // Each picture takes a number of its own: the record beside it is named by the number alone.
+    const Case cases[] = {{"BMP", "Sample.0.BMP"}, {"clp", "Sample.1.CLP"}, {"JPG", "Sample.2.JPG"},
+                          {"PCT", "Sample.3.PCT"}, {"PCX", "Sample.4.PCX"}, {"PNG", "Sample.5.PNG"},
+                          {"PSD", "Sample.6.PSD"}, {"TIF", "Sample.7.TIF"}, {"WMF", "Sample.8.WMF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ExportAs(c.text);
@@ -174,9 +175,8 @@ TEST_F(PictureTest, EveryFormatIsReadBackAtThePictureSize) {
         EXPECT_EQ(fs::file_size(dir.file(record)), kReportRecordSize);
     }
     EXPECT_TRUE(boxes.messages().empty());
-    // The nine pictures and the one record they share (every name ends in .DB1): no temporary
-    // file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 10);
+    // The nine pictures and their nine records: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 18);
 }
 
 // The three types whose names say how they are written: each exported file read back by the codec
@@ -190,8 +190,8 @@ TEST_F(PictureTest, JpegPsdAndTiffAreWrittenAsTheirNamesSay) {
         const char* file;
         const char* magick;
     };
-    for (const Case& c : {Case{"JPG", "Sample.0.JPG", "JPEG"}, Case{"PSD", "Sample.0.PSD", "PSD"},
-                          Case{"TIF", "Sample.0.TIF", "TIFF"}}) {
+    for (const Case& c : {Case{"JPG", "Sample.0.JPG", "JPEG"}, Case{"PSD", "Sample.1.PSD", "PSD"},
+                          Case{"TIF", "Sample.2.TIF", "TIFF"}}) {
         SCOPED_TRACE(c.text);
         ExportAs(c.text);
         const std::string path = dir.file(c.file);
