@@ -147,17 +147,44 @@ protected:
         return PageText(doc);
     }
 
-    // The chi-square line of the panel.
-    static std::string ChiSquare(const CTarlonDoc& doc) {
+    // The panel line that begins with `label`.
+    static std::string PanelLine(const CTarlonDoc& doc, const char* label) {
         for (int i = 1; i <= doc.m_pRegionStats->PanelLineCount; ++i) {
             const std::string line(TextView(doc.m_pResultBlock->PanelLines(i)));
-            if (line.rfind("Chi Sq.=", 0) == 0) return line;
+            if (line.rfind(label, 0) == 0) return line;
         }
         return {};
     }
+
+    // The chi-square line of the panel.
+    static std::string ChiSquare(const CTarlonDoc& doc) { return PanelLine(doc, "Chi Sq.="); }
 };
 
 }  // namespace
+
+// A one-cycle fit without B.A.D. (F9, the background dialog it opens cancelled, OK) shows its
+// confidence model "+Aggregates" as every fit does: that model is fitted from the user's fit with
+// its G1 and G2 peaks as they were, and the page gives its result. (It started from a G1 SD of a
+// millionth of a channel, where the background fit's allocation had put the aggregates' start
+// value, and every such page read "The fit failed: peak narrower than a channel.")
+TEST_F(HandFitCheck, AFitWithoutBackgroundShowsItsAggregatesModelFitted) {
+    const RealFile files[] = {{"hist/rpe-13h.256.txt", nullptr}, {"hist/rpe-6h.256.txt", nullptr}, {"fcs/dna/A01-A01", "FITC-A"}};
+    for (const RealFile& f : files) {
+        TarlonApp().m_pMainWnd->MdiArea()->closeAllSubWindows();
+        Settle();
+        CTarlonDoc* doc = OpenReal(f);
+        ASSERT_NE(doc, nullptr) << f.path;
+        const std::string page = OneCycleWithoutBackground(*doc);
+        EXPECT_EQ(doc->m_pFitOptions->OptDebris, 'N') << f.path;
+        EXPECT_EQ(page.find("The fit failed"), std::string::npos) << f.path << ": " << page;
+        EXPECT_NE(page.find("The diploid %S="), std::string::npos) << f.path << ": " << page;
+        // The model shown is "+Aggregates", its G1 peak as wide as the culture's (CVs of 4 to 15 %).
+        EXPECT_EQ(doc->m_pModelSets->iStatsSlot, 4) << f.path;
+        const std::string cv = PanelLine(*doc, "CV G1 =");
+        ASSERT_FALSE(cv.empty()) << f.path;
+        EXPECT_GT(std::atof(cv.c_str() + 7), 2.0) << f.path << ": " << cv;
+    }
+}
 
 // The roads a user takes to a hand fit of one cycle: F9 in a window of its own; with the dialog's
 // Background Fit box clicked and the background dialog's OK; with the background dialog cancelled
