@@ -153,6 +153,14 @@ void AllocateIndices() {
             FP(fa.ixSlicedAmp) = den != 0.0 ? 2.0 * p.dblBkgSlicedAmp / den : 0.0;
             FP(fa.ixClumpShift) = p.dblBkgClumpShift;
         }
+    } else {
+        // Without B.A.D. the cycle has no background terms, and no parameter stands for them. The
+        // background fit's own allocation (the dialog opens with one, even when it is then
+        // cancelled) leaves its positions here, among them the G1 SD's and the G2 height's: a
+        // confidence model that switches aggregates or sliced nuclei on would write its start
+        // value for them there, and "+Aggregates" started every fit without B.A.D. from a G1 SD of
+        // a millionth of a channel, which it never left.
+        fa.ixDebrisAmp = fa.ixDebrisSlope = fa.ixClumpShift = fa.ixClumpAmp = fa.ixSlicedAmp = 0;
     }
 
     fa.iNumFree = static_cast<int16_t>(a.f - 1);

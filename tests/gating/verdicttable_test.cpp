@@ -77,6 +77,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"real-shaped dominant second population", 2},
     {"two real samples", 8},
     {"plainly shown second population", 37},
+    {"one-population heavy aggregates", 23},
 };
 
 using testsupport::HistogramSpec;
@@ -464,6 +465,38 @@ TEST_F(VerdictTable, OnePopulationWholeRange) {
         });
     }
     RunClass("one-population whole range", Pick(grid, 40));
+}
+
+// One-population diploids with many aggregates (15 to 25 % of the events, a fifth of them triplets)
+// over debris, their G0/G1 from channel 40 to 100 of 256: the triplets and the G1 + G2/M doublets
+// make a peak at 3C, and the G2/M doublets one at 4C, which for a G0/G1 at 80 or more stands near
+// the last channel. Neither is a population: the page is one diploid, never a failed fit.
+Grid OnePopulationHeavyAggregatesGrid() {
+    struct Phases {
+        double g1, s, g2;
+    };
+    const Phases phases[] = {{65, 22, 13}, {60, 25, 15}, {50, 30, 20}};
+    Grid grid;
+    int i = 0;
+    for (double g1 : {40.0, 55.0, 70.0, 85.0, 100.0})
+        for (double cv : {3.0, 4.0, 6.0, 8.0})
+            for (double agg : {0.15, 0.20, 0.25})
+                for (double debris : {0.15, 0.35})
+                    for (double events : {20000.0, 100000.0}) {
+                        const Phases ph = phases[i % 3];
+                        const OneSpec s{.g1 = g1, .cv = cv, .pctG1 = ph.g1, .pctS = ph.s, .pctG2 = ph.g2, .aggregates = agg,
+                                        .debris = debris, .events = events, .triplets = 0.2};
+                        const std::string id = "G1 at " + Fixed(g1, 0) + ", CV " + Fixed(cv, 1) + ", G1/S/G2 " + Fixed(ph.g1, 0) + "/" +
+                                               Fixed(ph.s, 0) + "/" + Fixed(ph.g2, 0) + ", aggregates " + Fixed(agg) + " (triplets 0.2), debris " +
+                                               Fixed(debris) + ", " + Fixed(events, 0) + " events";
+                        const uint32_t seed = 15000 + static_cast<uint32_t>(i++);
+                        grid.push_back([=] { return OnePopulationRow(id, s, seed); });
+                    }
+    return grid;
+}
+
+TEST_F(VerdictTable, OnePopulationHeavyAggregates) {
+    RunClass("one-population heavy aggregates", Pick(OnePopulationHeavyAggregatesGrid(), 24));
 }
 
 // Synchronised cultures with most cells in G2/M and a small G0/G1 at half its position, with
