@@ -595,7 +595,12 @@ constexpr double kHumpLowestDI = 0.4;
 // cells is the sample's own G1, however wide.
 constexpr double kHumpMaxPctTotal = 50.0;
 
-bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std::array<double, 2>>& known);
+// A cycle's S phase: cells from its G1 peak (centre, SD) to its G2 peak (centre, SD).
+struct SPhase {
+    double g1 = 0.0, sd1 = 0.0, g2 = 0.0, sd2 = 0.0;
+};
+bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std::array<double, 2>>& known,
+                     const std::vector<SPhase>& sPhases = {});
 
 // Whether the lowest population of the current two- or three-cycle fit is such a hump; its
 // channel value in *mean.
@@ -623,21 +628,19 @@ bool BroadPeakBelowG1(double* mean) {
     if (onG1Peak(pp.dblAn1G1Mean, av.dblAn1CV) || onG1Peak(pp.dblDipG1Mean, av.dblDipCV) ||
         (cFitArrays.lgThirdCycle && onG1Peak(pp.dblAn2G1Mean, av.dblAn2CV)))
         return false;
-    // An apoptotic hump has no cycle. A broad peak whose fitted cycle holds cells in S and in G2
-    // (`kOwnCyclePct` of its cells each) and whose G2 the counts show as a peak of its own (where
-    // the fit placed it, as wide as the broad G1 at that place), beside the cycling population's
-    // G1 and G2 and the broad G1 itself, is the G1 of a second sample whose peaks are broad (a
-    // yeast beside a mammalian culture of narrow peaks): a population, not a hump.
+    // An apoptotic hump has no G2. A broad peak whose fitted cycle holds `kOwnCyclePct` of its
+    // cells in G2 and whose G2 the counts show as a peak of its own (where the fit placed it, as
+    // wide as the broad G1 at that place), beside the broad G1 itself and the cycling population's
+    // G1, S phase and G2, is the G1 of a second sample whose peaks are broad (a yeast beside a
+    // mammalian culture of narrow peaks): a population, not a hump.
     const double humpG2 = diploidLower ? pp.dblDipG2Mean : pp.dblAn1G2Mean;
     const double g2 = diploidLower ? pp.dblAn1G2Mean : pp.dblDipG2Mean;
-    const double humpPctS = diploidLower ? av.dblDipPctS : av.dblAn1PctS;
     const double humpPctG2 = diploidLower ? av.dblDipPctG2 : av.dblAn1PctG2;
     const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
-    if (humpPctS >= kOwnCyclePct && humpPctG2 >= kOwnCyclePct && humpG2 > hump && points > 0 && humpG2 < XDATA(points) &&
-        VerdictRuleOn(VerdictRule::HumpG2)) {
-        const double humpSd = humpCV / 100.0 * hump, g1Sd = cv / 100.0 * g1;
-        if (PeakShownBeside(humpG2, humpCV / 100.0 * humpG2, kBroadCVRatio * humpCV / 100.0,
-                            {{hump, humpSd}, {g1, g1Sd}, {g2, cv / 100.0 * g2}}))
+    if (humpPctG2 >= kOwnCyclePct && humpG2 > hump && points > 0 && humpG2 < XDATA(points) && VerdictRuleOn(VerdictRule::HumpG2)) {
+        const double humpSd = humpCV / 100.0 * hump, g1Sd = cv / 100.0 * g1, g2Sd = cv / 100.0 * g2;
+        if (PeakShownBeside(humpG2, humpCV / 100.0 * humpG2, kBroadCVRatio * humpCV / 100.0, {{hump, humpSd}, {g1, g1Sd}, {g2, g2Sd}},
+                            {{g1, g1Sd, g2, g2Sd}}))
             return false;
     }
     *mean = hump;
@@ -723,10 +726,12 @@ constexpr int kPeakTerms = 3;
 constexpr int kAggregateTerms = 3;
 
 // Whether a peak at `m` (SD `s`) is one the counts show beside the peaks `known` (centre and SD
-// of each, as the fit placed them): a peak over those peaks and a smooth background explains the
-// counts around it better than they alone by the criterion. The peak may be at most `widestCV` of
-// its place wide. True where too few channels lie there to tell.
-bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std::array<double, 2>>& known) {
+// of each, as the fit placed them) and the S phases `sPhases` (a level between a cycle's G1 and G2
+// peaks, rising and falling with their flanks): a peak over those and a smooth background explains
+// the counts around it better than they alone by the criterion. The peak may be at most `widestCV`
+// of its place wide. True where too few channels lie there to tell.
+bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std::array<double, 2>>& known,
+                     const std::vector<SPhase>& sPhases) {
     const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
     if (!(m > 0.0) || !(s > 0.0) || !(widestCV > 0.0) || points < 2) return true;
     const double widest = widestCV * m;
@@ -735,13 +740,19 @@ bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std:
     Counts c;
     if (!ReadCounts(lo, hi, &c)) return true;
     const int n = static_cast<int>(c.x.size());
-    const int peaks = static_cast<int>(known.size());
+    const int peaks = static_cast<int>(known.size() + sPhases.size());
     if (n < peaks + kSmoothTerms + kPeakTerms + 2) return true;
     const auto smooth = [&](std::vector<std::vector<double>>& basis) {
         for (const auto& [mean, sd] : known) {
             std::vector<double> bins;
             PeakBins(c, mean, sd, 0.0, bins);
             basis.push_back(std::move(bins));
+        }
+        for (const SPhase& ph : sPhases) {
+            std::vector<double> level(n);
+            for (int i = 0; i < n; ++i)
+                level[i] = Phi((c.x[i] - ph.g1) / std::max(ph.sd1, 0.3)) - Phi((c.x[i] - ph.g2) / std::max(ph.sd2, 0.3));
+            basis.push_back(std::move(level));
         }
         std::vector<double> level(n, 1.0), slope(n), curve(n);
         for (int i = 0; i < n; ++i) {
