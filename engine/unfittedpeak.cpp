@@ -31,6 +31,12 @@ constexpr double kApartSpreads = 2.0;
 // up lie the doublets of the G2/M cells (8C, which instruments put at D.I. 3.5 to 4): a G2/M-rich
 // culture's hump there is no population.
 constexpr double kLowestDI = 0.7;
+// Further down, to this D.I., a run of excess that rises to a top inside it and falls again is a
+// G1 peak the one cycle left out, however broad: the G1 of a second sample of broad peaks (a
+// yeast, CV 12 to 18 %) below a culture of narrow ones, on whose G1 the one cycle then stands.
+// It is tried as a population (the lower G1 the diploid, a hump without a cycle folded back as
+// the apoptotic peak it is).
+constexpr double kLowestBroadDI = 0.4;
 constexpr double kAboveG2SDs = 4.0;
 constexpr double kHighestDI = 3.25;
 // The G1 peak of a population there spans this many of its SDs either side of its top; its base
@@ -117,6 +123,26 @@ Excess G1PeakOfRun(int first, int last, const double* excess, const double* vari
     return Measure(lo, hi, above, variance);
 }
 
+// Whether the run of excess first..last rises to its top inside it and falls again: its tallest
+// part (the excess smoothed over five points) lies a fifth of the run or more from either end. A
+// mismatch of the debris, which falls from the lowest channels on, is tallest at the run's end.
+bool TopInside(int first, int last, const double* excess) {
+    if (last - first < 4) return false;
+    int top = first;
+    double best = -INFINITY;
+    for (int i = first; i <= last; ++i) {
+        double sum = 0.0;
+        int n = 0;
+        for (int k = std::max(first, i - 2); k <= std::min(last, i + 2); ++k, ++n) sum += excess[k];
+        if (sum / n > best) {
+            best = sum / n;
+            top = i;
+        }
+    }
+    const int margin = (last - first) / 5;
+    return top - first >= margin && last - top >= margin;
+}
+
 // The largest peak-shaped excess of the counts over the current one-cycle model; false when none.
 bool FindExcess(Excess* found) {
     const auto& fa = cFitArrays;
@@ -162,12 +188,14 @@ bool FindExcess(Excess* found) {
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
         const bool below = e.centre >= lo && e.centre <= hi, aboveG2 = e.centre >= above && e.centre <= kHighestDI * g1;
+        const bool broadBelow = e.centre >= kLowestBroadDI * g1 && e.centre < lo && TopInside(from, to, excess) &&
+                                VerdictRuleOn(VerdictRule::BroadBelow);
         // (The doublets are weighed last: they take a pass over every pair of channels.)
-        const bool peak = (below || aboveG2) && 100.0 * e.cells / cells >= kMinPct &&
+        const bool peak = (below || aboveG2 || broadBelow) && 100.0 * e.cells / cells >= kMinPct &&
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
-                          width <= kMaxWidthSDs * localSD && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
+                          (broadBelow || width <= kMaxWidthSDs * localSD) && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
                           std::fabs(e.centre - g2) >= kApartSpreads * spread &&
-                          (below || PeakBeyondOwnAggregates(e.centre, localSD));
+                          (below || broadBelow || PeakBeyondOwnAggregates(e.centre, localSD));
         if (peak && (!any || e.cells > found->cells)) {
             *found = e;
             any = true;

@@ -32,7 +32,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "shape", "explained", "g1below", "tallest", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
-                                      "samesds", "owncells"};
+                                      "samesds", "owncells", "humpg2", "broadbelow"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -595,6 +595,13 @@ constexpr double kHumpLowestDI = 0.4;
 // cells is the sample's own G1, however wide.
 constexpr double kHumpMaxPctTotal = 50.0;
 
+// A cycle's S phase: cells from its G1 peak (centre, SD) to its G2 peak (centre, SD).
+struct SPhase {
+    double g1 = 0.0, sd1 = 0.0, g2 = 0.0, sd2 = 0.0;
+};
+bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std::array<double, 2>>& known,
+                     const std::vector<SPhase>& sPhases = {});
+
 // Whether the lowest population of the current two- or three-cycle fit is such a hump; its
 // channel value in *mean.
 bool BroadPeakBelowG1(double* mean) {
@@ -621,6 +628,21 @@ bool BroadPeakBelowG1(double* mean) {
     if (onG1Peak(pp.dblAn1G1Mean, av.dblAn1CV) || onG1Peak(pp.dblDipG1Mean, av.dblDipCV) ||
         (cFitArrays.lgThirdCycle && onG1Peak(pp.dblAn2G1Mean, av.dblAn2CV)))
         return false;
+    // An apoptotic hump has no G2. A broad peak whose fitted cycle holds `kOwnCyclePct` of its
+    // cells in G2 and whose G2 the counts show as a peak of its own (where the fit placed it, as
+    // wide as the broad G1 at that place), beside the broad G1 itself and the cycling population's
+    // G1, S phase and G2, is the G1 of a second sample whose peaks are broad (a yeast beside a
+    // mammalian culture of narrow peaks): a population, not a hump.
+    const double humpG2 = diploidLower ? pp.dblDipG2Mean : pp.dblAn1G2Mean;
+    const double g2 = diploidLower ? pp.dblAn1G2Mean : pp.dblDipG2Mean;
+    const double humpPctG2 = diploidLower ? av.dblDipPctG2 : av.dblAn1PctG2;
+    const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
+    if (humpPctG2 >= kOwnCyclePct && humpG2 > hump && points > 0 && humpG2 < XDATA(points) && VerdictRuleOn(VerdictRule::HumpG2)) {
+        const double humpSd = humpCV / 100.0 * hump, g1Sd = cv / 100.0 * g1, g2Sd = cv / 100.0 * g2;
+        if (PeakShownBeside(humpG2, humpCV / 100.0 * humpG2, kBroadCVRatio * humpCV / 100.0, {{hump, humpSd}, {g1, g1Sd}, {g2, g2Sd}},
+                            {{g1, g1Sd, g2, g2Sd}}))
+            return false;
+    }
     *mean = hump;
     return true;
 }
@@ -696,33 +718,43 @@ bool PopulationWithoutCycle(int* population) {
 // and the peak is no broader than an apoptotic hump is (`kBroadCVRatio` times the diploid G1's
 // CV at its place). Judged only where it lies that far inside the diploid G2's lower flank
 // (`kJudgedSDs` of that peak's SDs below it): closer, it is the diploid G2's to judge.
-constexpr int kSmoothTerms = 3 + 2;
+// The smooth background: a level, a slope and a curvature.
+constexpr int kSmoothTerms = 3;
 constexpr int kPeakTerms = 3;
 // Above the diploid G2 the one-population reading is the doublets (their scale) over a level and a
 // slope.
 constexpr int kAggregateTerms = 3;
 
-// Whether population 1 or 2 of the current fit, its G1 at `m` (SD `s`), is a peak the counts
-// show: a peak over the smooth background explains the counts around it better than the
-// background alone by the criterion. True where too few channels lie there to tell.
-bool PeakEarned(double m, double s) {
-    const auto& fa = cFitArrays;
-    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
-    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
-    if (!(m > 0.0) || !(s > 0.0) || !(g1 > 0.0) || !(sd1 > 0.0) || points < 2) return true;
-    const double widest = kBroadCVRatio * sd1 / g1 * m;
+// Whether a peak at `m` (SD `s`) is one the counts show beside the peaks `known` (centre and SD
+// of each, as the fit placed them) and the S phases `sPhases` (a level between a cycle's G1 and G2
+// peaks, rising and falling with their flanks): a peak over those and a smooth background explains
+// the counts around it better than they alone by the criterion. The peak may be at most `widestCV`
+// of its place wide. True where too few channels lie there to tell.
+bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std::array<double, 2>>& known,
+                     const std::vector<SPhase>& sPhases) {
+    const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
+    if (!(m > 0.0) || !(s > 0.0) || !(widestCV > 0.0) || points < 2) return true;
+    const double widest = widestCV * m;
     const double reach = std::max(kShapeWindowSDs * std::min(s, widest), kMinReach);
     const double lo = std::max<double>(XDATA(1), m - reach), hi = std::min<double>(XDATA(points), m + reach);
     Counts c;
     if (!ReadCounts(lo, hi, &c)) return true;
     const int n = static_cast<int>(c.x.size());
-    if (n < kSmoothTerms + kPeakTerms + 2) return true;
+    const int peaks = static_cast<int>(known.size() + sPhases.size());
+    if (n < peaks + kSmoothTerms + kPeakTerms + 2) return true;
     const auto smooth = [&](std::vector<std::vector<double>>& basis) {
-        std::vector<double> dip1, dip2, level(n, 1.0), slope(n), curve(n);
-        PeakBins(c, g1, sd1, 0.0, dip1);
-        PeakBins(c, g2, std::max(sd2, 0.3), 0.0, dip2);
-        basis.push_back(std::move(dip1));
-        basis.push_back(std::move(dip2));
+        for (const auto& [mean, sd] : known) {
+            std::vector<double> bins;
+            PeakBins(c, mean, sd, 0.0, bins);
+            basis.push_back(std::move(bins));
+        }
+        for (const SPhase& ph : sPhases) {
+            std::vector<double> level(n);
+            for (int i = 0; i < n; ++i)
+                level[i] = Phi((c.x[i] - ph.g1) / std::max(ph.sd1, 0.3)) - Phi((c.x[i] - ph.g2) / std::max(ph.sd2, 0.3));
+            basis.push_back(std::move(level));
+        }
+        std::vector<double> level(n, 1.0), slope(n), curve(n);
         for (int i = 0; i < n; ++i) {
             const double u = (c.x[i] - m) / reach;
             slope[i] = u;
@@ -734,18 +766,28 @@ bool PeakEarned(double m, double s) {
     };
     std::vector<std::vector<double>> bg;
     smooth(bg);
-    const double chiSmooth = LinearChiSquare(c, bg, 2);
+    const double chiSmooth = LinearChiSquare(c, bg, peaks);
     const auto peak = [&](const std::array<double, 2>& q, std::vector<double>& r) -> double {
         const double sd = std::exp(q[1]);
         if (!(sd > 0.2) || sd > widest || !(q[0] > lo) || !(q[0] < hi)) return INFINITY;
         std::vector<std::vector<double>> basis(1);
         PeakBins(c, q[0], sd, 0.0, basis[0]);
         smooth(basis);
-        return LinearChiSquare(c, basis, 3, nullptr, &r);
+        return LinearChiSquare(c, basis, peaks + 1, nullptr, &r);
     };
     const double chiPeak = Marquardt<2>(peak, {m, std::log(std::clamp(s, 0.25, widest))}, {0.3 * s, 0.2});
     if (!std::isfinite(chiSmooth) || !std::isfinite(chiPeak)) return true;
     return chiSmooth - chiPeak - kPeakTerms * std::log(static_cast<double>(n)) >= kMinEvidence;
+}
+
+// Whether population 1 or 2 of the current fit, its G1 at `m` (SD `s`), is a peak the counts
+// show beside the diploid G1 and G2 peaks, no broader than an apoptotic hump is
+// (`kBroadCVRatio` times the diploid G1's CV at its place).
+bool PeakEarned(double m, double s) {
+    const auto& fa = cFitArrays;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    if (!(g1 > 0.0) || !(sd1 > 0.0)) return true;
+    return PeakShownBeside(m, s, kBroadCVRatio * sd1 / g1, {{g1, sd1}, {g2, std::max(sd2, 0.3)}});
 }
 
 // Whether the aneuploid G1 of the current two-population fit stands on a G2/M peak: it lies above

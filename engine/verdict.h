@@ -161,6 +161,8 @@ enum class VerdictRule {
     HeavyDebris,        // "heavydebris": under heavy debris a tetraploid G2 must hold 3 % of cells
     SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
     OwnCellsShare,      // "owncells": two G1s without 2 % of cells each outside the other's flank are one
+    HumpG2,             // "humpg2": a broad peak below the G1 whose G2 the counts show is a population
+    BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

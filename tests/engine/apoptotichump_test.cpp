@@ -67,9 +67,12 @@ TEST(ApoptoticHumps, AHumpBelowTheG1IsNoPopulationAndHypodiploidsStayFound) {
                 // The S phase stays the diploid's (the model shown, with aggregates and debris, gives
                 // a few percent of it to them).
                 EXPECT_NEAR(PopValue(0, kPopPctS), 25.0, 6.0);
+                // The apoptotic peak (a Gaussian) is fitted where the hump's cells are: a hump with
+                // a tail toward lower DNA content has its mean one tail scale below its top.
                 if (cFitArrays.cModelLetter == 'O') {
                     EXPECT_EQ(cFitOptions.iAddPeakType, 2);
-                    EXPECT_NEAR(cFitParams.FitParam(cFitArrays.ixOvlMean), 60 * at, 0.1 * 60 * at);
+                    const double cellsMean = 60 * at * (1.0 + shape.added.tail * cv / 100.0);
+                    EXPECT_NEAR(cFitParams.FitParam(cFitArrays.ixOvlMean), cellsMean, 0.1 * 60 * at);
                 }
             }
     k = 0;

@@ -813,6 +813,51 @@ TEST_F(VerdictTable, TwoRealSamples) {
     RunClass("two real samples", Pick(TwoRealSamplesGrid(sources), 64));
 }
 
+// Second populations the one cycle stood above, or took for apoptotic cells: a broad G0/G1 (a
+// yeast sample, CV 12 to 18 %) below a culture of narrow peaks, the broad G0/G1 of a DNA/BrdU
+// sample below an RPE culture, and the few diploid cells below a population holding 95 % of the
+// cells. Each page read "No abnormal DNA content is observed." (the G0/G1 on the upper population,
+// the lower one left to the debris or fitted as an apoptotic peak) or named no population. Each
+// page names the second population at its D.I. with the lower G0/G1 as the diploid: within the
+// table's 3 %, and within 5 % beside the skewed yeast G0/G1 of A01-A01, whose fitted mean stands
+// 4.6 % above the peak's top (its right flank is the heavier), so that its D.I. reads 1.63 for 1.70.
+TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources), dominant = DominantGrid();
+    struct Case {
+        const Grid* grid;
+        const char* id;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {&real, "A01-A02.512 beside rpe-13h.256 at D.I. 1.95, 0.35 of the events", 0.03},
+        {&real, "A01-A02.512 beside rpe-13h.256 at D.I. 1.95, 0.50 of the events", 0.03},
+        {&real, "A01-A02.512 beside rpe-13h.256 at D.I. 2.30, 0.35 of the events", 0.03},
+        {&real, "rpe-13h.256 beside brdu-Data.001.512 at D.I. 0.75, 0.50 of the events", 0.03},
+        {&real, "A01-A01.512 beside rpe-13h.256 at D.I. 1.70, 0.50 of the events", 0.05},
+        {&dominant, "D.I. 1.45, 0.95 of the cells, CV 3.0, 100000 events", 0.03},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Row r;
+        for (const auto& make : *c.grid) {
+            r = make();
+            if (r.id.rfind(c.id, 0) == 0) break;
+        }
+        ASSERT_EQ(r.id.rfind(c.id, 0), 0u);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("lower-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
+        EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
+        EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
+        EXPECT_NEAR(o.di, r.otherG1 / r.g1, c.tolerance * r.otherG1 / r.g1) << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // The rows of every class above whose second population the counts plainly show, scored by that
 // rule alone (each class also prints and writes its own such rows: under TARLON_VERDICT_TABLE_ALL
 // the whole count comes from those, and this class does not run its rows again).
