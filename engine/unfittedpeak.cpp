@@ -37,6 +37,9 @@ constexpr double kLowestDI = 0.7;
 // It is tried as a population (the lower G1 the diploid, a hump without a cycle folded back as
 // the apoptotic peak it is).
 constexpr double kLowestBroadDI = 0.4;
+// Such a peak holds this share of the cells (in %) or more: a second sample's G1, not a ripple on
+// heavy debris, which down there is tallest.
+constexpr double kMinBroadPct = 8.0;
 constexpr double kAboveG2SDs = 4.0;
 constexpr double kHighestDI = 3.25;
 // The G1 peak of a population there spans this many of its SDs either side of its top; its base
@@ -191,7 +194,7 @@ bool FindExcess(Excess* found) {
         const bool broadBelow = e.centre >= kLowestBroadDI * g1 && e.centre < lo && TopInside(from, to, excess) &&
                                 VerdictRuleOn(VerdictRule::BroadBelow);
         // (The doublets are weighed last: they take a pass over every pair of channels.)
-        const bool peak = (below || aboveG2 || broadBelow) && 100.0 * e.cells / cells >= kMinPct &&
+        const bool peak = (below || aboveG2 || broadBelow) && 100.0 * e.cells / cells >= (broadBelow && !below ? kMinBroadPct : kMinPct) &&
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
                           (broadBelow || width <= kMaxWidthSDs * localSD) && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
                           std::fabs(e.centre - g2) >= kApartSpreads * spread &&
