@@ -72,8 +72,8 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"real files", 11},
     {"real-shaped one population", 56},
     {"real-shaped two populations", 33},
-    {"dominant second population", 34},
-    {"real-shaped dominant second population", 2},
+    {"dominant second population", 46},
+    {"real-shaped dominant second population", 21},
     {"two real samples", 8},
     {"plainly shown second population", 37},
 };
