@@ -86,16 +86,24 @@ int LastElement() { return std::clamp<int>(cPeakParams.iLastChannel, 1, kChannel
 
 }  // namespace
 
-double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom) {
+namespace {
+
+// The shares (0..1) of the counts on a population's G2 peak and between its G1 and G2 peaks that
+// the doublets of the histogram's own events do not account for (see ShareBeyondOwnAggregates).
+struct BeyondOwnAggregates {
+    double onG2 = 1.0, between = 1.0;
+};
+
+BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom) {
     const int last = LastElement();
-    if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return 1.0;
+    if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return {};
     // A doublet of the G1 peak's contents lands on the population's G2 (instruments put a doublet
     // a little below twice its single).
     const int from = std::max(0, static_cast<int>(std::ceil(g1 + kAboveG1SDs * sd1)));
     const int to = std::min(last - 1, static_cast<int>(g2 + kBeyondG2SDs * sd2));
     const Doublets doublets(last, g1, g2, static_cast<int>(std::clamp(cellsFrom, 0.0, static_cast<double>(last))), to,
                             2.0 * g1 / g2);
-    if (!doublets.any) return 1.0;
+    if (!doublets.any) return {};
     // The doublets hold as many events as the counts allow: nowhere between the two peaks, nor on
     // the G2 peak, do they put more than is there (a population's own S phase lies between, so
     // the doublets are never taken as more than the counts of the part of it they fit least).
@@ -113,7 +121,37 @@ double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, do
     const int third = std::max(1, (peakFrom - from) / kParts);
     for (int lo = from; lo + third <= peakFrom; lo += third) bound(lo, lo + third - 1, kLeastShare * predicted);
     bound(peakFrom, to, 0.0);
-    return doublets.ShareBeyond(std::max(amplitude, 0.0), g2, sd2, from, to);
+    amplitude = std::max(amplitude, 0.0);
+    BeyondOwnAggregates beyond;
+    beyond.onG2 = doublets.ShareBeyond(amplitude, g2, sd2, from, to);
+    // An S phase is a plateau between the peaks: the counts beyond the doublets are taken at the
+    // level of their median channel over the channels between, so that another population's peak
+    // standing there (on fewer than half of them) is not counted as S phase.
+    double counts = 0.0;
+    std::vector<double> level;
+    for (int c = from; c < peakFrom; ++c) {
+        counts += doublets.h[c];
+        level.push_back(doublets.h[c] - amplitude * doublets(c));
+    }
+    if (counts > 0.0 && !level.empty()) {
+        std::nth_element(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(level.size() / 2), level.end());
+        const double plateau = level[level.size() / 2] * static_cast<double>(level.size());
+        beyond.between = std::clamp((plateau - kChanceSDs * std::sqrt(counts)) / counts, 0.0, 1.0);
+    } else {
+        beyond.between = 0.0;
+    }
+    return beyond;
+}
+
+}  // namespace
+
+double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom) {
+    return MeasureBeyondOwnAggregates(g1, sd1, g2, sd2, cellsFrom).onG2;
+}
+
+double CycleBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom, double pctS, double pctG2) {
+    const BeyondOwnAggregates beyond = MeasureBeyondOwnAggregates(g1, sd1, g2, sd2, cellsFrom);
+    return std::max(pctS, 0.0) * beyond.between + std::max(pctG2, 0.0) * beyond.onG2;
 }
 
 std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2) {

@@ -19,6 +19,14 @@
 // between the peaks, where the counts then hold them to a fraction of those on the G2.
 double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom);
 
+// The percentage of a population's cells that its S phase and its G2 hold beyond the doublets of
+// the histogram's own events (taken as many as the counts allow, as above): `pctS` times the
+// share of the counts between its G1 and G2 peaks that they do not account for, plus `pctG2`
+// times that share of the counts on its G2 peak. Where a population's G1 peak is the tallest of
+// the histogram, the doublets of its G1 land on its G2 and may take all of it; its S phase
+// between the peaks, which no doublets of its G1 make, still shows its cycle.
+double CycleBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom, double pctS, double pctG2);
+
 // The doublets of the sample's own cells above the diploid G2 peak (at `dipG2`, SD `dipSD2`, its G1
 // at `dipG1`), element c at channel value c (0 .. the analysis range's last channel), at unit
 // scale: the histogram convolved with itself, made of the cells alone (the events from the

@@ -200,13 +200,17 @@ bool DiploidG2WithoutItsCells(int population) {
     const double ownG2 = pctG2 * total / 100.0;
     // Its G2 is its own only where it holds more than the doublets of the sample's own cells put
     // there: a G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S
-    // between). The cells are the events from three diploid G1 SDs below that peak up.
+    // between). The cells are the events from three diploid G1 SDs below that peak up. Where the
+    // population's G1 is the tallest peak, the doublets of that G1 land on its G2 and may take all
+    // of it: its cycle beyond the doublets, its S phase with its G2 (`CycleBeyondOwnDoublets`),
+    // shows it is its own.
     // (AutoFit's fits only: a fit asked for by hand is judged by the plausibility tests alone.)
     const auto beyondAggregates = [&] {
         if (!AutomaticallyJudged()) return true;
         const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
         const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
         return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV, P(2) - 3.0 * sd1) >= kOwnG2BeyondAggregates ||
+               CycleBeyondOwnDoublets(g1, g2, anCV * 100.0, pctS, pctG2) ||
                !VerdictRuleOn(VerdictRule::G2BeyondAggregates);
     };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&

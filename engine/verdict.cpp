@@ -656,9 +656,11 @@ bool BroadPeakBelowG1(double* mean) {
 constexpr double kG2InsideSDs = 2.0;
 
 // A population at the diploid G2 whose G0/G1 peak holds this many times the cells of the diploid
-// G0/G1 peak at half its place is that G1's G2/M peak, however its "cycle" reads: a G2/M-rich
-// culture, whose doublets (G1 with G2/M cells near three times the G1, two G2/M cells near four
-// times) give the peak a "cycle" beyond it. Real G2/M-rich cultures, resampled at 20,000 to
+// G0/G1 peak at half its place may be that G1's G2/M peak: a G2/M-rich culture, whose doublets
+// (G1 with G2/M cells near three times the G1, two G2/M cells near four times) give the peak a
+// "cycle" beyond it. It is, unless it has a cycle of its own beyond those doublets
+// (`CycleBeyondOwnDoublets`): a population of high purity beside the normal cells of a sample
+// is never folded into their G2, whatever its share. Real G2/M-rich cultures, resampled at 20,000 to
 // 100,000 events, read 6.6 to 6.9 times; tetraploid populations with a cycle of their own beside
 // a diploid at most 1.34 times, two populations at most 1.13 times.
 constexpr double kG2mOverG1 = 3.0;
@@ -666,7 +668,8 @@ constexpr double kG2mOverG1 = 3.0;
 // Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
 // phases, `g1Cells` the cells of its G0/G1 peak as the product of its two percentages) is one the
 // counts explain without it: at the diploid G2 without a cycle of its own, or holding
-// `kG2mOverG1` times the cells of the diploid G0/G1 (that G1's G2/M peak); above it, a G1 peak
+// `kG2mOverG1` times the cells of the diploid G0/G1 without a cycle of its own beyond the
+// sample's doublets (that G1's G2/M peak); above it, a G1 peak
 // the sample's own doublets explain (G1 with G2/M cells near 2.7 times the G1), or a G2 inside
 // the channels without a cycle (the tail of the diploid G2 the fit gave a G1 to, its cells in S).
 // A standard or a population above the G2 whose G2 lies beyond the last channel is kept where
@@ -683,7 +686,9 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     // put it.)
     const bool atG2 = std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 || cFitVerdict.fourCTried;
     const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
-    if (atG2) return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells && VerdictRuleOn(VerdictRule::G2mOverG1));
+    if (atG2)
+        return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells && !CycleBeyondOwnDoublets(g1, g2, cv, pctS, pctG2) &&
+                             VerdictRuleOn(VerdictRule::G2mOverG1));
     if (!(g1 > pp.dblDipG2Mean)) return false;
     if (g2Inside && !ownCycle) return true;
     return !PeakBeyondOwnAggregates(g1, std::fabs(cv) / 100.0 * g1);
@@ -881,6 +886,25 @@ void NoteFold(AutomaticVerdict& v) {
 }
 
 }  // namespace
+
+namespace {
+// The events paired into doublets start at the diploid G1 peak's lower flank, this many of its SDs
+// below it: debris stuck to cells forms no peak.
+constexpr double kCellsFromG1SDs = 3.0;
+// A G2 peak of a population's own cycle stands within this many of its SDs of its G1 times the
+// sample's G2/G1 ratio. The doublets of a G2/M-rich culture's 4C cells stand further down (1.85
+// to 1.87 times them on the RPE culture's instrument, 1.4 to 2.3 of their SDs below twice), as
+// does another population's G2/M peak that a fit gave to the 4C population.
+constexpr double kG2PlaceSDs = 1.0;
+}  // namespace
+
+bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2) {
+    const double sd = std::fabs(cv) / 100.0;
+    if (!(g1 > 0.0) || !(g2 > g1) || !(sd > 0.0)) return false;
+    if (!(std::fabs(g2 - g1 * DefaultG2G1Ratio()) < kG2PlaceSDs * sd * g2)) return false;
+    return CycleBeyondOwnAggregates(g1, sd * g1, g2, sd * g2, P(2) - kCellsFromG1SDs * std::fabs(P(3)), pctS, pctG2) >=
+           kOwnCycleBeyondDoubletsPct;
+}
 
 bool FourCPeakMissed(double* channel) {
     const auto& fa = cFitArrays;

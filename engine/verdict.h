@@ -90,6 +90,23 @@ extern FitVerdict cFitVerdict;
 // beside a diploid keep several percent in each, even at 1 % of the events.
 constexpr double kOwnCyclePct = 3.0;
 
+// A population whose G1 is the G2/M peak of the diploid G1 (a G2/M-rich culture) has the doublets
+// of its 4C cells for a "cycle": at 8C, with those of G2/M with S between. A population has a
+// cycle of its own beyond them where its S phase and its G2 hold beyond the doublets of the
+// sample's own events as many of its cells as a cycle of its own holds in the two (`kOwnCyclePct`
+// each). The G2/M-rich RPE culture, resampled, holds 4 to 5.5 % beyond them (its 8C peak is its
+// doublets, a thin plateau above its 4C peak more than they explain); populations of 75 to 95 % of
+// the cells with a cycle of their own beside a diploid hold 13 % or more. Where a population's G1
+// is the histogram's tallest peak, the doublets of that G1 land on its G2 and may take all of it:
+// its S phase then shows the cycle (a fifth of its cells), or, where its S phase is thin, its G2
+// beyond the doublets does (a real culture of 3 % in S stretched to a D.I. of 2).
+constexpr double kOwnCycleBeyondDoubletsPct = 2.0 * kOwnCyclePct;
+
+// Whether the population of the current fit with its G1 at `g1`, its G2 at `g2` (channel values),
+// its CV and the percentages of its cells in S and G2 has a cycle of its own beyond the doublets
+// of the sample's own events. Its G2 counts only where it stands where the G2 of that G1 stands.
+bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2);
+
 // An automatic run fits again at most this often after its first fit: its callers step that
 // many refits at most.
 constexpr int kMaxAutomaticRefits = 4;

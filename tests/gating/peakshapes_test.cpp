@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -416,6 +417,55 @@ TEST_F(PeakShapes, AG2mRichCultureBesideASecondPopulationIsNamedAtItsG0G1) {
         EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
         // The lower G0/G1 is the diploid: a D.I. below 1 reads as its inverse.
         EXPECT_NEAR(page.di / std::max(r.di, 1.0 / r.di), 1.0, 0.03) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// High-purity samples: the normal cells of a tumour sample (a diploid, 90/6/4) beside a population
+// with a cycle of its own holding 90 to 95 % of the cells at D.I. 1.70 to 2.20 (62/23/15, 10 %
+// debris, 3 % aggregates), and the real RPE 13 h culture (3 % of its cells in S) beside a copy of
+// itself stretched by 2.00 holding 85 % of the events. Through File, Open (ASCII) and AutoFit the
+// page names the population at its D.I., the lower G0/G1 the diploid. Before, the population's G1
+// was read as the diploid's G2/M ("A DNA-tetraploid population cannot be excluded. The D.I. 2.00
+// peak (86.8% of cells) is taken as diploid G2. The diploid %S=0."; at D.I. 2.20, "No abnormal DNA
+// content is observed."): the doublets of its own G1 land on its G2, and a population holding
+// three times the diploid G1's cells was taken as that G1's G2/M whatever its cycle.
+TEST_F(PeakShapes, AHighPurityPopulationWithItsOwnCycleIsNamedAtItsDI) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    struct Row {
+        double di, share, cv, events;
+        uint32_t seed;
+    };
+    for (const Row& r : {Row{2.00, 0.90, 4.0, 20000, 10170}, Row{2.15, 0.95, 6.0, 100000, 10269}, Row{2.20, 0.95, 3.0, 20000, 10294},
+                         Row{1.70, 0.90, 6.0, 20000, 10112}}) {
+        SCOPED_TRACE(testing::Message() << "D.I. " << r.di << ", " << r.share << " of the cells, CV " << r.cv << ", seed " << r.seed);
+        HistogramSpec shape;
+        shape.totalEvents = r.events;
+        shape.debrisFraction = 0.10;
+        shape.aggregateFraction = 0.03;
+        shape.seed = r.seed;
+        shape.populations = {Population{.g1Mean = 45, .cv = r.cv, .pctG1 = 90, .pctS = 6, .pctG2 = 4, .share = 1 - r.share},
+                             Population{.g1Mean = 45 * r.di, .cv = r.cv, .pctG1 = 62, .pctS = 23, .pctG2 = 15, .share = r.share}};
+        const Page page = OpenAndAutoFit(WriteCounts(testsupport::MakeHistogram(shape), "pure" + std::to_string(r.seed) + ".txt"));
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.model, 'T') << page.text;
+        EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
+        EXPECT_EQ(page.text.find("is taken as diploid G2."), std::string::npos) << page.text;
+        EXPECT_NEAR(page.g1, 45.0, 1.0) << page.text;
+        EXPECT_NEAR(page.di / r.di, 1.0, 0.03) << page.text;
+    }
+    const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
+    const testsupport::RealSource* source = Named(sources, "rpe-13h.256");
+    ASSERT_NE(source, nullptr);
+    for (const auto& [gain, events, seed] : {std::tuple{0.90, 20000, 11012u}, std::tuple{1.00, 100000, 11013u}}) {
+        SCOPED_TRACE(testing::Message() << "rpe-13h.256 beside its copy at D.I. 2.00, gain " << gain << ", seed " << seed);
+        const Page page = OpenAndAutoFitRealShaped(*source, {.gain = gain, .di = 2.00, .share = 0.85, .events = events, .seed = seed});
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.model, 'T') << page.text;
+        EXPECT_NE(page.text.find("A near-tetraploid aneuploid DNA content is observed."), std::string::npos) << page.text;
+        EXPECT_NEAR(page.g1 / (source->g1 * gain), 1.0, 0.05) << page.text;
+        EXPECT_NEAR(page.di / 2.00, 1.0, 0.03) << page.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
