@@ -902,6 +902,10 @@ bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double
     const double sd = std::fabs(cv) / 100.0;
     if (!(g1 > 0.0) || !(g2 > g1) || !(sd > 0.0)) return false;
     if (!(std::fabs(g2 - g1 * DefaultG2G1Ratio()) < kG2PlaceSDs * sd * g2)) return false;
+    // Its G2 as fitted holds that share of its cells itself: a "cycle" whose S phase is the hump of
+    // the sample's triplets and G1 + G2/M doublets at 3C to 6C, its G2 next to empty, is the
+    // diploid's aggregates (a sample a quarter of whose events are aggregates).
+    if (!(pctG2 >= kOwnCycleBeyondDoubletsPct)) return false;
     return CycleBeyondOwnAggregates(g1, sd * g1, g2, sd * g2, P(2) - kCellsFromG1SDs * std::fabs(P(3)), pctS, pctG2) >=
            kOwnCycleBeyondDoubletsPct;
 }
