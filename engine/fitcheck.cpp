@@ -248,12 +248,6 @@ int PeaksToAskAbout(Peak (&peaks)[8]) {
 }
 }  // namespace
 
-bool UnfittedPeakInsideCycles(double* channel) {
-    Peak peaks[8];
-    const int count = PeaksToAskAbout(peaks);
-    return count >= 0 && PeakInsideCycles(peaks, count, FittedCycles(), channel);
-}
-
 bool TrueG1BelowFittedG1(double* channel) {
     Peak peaks[8];
     const int count = PeaksToAskAbout(peaks);

@@ -47,10 +47,6 @@ enum class FitFault : int16_t {
 // types 2 and 4) have no cycle and pass.
 FitFault CheckFittedCycles();
 
-// Whether the histogram's tallest peak lies inside the fitted cycles, under no fitted peak (a
-// population or standard counted as S phase); its channel value in *channel.
-bool UnfittedPeakInsideCycles(double* channel);
-
 // Whether the current one-cycle fit has its G1 on the G2 peak of cells whose G1 peak, left
 // unfitted, is the histogram's tallest point at half its place (the G1 mean over the cycle's
 // G2/G1 ratio); that peak's channel value in *channel.

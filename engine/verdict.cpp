@@ -29,10 +29,10 @@ bool Fired(VerdictRule rule) {
     return true;
 }
 constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak", "swap", "g1ong2",
-                                      "shape", "explained", "g1below", "tallest", "unfitted", "g1split",
+                                      "shape", "explained", "g1below", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
-                                      "samesds", "owncells", "humpg2", "broadbelow"};
+                                      "samesds", "humpg2", "broadbelow"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -89,11 +89,8 @@ bool PeakModeIs(const char* mode) { return TextView(cPeakParams.PeakMode) == mod
 // histogram of the tables gained a population between 5 and 10. One value serves every
 // comparison: a second population is earned or it is not.
 constexpr double kMinEvidence = 5.0;
-// And it holds cells of its own outside the other peak's flank (this many of that peak's SDs
-// from its centre): at least this share of the two peaks' cells. A tail or heavier flanks put all
-// of a second Gaussian's cells inside them.
+// A peak's flank: this many of its SDs from its centre.
 constexpr double kFlankSDs = 2.0;
-constexpr double kOwnCellsShare = 0.02;
 // Where the one-population reading is another curve under the peak (the S phase and debris, the
 // sample's own doublets), the peak's cells of its own are at least this share of the counts on it
 // (within `kFlankSDs` of its SDs): the explanation holds less than half of them.
@@ -550,16 +547,7 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
     if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2) && VerdictRuleOn(VerdictRule::SameG1SDs))
         return true;
-    const bool secondAbove = two.m2 > two.m1;
-    const auto outside = [&](double mean, double sd, double from, double fromSd, bool above) {
-        const double z = ((above ? from + kFlankSDs * fromSd : from - kFlankSDs * fromSd) - mean) / sd;
-        return above ? 1.0 - Phi(z) : Phi(z);
-    };
-    const double both = two.area1 + two.area2;
-    const double own1 = two.area1 * outside(two.m1, two.s1, two.m2, two.s2, !secondAbove);
-    const double own2 = two.area2 * outside(two.m2, two.s2, two.m1, two.s1, secondAbove);
-    if (!(both > 0.0) || (std::min(own1, own2) < kOwnCellsShare * both && VerdictRuleOn(VerdictRule::OwnCellsShare)))
-        return true;
+    if (!(two.area1 + two.area2 > 0.0)) return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
     const double twoCriterion = two.chi + kTwoPeaksParams * std::log(static_cast<double>(n));
@@ -1082,11 +1070,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // fitted again from that G1.
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
-        } else if (on(R::TallestPeak) && oneCycle && !populationTried && fault == FitFault::TallestUnfitted && UnfittedPeakInsideCycles(&v.addAt) && Fired(R::TallestPeak)) {
-            // One cycle that counts the histogram's tallest peak as S phase: that peak is tried as
-            // a population of its own before the fit is called failed.
-            v.next = AutomaticNext::AddPopulation;
-            v.why = AutomaticWhy::TallestPeakUnfitted;
         } else if (on(R::LeftOutPeak) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
                    UnfittedPeakKept(&v.addAt) && Fired(R::LeftOutPeak)) {
             v.next = AutomaticNext::AddPopulation;

@@ -25,7 +25,6 @@ enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, Ap
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
-    TallestPeakUnfitted,        // one cycle counts the histogram's tallest peak as S phase
     G1OnG2Peak,                 // a cycle's G1 stands on the G2/M peak of cells whose G1 peak, at
                                 // half its place, it leaves out
     PeakUnfitted,               // one cycle leaves a peak of its own out
@@ -162,7 +161,6 @@ enum class VerdictRule {
     PeakShape,          // "shape": a second population that is the G1 peak's shape folded
     PlaceExplained,     // "explained": a peak left out where a population was folded back stands
     G1Below,            // "g1below": one cycle's G1 moved from a G2/M peak to its own G1 below
-    TallestPeak,        // "tallest": the tallest peak counted as S phase tried as a population
     LeftOutPeak,        // "unfitted": a peak the first one-cycle fit leaves out tried as a population
     G1Split,            // "g1split": a one-cycle G1 missed as two peaks tried as two populations
     FourCPeak,          // "fourc": a 4C peak the one cycle misses tried as a population
@@ -177,7 +175,6 @@ enum class VerdictRule {
     CloseStart,         // "close": a population tried close to the G1 starts both peaks narrow
     HeavyDebris,        // "heavydebris": under heavy debris a tetraploid G2 must hold 3 % of cells
     SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
-    OwnCellsShare,      // "owncells": two G1s without 2 % of cells each outside the other's flank are one
     HumpG2,             // "humpg2": a broad peak below the G1 whose G2 the counts show is a population
     BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
     Count
