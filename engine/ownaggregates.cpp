@@ -86,14 +86,6 @@ int LastElement() { return std::clamp<int>(cPeakParams.iLastChannel, 1, kChannel
 
 }  // namespace
 
-namespace {
-
-// The shares (0..1) of the counts on a population's G2 peak and between its G1 and G2 peaks that
-// the doublets of the histogram's own events do not account for (see ShareBeyondOwnAggregates).
-struct BeyondOwnAggregates {
-    double onG2 = 1.0, between = 1.0;
-};
-
 BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom) {
     const int last = LastElement();
     if (!(g1 > 0.0) || !(g2 > g1) || !(sd1 > 0.0) || !(sd2 > 0.0) || g2 - kPeakSDs * sd2 > last - 1) return {};
@@ -124,9 +116,7 @@ BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2,
     amplitude = std::max(amplitude, 0.0);
     BeyondOwnAggregates beyond;
     beyond.onG2 = doublets.ShareBeyond(amplitude, g2, sd2, from, to);
-    // An S phase is a plateau between the peaks: the counts beyond the doublets are taken at the
-    // level of their median channel over the channels between, so that another population's peak
-    // standing there (on fewer than half of them) is not counted as S phase.
+    // The S phase between the peaks at the level of its median channel.
     double counts = 0.0;
     std::vector<double> level;
     for (int c = from; c < peakFrom; ++c) {
@@ -141,17 +131,6 @@ BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2,
         beyond.between = 0.0;
     }
     return beyond;
-}
-
-}  // namespace
-
-double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom) {
-    return MeasureBeyondOwnAggregates(g1, sd1, g2, sd2, cellsFrom).onG2;
-}
-
-double CycleBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom, double pctS, double pctG2) {
-    const BeyondOwnAggregates beyond = MeasureBeyondOwnAggregates(g1, sd1, g2, sd2, cellsFrom);
-    return std::max(pctS, 0.0) * beyond.between + std::max(pctG2, 0.0) * beyond.onG2;
 }
 
 std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2) {

@@ -7,25 +7,28 @@
 
 #include <vector>
 
-// The share (0..1) of the counts on a peak at `g2` (within two of its SDs `sd2`) that the
-// doublets of the histogram's own events do not account for, where a population with its G1 at
-// `g1` (SD `sd1`) has its G2 there. The doublets are the histogram convolved with itself, set on
-// the population's own G2/G1 ratio (instruments put a doublet of a peak a little below twice
-// it), and taken as many as the counts allow: nowhere between the two peaks (in thirds) nor on
-// the G2 peak more than is there. A margin of two Poisson SDs of the peak's counts is left to
-// chance. 1 where nothing can be told (no counts, peaks outside the histogram). Only the events
-// from channel value `cellsFrom` up (the diploid G1 peak's lower flank) are paired: debris stuck
-// to cells forms no peak, and a third of the events in debris would spread the doublets thin
-// between the peaks, where the counts then hold them to a fraction of those on the G2.
-double ShareBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom);
-
-// The percentage of a population's cells that its S phase and its G2 hold beyond the doublets of
-// the histogram's own events (taken as many as the counts allow, as above): `pctS` times the
-// share of the counts between its G1 and G2 peaks that they do not account for, plus `pctG2`
-// times that share of the counts on its G2 peak. Where a population's G1 peak is the tallest of
-// the histogram, the doublets of its G1 land on its G2 and may take all of it; its S phase
-// between the peaks, which no doublets of its G1 make, still shows its cycle.
-double CycleBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom, double pctS, double pctG2);
+// The shares (0..1) of the counts a population's cycle holds that the doublets of the histogram's
+// own events do not account for, where the population has its G1 at `g1` (SD `sd1`) and its G2 at
+// `g2` (SD `sd2`): `onG2` of the counts on its G2 peak (within two of its SDs), `between` of the
+// counts between its two peaks, taken at the level of their median channel (an S phase is a
+// plateau; another population's peak standing there on fewer than half of them is not counted).
+// The doublets are the histogram convolved with itself, set on the population's own G2/G1 ratio
+// (instruments put a doublet of a peak a little below twice it), and taken as many as the counts
+// allow: nowhere between the two peaks (in thirds) nor on the G2 peak more than is there. A
+// margin of two Poisson SDs of the counts is left to chance. 1 where nothing can be told (no
+// counts, peaks outside the histogram). Only the events from channel value `cellsFrom` up (the
+// diploid G1 peak's lower flank) are paired: debris stuck to cells forms no peak, and a third of
+// the events in debris would spread the doublets thin between the peaks, where the counts then
+// hold them to a fraction of those on the G2.
+struct BeyondOwnAggregates {
+    double onG2 = 1.0, between = 1.0;
+    // The percentage of the population's cells that its S phase (`pctS`) and its G2 (`pctG2`)
+    // hold beyond the doublets. Where its G1 peak is the tallest of the histogram, the doublets
+    // of its G1 land on its G2 and may take all of it; its S phase, which no doublets of its G1
+    // make, still shows its cycle.
+    double Cycle(double pctS, double pctG2) const { return (pctS > 0.0 ? pctS : 0.0) * between + (pctG2 > 0.0 ? pctG2 : 0.0) * onG2; }
+};
+BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2, double sd2, double cellsFrom);
 
 // The doublets of the sample's own cells above the diploid G2 peak (at `dipG2`, SD `dipSD2`, its G1
 // at `dipG1`), element c at channel value c (0 .. the analysis range's last channel), at unit

@@ -208,9 +208,9 @@ bool DiploidG2WithoutItsCells(int population) {
     const auto beyondAggregates = [&] {
         if (!AutomaticallyJudged()) return true;
         const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
-        const double anCV = (population == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
-        return ShareBeyondOwnAggregates(g1, g1 * anCV, g2, g2 * anCV, P(2) - 3.0 * sd1) >= kOwnG2BeyondAggregates ||
-               CycleBeyondOwnDoublets(g1, g2, anCV * 100.0, pctS, pctG2) ||
+        const double anCV = population == 1 ? av.dblAn1CV : av.dblAn2CV;
+        const BeyondOwnAggregates beyond = PopulationBeyondOwnDoublets(g1, g2, anCV);
+        return beyond.onG2 >= kOwnG2BeyondAggregates || CycleBeyondOwnDoublets(g1, g2, anCV, pctS, pctG2, beyond) ||
                !VerdictRuleOn(VerdictRule::G2BeyondAggregates);
     };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && pctS >= kOwnCyclePct &&

@@ -886,16 +886,29 @@ constexpr double kCellsFromG1SDs = 3.0;
 constexpr double kG2PlaceSDs = 1.0;
 }  // namespace
 
-bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2) {
+namespace {
+// Where the population's G2 stands for a cycle of its own to be asked about.
+bool G2AtItsPlace(double g1, double g2, double cv, double pctG2) {
     const double sd = std::fabs(cv) / 100.0;
     if (!(g1 > 0.0) || !(g2 > g1) || !(sd > 0.0)) return false;
-    if (!(std::fabs(g2 - g1 * DefaultG2G1Ratio()) < kG2PlaceSDs * sd * g2)) return false;
     // Its G2 as fitted holds that share of its cells itself: a "cycle" whose S phase is the hump of
     // the sample's triplets and G1 + G2/M doublets at 3C to 6C, its G2 next to empty, is the
     // diploid's aggregates (a sample a quarter of whose events are aggregates).
-    if (!(pctG2 >= kOwnCycleBeyondDoubletsPct)) return false;
-    return CycleBeyondOwnAggregates(g1, sd * g1, g2, sd * g2, P(2) - kCellsFromG1SDs * std::fabs(P(3)), pctS, pctG2) >=
-           kOwnCycleBeyondDoubletsPct;
+    return std::fabs(g2 - g1 * DefaultG2G1Ratio()) < kG2PlaceSDs * sd * g2 && pctG2 >= kOwnCycleBeyondDoubletsPct;
+}
+}  // namespace
+
+BeyondOwnAggregates PopulationBeyondOwnDoublets(double g1, double g2, double cv) {
+    const double sd = std::fabs(cv) / 100.0;
+    return MeasureBeyondOwnAggregates(g1, sd * g1, g2, sd * g2, P(2) - kCellsFromG1SDs * std::fabs(P(3)));
+}
+
+bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2, const BeyondOwnAggregates& beyond) {
+    return G2AtItsPlace(g1, g2, cv, pctG2) && beyond.Cycle(pctS, pctG2) >= kOwnCycleBeyondDoubletsPct;
+}
+
+bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2) {
+    return G2AtItsPlace(g1, g2, cv, pctG2) && PopulationBeyondOwnDoublets(g1, g2, cv).Cycle(pctS, pctG2) >= kOwnCycleBeyondDoubletsPct;
 }
 
 bool FourCPeakMissed(double* channel) {

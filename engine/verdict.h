@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/fitcheck.h"
+#include "engine/ownaggregates.h"
 
 // What an automatic run does with a fit whose figures were just computed, and why.
 enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak, G1Below };
@@ -103,8 +104,14 @@ constexpr double kOwnCycleBeyondDoubletsPct = 2.0 * kOwnCyclePct;
 
 // Whether the population of the current fit with its G1 at `g1`, its G2 at `g2` (channel values),
 // its CV and the percentages of its cells in S and G2 has a cycle of its own beyond the doublets
-// of the sample's own events. Its G2 counts only where it stands where the G2 of that G1 stands.
+// of the sample's own events (`beyond`, as `PopulationBeyondOwnDoublets` measures them). Its G2
+// counts only where it stands where the G2 of that G1 stands.
+bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2, const BeyondOwnAggregates& beyond);
+// The same, measuring the doublets only where the G2 stands there.
 bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2);
+// The counts of that population's cycle beyond the doublets of the sample's own cells (the
+// events from the diploid G1 peak's lower flank up).
+BeyondOwnAggregates PopulationBeyondOwnDoublets(double g1, double g2, double cv);
 
 // An automatic run fits again at most this often after its first fit: its callers step that
 // many refits at most.
