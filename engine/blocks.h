@@ -14,6 +14,7 @@
 #include "engine/arrays.h"
 
 constexpr int kChannels = 513;  // channel arrays: element 1 is channel 0, element 513 channel 512
+constexpr int kFitParams = 28;  // the fit's parameter slots, 1-based
 
 // ---------------------------------------------------------------------------------------------
 // Result, histogram, data and control blocks
@@ -206,7 +207,7 @@ struct RegionMask {
 // ---------------------------------------------------------------------------------------------
 
 struct FitArrays {
-    Arr1x2<double, 28, kChannels> FitDeriv;  // (parameter k, point i)
+    Arr1x2<double, kFitParams, kChannels> FitDeriv;  // (parameter k, point i)
     double unusedD;
     double dblB1SD;
     double dblB2SD;
@@ -254,8 +255,8 @@ struct FitArrays {
 };
 
 struct FitParams {
-    Arr1<double, 28> FitParam;
-    Arr1<double, 28> FitParamError;
+    Arr1<double, kFitParams> FitParam;
+    Arr1<double, kFitParams> FitParamError;
     double dblBkgDebrisAmp;
     double unused1;
     double dblBkgDebrisSlope;
@@ -270,7 +271,7 @@ struct FitParams {
     Arr1<double, kChannels> StepWeight;
     ColMajor1<double, 25> Alpha;
     Arr1<double, 25> Beta;
-    Arr1<double, 28> TrialParam;
+    Arr1<double, kFitParams> TrialParam;
 };
 
 struct FitMisc {

@@ -30,14 +30,13 @@ void ResetFitHooks() {
 }
 EngineResetRegistration gResetHooks(&ResetFitHooks);
 
-constexpr int kParams = 28;
 
 // Writes a tied entry of the trial vector when its index names a parameter.
 void SetTrial(int16_t index, double value) {
-    if (index >= 1 && index <= kParams) cFitParams.TrialParam(index) = value;
+    if (index >= 1 && index <= kFitParams) cFitParams.TrialParam(index) = value;
 }
 double Accepted(int16_t index) {
-    return (index >= 1 && index <= kParams) ? cFitParams.FitParam(index) : 0.0;
+    return (index >= 1 && index <= kFitParams) ? cFitParams.FitParam(index) : 0.0;
 }
 
 // Number of fit points as an index bound: never past the channel arrays.

@@ -21,7 +21,6 @@ namespace {
 void ResetModelFactors() { gModelFactors = ModelFactors{}; }
 EngineResetRegistration gResetFactors(&ResetModelFactors);
 
-constexpr int kParams = 28;
 
 // Table value at a computed index argument (already including the +1.5): 0 when the argument
 // is not finite or the index lies outside 1..2001.
@@ -41,7 +40,7 @@ inline double ExpDecay(double t) { return TableAt(t * 222.22222 + 1.5); }
 // without the library call the compiler makes of fmax: it is taken several times at every point.
 inline double AtLeast(double v, double floor) { return v >= floor ? v : floor; }
 
-inline int ValidIndex(int k) { return (k >= 1 && k <= kParams) ? k : 0; }
+inline int ValidIndex(int k) { return (k >= 1 && k <= kFitParams) ? k : 0; }
 
 // Integer part of a channel-like value, bounded so that no non-finite or huge value is
 // converted to an integer.
@@ -130,13 +129,13 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
     if (i > kChannels) i = kChannels;
 
     // Working copy, 1-based; element 0 stands in for an index that is not allocated.
-    double P[kParams + 1];
+    double P[kFitParams + 1];
     P[0] = 0.0;
-    for (int k = 1; k <= kParams; ++k) P[k] = params[k - 1];
+    for (int k = 1; k <= kFitParams; ++k) P[k] = params[k - 1];
 
     double sink = 0.0;
     auto D = [&](int k) -> double& {
-        if (k >= 1 && k <= kParams) return fa.FitDeriv(k, i);
+        if (k >= 1 && k <= kFitParams) return fa.FitDeriv(k, i);
         sink = 0.0;
         return sink;
     };
@@ -497,5 +496,5 @@ void CFIT_MODEL(int16_t* point, double* params, int16_t updateFlag) {
 
     cFitMisc.FitCurveWork(i) = Y;
     *point = static_cast<int16_t>(i);
-    for (int k = 1; k <= kParams; ++k) params[k - 1] = P[k];
+    for (int k = 1; k <= kFitParams; ++k) params[k - 1] = P[k];
 }

@@ -33,8 +33,6 @@ void ResetPeakAnalysisStatics() {
 }
 EngineResetRegistration gResetPeakAnalysis(&ResetPeakAnalysisStatics);
 
-constexpr double kNoPeakCV = 33.0;
-
 // Truncation toward zero that never converts a NaN or an out-of-range value: such values give
 // the nearest end of the int range (NaN gives `nanValue`).
 int TruncI(double x, int nanValue = 0) {

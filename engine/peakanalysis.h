@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The CV the peak analysis gives a peak it could not measure (and the search a candidate without one).
+constexpr double kNoPeakCV = 33.0;
+
 extern double dblPolyA0, dblPolyA1, dblPolyA2;  // level = a0 + a1*c + a2*c*c (c 1-based)
 extern int16_t lgPeakFitDone;
 extern double dblPeakPos;          // refined peak position

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr double kInvalidCV = 15.0;   // a CV at or above this is no valid peak
-constexpr double kNoPeakCV = 33.0;    // CV of a candidate the peak analysis could not measure
 
 // Shorthands for the fields the detection works on.
 double& P1() { return cPeakParams.dblDipG1Mean; }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kParams = 28;
 
 // Integer part toward zero, bounded to the range a short channel value can take; a value that
 // is not finite gives 0, so no detected position can turn into an undefined conversion.
@@ -37,7 +36,7 @@ double Bad(int c) { return (c >= 1 && c <= kChannels) ? cFitMisc.BadCurveWork(c)
 // Parameter k of `FitParam`; an index that is not allocated reads and writes a scratch value.
 double& FP(int k) {
     static double scratch;
-    if (k >= 1 && k <= kParams) return cFitParams.FitParam(k);
+    if (k >= 1 && k <= kFitParams) return cFitParams.FitParam(k);
     scratch = 0.0;
     return scratch;
 }
@@ -458,7 +457,7 @@ void CSTART_ESTIMATES() {
 
 void CBEGIN_FIT() {
     CSTART_ESTIMATES();
-    for (int k = 1; k <= kParams; ++k) cFitParams.FitParamError(k) = 0.0;
+    for (int k = 1; k <= kFitParams; ++k) cFitParams.FitParamError(k) = 0.0;
     states = 1583;
     lgContinue = 1;
 }

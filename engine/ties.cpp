@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kParams = 28;
 
 // 1-based view of a 28-entry vector; an index that is not allocated reads and writes a scratch
 // entry instead of memory outside the vector.
@@ -21,7 +20,7 @@ struct Vec {
     double* v;
     double scratch = 0.0;
     double& operator[](int k) {
-        if (k >= 1 && k <= kParams) return v[k - 1];
+        if (k >= 1 && k <= kFitParams) return v[k - 1];
         scratch = 0.0;
         return scratch;
     }
@@ -193,7 +192,7 @@ void CTIE_TRIAL_PARAMS(double* v) {
     auto& ca = cCurveArrays;
     auto& f = gModelFactors;
     auto& FP = cFitParams.FitParam;
-    auto accepted = [&](int16_t ix) { return (ix >= 1 && ix <= kParams) ? FP(ix) : 0.0; };
+    auto accepted = [&](int16_t ix) { return (ix >= 1 && ix <= kFitParams) ? FP(ix) : 0.0; };
     const double ratio = cDataVars.dblG2G1Ratio;
     Vec V{v};
 
