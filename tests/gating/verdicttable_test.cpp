@@ -42,6 +42,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -78,6 +79,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"two real samples", 8},
     {"plainly shown second population", 37},
     {"one-population heavy aggregates", 23},
+    {"real-shaped with debris", 20},
 };
 
 using testsupport::HistogramSpec;
@@ -856,6 +858,89 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
         EXPECT_NEAR(o.di, r.otherG1 / r.g1, c.tolerance * r.otherG1 / r.g1) << o.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// One G0/G1 peak with heavier flanks (a fifth to a third of its cells at twice its SD), which
+// AutoFit's one cycle misses as two peaks: the population tried beside it ended on the diploid G1
+// itself, one narrow cycle and one broad on one place, and the page read "A near-diploid aneuploid
+// DNA content is observed." (the two peaks read there were the G1 and a bump three SDs off on a
+// flank's edge, which stood as two populations whatever the shape). Each page reads one
+// population now. Beside them, populations the same question keeps: a 35 % yeast population at
+// D.I. 1.15 beside an RPE culture and a generated one at D.I. 1.15, CV 5 %, both found at their D.I.
+TEST_F(VerdictTable, TwoCyclesOnOneFlankedG1PeakReadOnePopulation) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const OneSpec flanked[] = {
+        {.g1 = 66, .cv = 3, .peaks = {.heavyShare = 0.20, .heavyWidth = 2.0}, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .triplets = 0.3},
+        {.g1 = 53, .cv = 3, .peaks = {.heavyShare = 0.35, .heavyWidth = 2.0}, .pctG1 = 45, .pctS = 25, .pctG2 = 30, .debris = 0.2, .triplets = 0.3},
+    };
+    const uint32_t seeds[] = {3072, 3146};
+    int k = 0;
+    for (int i = 0; i < 2; ++i) {
+        const Row r = OnePopulationRow("heavy flanks", flanked[i], seeds[i]);
+        SCOPED_TRACE(r.id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("flanked-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+        EXPECT_FALSE(NamesAPopulation(o.text)) << o.text;
+    }
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources), generated = TwoPopulationsGrid();
+    const std::pair<const Grid*, const char*> kept[] = {
+        {&real, "rpe-13h.256 beside A01-A02.512 at D.I. 1.15, 0.35 of the events, 20000 events"},
+        {&generated, "D.I. 1.15, 0.50 of the cells, CV 5.0, right tail 1.0 SD, debris 0.00, aggregates 0.12, 100000 events"},
+    };
+    for (const auto& [grid, id] : kept) {
+        SCOPED_TRACE(id);
+        Row r;
+        for (const auto& make : *grid) {
+            r = make();
+            if (r.id.rfind(id, 0) == 0) break;
+        }
+        ASSERT_EQ(r.id.rfind(id, 0), 0u);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("kept-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The RPE cultures (13 h and 6 h after release) re-binned at gains 0.8 to 1.25 over a fifth to a
+// half of their events in debris, falling from the first channel (a fifth of the channels per
+// e-fold): one population each. Under the debris the one cycle leaves the 13 h culture's G0/G1
+// shoulder (its cells entering S) out as a peak, and a population tried there can stand as a
+// near-diploid one at D.I. 1.04 to 1.16: the split of a real RPE G0/G1 that pages read.
+Grid RealShapedDebrisGrid(const std::vector<testsupport::RealSource>& sources) {
+    Grid grid;
+    int i = 0;
+    for (const auto& s : sources) {
+        if (s.name.rfind("rpe", 0) != 0) continue;
+        for (double gain : {0.80, 0.90, 1.00, 1.10, 1.25})
+            for (double debris : {0.20, 0.35, 0.50})
+                for (int events : {20000, 100000}) {
+                    const uint32_t seed = 13000 + static_cast<uint32_t>(i++);
+                    grid.push_back([&s, gain, debris, events, seed] {
+                        std::vector<double> expected = testsupport::RealShapedExpected(s, {.gain = gain, .events = events, .seed = seed});
+                        double sum = 0.0, norm = 0.0;
+                        for (double v : expected) sum += v;
+                        const double decay = 0.2 * static_cast<double>(expected.size());
+                        for (std::size_t c = 0; c < expected.size(); ++c) norm += std::exp(-static_cast<double>(c) / decay);
+                        for (std::size_t c = 0; c < expected.size(); ++c)
+                            expected[c] += debris / (1.0 - debris) * sum * std::exp(-static_cast<double>(c) / decay) / norm;
+                        Row r;
+                        r.id = s.name + ", gain " + Fixed(gain) + ", debris " + Fixed(debris) + ", " + std::to_string(events) + " events, seed " +
+                               std::to_string(seed);
+                        r.counts = testsupport::DrawEvents(expected, events, seed);
+                        r.g1 = s.g1 * gain;
+                        return r;
+                    });
+                }
+    }
+    return grid;
+}
+
+TEST_F(VerdictTable, RealShapedWithDebris) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    RunClass("real-shaped with debris", Pick(RealShapedDebrisGrid(sources), 24));
 }
 
 // The rows of every class above whose second population the counts plainly show, scored by that
