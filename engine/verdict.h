@@ -39,6 +39,7 @@ enum class AutomaticWhy {
                                 // the diploid G2 off its ratio, or the sample's own aggregates
     PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
+    G2OffItsRatio,              // one cycle's G2 stands off its G1's ratio on another population's G1
 };
 
 struct AutomaticVerdict {
@@ -184,6 +185,7 @@ enum class VerdictRule {
     SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
     HumpG2,             // "humpg2": a broad peak below the G1 whose G2 the counts show is a population
     BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
+    G2OffRatio,         // "g2ratio": one cycle's G2 fitted far off its G1's ratio tried as a population
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

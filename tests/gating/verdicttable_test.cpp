@@ -858,6 +858,42 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A yeast G1 beside a second sample whose narrow G0/G1 stands at D.I. 1.3 to 2.2: the one cycle
+// fitted first put its G2 on that peak, at 1.7 to 2.2 times its G1 where the yeast's own G2/M
+// stands at twice it, and the page counted the population as the diploid's G2 or failed. Opened
+// with File, Open (ASCII) and fitted with AutoFit, the population is on the page at its D.I.
+// with the yeast's G1 as the diploid.
+TEST_F(VerdictTable, ANarrowPeakTheOneCycleTookForItsG2IsOnThePage) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources), shaped = RealShapedTwoGrid(sources);
+    const std::pair<const Grid*, const char*> cases[] = {
+        {&real, "A01-A02.512 beside rpe-13h.256 at D.I. 1.45, 0.50 of the events"},
+        {&real, "A01-A02.512 beside brdu-Data.001.512 at D.I. 1.45, 0.50 of the events"},
+        {&real, "A01-A01.512 beside rpe-6h.256 at D.I. 1.30, 0.20 of the events"},
+        {&shaped, "A01-A02.512, D.I. 2.20, 0.35 of the events, gain 0.90"},
+    };
+    int k = 0;
+    for (const auto& [grid, id] : cases) {
+        SCOPED_TRACE(id);
+        Row r;
+        for (const auto& make : *grid) {
+            r = make();
+            if (r.id.rfind(id, 0) == 0) break;
+        }
+        ASSERT_EQ(r.id.rfind(id, 0), 0u);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("offratio-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
+        EXPECT_EQ(o.text.find("is taken as diploid G2"), std::string::npos) << o.text;
+        EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
+        EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
+        EXPECT_NEAR(o.di, r.otherG1 / r.g1, 0.03 * r.otherG1 / r.g1) << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // The rows of every class above whose second population the counts plainly show, scored by that
 // rule alone (each class also prints and writes its own such rows: under TARLON_VERDICT_TABLE_ALL
 // the whole count comes from those, and this class does not run its rows again).
