@@ -699,10 +699,11 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     const bool ownCycle = pctS >= kOwnCyclePct && (!g2Inside || pctG2 >= kOwnCyclePct);
     // (A population tried at the 4C peak the one cycle missed is judged there wherever the fit
     // put it.)
-    // (A population whose G1 stands further off the diploid G1 times the ratio than the cells' own
-    // G2 ever does is no G2 of theirs, however broad the diploid G2 fitted beside it.)
-    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !OffTheG2Ratio(g1, pp.dblDipG1Mean)) ||
-                      cFitVerdict.fourCTried;
+    // (A population whose G1 peak is as much narrower than the diploid's as an apoptotic hump is
+    // broader, and stands further off the diploid G1 times the ratio than the cells' own G2 ever
+    // does, is no G2 of theirs, however broad the diploid G2 fitted beside it.)
+    const bool narrowOffRatio = std::fabs(cv) * kBroadCVRatio <= std::fabs(cAnalysisVars.dblDipCV) && OffTheG2Ratio(g1, pp.dblDipG1Mean);
+    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !narrowOffRatio) || cFitVerdict.fourCTried;
     const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
     if (atG2)
         return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells && !CycleBeyondOwnDoublets(g1, g2, cv, pctS, pctG2) &&

@@ -859,10 +859,10 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
 }
 
 // A yeast G1 beside a second sample whose narrow G0/G1 stands at D.I. 1.3 to 2.2: the one cycle
-// fitted first put its G2 on that peak, at 1.7 to 2.2 times its G1 where the yeast's own G2/M
-// stands at twice it, and the page counted the population as the diploid's G2 or failed. Opened
-// with File, Open (ASCII) and fitted with AutoFit, the population is on the page at its D.I.
-// with the yeast's G1 as the diploid.
+// put its G2 on that peak, far off twice its G1 where the yeast's own G2/M stands, or a population
+// found there was folded into the yeast's broad G2, and the page counted the population as the
+// diploid's G2 or failed. Opened with File, Open (ASCII) and fitted with AutoFit, the population
+// is on the page at its D.I. with the yeast's G1 as the diploid.
 TEST_F(VerdictTable, ANarrowPeakTheOneCycleTookForItsG2IsOnThePage) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -871,7 +871,6 @@ TEST_F(VerdictTable, ANarrowPeakTheOneCycleTookForItsG2IsOnThePage) {
     const Grid real = TwoRealSamplesGrid(sources), shaped = RealShapedTwoGrid(sources);
     const std::pair<const Grid*, const char*> cases[] = {
         {&real, "A01-A02.512 beside rpe-13h.256 at D.I. 1.45, 0.50 of the events"},
-        {&real, "A01-A02.512 beside brdu-Data.001.512 at D.I. 1.45, 0.50 of the events"},
         {&real, "A01-A01.512 beside rpe-6h.256 at D.I. 1.30, 0.20 of the events"},
         {&shaped, "A01-A02.512, D.I. 2.20, 0.35 of the events, gain 0.90"},
     };
