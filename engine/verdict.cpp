@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "oneplace"};
+                                      "oneplace", "g2ratio"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -667,6 +667,33 @@ constexpr double kG2InsideSDs = 2.0;
 // a diploid at most 1.34 times, two populations at most 1.13 times.
 constexpr double kG2mOverG1 = 3.0;
 
+// A cycle's own G2/M peak stands at its G0/G1 times the sample's G2/G1 ratio: the first one-cycle
+// fits of the one-population histograms of the tables put it within 5 % of that ratio (a right
+// tail moves the G1 mean a little; only a G1 a score of channels from the first strays further),
+// well inside the 1.7 to 2.3 times the fit allows it. A G2 further off than this share of the
+// ratio was drawn there by a peak of its own: the G0/G1 of a second population at D.I. 1.3 to
+// 2.3, often a narrow peak beside a broad diploid one, whose cells a page then counted as the
+// diploid's G2 with no S phase of their own.
+constexpr double kG2OffRatioShare = 0.075;
+
+// Whether a peak at `g2` stands that far off the G1 at `g1` times the ratio.
+bool OffTheG2Ratio(double g2, double g1) {
+    const double ratio = DefaultG2G1Ratio();
+    return g1 > 0.0 && ratio > 1.0 && std::fabs(g2 / (g1 * ratio) - 1.0) >= kG2OffRatioShare && VerdictRuleOn(VerdictRule::G2OffRatio);
+}
+
+// Whether the current one-cycle fit put its G2 peak that far off its G1 times the ratio, where no
+// G2/M of its cells stands: on the G0/G1 peak of another population. That peak's place (the
+// fitted G2 mean) in *channel.
+bool G2OffItsRatio(double* channel) {
+    const auto& fa = cFitArrays;
+    if (fa.cModelLetter != 'N') return false;
+    const double g1 = P(2), g2 = P(fa.ixG2Mean);
+    if (!(g1 > 0.0) || !(g2 > g1) || !(cAnalysisVars.dblDipPctG2 > 0.0) || !OffTheG2Ratio(g2, g1)) return false;
+    if (channel != nullptr) *channel = g2;
+    return true;
+}
+
 // Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
 // phases, `g1Cells` the cells of its G0/G1 peak as the product of its two percentages) is one the
 // counts explain without it: at the diploid G2 without a cycle of its own, or holding
@@ -686,7 +713,11 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     const bool ownCycle = pctS >= kOwnCyclePct && (!g2Inside || pctG2 >= kOwnCyclePct);
     // (A population tried at the 4C peak the one cycle missed is judged there wherever the fit
     // put it.)
-    const bool atG2 = std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 || cFitVerdict.fourCTried;
+    // (A population whose G1 peak is as much narrower than the diploid's as an apoptotic hump is
+    // broader, and stands further off the diploid G1 times the ratio than the cells' own G2 ever
+    // does, is no G2 of theirs, however broad the diploid G2 fitted beside it.)
+    const bool narrowOffRatio = std::fabs(cv) * kBroadCVRatio <= std::fabs(cAnalysisVars.dblDipCV) && OffTheG2Ratio(g1, pp.dblDipG1Mean);
+    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !narrowOffRatio) || cFitVerdict.fourCTried;
     const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
     if (atG2)
         return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells && !CycleBeyondOwnDoublets(g1, g2, cv, pctS, pctG2) &&
@@ -1111,6 +1142,12 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // one into the diploid G2 already).
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
+        } else if (on(R::G2OffRatio) && oneCycle && !populationTried && fault == FitFault::None && G2OffItsRatio(&v.addAt) &&
+                   Fired(R::G2OffRatio)) {
+            // One cycle whose G2 stands on another population's G0/G1: that peak is tried as the
+            // population, and kept only where the two cycles earn it.
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::G2OffItsRatio;
         }
     } else if (on(R::ShownModel) && cycles) {
         // The model shown after the confidence models holds a population the first fit did not

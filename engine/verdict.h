@@ -39,6 +39,7 @@ enum class AutomaticWhy {
                                 // the diploid G2 off its ratio, or the sample's own aggregates
     PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
+    G2OffItsRatio,              // one cycle's G2 stands off its G1's ratio on another population's G1
 };
 
 struct AutomaticVerdict {
@@ -185,6 +186,7 @@ enum class VerdictRule {
     HumpG2,             // "humpg2": a broad peak below the G1 whose G2 the counts show is a population
     BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
     CyclesOnOnePlace,   // "oneplace": two cycles ending on one place are judged by the criterion, however far apart two peaks read
+    G2OffRatio,         // "g2ratio": one cycle's G2 fitted far off its G1's ratio tried as a population
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

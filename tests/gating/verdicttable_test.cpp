@@ -815,6 +815,16 @@ TEST_F(VerdictTable, TwoRealSamples) {
     RunClass("two real samples", Pick(TwoRealSamplesGrid(sources), 64));
 }
 
+// The first row of a grid whose id begins with `id` (the last row where none does).
+Row RowOf(const Grid& grid, const std::string& id) {
+    Row r;
+    for (const auto& make : grid) {
+        r = make();
+        if (r.id.rfind(id, 0) == 0) break;
+    }
+    return r;
+}
+
 // Second populations the one cycle stood above, or took for apoptotic cells: a broad G0/G1 (a
 // yeast sample, CV 12 to 18 %) below a culture of narrow peaks, the broad G0/G1 of a DNA/BrdU
 // sample below an RPE culture, and the few diploid cells below a population holding 95 % of the
@@ -845,11 +855,7 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Row r;
-        for (const auto& make : *c.grid) {
-            r = make();
-            if (r.id.rfind(c.id, 0) == 0) break;
-        }
+        const Row r = RowOf(*c.grid, c.id);
         ASSERT_EQ(r.id.rfind(c.id, 0), 0u);
         const Outcome o = OpenAndAutoFit(r, tmp.file("lower-" + std::to_string(k++) + ".txt"));
         EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
@@ -892,14 +898,41 @@ TEST_F(VerdictTable, TwoCyclesOnOneFlankedG1PeakReadOnePopulation) {
     };
     for (const auto& [grid, id] : kept) {
         SCOPED_TRACE(id);
-        Row r;
-        for (const auto& make : *grid) {
-            r = make();
-            if (r.id.rfind(id, 0) == 0) break;
-        }
+        const Row r = RowOf(*grid, id);
         ASSERT_EQ(r.id.rfind(id, 0), 0u);
         const Outcome o = OpenAndAutoFit(r, tmp.file("kept-" + std::to_string(k++) + ".txt"));
         EXPECT_EQ(o.kind, "correct") << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A yeast G1 beside a second sample whose narrow G0/G1 stands at D.I. 1.3 to 2.2: the one cycle
+// put its G2 on that peak, far off twice its G1 where the yeast's own G2/M stands, or a population
+// found there was folded into the yeast's broad G2, and the page counted the population as the
+// diploid's G2 or failed. Opened with File, Open (ASCII) and fitted with AutoFit, the population
+// is on the page at its D.I. with the yeast's G1 as the diploid.
+TEST_F(VerdictTable, ANarrowPeakTheOneCycleTookForItsG2IsOnThePage) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources), shaped = RealShapedTwoGrid(sources);
+    const std::pair<const Grid*, const char*> cases[] = {
+        {&real, "A01-A02.512 beside rpe-13h.256 at D.I. 1.45, 0.50 of the events"},
+        {&real, "A01-A01.512 beside rpe-6h.256 at D.I. 1.30, 0.20 of the events"},
+        {&shaped, "A01-A02.512, D.I. 2.20, 0.35 of the events, gain 0.90"},
+    };
+    int k = 0;
+    for (const auto& [grid, id] : cases) {
+        SCOPED_TRACE(id);
+        const Row r = RowOf(*grid, id);
+        ASSERT_EQ(r.id.rfind(id, 0), 0u);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("offratio-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
+        EXPECT_EQ(o.text.find("is taken as diploid G2"), std::string::npos) << o.text;
+        EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
+        EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
+        EXPECT_NEAR(o.di, r.otherG1 / r.g1, 0.03 * r.otherG1 / r.g1) << o.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }

@@ -10,6 +10,7 @@
 
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
+#include "engine/verdict.h"
 #include "input/eventstore.h"
 #include "inputtest.h"
 #include "support/dnahistfiles.h"
@@ -168,6 +169,10 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
         double pctS[6][3], pctG2[6][3], chi[6];
     };
     int passing = 0;
+    // With the check off the failed one cycle reads as passing, and the rules that try a
+    // population only beside a passing one-cycle fit (its G1 peak two peaks, a 4C peak missed, its
+    // G2 far off the ratio) would take the run down another road: the same road is compared.
+    ASSERT_TRUE(SwitchVerdictRulesOff("g1split,fourc,g2ratio"));
     for (const DnaFile& f : {kDnaFiles[0], kDnaFiles[11]}) {
         SCOPED_TRACE(f.file);
         Slots with{}, without{};
@@ -199,6 +204,7 @@ TEST_F(FailedAutoFit, PassingModelsAreTheSameWithAndWithoutTheCheck) {
             }
         }
     }
+    SwitchVerdictRulesOff("");
     EXPECT_GT(passing, 0);
 }
 
