@@ -32,7 +32,8 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "shape", "explained", "g1below", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
-                                      "samesds", "humpg2", "broadbelow"};
+                                      "samesds", "humpg2", "broadbelow", "triedbeyond",
+                                      "lastexplained", "g1window"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -863,6 +864,36 @@ bool AtPlaceExplained(double place) {
     return place > 0.0 && UnfittedPeakKept(&at) && NearPlace(at, place);
 }
 
+// ---- A population tried whose cycle the channels cannot hold --------------------------------------
+// Whether the population this run tried (one cycle had left its peak out, or missed its 4C peak)
+// stands at or above the diploid G2 of the current two-cycle fit with its own G2 beyond the last
+// fitted channel, where the fit check failed the fit for it (`fault`). Above the G2 the sample's
+// own aggregates stand (G2/M doublets at 4C, triplets and G1 + G2/M doublets at 3C): the one
+// cycle before the try, which the fit check passed but for that peak, explains them with its
+// aggregates, while the population's cycle, with its G2 where no count is, shows nothing of its
+// own. The one cycle is fitted again and the place kept as explained; a population detection
+// found, or one the fit check passes, is never folded here.
+bool TriedPopulationBeyondChannels(FitFault fault) {
+    const auto& fa = cFitArrays;
+    const auto& pp = cPeakParams;
+    const FitVerdict& run = cFitVerdict;
+    if (fault != FitFault::PeakOutsideFit || fa.cModelLetter != 'T' || fa.lgThirdCycle || !PeakModeIs("Two")) return false;
+    if (!(run.triedAt > 0.0) || run.populationsSwapped) return false;
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    const double sdG2 = std::fabs(P(fa.ixG2SD));
+    const double g1 = pp.dblAn1G1Mean, g2 = pp.dblAn1G2Mean;
+    if (points < 2 || !(g1 > 0.0) || !(pp.dblDipG2Mean > 0.0)) return false;
+    return g1 > pp.dblDipG2Mean - kJudgedSDs * sdG2 && g2 > XDATA(points);
+}
+
+// Whether the one-cycle fit after the run's last refit leaves out only a peak at a place the run
+// found explained (a population tried there and folded back): keeping the fit needs no refit, so
+// the question is asked however many refits the run has spent.
+bool LastFitPlaceExplained(FitFault fault) {
+    return cModelSets.lgConfidenceDue && cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && fault == FitFault::PeakUnfitted &&
+           AtPlaceExplained(cFitVerdict.explainedAt) && VerdictRuleOn(VerdictRule::ExplainedLastFit);
+}
+
 // The population of the fit that is the diploid G2.
 void NoteFold(AutomaticVerdict& v) {
     for (int p = 1; p <= 2; ++p) {
@@ -988,7 +1019,8 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
-    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak ||
+                              v.why == AutomaticWhy::TriedPopulationFailed;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
         run.explainedAt = run.triedAt;
     // A population detection found and this run folded into the diploid G2: its place is kept, so
@@ -1072,6 +1104,10 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
+        } else if (on(R::TriedBeyondChannels) && cycles && TriedPopulationBeyondChannels(fault) && Fired(R::TriedBeyondChannels)) {
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::TriedPopulationFailed;
+            v.folded = 1;
         } else if (on(R::PlaceExplained) && oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt) && Fired(R::PlaceExplained)) {
             // The excess was tried as a population and folded back: the counts hold no population
             // of their own there, and the one cycle stands.
@@ -1129,8 +1165,13 @@ void NoteAutomaticPlausibility(FitFault fault) {
     // An automatic fit outside a series run. They judge the figures the fit left, also when it
     // ran away: what follows does not depend on whether the fit is reported as failed.
     cFitVerdict.last = AutomaticVerdict{};
-    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || cFitVerdict.refits >= kMaxAutomaticRefits)
+    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass) return;
+    if (cFitVerdict.refits >= kMaxAutomaticRefits) {
+        // The run may fit no more; a peak left out where it folded a population back is still
+        // explained, and the fit stands as it is.
+        if (LastFitPlaceExplained(fault)) ForgetUnfittedPeak();
         return;
+    }
     cFitVerdict.last = JudgeAutomaticFit(fault);
     if (cFitVerdict.last.forgetUnfitted) ForgetUnfittedPeak();
 }
