@@ -865,33 +865,38 @@ bool AtPlaceExplained(double place) {
 }
 
 // ---- A population tried whose cycle the channels cannot hold --------------------------------------
-// Whether the population this run tried (one cycle had left its peak out, or missed its 4C peak)
-// stands at or above the diploid G2 of the current two-cycle fit with its own G2 beyond the last
-// fitted channel, where the fit check failed the fit for it (`fault`). Above the G2 the sample's
-// own aggregates stand (G2/M doublets at 4C, triplets and G1 + G2/M doublets at 3C): the one
-// cycle before the try, which the fit check passed but for that peak, explains them with its
-// aggregates, while the population's cycle, with its G2 where no count is, shows nothing of its
-// own. The one cycle is fitted again and the place kept as explained; a population detection
-// found, or one the fit check passes, is never folded here.
+// Whether the population this run tried at a peak the one cycle left out stands above the diploid
+// G2 of the current two-cycle fit (further than the G2 peak's own flank reaches) with its own G2
+// beyond the last fitted channel, where the fit check failed the fit for it (`fault`). Above the G2
+// the sample's own aggregates stand (triplets and G1 + G2/M doublets at 3C, G2/M doublets at 4C):
+// the one cycle before the try, which the fit check passed but for that peak, explains them with
+// its aggregates, while the population's cycle, its G2 where no count is, shows nothing of its own.
+// The one cycle is fitted again and the place kept as explained. A population at the diploid G2
+// is not folded here: a real near-tetraploid population there, its G2 beyond the channels too,
+// reads the same way (a BrdU sample beside the RPE culture at D.I. 1.95).
 bool TriedPopulationBeyondChannels(FitFault fault) {
     const auto& fa = cFitArrays;
     const auto& pp = cPeakParams;
     const FitVerdict& run = cFitVerdict;
     if (fault != FitFault::PeakOutsideFit || fa.cModelLetter != 'T' || fa.lgThirdCycle || !PeakModeIs("Two")) return false;
-    if (!(run.triedAt > 0.0) || run.populationsSwapped) return false;
+    if (!(run.triedAt > 0.0) || run.populationsSwapped || run.fourCTried) return false;
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
     const double sdG2 = std::fabs(P(fa.ixG2SD));
     const double g1 = pp.dblAn1G1Mean, g2 = pp.dblAn1G2Mean;
     if (points < 2 || !(g1 > 0.0) || !(pp.dblDipG2Mean > 0.0)) return false;
-    return g1 > pp.dblDipG2Mean - kJudgedSDs * sdG2 && g2 > XDATA(points);
+    return g1 > pp.dblDipG2Mean + kJudgedSDs * sdG2 && g2 > XDATA(points);
 }
 
 // Whether the one-cycle fit after the run's last refit leaves out only a peak at a place the run
-// found explained (a population tried there and folded back): keeping the fit needs no refit, so
-// the question is asked however many refits the run has spent.
+// found to be the sample's own aggregates (a population tried there, above the diploid G2, folded
+// back as no peak beyond them): keeping the fit needs no refit, so the question is asked however
+// many refits the run has spent. (A peak left out at a place folded back for another reason, the G2
+// of a population the run lost, say, still fails the fit.)
 bool LastFitPlaceExplained(FitFault fault) {
-    return cModelSets.lgConfidenceDue && cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg") && fault == FitFault::PeakUnfitted &&
-           AtPlaceExplained(cFitVerdict.explainedAt) && VerdictRuleOn(VerdictRule::ExplainedLastFit);
+    const auto& fa = cFitArrays;
+    return cModelSets.lgConfidenceDue && fa.cModelLetter == 'N' && PeakModeIs("Reg") && fault == FitFault::PeakUnfitted &&
+           cFitVerdict.explainedByAggregates && AtPlaceExplained(cFitVerdict.explainedAt) &&
+           VerdictRuleOn(VerdictRule::ExplainedLastFit);
 }
 
 // The population of the fit that is the diploid G2.
@@ -1021,8 +1026,13 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak ||
                               v.why == AutomaticWhy::TriedPopulationFailed;
-    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
+    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd)) {
         run.explainedAt = run.triedAt;
+        // (Above the G2, whether the population folded is a peak the sample's own aggregates
+        // explain: a peak left out there after the last refit is then theirs too.)
+        run.explainedByAggregates = v.why == AutomaticWhy::PopulationWithoutCycle && aboveG2 && g1 > pp.dblDipG2Mean &&
+                                    !PeakBeyondOwnAggregates(g1, sd);
+    }
     // A population detection found and this run folded into the diploid G2: its place is kept, so
     // that a 4C peak the one cycle then misses there is not tried as the same population again.
     if (run.triedAt <= 0.0 && g1 > 0.0 && v.folded != 0 &&
@@ -1104,10 +1114,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
-        } else if (on(R::TriedBeyondChannels) && cycles && TriedPopulationBeyondChannels(fault) && Fired(R::TriedBeyondChannels)) {
-            v.next = AutomaticNext::FewerCycles;
-            v.why = AutomaticWhy::TriedPopulationFailed;
-            v.folded = 1;
         } else if (on(R::PlaceExplained) && oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt) && Fired(R::PlaceExplained)) {
             // The excess was tried as a population and folded back: the counts hold no population
             // of their own there, and the one cycle stands.
@@ -1134,6 +1140,13 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
         }
+    } else if (on(R::TriedBeyondChannels) && cycles && TriedPopulationBeyondChannels(fault) && Fired(R::TriedBeyondChannels)) {
+        // The model shown still fails for the population tried above the G2 (the first fit's
+        // failure alone is not the page: the confidence models may fit it within the channels).
+        v.next = AutomaticNext::FewerCycles;
+        v.why = AutomaticWhy::TriedPopulationFailed;
+        v.folded = 1;
+        v.afterModels = true;
     } else if (on(R::ShownModel) && cycles) {
         // The model shown after the confidence models holds a population the first fit did not
         // judge as it stands: the page describes the model it shows, so the analysis is fitted
