@@ -934,7 +934,9 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereAPopulationTriedAbov
 // 256-channel page it is at 19, below the first peak search, and the first fit stands on its G2/M
 // peak. The refit from the G0/G1 at half that place is fitted over that G0/G1's own channels: the
 // page reads it with its third of the cells in S phase, where it read "The fit failed: peak
-// outside the fitted channels."
+// outside the fitted channels." Over debris the first fit failed otherwise and the model shown
+// stood on the G2/M peak ("The fit failed: tallest peak not fitted."): it is fitted again from
+// the G0/G1 as well.
 TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -944,12 +946,13 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
         uint32_t seed;
     };
     int k = 0;
-    for (const Case& c : {Case{4.0, 0.0, 18000, 4}, Case{2.6, -0.3, 15500, 48}, Case{6.5, 0.3, 8000, 80}}) {
+    for (const Case& c : {Case{4.0, 0.0, 18000, 4}, Case{2.6, -0.3, 15500, 48}, Case{6.5, 0.3, 8000, 80}, Case{2.6, -0.3, 15500, 78}}) {
         HistogramSpec shape;
         shape.channels = 512;
         shape.totalEvents = c.events;
         shape.populations = {Population{.g1Mean = 38, .cv = c.cv, .pctG1 = 55, .pctS = 30, .pctG2 = 15, .sSlope = c.sSlope}};
         shape.aggregateFraction = 0.02 * (c.seed % 3);
+        shape.debrisFraction = 0.04 * (c.seed % 4);
         shape.seed = c.seed;
         Row r;
         r.id = "G1 at 38 of 512, CV " + Fixed(c.cv, 1) + ", seed " + std::to_string(c.seed);
