@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow", "triedbeyond",
-                                      "lastexplained", "g1window", "shownbelow"};
+                                      "lastexplained", "g1window"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1158,14 +1158,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
                                                                         : AutomaticWhy::PopulationWithoutCycle;
             v.afterModels = true;
         }
-    } else if (on(R::ShownG1Below) && oneCycle && !run.g1Moved && fault == FitFault::TallestUnfitted &&
-               TrueG1BelowFittedG1(&v.addAt) && Fired(R::ShownG1Below)) {
-        // The one cycle shown stands on a G2/M peak whose G1 peak, at half its place, it leaves out
-        // (its first fit failed otherwise and so was not asked): the cycle is fitted again from
-        // that G1, the confidence models following.
-        v.next = AutomaticNext::G1Below;
-        v.why = AutomaticWhy::G1OnG2Peak;
-        v.afterModels = true;
     } else if (on(R::ShownLeftOut) && oneCycle && !populationTried && fault == FitFault::PeakUnfitted &&
                UnfittedPeakKept(&v.addAt) && Fired(R::ShownLeftOut)) {
         // The one cycle shown leaves a peak out that its first fit did not judge: that peak is

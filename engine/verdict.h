@@ -193,7 +193,6 @@ enum class VerdictRule {
                           // the fitted channels is folded back into the one cycle
     ExplainedLastFit,   // "lastexplained": the place-explained question asked on the fit after the last refit
     G1BelowWindow,      // "g1window": a G1 moved below the kept background windows sets them again
-    ShownG1Below,       // "shownbelow": the one cycle shown on a G2/M peak is fitted again from its G1 below
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

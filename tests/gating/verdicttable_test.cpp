@@ -934,9 +934,7 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereAPopulationTriedAbov
 // 256-channel page it is at 19, below the first peak search, and the first fit stands on its G2/M
 // peak. The refit from the G0/G1 at half that place is fitted over that G0/G1's own channels: the
 // page reads it with its third of the cells in S phase, where it read "The fit failed: peak
-// outside the fitted channels." Over debris the first fit failed otherwise and the model shown
-// stood on the G2/M peak ("The fit failed: tallest peak not fitted."): it is fitted again from
-// the G0/G1 as well.
+// outside the fitted channels."
 TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
@@ -946,7 +944,7 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
         uint32_t seed;
     };
     int k = 0;
-    for (const Case& c : {Case{4.0, 0.0, 18000, 4}, Case{2.6, -0.3, 15500, 48}, Case{6.5, 0.3, 8000, 80}, Case{2.6, -0.3, 15500, 78}}) {
+    for (const Case& c : {Case{4.0, 0.0, 18000, 4}, Case{2.6, -0.3, 15500, 48}, Case{6.5, 0.3, 8000, 80}}) {
         HistogramSpec shape;
         shape.channels = 512;
         shape.totalEvents = c.events;
