@@ -32,8 +32,8 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "shape", "explained", "g1below", "unfitted", "g1split",
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
-                                      "samesds", "humpg2", "broadbelow", "triedbeyond",
-                                      "lastexplained", "g1window"};
+                                      "samesds", "humpg2", "broadbelow", "lastexplained",
+                                      "g1window"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -864,29 +864,6 @@ bool AtPlaceExplained(double place) {
     return place > 0.0 && UnfittedPeakKept(&at) && NearPlace(at, place);
 }
 
-// ---- A population tried whose cycle the channels cannot hold --------------------------------------
-// Whether the population this run tried at a peak the one cycle left out stands above the diploid
-// G2 of the current two-cycle fit (further than the G2 peak's own flank reaches) with its own G2
-// beyond the last fitted channel, where the fit check failed the fit for it (`fault`). Above the G2
-// the sample's own aggregates stand (triplets and G1 + G2/M doublets at 3C, G2/M doublets at 4C):
-// the one cycle before the try, which the fit check passed but for that peak, explains them with
-// its aggregates, while the population's cycle, its G2 where no count is, shows nothing of its own.
-// The one cycle is fitted again and the place kept as explained. A population at the diploid G2
-// is not folded here: a real near-tetraploid population there, its G2 beyond the channels too,
-// reads the same way (a BrdU sample beside the RPE culture at D.I. 1.95).
-bool TriedPopulationBeyondChannels(FitFault fault) {
-    const auto& fa = cFitArrays;
-    const auto& pp = cPeakParams;
-    const FitVerdict& run = cFitVerdict;
-    if (fault != FitFault::PeakOutsideFit || fa.cModelLetter != 'T' || fa.lgThirdCycle || !PeakModeIs("Two")) return false;
-    if (!(run.triedAt > 0.0) || run.populationsSwapped || run.fourCTried) return false;
-    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
-    const double sdG2 = std::fabs(P(fa.ixG2SD));
-    const double g1 = pp.dblAn1G1Mean, g2 = pp.dblAn1G2Mean;
-    if (points < 2 || !(g1 > 0.0) || !(pp.dblDipG2Mean > 0.0)) return false;
-    return g1 > pp.dblDipG2Mean + kJudgedSDs * sdG2 && g2 > XDATA(points);
-}
-
 // Whether the one-cycle fit after the run's last refit leaves out only a peak at a place the run
 // found to be the sample's own aggregates (a population tried there, above the diploid G2, folded
 // back as no peak beyond them): keeping the fit needs no refit, so the question is asked however
@@ -1024,8 +1001,7 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
-    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak ||
-                              v.why == AutomaticWhy::TriedPopulationFailed;
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
     if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd)) {
         run.explainedAt = run.triedAt;
         // (Above the G2, whether the population folded is a peak the sample's own aggregates
@@ -1140,13 +1116,6 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
         }
-    } else if (on(R::TriedBeyondChannels) && cycles && TriedPopulationBeyondChannels(fault) && Fired(R::TriedBeyondChannels)) {
-        // The model shown still fails for the population tried above the G2 (the first fit's
-        // failure alone is not the page: the confidence models may fit it within the channels).
-        v.next = AutomaticNext::FewerCycles;
-        v.why = AutomaticWhy::TriedPopulationFailed;
-        v.folded = 1;
-        v.afterModels = true;
     } else if (on(R::ShownModel) && cycles) {
         // The model shown after the confidence models holds a population the first fit did not
         // judge as it stands: the page describes the model it shows, so the analysis is fitted

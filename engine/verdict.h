@@ -39,8 +39,6 @@ enum class AutomaticWhy {
                                 // the diploid G2 off its ratio, or the sample's own aggregates
     PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
-    TriedPopulationFailed,      // a population tried above the diploid G2 put its G2 beyond the
-                                // fitted channels: the one cycle before it stands
 };
 
 struct AutomaticVerdict {
@@ -189,8 +187,6 @@ enum class VerdictRule {
     SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
     HumpG2,             // "humpg2": a broad peak below the G1 whose G2 the counts show is a population
     BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
-    TriedBeyondChannels,  // "triedbeyond": a population tried above the G2 whose G2 lies beyond
-                          // the fitted channels is folded back into the one cycle
     ExplainedLastFit,   // "lastexplained": the place-explained question asked on the fit after the last refit
     G1BelowWindow,      // "g1window": a G1 moved below the kept background windows sets them again
     Count

@@ -885,20 +885,18 @@ double PagePctS(const std::string& text) {
 
 }  // namespace
 
-// One-population diploids whose AutoFit tried a second population and failed with it, while the one
-// cycle before the try was sound: the page is that one cycle, never "The fit failed". The sample's
-// own triplets at 3C left out by the one cycle, tried as a population and folded back as its
-// aggregates on the run's last refit ("a second peak not fitted. The D.I. 2.99 peak"); the same 3C
-// peak tried as a population whose G2 lies beyond the last channel ("peak outside the fitted
-// channels"); a yeast G0/G1 whose aggregates the last refit left out.
-TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereAPopulationTriedAboveItsG2IsItsAggregates) {
+// One-population diploids whose AutoFit tried a second population above the G2 and folded it back
+// as the sample's own aggregates, while the one cycle before the try was sound: the page is that
+// one cycle, never "The fit failed". The sample's own triplets at 3C, left out again by the one
+// cycle after the run's last refit ("a second peak not fitted. The D.I. 2.99 peak"); a yeast
+// G0/G1 whose aggregates the last refit left out.
+TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTriedAsAPopulation) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
     ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const Grid aggregates = OnePopulationHeavyAggregatesGrid();
     std::vector<Row> rows;
     for (const char* id : {"G1 at 40, CV 4.0, G1/S/G2 60/25/15, aggregates 0.20 (triplets 0.2), debris 0.35, 100000 events, seed 15019",
-                           "G1 at 55, CV 4.0, G1/S/G2 60/25/15, aggregates 0.25 (triplets 0.2), debris 0.35, 20000 events, seed 15070",
                            "G1 at 40, CV 6.0, G1/S/G2 50/30/20, aggregates 0.25 (triplets 0.2), debris 0.35, 100000 events, seed 15035"}) {
         for (const auto& make : aggregates) {
             Row r = make();
@@ -908,7 +906,7 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereAPopulationTriedAbov
             }
         }
     }
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 2u);
     for (const auto& s : Sources())
         if (s.name == "A01-A01.512") {
             Row r;
@@ -917,7 +915,7 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereAPopulationTriedAbov
             r.g1 = s.g1 * 0.80;
             rows.push_back(std::move(r));
         }
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 3u);
     int k = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
