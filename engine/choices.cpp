@@ -78,6 +78,11 @@ void StartFit(int16_t choice) {
 
 }  // namespace
 
+void FitBackgroundAgain() {
+    cPeakParams.lgBkgWindowsSet = 0;
+    gBkgRoadTried = 0;
+}
+
 void SetInputRunCountersReader(InputRunCountersReader reader) { gCountersReader = reader; }
 
 bool HasInputRunCountersReader() { return gCountersReader != nullptr; }

@@ -18,6 +18,11 @@ void CSTEP_2900();        // 2900
 void CMENU_CHOICE();      // 4950: the main choice
 void CSTEP_9990();        // 9990 (the dispatcher picks 1005 or 2000 afterwards)
 
+// The next fit of the current model choice sets the background windows again from the peaks it
+// starts from and fits the background again (the automatic road's refit from a G1 moved below
+// the windows the first fit set).
+void FitBackgroundAgain();
+
 // Entry of one command code (menu*100 + choice) in the permission table; 0 when it has none.
 int16_t CMENU_PERMISSION(int16_t code);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/blocks.h"
+#include "engine/choices.h"
 #include "engine/enginestate.h"
 #include "engine/fitcheck.h"
 #include "engine/hostrecord.h"
@@ -140,6 +141,10 @@ bool AneuploidImplausible(bool positions) {
 }
 
 namespace {
+
+// A G1 moved down to the peak at half its place is fitted over its lower flank too: this many of
+// its SDs below it lie inside the fitted channels.
+constexpr double kMovedG1FlankSDs = 2.0;
 
 // Fewer cycles: "Reg" from "Two", "Two" from "Thr", as the series runs reduce.
 void ReduceCycles() { TextCopy(cPeakParams.PeakMode, PeakModeIs("Two") ? "Reg" : "Two"); }
@@ -322,6 +327,13 @@ void CCHECK_ANEUPLOID() {
         } else if (v.next == AutomaticNext::G1Below) {
             run.g1Moved = true;
             pp.dblDipG1Mean = v.addAt;
+            // The background windows kept from the first fit start above a G1 moved this far
+            // down (one below the first peak search), and its background took that G1 for
+            // debris: the refit would leave its own G1 outside the fitted channels. The windows
+            // are set again from the moved G1 and the background fitted again.
+            if (v.addAt * (1.0 - kMovedG1FlankSDs * av.dblDipCV / 100.0) < cHistStats.iBkgLowFirst - 1.0 &&
+                VerdictRuleOn(VerdictRule::G1BelowWindow))
+                FitBackgroundAgain();
         } else if (v.next == AutomaticNext::SwapPopulations) {
             run.populationsSwapped = true;
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);

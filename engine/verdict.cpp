@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "oneplace", "g2ratio"};
+                                      "oneplace", "g2ratio", "lastexplained", "g1window"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -908,6 +908,18 @@ bool AtPlaceExplained(double place) {
     return place > 0.0 && UnfittedPeakKept(&at) && NearPlace(at, place);
 }
 
+// Whether the one-cycle fit after the run's last refit leaves out only a peak at a place the run
+// found to be the sample's own aggregates (a population tried there, above the diploid G2, folded
+// back as no peak beyond them): keeping the fit needs no refit, so the question is asked however
+// many refits the run has spent. (A peak left out at a place folded back for another reason, the G2
+// of a population the run lost, say, still fails the fit.)
+bool LastFitPlaceExplained(FitFault fault) {
+    const auto& fa = cFitArrays;
+    return cModelSets.lgConfidenceDue && fa.cModelLetter == 'N' && PeakModeIs("Reg") && fault == FitFault::PeakUnfitted &&
+           cFitVerdict.explainedByAggregates && AtPlaceExplained(cFitVerdict.explainedAt) &&
+           VerdictRuleOn(VerdictRule::ExplainedLastFit);
+}
+
 // The population of the fit that is the diploid G2.
 void NoteFold(AutomaticVerdict& v) {
     for (int p = 1; p <= 2; ++p) {
@@ -1034,8 +1046,13 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
-    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd))
+    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd)) {
         run.explainedAt = run.triedAt;
+        // (Above the G2, whether the population folded is a peak the sample's own aggregates
+        // explain: a peak left out there after the last refit is then theirs too.)
+        run.explainedByAggregates = v.why == AutomaticWhy::PopulationWithoutCycle && aboveG2 && g1 > pp.dblDipG2Mean &&
+                                    !PeakBeyondOwnAggregates(g1, sd);
+    }
     // A population detection found and this run folded into the diploid G2: its place is kept, so
     // that a 4C peak the one cycle then misses there is not tried as the same population again.
     if (run.triedAt <= 0.0 && g1 > 0.0 && v.folded != 0 &&
@@ -1180,8 +1197,13 @@ void NoteAutomaticPlausibility(FitFault fault) {
     // An automatic fit outside a series run. They judge the figures the fit left, also when it
     // ran away: what follows does not depend on whether the fit is reported as failed.
     cFitVerdict.last = AutomaticVerdict{};
-    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass || cFitVerdict.refits >= kMaxAutomaticRefits)
+    if (!cModelSelect.lgAutomatic || lgSeriesActive || cAnalysisVars.lgSlotPass) return;
+    if (cFitVerdict.refits >= kMaxAutomaticRefits) {
+        // The run may fit no more; a peak left out where it folded a population back is still
+        // explained, and the fit stands as it is.
+        if (LastFitPlaceExplained(fault)) ForgetUnfittedPeak();
         return;
+    }
     cFitVerdict.last = JudgeAutomaticFit(fault);
     if (cFitVerdict.last.forgetUnfitted) ForgetUnfittedPeak();
 }

@@ -76,6 +76,9 @@ struct FitVerdict {
     bool aneuploidG1Moved = false;  // the same for the first aneuploid G1 (once a run)
     double triedAt = 0.0;
     double explainedAt = 0.0;
+    // The place explained is a population folded above the diploid G2 as no peak beyond the
+    // sample's own aggregates (kept for the run only: a reopened analysis is not fitted again by it).
+    bool explainedByAggregates = false;
     // The place of a population detection found that the run folded into the diploid G2.
     double foldedAtG2 = 0.0;
     // A population tried at the 4C peak the one cycle missed.
@@ -187,6 +190,8 @@ enum class VerdictRule {
     BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
     CyclesOnOnePlace,   // "oneplace": two cycles ending on one place are judged by the criterion, however far apart two peaks read
     G2OffRatio,         // "g2ratio": one cycle's G2 fitted far off its G1's ratio tried as a population
+    ExplainedLastFit,   // "lastexplained": the place-explained question asked on the fit after the last refit
+    G1BelowWindow,      // "g1window": a G1 moved below the kept background windows sets them again
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

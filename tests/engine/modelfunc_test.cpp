@@ -919,8 +919,9 @@ TEST(ModelExactness, WholeFitsGiveThePlainEvaluationsFigures) {
     };
     // (AutoFit's digest changed when the one-cycle histogram of G1 38 of 512 channels, 19 of the
     // 256 analysed, below the first peak search, came to be fitted from its G1 instead of with
-    // its G1 on the G2 peak.)
-    const Road roads[] = {{"AutoFit", 0, 2719538484109728873ull},
+    // its G1 on the G2 peak, and again when that refit came to set the background windows and fit
+    // the background again from the moved G1, whose channels the first fit's windows left out.)
+    const Road roads[] = {{"AutoFit", 0, 11379336915009550375ull},
                           {"1 cycle", 1, 12668722838396461641ull},
                           {"2 cycles", 2, 13255049783960101918ull},
                           {"3 cycles", 3, 11872305085760872305ull},

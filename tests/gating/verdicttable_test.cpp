@@ -992,3 +992,85 @@ TEST_F(VerdictTable, PlainlyShownSecondPopulations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The S phase a page reads ("The diploid %S=29.8"), or -1 where it reads none.
+double PagePctS(const std::string& text) {
+    const std::size_t at = text.find("%S=");
+    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 3);
+}
+
+}  // namespace
+
+// One-population diploids whose AutoFit tried a second population above the G2 and folded it back
+// as the sample's own aggregates, while the one cycle before the try was sound: the page is that
+// one cycle, never "The fit failed". The sample's own triplets at 3C, left out again by the one
+// cycle after the run's last refit ("a second peak not fitted. The D.I. 2.99 peak"); a yeast
+// G0/G1 whose aggregates the last refit left out.
+TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTriedAsAPopulation) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const Grid aggregates = OnePopulationHeavyAggregatesGrid();
+    std::vector<Row> rows;
+    for (const char* id : {"G1 at 40, CV 4.0, G1/S/G2 60/25/15, aggregates 0.20 (triplets 0.2), debris 0.35, 100000 events, seed 15019",
+                           "G1 at 40, CV 6.0, G1/S/G2 50/30/20, aggregates 0.25 (triplets 0.2), debris 0.35, 100000 events, seed 15035"}) {
+        rows.push_back(RowOf(aggregates, id));
+        ASSERT_EQ(rows.back().id, id);
+    }
+    for (const auto& s : Sources())
+        if (s.name == "A01-A01.512") {
+            Row r;
+            r.id = "A01-A01.512, gain 0.80";
+            r.counts = testsupport::MakeRealShaped(s, {.gain = 0.80, .events = 20000, .seed = 8040});
+            r.g1 = s.g1 * 0.80;
+            rows.push_back(std::move(r));
+        }
+    ASSERT_EQ(rows.size(), 3u);
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("tried-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+        EXPECT_EQ(o.model, 'N') << o.text;
+        EXPECT_EQ(o.text.find("not fitted"), std::string::npos) << o.text;
+        EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A one-population diploid whose G0/G1 stands at channel 38 of a 512-channel file: on the site's
+// 256-channel page it is at 19, below the first peak search, and the first fit stands on its G2/M
+// peak. The refit from the G0/G1 at half that place is fitted over that G0/G1's own channels: the
+// page reads it with its third of the cells in S phase, where it read "The fit failed: peak
+// outside the fitted channels."
+TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    struct Case {
+        double cv, sSlope, events;
+        uint32_t seed;
+    };
+    int k = 0;
+    for (const Case& c : {Case{4.0, 0.0, 18000, 4}, Case{2.6, -0.3, 15500, 48}, Case{6.5, 0.3, 8000, 80}}) {
+        HistogramSpec shape;
+        shape.channels = 512;
+        shape.totalEvents = c.events;
+        shape.populations = {Population{.g1Mean = 38, .cv = c.cv, .pctG1 = 55, .pctS = 30, .pctG2 = 15, .sSlope = c.sSlope}};
+        shape.aggregateFraction = 0.02 * (c.seed % 3);
+        shape.debrisFraction = 0.04 * (c.seed % 4);
+        shape.seed = c.seed;
+        Row r;
+        r.id = "G1 at 38 of 512, CV " + Fixed(c.cv, 1) + ", seed " + std::to_string(c.seed);
+        r.counts = testsupport::MakeHistogram(shape).counts;
+        r.g1 = 38;
+        SCOPED_TRACE(r.id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("low-g1-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+        EXPECT_NEAR(o.g1, 38.0, 1.5) << o.text;
+        EXPECT_NEAR(PagePctS(o.text), 30.0, 6.0) << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
