@@ -667,6 +667,13 @@ constexpr double kG2InsideSDs = 2.0;
 // a diploid at most 1.34 times, two populations at most 1.13 times.
 constexpr double kG2mOverG1 = 3.0;
 
+// Whether a population whose G0/G1 peak holds `g1Cells` (the product of its two percentages)
+// outnumbers the diploid G0/G1 peak that far.
+bool OutnumbersDiploidG1(double g1Cells) {
+    const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
+    return dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells;
+}
+
 // A cycle's own G2/M peak stands at its G0/G1 times the sample's G2/G1 ratio: the first one-cycle
 // fits of the one-population histograms of the tables put it within 5 % of that ratio (a right
 // tail moves the G1 mean a little; only a G1 a score of channels from the first strays further),
@@ -717,11 +724,20 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     // broader, and stands further off the diploid G1 times the ratio than the cells' own G2 ever
     // does, is no G2 of theirs, however broad the diploid G2 fitted beside it.)
     const bool narrowOffRatio = std::fabs(cv) * kBroadCVRatio <= std::fabs(cAnalysisVars.dblDipCV) && OffTheG2Ratio(g1, pp.dblDipG1Mean);
-    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !narrowOffRatio) || cFitVerdict.fourCTried;
-    const double dipG1Cells = cAnalysisVars.dblDipPctG1 * cAnalysisVars.dblDipPctTotal;
-    if (atG2)
-        return !ownCycle || (dipG1Cells > 0.0 && g1Cells >= kG2mOverG1 * dipG1Cells && !CycleBeyondOwnDoublets(g1, g2, cv, pctS, pctG2) &&
-                             VerdictRuleOn(VerdictRule::G2mOverG1));
+    const bool dominant = OutnumbersDiploidG1(g1Cells);
+    // (A dominant population stands at the diploid G2 also where it stands at the diploid G1 times
+    // the ratio and the fit put the diploid G2 lower, under its flank: the doublets of the few
+    // diploid cells, scaled freely, would otherwise explain its G1 above that G2.)
+    const bool atRatio = dominant && g1 > pp.dblDipG2Mean && std::fabs(g1 - pp.dblDipG1Mean * DefaultG2G1Ratio()) < kJudgedSDs * sdG2;
+    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !narrowOffRatio) || cFitVerdict.fourCTried ||
+                      (atRatio && VerdictRuleOn(VerdictRule::G2mOverG1));
+    if (atG2) {
+        // A population holding that many times the diploid G0/G1's cells is judged by its cycle
+        // beyond the sample's doublets alone: it is that G1's G2/M peak without one, and a thin
+        // S phase is no sign that it is.
+        if (dominant && VerdictRuleOn(VerdictRule::G2mOverG1)) return !CycleBeyondOwnDoublets(g1, g2, cv, pctS, pctG2);
+        return !ownCycle;
+    }
     if (!(g1 > pp.dblDipG2Mean)) return false;
     if (g2Inside && !ownCycle) return true;
     return !PeakBeyondOwnAggregates(g1, std::fabs(cv) / 100.0 * g1);
@@ -966,6 +982,10 @@ bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double
 
 bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double pctG2) {
     return G2AtItsPlace(g1, g2, cv, pctG2) && PopulationBeyondOwnDoublets(g1, g2, cv).Cycle(pctS, pctG2) >= kOwnCycleBeyondDoubletsPct;
+}
+
+bool DominantWithCycleOfItsOwn(double g1, double g2, double cv, double pctS, double pctG2, double g1Cells) {
+    return OutnumbersDiploidG1(g1Cells) && CycleBeyondOwnDoublets(g1, g2, cv, pctS, pctG2) && VerdictRuleOn(VerdictRule::G2mOverG1);
 }
 
 bool FourCPeakMissed(double* channel) {

@@ -116,6 +116,11 @@ bool CycleBeyondOwnDoublets(double g1, double g2, double cv, double pctS, double
 // The counts of that population's cycle beyond the doublets of the sample's own cells (the
 // events from the diploid G1 peak's lower flank up).
 BeyondOwnAggregates PopulationBeyondOwnDoublets(double g1, double g2, double cv);
+// Whether that population, its G0/G1 peak holding `g1Cells` (the product of its two percentages),
+// holds `kG2mOverG1` times the cells of the diploid G0/G1 peak or more and has a cycle of its own
+// beyond the doublets: a dominant population whose S phase is thin (a real culture of 3 % in S)
+// has its cycle there, however few of its cells the fit put in S.
+bool DominantWithCycleOfItsOwn(double g1, double g2, double cv, double pctS, double pctG2, double g1Cells);
 
 // An automatic run fits again at most this often after its first fit: its callers step that
 // many refits at most.
@@ -178,7 +183,7 @@ enum class VerdictRule {
     ShownModel,         // "shown": the model shown after the confidence models judged again
     ShownLeftOut,       // "shownpeak": a peak the one cycle shown leaves out tried as a population
     LeftOutFault,       // "leftout": a peak an automatic one-cycle fit leaves out fails the fit
-    G2mOverG1,          // "g2m": a population at the diploid G2 holding 3 times its G1 is that G2/M
+    G2mOverG1,          // "g2m": a population at the diploid G2 holding 3 times its G1 is judged by its cycle beyond the doublets
     OwnAggregates,      // "aggregates": a population above the G2 the own doublets explain folded
     G2BeyondAggregates, // "g2aggregates": a G2 of its own holds more than the own doublets there
     FoldedAtG2,         // "foldedg2": a 4C peak where a population was folded is not tried again

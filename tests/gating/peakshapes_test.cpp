@@ -48,6 +48,7 @@ protected:
         std::string text;
         double di = 0.0;  // aneuploid 1's G1 over the diploid G1
         double g1 = 0.0;  // the diploid G1 mean
+        int channels = 0;  // the channels the page shows (the site's data range may merge a file's)
         int panelColour = 0;  // the colour of the panel's %S figure: its confidence grade
     };
 
@@ -68,6 +69,7 @@ protected:
                 page.panelColour = doc->m_pPanelColors->PanelLineColour(i);
         }
         page.g1 = doc->m_pPeakParams->dblDipG1Mean;
+        page.channels = doc->m_pHistData->NumChannels;
         if (page.g1 > 0.0) page.di = doc->m_pPeakParams->dblAn1G1Mean / page.g1;
         return page;
     }
@@ -466,6 +468,41 @@ TEST_F(PeakShapes, AHighPurityPopulationWithItsOwnCycleIsNamedAtItsDI) {
         EXPECT_NE(page.text.find("A near-tetraploid aneuploid DNA content is observed."), std::string::npos) << page.text;
         EXPECT_NEAR(page.g1 / (source->g1 * gain), 1.0, 0.05) << page.text;
         EXPECT_NEAR(page.di / 2.00, 1.0, 0.03) << page.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// A real culture of 3 % in S (RPE 13 h) beside its copy stretched to D.I. 2.00 to 2.15, holding 85 to
+// 90 % of the cells: the population's S phase is thin, its cycle shows beyond the doublets of the
+// sample's own cells (its G2 at twice its G1). Before, the population was folded as the diploid
+// G2/M for its S under 3 % ("A DNA-tetraploid population cannot be excluded. The D.I. 2.00 peak
+// (86.2% of cells) is taken as diploid G2. The diploid %S=0."), and on the 1024-channel file,
+// whose fit put the diploid G2 under the population's lower flank, the doublets of the few diploid
+// cells were taken to explain the population's G1.
+TEST_F(PeakShapes, ADominantRealPopulationWithAThinSPhaseIsNamedAtItsDI) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
+    struct Row {
+        const char* file;
+        double di, share, gain;
+        uint32_t seed;
+    };
+    for (const Row& r : {Row{"rpe-13h.256", 2.05, 0.90, 1.00, 11022}, Row{"rpe-13h.256", 2.10, 0.90, 0.90, 11030},
+                         Row{"rpe-13h.1024", 2.00, 0.85, 1.00, 11052}, Row{"rpe-13h.1024", 2.15, 0.90, 0.90, 11078}}) {
+        SCOPED_TRACE(testing::Message() << r.file << " beside its copy at D.I. " << r.di << ", " << r.share << " of the events, gain " << r.gain
+                                        << ", seed " << r.seed);
+        const testsupport::RealSource* source = Named(sources, r.file);
+        ASSERT_NE(source, nullptr);
+        const Page page = OpenAndAutoFitRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 20000, .seed = r.seed});
+        ASSERT_TRUE(page.fitted) << page.text;
+        EXPECT_EQ(page.model, 'T') << page.text;
+        EXPECT_NE(page.text.find("aneuploid DNA content is observed."), std::string::npos) << page.text;
+        EXPECT_EQ(page.text.find("is taken as diploid G2."), std::string::npos) << page.text;
+        // (The 1024-channel file is shown on the data range's channels, merged.)
+        const double shownG1 = source->g1 * r.gain * page.channels / static_cast<double>(source->counts.size());
+        EXPECT_NEAR(page.g1 / shownG1, 1.0, 0.05) << page.text;
+        EXPECT_NEAR(page.di / r.di, 1.0, 0.03) << page.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }

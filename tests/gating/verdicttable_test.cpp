@@ -75,9 +75,9 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"real-shaped one population", 56},
     {"real-shaped two populations", 33},
     {"dominant second population", 46},
-    {"real-shaped dominant second population", 21},
+    {"real-shaped dominant second population", 24},
     {"two real samples", 8},
-    {"plainly shown second population", 37},
+    {"plainly shown second population", 47},
     {"one-population heavy aggregates", 23},
     {"real-shaped with debris", 20},
 };
