@@ -82,6 +82,14 @@ protected:
         return OpenAndAutoFit(path);
     }
 
+    // A real source beside a copy of itself stretched by a D.I., holding that share of the events,
+    // re-binned at a gain.
+    struct MixedRow {
+        const char* source;
+        double di, share, gain;
+        uint32_t seed;
+    };
+
     // The source of that name among the shared collection's; nullptr where it is missing.
     static const testsupport::RealSource* Named(const std::vector<testsupport::RealSource>& sources,
                                                 const std::string& name) {
@@ -402,14 +410,9 @@ TEST_F(PeakShapes, AG2mRichCultureBesideASecondPopulationIsNamedAtItsG0G1) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
     const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
-    struct Row {
-        const char* source;
-        double di, share, gain;
-        uint32_t seed;
-    };
-    for (const Row& r : {Row{"rpe-6h.256", 0.80, 0.50, 1.25, 9099}, Row{"rpe-6h.256", 1.20, 0.50, 1.25, 9119},
-                         Row{"rpe-6h.256", 1.50, 0.35, 0.90, 9126}, Row{"rpe-6h.256", 1.50, 0.50, 1.00, 9127},
-                         Row{"rpe-6h.1024", 1.50, 0.50, 0.80, 9175}}) {
+    for (const MixedRow& r : {MixedRow{"rpe-6h.256", 0.80, 0.50, 1.25, 9099}, MixedRow{"rpe-6h.256", 1.20, 0.50, 1.25, 9119},
+                              MixedRow{"rpe-6h.256", 1.50, 0.35, 0.90, 9126}, MixedRow{"rpe-6h.256", 1.50, 0.50, 1.00, 9127},
+                              MixedRow{"rpe-6h.1024", 1.50, 0.50, 0.80, 9175}}) {
         SCOPED_TRACE(std::string(r.source) + ", D.I. " + std::to_string(r.di) + ", share " + std::to_string(r.share));
         const testsupport::RealSource* source = Named(sources, r.source);
         ASSERT_NE(source, nullptr);
@@ -483,16 +486,11 @@ TEST_F(PeakShapes, ADominantRealPopulationWithAThinSPhaseIsNamedAtItsDI) {
     g_bCloseAllPrevAsked = 1;
     g_bCloseAllPrevWindows = 1;
     const std::vector<testsupport::RealSource> sources = testsupport::ReadRealSources(TARLON_SHARED_DATA_DIR);
-    struct Row {
-        const char* file;
-        double di, share, gain;
-        uint32_t seed;
-    };
-    for (const Row& r : {Row{"rpe-13h.256", 2.05, 0.90, 1.00, 11022}, Row{"rpe-13h.256", 2.10, 0.90, 0.90, 11030},
-                         Row{"rpe-13h.1024", 2.00, 0.85, 1.00, 11052}, Row{"rpe-13h.1024", 2.15, 0.90, 0.90, 11078}}) {
-        SCOPED_TRACE(testing::Message() << r.file << " beside its copy at D.I. " << r.di << ", " << r.share << " of the events, gain " << r.gain
+    for (const MixedRow& r : {MixedRow{"rpe-13h.256", 2.05, 0.90, 1.00, 11022}, MixedRow{"rpe-13h.256", 2.10, 0.90, 0.90, 11030},
+                              MixedRow{"rpe-13h.1024", 2.00, 0.85, 1.00, 11052}, MixedRow{"rpe-13h.1024", 2.15, 0.90, 0.90, 11078}}) {
+        SCOPED_TRACE(testing::Message() << r.source << " beside its copy at D.I. " << r.di << ", " << r.share << " of the events, gain " << r.gain
                                         << ", seed " << r.seed);
-        const testsupport::RealSource* source = Named(sources, r.file);
+        const testsupport::RealSource* source = Named(sources, r.source);
         ASSERT_NE(source, nullptr);
         const Page page = OpenAndAutoFitRealShaped(*source, {.gain = r.gain, .di = r.di, .share = r.share, .events = 20000, .seed = r.seed});
         ASSERT_TRUE(page.fitted) << page.text;
