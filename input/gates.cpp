@@ -9,10 +9,12 @@
 #include "input/eventstore.h"
 #include "input/fcsreader.h"
 #include "input/inputblocks.h"
+#include "input/map2p.h"
 
 namespace {
 
-constexpr int kMapSize = 128;
+// The gate's two-parameter map is the density map the map arithmetic works on.
+using map2p::kMapSize;
 
 const char* SlotName(int slot) {
     if (slot < 0 || slot >= kMaxParameters) return "";
