@@ -30,7 +30,6 @@ void ResetFitHooks() {
 }
 EngineResetRegistration gResetHooks(&ResetFitHooks);
 
-
 // Writes a tied entry of the trial vector when its index names a parameter.
 void SetTrial(int16_t index, double value) {
     if (index >= 1 && index <= kFitParams) cFitParams.TrialParam(index) = value;

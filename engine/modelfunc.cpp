@@ -21,7 +21,6 @@ namespace {
 void ResetModelFactors() { gModelFactors = ModelFactors{}; }
 EngineResetRegistration gResetFactors(&ResetModelFactors);
 
-
 // Table value at a computed index argument (already including the +1.5): 0 when the argument
 // is not finite or the index lies outside 1..2001.
 inline double TableAt(double arg) {

@@ -220,10 +220,11 @@ bool DiploidG2WithoutItsCells(int population) {
     };
     // (A population that outnumbers the diploid G0/G1 that far shows its cycle beyond the doublets,
     // however thin its S phase: AutoFit's fits only.)
-    const bool thinS = pctS < kOwnCyclePct && AutomaticallyJudged() &&
-                       DominantWithCycleOfItsOwn(g1, population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean,
-                                                 population == 1 ? av.dblAn1CV : av.dblAn2CV, pctS, pctG2, anG1);
-    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && (pctS >= kOwnCyclePct || thinS) &&
+    const auto thinSOwnCycle = [&] {
+        return AutomaticallyJudged() && DominantWithCycleOfItsOwn(g1, population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean,
+                                                                  population == 1 ? av.dblAn1CV : av.dblAn2CV, pctS, pctG2, anG1);
+    };
+    const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && (pctS >= kOwnCyclePct || thinSOwnCycle()) &&
                            pctG2 >= kOwnCyclePct &&
                            (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare || !VerdictRuleOn(VerdictRule::HeavyDebris)) &&
                            beyondAggregates();

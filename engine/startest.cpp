@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Integer part toward zero, bounded to the range a short channel value can take; a value that
 // is not finite gives 0, so no detected position can turn into an undefined conversion.
 int Trunc(double v) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // 1-based view of a 28-entry vector; an index that is not allocated reads and writes a scratch
 // entry instead of memory outside the vector.
 struct Vec {

@@ -991,17 +991,11 @@ TEST_F(VerdictTable, PlainlyShownSecondPopulations) {
     RunClass(kPlainClass, rows);
 }
 
-}  // namespace
-
-namespace {
-
 // The S phase a page reads ("The diploid %S=29.8"), or -1 where it reads none.
 double PagePctS(const std::string& text) {
     const std::size_t at = text.find("%S=");
     return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 3);
 }
-
-}  // namespace
 
 // One-population diploids whose AutoFit tried a second population above the G2 and folded it back
 // as the sample's own aggregates, while the one cycle before the try was sound: the page is that
@@ -1074,3 +1068,5 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
+
+}  // namespace
