@@ -347,6 +347,8 @@ void CCHECK_ANEUPLOID() {
         } else if (v.next == AutomaticNext::AddPopulation) {
             run.populationTried = true;
             run.triedAt = v.addAt;
+            run.triedBesidePassingFit = v.why == AutomaticWhy::G1OfTwoPopulations || v.why == AutomaticWhy::FourCPeakMissed ||
+                                        v.why == AutomaticWhy::G2OffItsRatio;
             if (v.why == AutomaticWhy::FourCPeakMissed) run.fourCTried = true;
             // A population within three SDs of the G1 made one broad peak with it: each of the two
             // peaks is narrower than that one, and the diploid G1 lies on its other side. Started

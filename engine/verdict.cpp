@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "oneplace", "g2ratio", "lastexplained", "g1window"};
+                                      "oneplace", "g2ratio", "lastexplained", "g1window", "failedtrial"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1115,7 +1115,16 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     AutomaticVerdict v;
     using R = VerdictRule;
     const auto on = [](VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); };
-    if (cModelSets.lgConfidenceDue) {
+    if (on(R::FailedTrial) && cycles && populationTried && run.triedBesidePassingFit && fault != FitFault::None &&
+        std::fabs(cPeakParams.dblAn1G1Mean - cPeakParams.dblDipG2Mean) < std::fabs(P(cFitArrays.ixG2SD)) && Fired(R::FailedTrial)) {
+        // A population tried beside a one cycle that passed its check ended on the diploid G2
+        // itself (within one of its SDs), and the two cycles fail the check: its own G2 beyond the
+        // last channel, the doublets at 3C for its S phase. The trial found that G2 and nothing
+        // else, and the one cycle that passed stands.
+        v.next = AutomaticNext::FewerCycles;
+        v.why = AutomaticWhy::PopulationWithoutCycle;
+        v.afterModels = !cModelSets.lgConfidenceDue;
+    } else if (cModelSets.lgConfidenceDue) {
         // The first fit: the plausibility tests of the series runs but those of the G1 positions
         // alone (a standard or a population in the upper half of the range stays found), then
         // whether each second population is earned.

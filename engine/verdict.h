@@ -83,6 +83,9 @@ struct FitVerdict {
     double foldedAtG2 = 0.0;
     // A population tried at the 4C peak the one cycle missed.
     bool fourCTried = false;
+    // The population was tried beside a one-cycle fit that passed its fit check (a G1 of two
+    // peaks, a 4C peak or a G2 off its ratio), not in place of a failed one.
+    bool triedBesidePassingFit = false;
     // A second population beside the G1 was found to be the G1 peak's shape this run.
     bool shapeFound = false;
 };
@@ -197,6 +200,7 @@ enum class VerdictRule {
     G2OffRatio,         // "g2ratio": one cycle's G2 fitted far off its G1's ratio tried as a population
     ExplainedLastFit,   // "lastexplained": the place-explained question asked on the fit after the last refit
     G1BelowWindow,      // "g1window": a G1 moved below the kept background windows sets them again
+    FailedTrial,        // "failedtrial": a population tried beside a passing one cycle that ends on the diploid G2 and fails the check folded
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

@@ -78,7 +78,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"real-shaped dominant second population", 24},
     {"two real samples", 8},
     {"plainly shown second population", 47},
-    {"one-population heavy aggregates", 23},
+    {"one-population heavy aggregates", 24},
     {"real-shaped with debris", 20},
 };
 
@@ -1029,6 +1029,32 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTri
         EXPECT_EQ(o.kind, "correct") << o.text;
         EXPECT_EQ(o.model, 'N') << o.text;
         EXPECT_EQ(o.text.find("not fitted"), std::string::npos) << o.text;
+        EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// One-population diploids at CV 8 % with 15 to 20 % aggregates on a 256-channel page: the one
+// cycle passes its check, and the 4C peak it misses (the G2/M doublets beside the G1 triplets) is
+// tried as a population. That population ends on the diploid G2 itself, with its own G2 beyond the
+// last channel, and the two cycles fail the check: the page is the one cycle that passed, where it
+// read "The fit failed: peak outside the fitted channels."
+TEST_F(VerdictTable, APopulationTriedOnTheDiploidG2ThatFailsTheFitLeavesTheOneCycle) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const Grid aggregates = OnePopulationHeavyAggregatesGrid();
+    int k = 0;
+    for (const char* id : {"G1 at 100, CV 8.0, G1/S/G2 60/25/15, aggregates 0.15 (triplets 0.2), debris 0.15, 100000 events, seed 15229",
+                           "G1 at 100, CV 8.0, G1/S/G2 50/30/20, aggregates 0.20 (triplets 0.2), debris 0.15, 100000 events, seed 15233",
+                           "G1 at 100, CV 8.0, G1/S/G2 65/22/13, aggregates 0.20 (triplets 0.2), debris 0.35, 20000 events, seed 15234"}) {
+        SCOPED_TRACE(id);
+        const Row r = RowOf(aggregates, id);
+        ASSERT_EQ(r.id, id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("ong2-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+        EXPECT_EQ(o.model, 'N') << o.text;
+        EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
         EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
