@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "oneplace", "g2ratio", "lastexplained", "g1window", "failedtrial"};
+                                      "oneplace", "g2ratio", "lastexplained", "g1window", "broadong1", "failedtrial"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -936,6 +936,17 @@ bool LastFitPlaceExplained(FitFault fault) {
            VerdictRuleOn(VerdictRule::ExplainedLastFit);
 }
 
+// Whether the first aneuploid of the current two-cycle fit is a peak as much broader than the
+// diploid G1 as an apoptotic hump is, centred on that G1 itself (within one of its SDs): the
+// debris and the G1's flanks under the G1 fitted as a "population", no G1 peak of cells.
+bool BroadPopulationOnG1() {
+    const auto& fa = cFitArrays;
+    if (fa.cModelLetter != 'T' || !PeakModeIs("Two")) return false;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), m = P(fa.ixA1Mean), s = std::fabs(P(fa.ixA1SD));
+    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(m > 0.0) || !(s > 0.0)) return false;
+    return std::fabs(m - g1) < sd1 && s / m >= kBroadCVRatio * sd1 / g1;
+}
+
 // The population of the fit that is the diploid G2.
 void NoteFold(AutomaticVerdict& v) {
     for (int p = 1; p <= 2; ++p) {
@@ -1163,6 +1174,9 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // (Judged on the fit in G1 order: a fit still to be exchanged has not settled.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::PopulationIsPeakShape;
+        } else if (on(R::BroadOnG1) && cycles && BroadPopulationOnG1() && Fired(R::BroadOnG1)) {
+            v.next = AutomaticNext::FewerCycles;
+            v.why = AutomaticWhy::PopulationIsPeakShape;
         } else if (on(R::PlaceExplained) && oneCycle && fault == FitFault::PeakUnfitted && AtPlaceExplained(run.explainedAt) && Fired(R::PlaceExplained)) {
             // The excess was tried as a population and folded back: the counts hold no population
             // of their own there, and the one cycle stands.
@@ -1200,6 +1214,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         // judge as it stands: the page describes the model it shows, so the analysis is fitted
         // again without one it does not earn.
         NoteFold(v);
+        if (v.folded == 0 && on(R::BroadOnG1) && BroadPopulationOnG1() && Fired(R::BroadOnG1)) v.folded = 1;
         if ((v.folded != 0 || PopulationWithoutCycle(&v.folded)) && Fired(R::ShownModel)) {
             v.next = AutomaticNext::FewerCycles;
             v.why = v.folded != 0 && DiploidG2WithoutItsCells(v.folded) ? AutomaticWhy::ShownModelFoldsPopulation

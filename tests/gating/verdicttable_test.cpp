@@ -79,7 +79,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"two real samples", 8},
     {"plainly shown second population", 47},
     {"one-population heavy aggregates", 24},
-    {"real-shaped with debris", 20},
+    {"real-shaped with debris", 21},
 };
 
 using testsupport::HistogramSpec;
@@ -1029,6 +1029,30 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTri
         EXPECT_EQ(o.kind, "correct") << o.text;
         EXPECT_EQ(o.model, 'N') << o.text;
         EXPECT_EQ(o.text.find("not fitted"), std::string::npos) << o.text;
+        EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The real RPE 13 h culture (a right-tailed G0/G1) under a third of its events in debris: the
+// one cycle leaves the tail out, the tail is tried as a population, and the model shown after
+// the confidence models puts that "population" on the diploid G1 itself, five times as broad
+// (D.I. 1.01 to 1.04, CV 20 %): the debris and the G1's flanks, no cells' G1 peak. The page is
+// the one population, where it read "A near-diploid aneuploid DNA content is observed."
+TEST_F(VerdictTable, ABroadPopulationOnTheDiploidG1IsNoPopulation) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid debris = RealShapedDebrisGrid(sources);
+    int k = 0;
+    for (const char* id : {"rpe-13h.256, gain 0.80, debris 0.35, 100000 events, seed 13003", "rpe-13h.256, gain 1.00, debris 0.35, 100000 events, seed 13015"}) {
+        SCOPED_TRACE(id);
+        const Row r = RowOf(debris, id);
+        ASSERT_EQ(r.id, id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("broad-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+        EXPECT_EQ(o.text.find("aneuploid DNA content is observed."), std::string::npos) << o.text;
         EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
