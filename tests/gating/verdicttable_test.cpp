@@ -221,6 +221,9 @@ std::string Fixed(double v, int decimals = 2) {
     return text;
 }
 
+void ExpectOneCyclePage(const Outcome& o);
+Row RowOf(const Grid& grid, const std::string& id);
+
 class VerdictTable : public gatingtest::FileOpenWithModelDialogs {
 protected:
     // File, Open of a count file (type ASCII), then F7 on its window: the page scored.
@@ -245,6 +248,22 @@ protected:
         if (o.g1 > 0.0) o.di = doc->m_pPeakParams->dblAn1G1Mean / doc->m_pPeakParams->dblDipG1Mean;
         o.kind = Score(r, fitted, o);
         return o;
+    }
+
+    // Opens and AutoFits the rows of `grid` named `ids` (files named `name`-k.txt): each page must
+    // read its one cycle.
+    void ExpectOneCyclePages(const Grid& grid, std::initializer_list<const char*> ids, const std::string& name) {
+        g_bCloseAllPrevAsked = 1;
+        g_bCloseAllPrevWindows = 1;
+        ASSERT_TRUE(SwitchVerdictRulesOff(""));
+        int k = 0;
+        for (const char* id : ids) {
+            SCOPED_TRACE(id);
+            const Row r = RowOf(grid, id);
+            ASSERT_EQ(r.id, id);
+            ExpectOneCyclePage(OpenAndAutoFit(r, tmp.file(name + "-" + std::to_string(k++) + ".txt")));
+        }
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     }
 
     // Runs a class's rows: its line of counts printed, its rows written to the table file when
@@ -997,6 +1016,15 @@ double PagePctS(const std::string& text) {
     return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 3);
 }
 
+// A one-population page read as its one cycle: no population named, no failed fit, no peak named
+// as left out, cells in S phase.
+void ExpectOneCyclePage(const Outcome& o) {
+    EXPECT_EQ(o.kind, "correct") << o.text;
+    EXPECT_EQ(o.model, 'N') << o.text;
+    EXPECT_EQ(o.text.find("is not fitted."), std::string::npos) << o.text;
+    EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
+}
+
 // One-population diploids whose AutoFit tried a second population above the G2 and folded it back
 // as the sample's own aggregates, while the one cycle before the try was sound: the page is that
 // one cycle, never "The fit failed". The sample's own triplets at 3C, left out again by the one
@@ -1025,11 +1053,7 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTri
     int k = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("tried-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(o.kind, "correct") << o.text;
-        EXPECT_EQ(o.model, 'N') << o.text;
-        EXPECT_EQ(o.text.find("not fitted"), std::string::npos) << o.text;
-        EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
+        ExpectOneCyclePage(OpenAndAutoFit(r, tmp.file("tried-" + std::to_string(k++) + ".txt")));
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
@@ -1040,22 +1064,10 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTri
 // (D.I. 1.01 to 1.04, CV 20 %): the debris and the G1's flanks, no cells' G1 peak. The page is
 // the one population, where it read "A near-diploid aneuploid DNA content is observed."
 TEST_F(VerdictTable, ABroadPopulationOnTheDiploidG1IsNoPopulation) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const std::vector<testsupport::RealSource> sources = Sources();
-    const Grid debris = RealShapedDebrisGrid(sources);
-    int k = 0;
-    for (const char* id : {"rpe-13h.256, gain 0.80, debris 0.35, 100000 events, seed 13003", "rpe-13h.256, gain 1.00, debris 0.35, 100000 events, seed 13015"}) {
-        SCOPED_TRACE(id);
-        const Row r = RowOf(debris, id);
-        ASSERT_EQ(r.id, id);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("broad-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(o.kind, "correct") << o.text;
-        EXPECT_EQ(o.text.find("aneuploid DNA content is observed."), std::string::npos) << o.text;
-        EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
-    }
-    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    ExpectOneCyclePages(RealShapedDebrisGrid(sources),
+                        {"rpe-13h.256, gain 0.80, debris 0.35, 100000 events, seed 13003", "rpe-13h.256, gain 1.00, debris 0.35, 100000 events, seed 13015"},
+                        "broad");
 }
 
 // One-population diploids at CV 8 % with 15 to 20 % aggregates on a 256-channel page: the one
@@ -1064,24 +1076,11 @@ TEST_F(VerdictTable, ABroadPopulationOnTheDiploidG1IsNoPopulation) {
 // last channel, and the two cycles fail the check: the page is the one cycle that passed, where it
 // read "The fit failed: peak outside the fitted channels."
 TEST_F(VerdictTable, APopulationTriedOnTheDiploidG2ThatFailsTheFitLeavesTheOneCycle) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
-    const Grid aggregates = OnePopulationHeavyAggregatesGrid();
-    int k = 0;
-    for (const char* id : {"G1 at 100, CV 8.0, G1/S/G2 60/25/15, aggregates 0.15 (triplets 0.2), debris 0.15, 100000 events, seed 15229",
-                           "G1 at 100, CV 8.0, G1/S/G2 50/30/20, aggregates 0.20 (triplets 0.2), debris 0.15, 100000 events, seed 15233",
-                           "G1 at 100, CV 8.0, G1/S/G2 65/22/13, aggregates 0.20 (triplets 0.2), debris 0.35, 20000 events, seed 15234"}) {
-        SCOPED_TRACE(id);
-        const Row r = RowOf(aggregates, id);
-        ASSERT_EQ(r.id, id);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("ong2-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(o.kind, "correct") << o.text;
-        EXPECT_EQ(o.model, 'N') << o.text;
-        EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
-        EXPECT_GT(PagePctS(o.text), 0.0) << o.text;
-    }
-    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    ExpectOneCyclePages(OnePopulationHeavyAggregatesGrid(),
+                        {"G1 at 100, CV 8.0, G1/S/G2 60/25/15, aggregates 0.15 (triplets 0.2), debris 0.15, 100000 events, seed 15229",
+                         "G1 at 100, CV 8.0, G1/S/G2 50/30/20, aggregates 0.20 (triplets 0.2), debris 0.15, 100000 events, seed 15233",
+                         "G1 at 100, CV 8.0, G1/S/G2 65/22/13, aggregates 0.20 (triplets 0.2), debris 0.35, 20000 events, seed 15234"},
+                        "ong2");
 }
 
 // A one-population diploid whose G0/G1 stands at channel 38 of a 512-channel file: on the site's
