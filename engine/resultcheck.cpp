@@ -103,12 +103,13 @@ constexpr double kDiploidAside = 0.5;
 
 }  // namespace
 
-bool AneuploidImplausible(bool positions) {
+bool AneuploidImplausible(bool positions, bool g2Counts) {
     const auto& av = cAnalysisVars;
     const auto& pp = cPeakParams;
     const auto& fa = cFitArrays;
     const double half = pp.iLastChannel / 2.0;
-    if (av.dblDipPctG1 * av.dblDipPctTotal < 300 || av.dblAn1PctG1 * av.dblAn1PctTotal < 300) return true;
+    const double an1Cells = (av.dblAn1PctG1 + (g2Counts ? av.dblAn1PctG2 : 0.0)) * av.dblAn1PctTotal;
+    if (av.dblDipPctG1 * av.dblDipPctTotal < 300 || an1Cells < 300) return true;
     if (av.dblAn1CV > 18 || av.dblDipCV > 18) return true;
     if (positions && (pp.dblAn1G1Mean > half || pp.dblAn1G1Mean < 10)) return true;
     if (positions && (pp.dblDipG1Mean > half || pp.dblDipG1Mean < 10)) return true;

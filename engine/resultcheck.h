@@ -18,8 +18,10 @@ void CANEUPLOID_PLAUSIBLE(int16_t* implausible);
 
 // The plausibility tests of the aneuploid cycles of the current fit, in their order, true at the
 // first that fails; the tests of the G1 positions alone (within the lower half of the range and
-// above channel 10) only with `positions`.
-bool AneuploidImplausible(bool positions);
+// above channel 10) only with `positions`. With `g2Counts` the first aneuploid's cells in its G2
+// count with those of its G1 toward the cells a population must hold (its G1 was moved below a
+// G2/M peak that holds most of them).
+bool AneuploidImplausible(bool positions, bool g2Counts = false);
 
 // Whether aneuploid population 1 or 2 of the current fit is the diploid G2: a G1 peak less than
 // two diploid G1 SDs from the diploid G2 without a cycle of its own there (an S phase and a G2 at

@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "oneplace", "g2ratio", "lastexplained", "g1window", "broadong1", "failedtrial"};
+                                      "oneplace", "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1144,7 +1144,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // population is the diploid one, the hump an apoptotic peak beside it.
             v.next = AutomaticNext::ApoptoticPeak;
             v.why = AutomaticWhy::BroadPeakBelowG1;
-        } else if (on(R::Implausible) && cycles && AneuploidImplausible(false) && Fired(R::Implausible)) {
+        } else if (on(R::Implausible) && cycles &&
+                   AneuploidImplausible(false, run.aneuploidG1Moved && on(R::MovedG1G2Cells) && Fired(R::MovedG1G2Cells)) &&
+                   Fired(R::Implausible)) {
+            // (A population whose G1 was moved to half the place of its G2/M peak holds its cells
+            // there: a G2/M-rich second culture keeps a few percent in G0/G1.)
             v.next = AutomaticNext::FewerCycles;
             v.why = AutomaticWhy::CyclesImplausible;
             NoteFold(v);

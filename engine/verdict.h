@@ -200,6 +200,7 @@ enum class VerdictRule {
     G2OffRatio,         // "g2ratio": one cycle's G2 fitted far off its G1's ratio tried as a population
     ExplainedLastFit,   // "lastexplained": the place-explained question asked on the fit after the last refit
     G1BelowWindow,      // "g1window": a G1 moved below the kept background windows sets them again
+    MovedG1G2Cells,     // "movedg2": a population whose G1 was moved below its G2/M peak counts that peak's cells as its own
     BroadOnG1,          // "broadong1": a population far broader than the diploid G1 standing on it folded
     FailedTrial,        // "failedtrial": a population tried beside a passing one cycle that ends on the diploid G2 and fails the check folded
     Count

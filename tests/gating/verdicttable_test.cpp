@@ -73,7 +73,7 @@ constexpr MinimumCorrect kMinimumCorrect[] = {
     {"tetraploid", 29},
     {"real files", 11},
     {"real-shaped one population", 56},
-    {"real-shaped two populations", 33},
+    {"real-shaped two populations", 34},
     {"dominant second population", 46},
     {"real-shaped dominant second population", 24},
     {"two real samples", 8},
@@ -264,6 +264,20 @@ protected:
             ExpectOneCyclePage(OpenAndAutoFit(r, tmp.file(name + "-" + std::to_string(k++) + ".txt")));
         }
         EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    }
+
+    // Opens and AutoFits the row of `grid` whose id starts with `id` (file `name`): the page names
+    // the second population at its D.I. (within `tolerance`, relative) with the lower G0/G1 as the
+    // diploid, never "No abnormal DNA content is observed.".
+    void ExpectPopulationAtItsDI(const Grid& grid, const char* id, double tolerance, const std::string& name) {
+        SCOPED_TRACE(id);
+        const Row r = RowOf(grid, id);
+        ASSERT_EQ(r.id.rfind(id, 0), 0u);
+        const Outcome o = OpenAndAutoFit(r, tmp.file(name));
+        EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
+        EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
+        EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
+        EXPECT_NEAR(o.di, r.otherG1 / r.g1, tolerance * r.otherG1 / r.g1) << o.text;
     }
 
     // Runs a class's rows: its line of counts printed, its rows written to the table file when
@@ -872,16 +886,25 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
         {&dominant, "D.I. 1.45, 0.95 of the cells, CV 3.0, 100000 events", 0.03},
     };
     int k = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        const Row r = RowOf(*c.grid, c.id);
-        ASSERT_EQ(r.id.rfind(c.id, 0), 0u);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("lower-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
-        EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
-        EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
-        EXPECT_NEAR(o.di, r.otherG1 / r.g1, c.tolerance * r.otherG1 / r.g1) << o.text;
-    }
+    for (const Case& c : cases) ExpectPopulationAtItsDI(*c.grid, c.id, c.tolerance, "lower-" + std::to_string(k++) + ".txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// Second cultures most of whose cells are in G2/M (the RPE culture 6 h after release), beside a
+// copy of themselves or beside the RPE culture 13 h after release: their G2/M peak was read as the
+// population (D.I. 2.6 to 2.8 for 1.35 to 1.45), their G0/G1 at half its place then judged to
+// hold too few cells for a population, and one page read "No abnormal DNA content is observed.".
+// The G0/G1 moved below that G2/M peak counts the peak's cells as the population's own: each page
+// names the population at its G0/G1.
+TEST_F(VerdictTable, AG2mRichSecondCultureIsNamedAtItsG1) {
+    g_bCloseAllPrevAsked = 1;
+    g_bCloseAllPrevWindows = 1;
+    ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid shaped = RealShapedTwoGrid(sources), real = TwoRealSamplesGrid(sources);
+    ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.35, 0.35 of the events, gain 1.00, 20000 events", 0.03, "g2m-0.txt");
+    ExpectPopulationAtItsDI(shaped, "rpe-6h.1024, D.I. 1.35, 0.50 of the events, gain 0.90, 20000 events", 0.03, "g2m-1.txt");
+    ExpectPopulationAtItsDI(real, "rpe-13h.256 beside rpe-6h.256 at D.I. 1.45, 0.20 of the events, 100000 events", 0.03, "g2m-2.txt");
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
