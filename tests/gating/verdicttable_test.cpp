@@ -226,6 +226,15 @@ Row RowOf(const Grid& grid, const std::string& id);
 
 class VerdictTable : public gatingtest::FileOpenWithModelDialogs {
 protected:
+    // Each file opened closes the windows before it without asking, and every rule is on (a
+    // class's rows switch off those a measuring run names).
+    void SetUp() override {
+        FileOpenWithModelDialogs::SetUp();
+        g_bCloseAllPrevAsked = 1;
+        g_bCloseAllPrevWindows = 1;
+        ASSERT_TRUE(SwitchVerdictRulesOff(""));
+    }
+
     // File, Open of a count file (type ASCII), then F7 on its window: the page scored.
     Outcome OpenAndAutoFit(const Row& r, const std::string& path) {
         Outcome o;
@@ -253,9 +262,6 @@ protected:
     // Opens and AutoFits the rows of `grid` named `ids` (files named `name`-k.txt): each page must
     // read its one cycle.
     void ExpectOneCyclePages(const Grid& grid, std::initializer_list<const char*> ids, const std::string& name) {
-        g_bCloseAllPrevAsked = 1;
-        g_bCloseAllPrevWindows = 1;
-        ASSERT_TRUE(SwitchVerdictRulesOff(""));
         int k = 0;
         for (const char* id : ids) {
             SCOPED_TRACE(id);
@@ -268,13 +274,17 @@ protected:
 
     // Opens and AutoFits the row of `grid` whose id starts with `id` (file `name`): the page names
     // the second population at its D.I. (within `tolerance`, relative) with the lower G0/G1 as the
-    // diploid, never "No abnormal DNA content is observed.".
-    void ExpectPopulationAtItsDI(const Grid& grid, const char* id, double tolerance, const std::string& name) {
+    // diploid, never "No abnormal DNA content is observed."; with `noG2Peak`, no peak taken as
+    // diploid G2 either (where the diploid's own G2/M is small).
+    void ExpectPopulationAtItsDI(const Grid& grid, const char* id, double tolerance, const std::string& name, bool noG2Peak = false) {
         SCOPED_TRACE(id);
         const Row r = RowOf(grid, id);
         ASSERT_EQ(r.id.rfind(id, 0), 0u);
         const Outcome o = OpenAndAutoFit(r, tmp.file(name));
         EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
+        if (noG2Peak) {
+            EXPECT_EQ(o.text.find("is taken as diploid G2"), std::string::npos) << o.text;
+        }
         EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
         EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
         EXPECT_NEAR(o.di, r.otherG1 / r.g1, tolerance * r.otherG1 / r.g1) << o.text;
@@ -867,9 +877,6 @@ Row RowOf(const Grid& grid, const std::string& id) {
 // table's 3 %, and within 5 % beside the skewed yeast G0/G1 of A01-A01, whose fitted mean stands
 // 4.6 % above the peak's top (its right flank is the heavier), so that its D.I. reads 1.63 for 1.70.
 TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const std::vector<testsupport::RealSource> sources = Sources();
     const Grid real = TwoRealSamplesGrid(sources), dominant = DominantGrid();
     struct Case {
@@ -897,9 +904,6 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
 // The G0/G1 moved below that G2/M peak counts the peak's cells as the population's own: each page
 // names the population at its G0/G1.
 TEST_F(VerdictTable, AG2mRichSecondCultureIsNamedAtItsG1) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const std::vector<testsupport::RealSource> sources = Sources();
     const Grid shaped = RealShapedTwoGrid(sources), real = TwoRealSamplesGrid(sources);
     ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.35, 0.35 of the events, gain 1.00, 20000 events", 0.03, "g2m-0.txt");
@@ -916,9 +920,6 @@ TEST_F(VerdictTable, AG2mRichSecondCultureIsNamedAtItsG1) {
 // population now. Beside them, populations the same question keeps: a 35 % yeast population at
 // D.I. 1.15 beside an RPE culture and a generated one at D.I. 1.15, CV 5 %, both found at their D.I.
 TEST_F(VerdictTable, TwoCyclesOnOneFlankedG1PeakReadOnePopulation) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const OneSpec flanked[] = {
         {.g1 = 66, .cv = 3, .peaks = {.heavyShare = 0.20, .heavyWidth = 2.0}, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .triplets = 0.3},
         {.g1 = 53, .cv = 3, .peaks = {.heavyShare = 0.35, .heavyWidth = 2.0}, .pctG1 = 45, .pctS = 25, .pctG2 = 30, .debris = 0.2, .triplets = 0.3},
@@ -954,9 +955,6 @@ TEST_F(VerdictTable, TwoCyclesOnOneFlankedG1PeakReadOnePopulation) {
 // diploid's G2 or failed. Opened with File, Open (ASCII) and fitted with AutoFit, the population
 // is on the page at its D.I. with the yeast's G1 as the diploid.
 TEST_F(VerdictTable, ANarrowPeakTheOneCycleTookForItsG2IsOnThePage) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const std::vector<testsupport::RealSource> sources = Sources();
     const Grid real = TwoRealSamplesGrid(sources), shaped = RealShapedTwoGrid(sources);
     const std::pair<const Grid*, const char*> cases[] = {
@@ -965,17 +963,7 @@ TEST_F(VerdictTable, ANarrowPeakTheOneCycleTookForItsG2IsOnThePage) {
         {&shaped, "A01-A02.512, D.I. 2.20, 0.35 of the events, gain 0.90"},
     };
     int k = 0;
-    for (const auto& [grid, id] : cases) {
-        SCOPED_TRACE(id);
-        const Row r = RowOf(*grid, id);
-        ASSERT_EQ(r.id.rfind(id, 0), 0u);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("offratio-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
-        EXPECT_EQ(o.text.find("is taken as diploid G2"), std::string::npos) << o.text;
-        EXPECT_TRUE(NamesAPopulation(o.text)) << o.text;
-        EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
-        EXPECT_NEAR(o.di, r.otherG1 / r.g1, 0.03 * r.otherG1 / r.g1) << o.text;
-    }
+    for (const auto& [grid, id] : cases) ExpectPopulationAtItsDI(*grid, id, 0.03, "offratio-" + std::to_string(k++) + ".txt", true);
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
@@ -1054,9 +1042,6 @@ void ExpectOneCyclePage(const Outcome& o) {
 // cycle after the run's last refit ("a second peak not fitted. The D.I. 2.99 peak"); a yeast
 // G0/G1 whose aggregates the last refit left out.
 TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTriedAsAPopulation) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     const Grid aggregates = OnePopulationHeavyAggregatesGrid();
     std::vector<Row> rows;
     for (const char* id : {"G1 at 40, CV 4.0, G1/S/G2 60/25/15, aggregates 0.20 (triplets 0.2), debris 0.35, 100000 events, seed 15019",
@@ -1112,9 +1097,6 @@ TEST_F(VerdictTable, APopulationTriedOnTheDiploidG2ThatFailsTheFitLeavesTheOneCy
 // page reads it with its third of the cells in S phase, where it read "The fit failed: peak
 // outside the fitted channels."
 TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
-    g_bCloseAllPrevAsked = 1;
-    g_bCloseAllPrevWindows = 1;
-    ASSERT_TRUE(SwitchVerdictRulesOff(""));
     struct Case {
         double cv, sSlope, events;
         uint32_t seed;
