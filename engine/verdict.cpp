@@ -844,6 +844,11 @@ bool PeakEarned(double m, double s) {
     return PeakShownBeside(m, s, kBroadCVRatio * sd1 / g1, {{g1, sd1}, {g2, std::max(sd2, 0.3)}});
 }
 
+// Half the place may stand this close below the diploid G2 (its SDs): the criterion weighs a peak
+// there beside that G2 as the fit placed it, so a G2/M-rich culture at D.I. 1.7, whose G0/G1 lies
+// under the diploid G2's lower flank, is tried there too.
+constexpr double kHalfBelowG2SDs = 1.5;
+
 // Whether the aneuploid G1 of the current two-population fit stands on a G2/M peak: it lies above
 // the diploid G2, its own G2 holds next to no cells, and at half its place, between the diploid G1
 // and G2, the counts show a peak of their own (by the criterion, `PeakEarned`). A G2/M-rich
@@ -860,7 +865,7 @@ bool AneuploidG1OnG2(double* at) {
     if (!(g1 > 0.0) || !(g2 > g1) || !(m > g2 + kJudgedSDs * sd2) || !(cv > 0.0)) return false;
     if (!(av.dblAn1PctG2 < 100.0 * kG2ShareOfG1OnG2)) return false;
     const double half = m * g1 / g2;
-    if (!(half > g1 + kJudgedSDs * sd1) || !(half < g2 - kJudgedSDs * sd2)) return false;
+    if (!(half > g1 + kJudgedSDs * sd1) || !(half < g2 - kHalfBelowG2SDs * sd2)) return false;
     if (!PeakEarned(half, cv * half)) return false;
     *at = half;
     return true;

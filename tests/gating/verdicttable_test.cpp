@@ -899,16 +899,19 @@ TEST_F(VerdictTable, ABroadOrSmallLowerPopulationIsOnThePageAsTheDiploid) {
 
 // Second cultures most of whose cells are in G2/M (the RPE culture 6 h after release), beside a
 // copy of themselves or beside the RPE culture 13 h after release: their G2/M peak was read as the
-// population (D.I. 2.6 to 2.8 for 1.35 to 1.45), their G0/G1 at half its place then judged to
-// hold too few cells for a population, and one page read "No abnormal DNA content is observed.".
-// The G0/G1 moved below that G2/M peak counts the peak's cells as the population's own: each page
-// names the population at its G0/G1.
+// population (D.I. 2.6 to 3.3 for 1.35 to 1.70), their G0/G1 at half its place then judged to
+// hold too few cells for a population or not looked for under the diploid G2's flank, and one page
+// read "No abnormal DNA content is observed.". The G0/G1 moved below that G2/M peak counts the
+// peak's cells as the population's own: each page names the population at its G0/G1.
 TEST_F(VerdictTable, AG2mRichSecondCultureIsNamedAtItsG1) {
     const std::vector<testsupport::RealSource> sources = Sources();
     const Grid shaped = RealShapedTwoGrid(sources), real = TwoRealSamplesGrid(sources);
     ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.35, 0.35 of the events, gain 1.00, 20000 events", 0.03, "g2m-0.txt");
     ExpectPopulationAtItsDI(shaped, "rpe-6h.1024, D.I. 1.35, 0.50 of the events, gain 0.90, 20000 events", 0.03, "g2m-1.txt");
     ExpectPopulationAtItsDI(real, "rpe-13h.256 beside rpe-6h.256 at D.I. 1.45, 0.20 of the events, 100000 events", 0.03, "g2m-2.txt");
+    // At D.I. 1.7 the G0/G1 stands under the diploid G2's lower flank.
+    ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.70, 0.35 of the events, gain 0.80, 20000 events", 0.03, "g2m-3.txt");
+    ExpectPopulationAtItsDI(shaped, "rpe-6h.1024, D.I. 1.70, 0.20 of the events, gain 1.00, 100000 events", 0.03, "g2m-4.txt");
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
