@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "oneplace", "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -512,11 +512,10 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
 // peak: the counts do not show two peaks apart by more than 1.45 SDs each holding cells of their
 // own outside the other's flank, or two peaks do not explain the counts better than one shaped
 // peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
-// two populations whatever the shape, unless the two given stand on one place (`onePlace`) and are
-// not those two peaks.
-bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd, bool onePlace);
+// two populations whatever the shape.
+bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd);
 
-bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs, bool onePlace = false) {
+bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs) {
     if (std::fabs(m2 - m1) >= reachSDs * g1sd) return false;
     PeakShapeWindow w;
     if (!ReadPeakShapeWindow(m1, s1, m2, s2, &w)) return false;
@@ -524,20 +523,20 @@ bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, doub
     // A refit that ends where the fit before it ended asks the same question of the same counts
     // (one-cycle fits of a run, before and after a population tried and folded back): the answer
     // is kept with everything it was worked out from.
-    std::vector<double> key = {m1, s1, m2, s2, g1sd, onePlace ? 1.0 : 0.0};
+    std::vector<double> key = {m1, s1, m2, s2, g1sd};
     key.insert(key.end(), w.c.x.begin(), w.c.x.end());
     key.insert(key.end(), w.c.y.begin(), w.c.y.end());
     static std::vector<double> lastKey;
     static bool lastAnswer = false;
     if (key != lastKey) {
-        lastAnswer = WindowIsPeakShape(w, g1sd, onePlace);
+        lastAnswer = WindowIsPeakShape(w, g1sd);
         lastKey = std::move(key);
     }
     return lastAnswer;
 }
 
 // The question of `OnlyPeakShape` asked of the counts read around the two peaks.
-bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd, bool onePlace) {
+bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     const int n = static_cast<int>(w.c.x.size());
     const TwoPeaks two = FitTwoPeaks(w);
     // Readings that are no models of these counts judge nothing: the populations stand.
@@ -546,15 +545,7 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd, bool onePlace) {
     // the two peaks fitted here share: a two-population fit can narrow its diploid G1 by giving
     // the peak's flanks to the other population, and a peak's own tail then stands "three SDs"
     // off (the real RPE G1 of 1.65 channels, fitted as 1.30 beside a population 1 channel away).
-    // Their distance says how far apart the populations stand only where the two peaks read are
-    // those two populations. Two cycles fitted on one place (`onePlace`: one narrow, one broad, the
-    // core and heavier flanks of one G1 peak) whose G1s are both nearest the same peak read are
-    // read as that peak and a bump on a flank's edge three SDs off, which is no population of the
-    // fit: the comparison of the readings judges them.
-    const bool readAsGiven = (std::fabs(w.m1 - two.m1) < std::fabs(w.m1 - two.m2)) != (std::fabs(w.m2 - two.m1) < std::fabs(w.m2 - two.m2));
-    if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2)) &&
-        (readAsGiven || !onePlace || !VerdictRuleOn(VerdictRule::CyclesOnOnePlace)))
-        return false;
+    if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
     if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2) && VerdictRuleOn(VerdictRule::SameG1SDs))
         return true;
     if (!(two.area1 + two.area2 > 0.0)) return true;
@@ -572,12 +563,7 @@ bool SecondPopulationIsPeakShape() {
     const double m1 = P(2), s1 = std::fabs(P(3)), m2 = P(fa.ixA1Mean), s2 = std::fabs(P(fa.ixA1SD));
     if (!(m1 > 0.0) || !(m2 > 0.0) || !(s1 > 0.0) || !(s2 > 0.0)) return false;
     const bool dipTaller = std::fabs(P(1)) * s1 >= std::fabs(P(fa.ixA1Height)) * s2;
-    // A population tried beside the G1 that ended on the diploid G1 itself, nearer it than the
-    // place it was tried at, found no peak at its place: the two cycles stand on one place.
-    const double tried = cFitVerdict.triedAt;
-    const bool onePlace = tried > 0.0 && std::fabs(m2 - m1) < std::fabs(m2 - tried);
-    const bool shape = dipTaller ? OnlyPeakShape(m1, s1, m2, s2, s1, kJudgedSDs, onePlace)
-                                 : OnlyPeakShape(m2, s2, m1, s1, s1, kJudgedSDs, onePlace);
+    const bool shape = dipTaller ? OnlyPeakShape(m1, s1, m2, s2, s1, kJudgedSDs) : OnlyPeakShape(m2, s2, m1, s1, s1, kJudgedSDs);
     if (shape) cFitVerdict.shapeFound = true;
     return shape;
 }

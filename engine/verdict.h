@@ -196,7 +196,6 @@ enum class VerdictRule {
     SameG1SDs,          // "samesds": two G1s under 1.45 SDs apart are one peak without the criterion
     HumpG2,             // "humpg2": a broad peak below the G1 whose G2 the counts show is a population
     BroadBelow,         // "broadbelow": a broad peak the one cycle leaves out at D.I. 0.4 to 0.7 is tried
-    CyclesOnOnePlace,   // "oneplace": two cycles ending on one place are judged by the criterion, however far apart two peaks read
     G2OffRatio,         // "g2ratio": one cycle's G2 fitted far off its G1's ratio tried as a population
     ExplainedLastFit,   // "lastexplained": the place-explained question asked on the fit after the last refit
     G1BelowWindow,      // "g1window": a G1 moved below the kept background windows sets them again
