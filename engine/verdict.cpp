@@ -1117,7 +1117,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     AutomaticVerdict v;
     using R = VerdictRule;
     const auto on = [](VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); };
-    if (on(R::FailedTrial) && cycles && populationTried && run.triedBesidePassingFit && fault != FitFault::None &&
+    if (on(R::FailedTrial) && cycles && run.triedBesidePassingFit && fault != FitFault::None &&
         std::fabs(cPeakParams.dblAn1G1Mean - cPeakParams.dblDipG2Mean) < std::fabs(P(cFitArrays.ixG2SD)) && Fired(R::FailedTrial)) {
         // A population tried beside a one cycle that passed its check ended on the diploid G2
         // itself (within one of its SDs), and the two cycles fail the check: its own G2 beyond the
