@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1068,7 +1068,15 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
-    if (run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd)) {
+    // Below it, a population the two cycles kept where it was tried, folded because they failed
+    // their check (its G2/M beyond the last channel, say), was found there and not shown to be
+    // none: the peak left out there stays on the page as a peak not fitted, never as the
+    // diploid's S phase under "No abnormal".
+    const bool foundButFailed = v.fitFailed && !aboveG2 && std::fabs(g1 - run.triedAt) <= kMovedSDs * sd &&
+                                VerdictRuleOn(VerdictRule::FailedFold);
+    const bool explains = run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd);
+    if (explains && foundButFailed) Fired(VerdictRule::FailedFold);
+    if (explains && !foundButFailed) {
         run.explainedAt = run.triedAt;
         // (Above the G2, whether the population folded is a peak the sample's own aggregates
         // explain: a peak left out there after the last refit is then theirs too.)
@@ -1115,6 +1123,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
     const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     AutomaticVerdict v;
+    v.fitFailed = fault != FitFault::None;
     using R = VerdictRule;
     const auto on = [](VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); };
     if (on(R::FailedTrial) && cycles && run.triedBesidePassingFit && fault != FitFault::None &&

@@ -52,6 +52,7 @@ struct AutomaticVerdict {
     double addAt = 0.0;        // channel value of the peak to fit as a population (or as the
                                // apoptotic peak)
     bool forgetUnfitted = false;  // the peak kept as left out is explained without a population
+    bool fitFailed = false;       // the fit judged failed its check
 };
 
 // The verdict kept with the fit, and what the automatic run that made it has done.
@@ -202,6 +203,7 @@ enum class VerdictRule {
     MovedG1G2Cells,     // "movedg2": a population whose G1 was moved below its G2/M peak counts that peak's cells as its own
     BroadOnG1,          // "broadong1": a population far broader than the diploid G1 standing on it folded
     FailedTrial,        // "failedtrial": a population tried beside a passing one cycle that ends on the diploid G2 and fails the check folded
+    FailedFold,         // "failedfold": a population folded from two cycles that failed the check explains no peak below the diploid G2
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

@@ -915,6 +915,21 @@ TEST_F(VerdictTable, AG2mRichSecondCultureIsNamedAtItsG1) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A real BrdU culture beside a G2/M-rich RPE culture at D.I. 1.45, half of the events: the peak the
+// one cycle leaves out is tried as a population and found where it was tried, but its G2/M lies
+// beyond the last channel and the two cycles fail their check. The page read "No abnormal DNA
+// content is observed. The diploid %S=45.6", the population counted as S phase; it says the fit
+// failed and names the peak at its D.I. now.
+TEST_F(VerdictTable, APopulationFoundWhereTriedThatFailsTheCheckStaysOnThePage) {
+    const Row r = RowOf(TwoRealSamplesGrid(Sources()), "brdu-Data.001.512 beside rpe-6h.256 at D.I. 1.45, 0.50 of the events, 100000 events");
+    ASSERT_EQ(r.id.rfind("brdu-Data.001.512 beside rpe-6h.256 at D.I. 1.45", 0), 0u);
+    const Outcome o = OpenAndAutoFit(r, tmp.file("failedfold.txt"));
+    EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("The fit failed"), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("The D.I. 1.45 peak"), std::string::npos) << o.text;
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // One G0/G1 peak with heavier flanks (a fifth to a third of its cells at twice its SD), which
 // AutoFit's one cycle misses as two peaks: the population tried beside it ended on the diploid G1
 // itself, one narrow cycle and one broad on one place, and the page read "A near-diploid aneuploid
