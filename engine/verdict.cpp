@@ -1068,15 +1068,15 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
+    const bool moved = std::fabs(g1 - run.triedAt) > kMovedSDs * sd;
+    const bool explains = run.triedAt > 0.0 && (aboveG2 || noPopulation || moved);
     // Below it, a population the two cycles kept where it was tried, folded because they failed
     // their check (its G2/M beyond the last channel, say), was found there and not shown to be
     // none: the peak left out there stays on the page as a peak not fitted, never as the
     // diploid's S phase under "No abnormal".
-    const bool foundButFailed = v.fitFailed && !aboveG2 && std::fabs(g1 - run.triedAt) <= kMovedSDs * sd &&
-                                VerdictRuleOn(VerdictRule::FailedFold);
-    const bool explains = run.triedAt > 0.0 && (aboveG2 || noPopulation || std::fabs(g1 - run.triedAt) > kMovedSDs * sd);
-    if (explains && foundButFailed) Fired(VerdictRule::FailedFold);
-    if (explains && !foundButFailed) {
+    const bool keptAsNotFitted = explains && v.fitFailed && !aboveG2 && !moved && VerdictRuleOn(VerdictRule::FailedFold) &&
+                                 Fired(VerdictRule::FailedFold);
+    if (explains && !keptAsNotFitted) {
         run.explainedAt = run.triedAt;
         // (Above the G2, whether the population folded is a peak the sample's own aggregates
         // explain: a peak left out there after the last refit is then theirs too.)
@@ -1126,7 +1126,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     v.fitFailed = fault != FitFault::None;
     using R = VerdictRule;
     const auto on = [](VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); };
-    if (on(R::FailedTrial) && cycles && run.triedBesidePassingFit && fault != FitFault::None &&
+    if (on(R::FailedTrial) && cycles && run.triedBesidePassingFit && v.fitFailed &&
         std::fabs(cPeakParams.dblAn1G1Mean - cPeakParams.dblDipG2Mean) < std::fabs(P(cFitArrays.ixG2SD)) && Fired(R::FailedTrial)) {
         // A population tried beside a one cycle that passed its check ended on the diploid G2
         // itself (within one of its SDs), and the two cycles fail the check: its own G2 beyond the

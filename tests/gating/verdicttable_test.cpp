@@ -921,8 +921,9 @@ TEST_F(VerdictTable, AG2mRichSecondCultureIsNamedAtItsG1) {
 // content is observed. The diploid %S=45.6", the population counted as S phase; it says the fit
 // failed and names the peak at its D.I. now.
 TEST_F(VerdictTable, APopulationFoundWhereTriedThatFailsTheCheckStaysOnThePage) {
-    const Row r = RowOf(TwoRealSamplesGrid(Sources()), "brdu-Data.001.512 beside rpe-6h.256 at D.I. 1.45, 0.50 of the events, 100000 events");
-    ASSERT_EQ(r.id.rfind("brdu-Data.001.512 beside rpe-6h.256 at D.I. 1.45", 0), 0u);
+    const char* id = "brdu-Data.001.512 beside rpe-6h.256 at D.I. 1.45, 0.50 of the events, 100000 events";
+    const Row r = RowOf(TwoRealSamplesGrid(Sources()), id);
+    ASSERT_EQ(r.id.rfind(id, 0), 0u);
     const Outcome o = OpenAndAutoFit(r, tmp.file("failedfold.txt"));
     EXPECT_EQ(o.text.find("No abnormal DNA content is observed."), std::string::npos) << o.text;
     EXPECT_NE(o.text.find("The fit failed"), std::string::npos) << o.text;
