@@ -341,6 +341,11 @@ void CCHECK_ANEUPLOID() {
             if (v.addAt * (1.0 - kMovedG1FlankSDs * av.dblDipCV / 100.0) < cHistStats.iBkgLowFirst - 1.0 &&
                 VerdictRuleOn(VerdictRule::G1BelowWindow))
                 FitBackgroundAgain();
+        } else if (v.next == AutomaticNext::ExchangeG2) {
+            // The population's G1 starts where the diploid G2 stood, the G2 at the ratio.
+            run.g2Exchanged = true;
+            pp.dblAn1G1Mean = v.addAt;
+            cDataVars.dblG2G1Ratio = DefaultG2G1Ratio();
         } else if (v.next == AutomaticNext::SwapPopulations) {
             run.populationsSwapped = true;
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);

@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -687,6 +687,37 @@ bool G2OffItsRatio(double* channel) {
     return true;
 }
 
+// A diploid G2 this many of its SDs (its G1's CV at its expected place) off its G1 times the
+// ratio was drawn there by another peak (a population's G0/G1 it stands on).
+constexpr double kExchangeSDs = 2.0;
+// The diploid G2 so drawn holds at least this share of the cells of it and the population's G1
+// where it stands on that population's G1: a G2 that wandered off its place beside a population
+// at D.I. 2 (a tetraploid, a dominant one) holds next to none, 0 to 5 %.
+constexpr double kExchangeShare = 0.25;
+
+// Whether the current two-cycle fit put the diploid G2 off its G1 times the ratio while the
+// population's G0/G1 stands nearer that place than the G2 does: the two peaks took each other's
+// place (the diploid G2 on a population's G1 at D.I. 1.85 at a ratio of 1.85, that population's
+// G1 on the diploid G2, read "near-tetraploid" at 1.99). Both readings explain the counts near
+// alike, and the fit stays in whichever it started nearer; the one with the G2 at its ratio is
+// the sample's. The diploid G2's fitted place in *channel, where the population's G1 starts.
+bool G2OnPopulationG1(double* channel) {
+    const auto& fa = cFitArrays;
+    const auto& pp = cPeakParams;
+    const double g1 = P(2), g2 = P(fa.ixG2Mean), an = pp.dblAn1G1Mean;
+    const double expected = g1 * DefaultG2G1Ratio();
+    const double sd = std::fabs(P(3)) / std::fmax(g1, 1.0) * expected;
+    if (!(g1 > 0.0) || !(g2 > g1) || !(an > g1) || !(sd > 0.0)) return false;
+    if (!(std::fabs(g2 - expected) >= kExchangeSDs * sd) || !VerdictRuleOn(VerdictRule::ExchangeG2)) return false;
+    if (!(std::fabs(an - expected) < kJudgedSDs * sd)) return false;
+    if (!(std::fabs(an - expected) < std::fabs(g2 - expected))) return false;
+    const auto& av = cAnalysisVars;
+    const double g2Cells = av.dblDipPctG2 * av.dblDipPctTotal, anCells = av.dblAn1PctG1 * av.dblAn1PctTotal;
+    if (!(g2Cells >= kExchangeShare * (g2Cells + anCells))) return false;
+    *channel = g2;
+    return true;
+}
+
 // Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
 // phases, `g1Cells` the cells of its G0/G1 peak as the product of its two percentages) is one the
 // counts explain without it: at the diploid G2 without a cycle of its own, or holding
@@ -1144,6 +1175,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // population is the diploid one, the hump an apoptotic peak beside it.
             v.next = AutomaticNext::ApoptoticPeak;
             v.why = AutomaticWhy::BroadPeakBelowG1;
+        } else if (on(R::ExchangeG2) && cycles && PeakModeIs("Two") && !run.g2Exchanged && G2OnPopulationG1(&v.addAt) && Fired(R::ExchangeG2)) {
+            // The two cycles are fitted once more with the two peaks exchanged; that fit is
+            // judged as every fit is.
+            v.next = AutomaticNext::ExchangeG2;
+            v.why = AutomaticWhy::G2OnPopulationG1;
         } else if (on(R::Implausible) && cycles &&
                    AneuploidImplausible(false, run.aneuploidG1Moved && on(R::MovedG1G2Cells) && Fired(R::MovedG1G2Cells)) &&
                    Fired(R::Implausible)) {

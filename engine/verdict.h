@@ -22,7 +22,7 @@
 #include "engine/ownaggregates.h"
 
 // What an automatic run does with a fit whose figures were just computed, and why.
-enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak, G1Below };
+enum class AutomaticNext { Keep, FewerCycles, AddPopulation, SwapPopulations, ApoptoticPeak, G1Below, ExchangeG2 };
 enum class AutomaticWhy {
     None,
     CyclesImplausible,          // the aneuploid cycles fail the plausibility tests
@@ -40,6 +40,7 @@ enum class AutomaticWhy {
     PopulationWithoutPeak,      // a population between the diploid G1 and G2 the counts show no peak of
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
     G2OffItsRatio,              // one cycle's G2 stands off its G1's ratio on another population's G1
+    G2OnPopulationG1,           // two cycles' diploid G2 off its ratio, the population's G1 where that G2 stands
 };
 
 struct AutomaticVerdict {
@@ -89,6 +90,8 @@ struct FitVerdict {
     bool triedBesidePassingFit = false;
     // A second population beside the G1 was found to be the G1 peak's shape this run.
     bool shapeFound = false;
+    // The diploid G2 and the population's G1 were exchanged (once a run).
+    bool g2Exchanged = false;
 };
 extern FitVerdict cFitVerdict;
 
@@ -204,6 +207,7 @@ enum class VerdictRule {
     BroadOnG1,          // "broadong1": a population far broader than the diploid G1 standing on it folded
     FailedTrial,        // "failedtrial": a population tried beside a passing one cycle that ends on the diploid G2 and fails the check folded
     FailedFold,         // "failedfold": a population folded from two cycles that failed the check explains no peak below the diploid G2
+    ExchangeG2,         // "g2exchange": two cycles' diploid G2 off its ratio beside a population at that G2's place fitted again exchanged
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

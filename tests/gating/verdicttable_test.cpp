@@ -931,6 +931,38 @@ TEST_F(VerdictTable, APopulationFoundWhereTriedThatFailsTheCheckStaysOnThePage) 
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A population at D.I. 1.85 (CV 3 %, a fifth of the cells) whose G0/G1 peak the first two cycles
+// took for the diploid G2 (at a ratio of 1.85), the diploid G2 for the population's G0/G1: the
+// page read "A near-tetraploid aneuploid DNA content is observed." at D.I. 1.99. So did a real
+// RPE population at D.I. 2.20 read as the tetraploid note. Fitted again with the two exchanged,
+// each reads its population at its D.I. Beside them, pages the exchange is asked about and that
+// must keep their reading: populations at D.I. 2.00 and 2.05 (tetraploid, dominant, real-shaped
+// dominant), whose diploid G2 wandered off its place holding next to no cells.
+TEST_F(VerdictTable, ADiploidG2OnAPopulationsG1IsFittedAgainWithTheTwoExchanged) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid two = TwoPopulationsGrid(), realTwo = RealShapedTwoGrid(sources), tetraploid = TetraploidsGrid(),
+               dominant = DominantGrid(), realDominant = RealShapedDominantGrid(sources);
+    const struct {
+        const Grid* grid;
+        const char* id;
+    } rows[] = {
+        {&two, "D.I. 1.85, 0.20 of the cells, CV 3.0, Gaussian, debris 0.15, aggregates 0.00, 20000 events"},
+        {&realTwo, "rpe-13h.1024, D.I. 2.20, 0.10 of the events, gain 1.00, 20000 events"},
+        {&tetraploid, "D.I. 2.00, 0.50 of the cells, CV 3.0, debris 0.30, aggregates 0.00, 20000 events"},
+        {&dominant, "D.I. 2.05, 0.90 of the cells, CV 4.0, 20000 events"},
+        {&realDominant, "rpe-13h.256, D.I. 2.00, 0.75 of the events, gain 0.90, 100000 events"},
+    };
+    int k = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        const Row r = RowOf(*row.grid, row.id);
+        ASSERT_EQ(r.id.rfind(row.id, 0), 0u);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("exchanged-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text << " D.I. " << o.di;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // One G0/G1 peak with heavier flanks (a fifth to a third of its cells at twice its SD), which
 // AutoFit's one cycle misses as two peaks: the population tried beside it ended on the diploid G1
 // itself, one narrow cycle and one broad on one place, and the page read "A near-diploid aneuploid
