@@ -225,9 +225,18 @@ bool DiploidG2WithoutItsCells(int population) {
         return AutomaticallyJudged() && DominantWithCycleOfItsOwn(g1, population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean,
                                                                   population == 1 ? av.dblAn1CV : av.dblAn2CV, pctS, pctG2, anG1);
     };
+    // (Under heavy debris a G2 holding fewer cells than that is still its own where the criterion
+    // shows it as a peak beyond the sample's own doublets there, inside the fitted channels: a
+    // tetraploid population of 15 % of the cells keeps about 2 % of them in G2. AutoFit's fits
+    // only.)
+    const auto g2PeakOwn = [&] {
+        return AutomaticallyJudged() && G2PeakBeyondOwnAggregates(population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean,
+                                                                  population == 1 ? av.dblAn1CV : av.dblAn2CV) &&
+               VerdictRuleOn(VerdictRule::DebrisG2Peak);
+    };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && (pctS >= kOwnCyclePct || thinSOwnCycle()) &&
                            pctG2 >= kOwnCyclePct &&
-                           (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare || !VerdictRuleOn(VerdictRule::HeavyDebris)) &&
+                           (ownG2 >= kOwnG2PctUnderDebris || ShareBelowDiploidG1() < kHeavyDebrisShare || !VerdictRuleOn(VerdictRule::HeavyDebris) || g2PeakOwn()) &&
                            beyondAggregates();
     if (near) return !(ownPhases && (dipShare < kEmptyG2Share || pctG1 < kOnlyG1Pct));
 

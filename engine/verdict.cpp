@@ -33,7 +33,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1119,6 +1119,13 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     if (run.triedAt <= 0.0 && g1 > 0.0 && v.folded != 0 &&
         (v.why == AutomaticWhy::ShownModelFoldsPopulation || v.why == AutomaticWhy::CyclesImplausible))
         run.foldedAtG2 = g1;
+}
+
+bool G2PeakBeyondOwnAggregates(double g2, double cv) {
+    const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
+    const double sd = std::fabs(cv) / 100.0 * g2;
+    if (points < 2 || !(sd > 0.0) || !(g2 * (1.0 + kG2InsideSDs * std::fabs(cv) / 100.0) <= XDATA(points))) return false;
+    return PeakBeyondOwnAggregates(g2, sd);
 }
 
 bool ExcessIsG1PeakShape(double centre) {

@@ -208,6 +208,7 @@ enum class VerdictRule {
     FailedTrial,        // "failedtrial": a population tried beside a passing one cycle that ends on the diploid G2 and fails the check folded
     FailedFold,         // "failedfold": a population folded from two cycles that failed the check explains no peak below the diploid G2
     ExchangeG2,         // "g2exchange": two cycles' diploid G2 off its ratio beside a population at that G2's place fitted again exchanged
+    DebrisG2Peak,       // "debrispeak": under heavy debris a tetraploid G2 of fewer cells is its own where the criterion shows its peak beyond the own doublets
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);
@@ -230,6 +231,11 @@ bool ExcessIsG1PeakShape(double centre);
 // with a peak there explain the counts around it better than the doublets alone, by the
 // criterion. True where nothing can be told.
 bool PeakBeyondOwnAggregates(double m, double s);
+
+// Whether a population's G2 peak at channel value `g2` (the population's CV) stands inside the
+// fitted channels and is a peak of its own beyond the sample's own aggregates there (by
+// `PeakBeyondOwnAggregates`); false where it stands beyond them.
+bool G2PeakBeyondOwnAggregates(double g2, double cv);
 
 // Whether an excess at `centre` stands where an apoptotic hump stands: below the G1 at `g1` (SD
 // `g1sd`), apart from its lower flank. Such an excess is tried as a population even where a

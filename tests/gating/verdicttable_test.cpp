@@ -963,6 +963,34 @@ TEST_F(VerdictTable, ADiploidG2OnAPopulationsG1IsFittedAgainWithTheTwoExchanged)
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A tetraploid population of 15 % of the cells (D.I. 1.90, CV 4.5 %) under 30 % debris keeps about
+// 2 % of the cells in its G2, under the 3 % that heavy debris asks of a G2 the doublets could
+// fill: the page read "A DNA-tetraploid population cannot be excluded." with "The D.I. 2.00 peak
+// (21.7% of cells) is taken as diploid G2.". Its G2 is a peak of its own beyond the sample's own
+// doublets by the criterion, and the page reads the population. Beside it, one-population pages
+// under 40 % debris whose aggregates the same question is asked of read one population.
+TEST_F(VerdictTable, ATetraploidG2UnderHeavyDebrisThatIsAPeakOfItsOwnKeepsThePopulation) {
+    const Row r = RowOf(TetraploidsGrid(), "D.I. 1.90, 0.15 of the cells, CV 4.5, debris 0.30, aggregates 0.06, 20000 events");
+    ASSERT_EQ(r.id.rfind("D.I. 1.90, 0.15 of the cells", 0), 0u);
+    const Outcome o = OpenAndAutoFit(r, tmp.file("debrispeak.txt"));
+    EXPECT_EQ(o.kind, "correct") << o.text << " D.I. " << o.di;
+    const Row diploids[] = {
+        OnePopulationRow("heavy flanks 0.20 at 2.0 SD, debris 0.40",
+                         {.g1 = 40, .cv = 3, .peaks = {.heavyShare = 0.20, .heavyWidth = 2.0}, .pctG1 = 45, .pctS = 25, .pctG2 = 30,
+                          .aggregates = 0.10, .debris = 0.40, .events = 100000, .triplets = 0.3},
+                         3089),
+        OnePopulationRow("right tail 1.0 SD, debris 0.40",
+                         {.g1 = 40, .cv = 5, .peaks = {.tailSDs = 1.0}, .pctG1 = 50, .pctS = 30, .pctG2 = 20, .debris = 0.40, .triplets = 0.3}, 2100),
+    };
+    int k = 0;
+    for (const Row& d : diploids) {
+        SCOPED_TRACE(d.id);
+        const Outcome one = OpenAndAutoFit(d, tmp.file("debrisdiploid-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(one.kind, "correct") << one.text;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // One G0/G1 peak with heavier flanks (a fifth to a third of its cells at twice its SD), which
 // AutoFit's one cycle misses as two peaks: the population tried beside it ended on the diploid G1
 // itself, one narrow cycle and one broad on one place, and the page read "A near-diploid aneuploid
