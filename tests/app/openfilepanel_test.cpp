@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/dataload.h"
@@ -146,8 +148,12 @@ TEST_F(OpenFilePanel, EveryChosenFileIsHandedOn) {
     });
     const OpenFileChoice choice = ChooseDataFiles(nullptr, QString::fromStdString(tmp.path().string()),
                                                   {QStringLiteral("ASCII (*)"), QStringLiteral("FCS (*)")}, 1, true);
+    // Every file, each once (in the order the list held them when they were picked: a listing
+    // still being sorted hands them on in the order the folder gave them).
     ASSERT_EQ(choice.files.size(), 601u);
-    EXPECT_EQ(choice.files.back(), tmp.file("f1600.fcs"));
+    std::vector<std::string> files(choice.files.begin(), choice.files.end());
+    std::sort(files.begin(), files.end());
+    for (int i = 0; i < 601; ++i) EXPECT_EQ(files[i], tmp.file("f" + std::to_string(1000 + i) + ".fcs"));
     EXPECT_EQ(choice.filter, 1);
 }
 
