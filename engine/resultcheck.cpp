@@ -351,10 +351,10 @@ void CCHECK_ANEUPLOID() {
                 VerdictRuleOn(VerdictRule::G1BelowWindow))
                 FitBackgroundAgain();
         } else if (v.next == AutomaticNext::ExchangeG2) {
-            // The population's G1 starts where the diploid G2 stood, the G2 at the ratio.
+            // The population's G1 starts where the diploid G2 stood (the restart below puts the
+            // G2 back at its G1 times the ratio).
             run.g2Exchanged = true;
             pp.dblAn1G1Mean = v.addAt;
-            cDataVars.dblG2G1Ratio = DefaultG2G1Ratio();
         } else if (v.next == AutomaticNext::SwapPopulations) {
             run.populationsSwapped = true;
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);

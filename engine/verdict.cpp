@@ -708,7 +708,7 @@ bool G2OnPopulationG1(double* channel) {
     const double expected = g1 * DefaultG2G1Ratio();
     const double sd = std::fabs(P(3)) / std::fmax(g1, 1.0) * expected;
     if (!(g1 > 0.0) || !(g2 > g1) || !(an > g1) || !(sd > 0.0)) return false;
-    if (!(std::fabs(g2 - expected) >= kExchangeSDs * sd) || !VerdictRuleOn(VerdictRule::ExchangeG2)) return false;
+    if (!(std::fabs(g2 - expected) >= kExchangeSDs * sd)) return false;
     if (!(std::fabs(an - expected) < kJudgedSDs * sd)) return false;
     if (!(std::fabs(an - expected) < std::fabs(g2 - expected))) return false;
     const auto& av = cAnalysisVars;
@@ -716,6 +716,13 @@ bool G2OnPopulationG1(double* channel) {
     if (!(g2Cells >= kExchangeShare * (g2Cells + anCells))) return false;
     *channel = g2;
     return true;
+}
+
+// Whether a population's G2 at `g2` (its CV) stands inside the fitted channels with
+// `kG2InsideSDs` of its SDs above it.
+bool G2InsideFittedChannels(double g2, double cv) {
+    const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
+    return points >= 1 && g2 > 0.0 && g2 * (1.0 + kG2InsideSDs * std::fabs(cv) / 100.0) <= XDATA(points);
 }
 
 // Whether population 1 or 2 of the current fit (its G1 at `g1`, its G2 at `g2`, its CV and its
@@ -733,7 +740,7 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
     if (points < 1 || !(g1 > pp.dblDipG1Mean)) return false;
     const double sdG2 = std::fabs(P(fa.ixG2SD));
-    const bool g2Inside = g2 > 0.0 && g2 * (1.0 + kG2InsideSDs * std::fabs(cv) / 100.0) <= XDATA(points);
+    const bool g2Inside = G2InsideFittedChannels(g2, cv);
     const bool ownCycle = pctS >= kOwnCyclePct && (!g2Inside || pctG2 >= kOwnCyclePct);
     // (A population tried at the 4C peak the one cycle missed is judged there wherever the fit
     // put it.)
@@ -1122,9 +1129,9 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
 }
 
 bool G2PeakBeyondOwnAggregates(double g2, double cv) {
-    const int points = std::clamp<int>(cFitArrays.iNumPoints, 0, kChannels);
+    // (Where nothing can be told the criterion answers yes: too few points, no width.)
     const double sd = std::fabs(cv) / 100.0 * g2;
-    if (points < 2 || !(sd > 0.0) || !(g2 * (1.0 + kG2InsideSDs * std::fabs(cv) / 100.0) <= XDATA(points))) return false;
+    if (cFitArrays.iNumPoints < 2 || !(sd > 0.0) || !G2InsideFittedChannels(g2, cv)) return false;
     return PeakBeyondOwnAggregates(g2, sd);
 }
 

@@ -940,26 +940,15 @@ TEST_F(VerdictTable, APopulationFoundWhereTriedThatFailsTheCheckStaysOnThePage) 
 // dominant), whose diploid G2 wandered off its place holding next to no cells.
 TEST_F(VerdictTable, ADiploidG2OnAPopulationsG1IsFittedAgainWithTheTwoExchanged) {
     const std::vector<testsupport::RealSource> sources = Sources();
-    const Grid two = TwoPopulationsGrid(), realTwo = RealShapedTwoGrid(sources), tetraploid = TetraploidsGrid(),
-               dominant = DominantGrid(), realDominant = RealShapedDominantGrid(sources);
-    const struct {
-        const Grid* grid;
-        const char* id;
-    } rows[] = {
-        {&two, "D.I. 1.85, 0.20 of the cells, CV 3.0, Gaussian, debris 0.15, aggregates 0.00, 20000 events"},
-        {&realTwo, "rpe-13h.1024, D.I. 2.20, 0.10 of the events, gain 1.00, 20000 events"},
-        {&tetraploid, "D.I. 2.00, 0.50 of the cells, CV 3.0, debris 0.30, aggregates 0.00, 20000 events"},
-        {&dominant, "D.I. 2.05, 0.90 of the cells, CV 4.0, 20000 events"},
-        {&realDominant, "rpe-13h.256, D.I. 2.00, 0.75 of the events, gain 0.90, 100000 events"},
-    };
-    int k = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.id);
-        const Row r = RowOf(*row.grid, row.id);
-        ASSERT_EQ(r.id.rfind(row.id, 0), 0u);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("exchanged-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(o.kind, "correct") << o.text << " D.I. " << o.di;
-    }
+    ExpectPopulationAtItsDI(TwoPopulationsGrid(), "D.I. 1.85, 0.20 of the cells, CV 3.0, Gaussian, debris 0.15, aggregates 0.00, 20000 events", 0.03,
+                            "exchanged-0.txt");
+    ExpectPopulationAtItsDI(RealShapedTwoGrid(sources), "rpe-13h.1024, D.I. 2.20, 0.10 of the events, gain 1.00, 20000 events", 0.03,
+                            "exchanged-1.txt");
+    ExpectPopulationAtItsDI(TetraploidsGrid(), "D.I. 2.00, 0.50 of the cells, CV 3.0, debris 0.30, aggregates 0.00, 20000 events", 0.03,
+                            "exchanged-2.txt");
+    ExpectPopulationAtItsDI(DominantGrid(), "D.I. 2.05, 0.90 of the cells, CV 4.0, 20000 events", 0.03, "exchanged-3.txt");
+    ExpectPopulationAtItsDI(RealShapedDominantGrid(sources), "rpe-13h.256, D.I. 2.00, 0.75 of the events, gain 0.90, 100000 events", 0.03,
+                            "exchanged-4.txt");
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
@@ -970,10 +959,8 @@ TEST_F(VerdictTable, ADiploidG2OnAPopulationsG1IsFittedAgainWithTheTwoExchanged)
 // doublets by the criterion, and the page reads the population. Beside it, one-population pages
 // under 40 % debris whose aggregates the same question is asked of read one population.
 TEST_F(VerdictTable, ATetraploidG2UnderHeavyDebrisThatIsAPeakOfItsOwnKeepsThePopulation) {
-    const Row r = RowOf(TetraploidsGrid(), "D.I. 1.90, 0.15 of the cells, CV 4.5, debris 0.30, aggregates 0.06, 20000 events");
-    ASSERT_EQ(r.id.rfind("D.I. 1.90, 0.15 of the cells", 0), 0u);
-    const Outcome o = OpenAndAutoFit(r, tmp.file("debrispeak.txt"));
-    EXPECT_EQ(o.kind, "correct") << o.text << " D.I. " << o.di;
+    ExpectPopulationAtItsDI(TetraploidsGrid(), "D.I. 1.90, 0.15 of the cells, CV 4.5, debris 0.30, aggregates 0.06, 20000 events", 0.03,
+                            "debrispeak.txt");
     const Row diploids[] = {
         OnePopulationRow("heavy flanks 0.20 at 2.0 SD, debris 0.40",
                          {.g1 = 40, .cv = 3, .peaks = {.heavyShare = 0.20, .heavyWidth = 2.0}, .pctG1 = 45, .pctS = 25, .pctG2 = 30,
@@ -985,8 +972,7 @@ TEST_F(VerdictTable, ATetraploidG2UnderHeavyDebrisThatIsAPeakOfItsOwnKeepsThePop
     int k = 0;
     for (const Row& d : diploids) {
         SCOPED_TRACE(d.id);
-        const Outcome one = OpenAndAutoFit(d, tmp.file("debrisdiploid-" + std::to_string(k++) + ".txt"));
-        EXPECT_EQ(one.kind, "correct") << one.text;
+        ExpectOneCyclePage(OpenAndAutoFit(d, tmp.file("debrisdiploid-" + std::to_string(k++) + ".txt")));
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
