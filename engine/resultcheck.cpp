@@ -204,6 +204,8 @@ bool DiploidG2WithoutItsCells(int population) {
     const double pctS = population == 1 ? av.dblAn1PctS : av.dblAn2PctS;
     const double pctG2 = population == 1 ? av.dblAn1PctG2 : av.dblAn2PctG2;
     const double ownG2 = pctG2 * total / 100.0;
+    const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
+    const double anCV = population == 1 ? av.dblAn1CV : av.dblAn2CV;
     // Its G2 is its own only where it holds more than the doublets of the sample's own cells put
     // there: a G2/M-rich culture's 4C peak has its own doublets at 8C (and those of G2/M with S
     // between). The cells are the events from three diploid G1 SDs below that peak up. Where the
@@ -213,8 +215,6 @@ bool DiploidG2WithoutItsCells(int population) {
     // (AutoFit's fits only: a fit asked for by hand is judged by the plausibility tests alone.)
     const auto beyondAggregates = [&] {
         if (!AutomaticallyJudged()) return true;
-        const double g2 = population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean;
-        const double anCV = population == 1 ? av.dblAn1CV : av.dblAn2CV;
         const BeyondOwnAggregates beyond = PopulationBeyondOwnDoublets(g1, g2, anCV);
         return beyond.onG2 >= kOwnG2BeyondAggregates || CycleBeyondOwnDoublets(g1, g2, anCV, pctS, pctG2, beyond) ||
                !VerdictRuleOn(VerdictRule::G2BeyondAggregates);
@@ -222,17 +222,14 @@ bool DiploidG2WithoutItsCells(int population) {
     // (A population that outnumbers the diploid G0/G1 that far shows its cycle beyond the doublets,
     // however thin its S phase: AutoFit's fits only.)
     const auto thinSOwnCycle = [&] {
-        return AutomaticallyJudged() && DominantWithCycleOfItsOwn(g1, population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean,
-                                                                  population == 1 ? av.dblAn1CV : av.dblAn2CV, pctS, pctG2, anG1);
+        return AutomaticallyJudged() && DominantWithCycleOfItsOwn(g1, g2, anCV, pctS, pctG2, anG1);
     };
     // (Under heavy debris a G2 holding fewer cells than that is still its own where the criterion
     // shows it as a peak beyond the sample's own doublets there, inside the fitted channels: a
     // tetraploid population of 15 % of the cells keeps about 2 % of them in G2. AutoFit's fits
     // only.)
     const auto g2PeakOwn = [&] {
-        return AutomaticallyJudged() && G2PeakBeyondOwnAggregates(population == 1 ? pp.dblAn1G2Mean : pp.dblAn2G2Mean,
-                                                                  population == 1 ? av.dblAn1CV : av.dblAn2CV) &&
-               VerdictRuleOn(VerdictRule::DebrisG2Peak);
+        return AutomaticallyJudged() && G2PeakBeyondOwnAggregates(g2, anCV) && VerdictRuleOn(VerdictRule::DebrisG2Peak);
     };
     const bool ownPhases = pctS * total / 100.0 >= kOwnPhasePct && ownG2 >= kOwnPhasePct && (pctS >= kOwnCyclePct || thinSOwnCycle()) &&
                            pctG2 >= kOwnCyclePct &&

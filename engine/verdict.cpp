@@ -1129,7 +1129,8 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
 }
 
 bool G2PeakBeyondOwnAggregates(double g2, double cv) {
-    // (Where nothing can be told the criterion answers yes: too few points, no width.)
+    // (The criterion answers yes where it can tell nothing; this exception to the debris share
+    // needs the peak shown, so too few points, no width or a G2 beyond the channels say no.)
     const double sd = std::fabs(cv) / 100.0 * g2;
     if (cFitArrays.iNumPoints < 2 || !(sd > 0.0) || !G2InsideFittedChannels(g2, cv)) return false;
     return PeakBeyondOwnAggregates(g2, sd);
