@@ -133,6 +133,36 @@ BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2,
     return beyond;
 }
 
+namespace {
+// The first channel of the cells paired into the sample's own aggregates: the diploid G1 peak's
+// lower flank (its SD there from the G2's CV).
+int FirstCell(double dipG1, double dipG2, double dipSD2) {
+    return static_cast<int>(std::max(0.0, dipG1 - kCellsFromSDs * dipSD2 * dipG1 / dipG2));
+}
+}  // namespace
+
+std::vector<double> OwnTripletsAt(const std::vector<double>& doublets, double dipG1, double dipG2, double dipSD2,
+                                  const std::vector<double>& at) {
+    std::vector<double> triplets(at.size(), 0.0);
+    const int size = static_cast<int>(doublets.size());
+    if (size == 0 || !(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return triplets;
+    const int first = FirstCell(dipG1, dipG2, dipSD2);
+    double events = 0.0;
+    for (int c = first; c < size; ++c) events += std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
+    if (!(events > 0.0)) return triplets;
+    // Only the channels asked for are worked out: a pass over the cells for each.
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const int x = static_cast<int>(at[i]);
+        double sum = 0.0;
+        for (int c = first; c < size && c <= x; ++c) {
+            const double cells = std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
+            if (cells > 0.0 && x - c < size) sum += doublets[static_cast<std::size_t>(x - c)] * cells;
+        }
+        triplets[i] = sum / events;
+    }
+    return triplets;
+}
+
 std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2) {
     const int last = LastElement();
     if (!(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return {};
@@ -141,7 +171,7 @@ std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2) {
     // The cells' own doublets: debris below the diploid G1 peak (a third or half of the events of
     // some samples) is left out, or its pairs with the cells fill the channels above the G2 and
     // the doublets fitted there fall short of the hump at 3C.
-    const int firstCell = static_cast<int>(std::max(0.0, dipG1 - kCellsFromSDs * dipSD2 * dipG1 / dipG2));
+    const int firstCell = FirstCell(dipG1, dipG2, dipSD2);
     // Doublets land at the sum of their two contents as the instrument shows it: at twice a
     // single, or where the diploid's own G2/G1 ratio puts a doubled content (an instrument that
     // is not quite linear), or between. The placing that fits the counts best is taken.

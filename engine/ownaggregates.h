@@ -37,3 +37,10 @@ BeyondOwnAggregates MeasureBeyondOwnAggregates(double g1, double sd1, double g2,
 // this instrument (at twice a single, on the diploid's own G2/G1 ratio or between: the placing
 // that fits the counts above the diploid G2 best). Empty where nothing can be told.
 std::vector<double> OwnDoubletCurve(double dipG1, double dipG2, double dipSD2);
+
+// Three of the sample's own cells stuck together, at the channel values `at`: the doublets of
+// `OwnDoubletCurve` (same diploid peaks) paired once more with the cells, a triplet landing at the
+// sum of its three contents (the G0/G1 cells' triplets at 3C, on their G1 + G2/M doublets). At
+// the doublets' scale times the share of the cells in each channel; 0 where nothing can be told.
+std::vector<double> OwnTripletsAt(const std::vector<double>& doublets, double dipG1, double dipG2, double dipSD2,
+                                  const std::vector<double>& at);

@@ -800,7 +800,12 @@ bool PopulationWithoutCycle(int* population) {
 constexpr int kSmoothTerms = 3;
 constexpr int kPeakTerms = 3;
 // Above the diploid G2 the one-population reading is the doublets (their scale) over a level and a
-// slope.
+// slope, and the triplets (their own scale) where a G0/G1 peak is asked about: the G0/G1 cells'
+// triplets stand at 3C on the G1 + G2/M doublets (a fifth of a clumping sample's aggregates or
+// more), and the doublets alone left a peak there to be tried as a population, whose G2 beyond the
+// last channel then failed the fit. A population's own G2 is judged against the doublets alone:
+// scaled freely, the triplets' broad curve there stood in for the G2 peak of a near-tetraploid
+// population (D.I. 1.90, under heavy debris) and folded it.
 constexpr int kAggregateTerms = 3;
 
 // Whether a peak at `m` (SD `s`) is one the counts show beside the peaks `known` (centre and SD
@@ -1046,7 +1051,10 @@ bool FourCPeakMissed(double* channel) {
     return true;
 }
 
-bool PeakBeyondOwnAggregates(double m, double s) {
+namespace {
+// Whether a peak at `m` (SD `s`) above the diploid G2 is one of its own beyond the sample's own
+// doublets, and with `triplets` its own triplets too.
+bool PeakBeyondAggregates(double m, double s, bool triplets) {
     const auto& fa = cFitArrays;
     const auto& pp = cPeakParams;
     const double sdG2 = std::fabs(P(fa.ixG2SD));
@@ -1062,18 +1070,24 @@ bool PeakBeyondOwnAggregates(double m, double s) {
     if (!ReadCounts(lo, std::min(hi, static_cast<double>(doublets.size()) - 1.0), &c)) return true;
     std::vector<double> pairs;
     for (const double x : c.x) pairs.push_back(doublets[static_cast<std::size_t>(x)]);
+    std::vector<double> threes;
+    if (triplets) threes = OwnTripletsAt(doublets, pp.dblDipG1Mean, pp.dblDipG2Mean, sdG2, c.x);
+    if (std::none_of(threes.begin(), threes.end(), [](double v) { return v > 0.0; })) threes.clear();
+    // The aggregates' scales (one more term with the triplets) must not be negative.
+    const int scales = threes.empty() ? 1 : 2;
     const int n = static_cast<int>(c.x.size());
-    if (n < kAggregateTerms + kPeakTerms + 2) return true;
+    if (n < kAggregateTerms + (scales - 1) + kPeakTerms + 2) return true;
     const auto explanation = [&](std::vector<std::vector<double>>& basis) {
         std::vector<double> level(n, 1.0), slope(n);
         for (int i = 0; i < n; ++i) slope[i] = (c.x[i] - m) / reach;
         basis.push_back(pairs);
+        if (!threes.empty()) basis.push_back(threes);
         basis.push_back(std::move(level));
         basis.push_back(std::move(slope));
     };
     std::vector<std::vector<double>> alone;
     explanation(alone);
-    const double chiAggregates = LinearChiSquare(c, alone, 1);
+    const double chiAggregates = LinearChiSquare(c, alone, scales);
     const double widest = std::max(s, 0.3) * kBroadCVRatio;
     std::vector<double> coef;
     const auto peak = [&](const std::array<double, 2>& q, std::vector<double>& r) -> double {
@@ -1082,7 +1096,7 @@ bool PeakBeyondOwnAggregates(double m, double s) {
         std::vector<std::vector<double>> basis(1);
         PeakBins(c, q[0], sd, 0.0, basis[0]);
         explanation(basis);
-        return LinearChiSquare(c, basis, 2, &coef, &r);
+        return LinearChiSquare(c, basis, 1 + scales, &coef, &r);
     };
     std::array<double, 2> at{};
     const double chiPeak = Marquardt<2>(peak, {m, std::log(std::max(s, 0.3))}, {0.3 * s, 0.2}, &at);
@@ -1093,6 +1107,9 @@ bool PeakBeyondOwnAggregates(double m, double s) {
             OwnShare(c.x, c.y, at[0], std::exp(at[1]), coef.empty() ? 0.0 : coef[0]) >= kOwnShare) ||
            !VerdictRuleOn(VerdictRule::OwnAggregates);
 }
+}  // namespace
+
+bool PeakBeyondOwnAggregates(double m, double s) { return PeakBeyondAggregates(m, s, true); }
 
 void NoteFoldedPopulation(const AutomaticVerdict& v) {
     auto& run = cFitVerdict;
@@ -1133,7 +1150,7 @@ bool G2PeakBeyondOwnAggregates(double g2, double cv) {
     // needs the peak shown, so too few points, no width or a G2 beyond the channels say no.)
     const double sd = std::fabs(cv) / 100.0 * g2;
     if (cFitArrays.iNumPoints < 2 || !(sd > 0.0) || !G2InsideFittedChannels(g2, cv)) return false;
-    return PeakBeyondOwnAggregates(g2, sd);
+    return PeakBeyondAggregates(g2, sd, false);
 }
 
 bool ExcessIsG1PeakShape(double centre) {

@@ -227,14 +227,14 @@ std::string TakeFiredVerdictRules();
 bool ExcessIsG1PeakShape(double centre);
 
 // Whether a peak above the diploid G2 of the current fit, at channel value `m` with SD `s`, is a
-// peak of its own beyond the sample's own aggregates: the doublets of its cells (their scale free)
-// with a peak there explain the counts around it better than the doublets alone, by the
-// criterion. True where nothing can be told.
+// peak of its own beyond the sample's own aggregates: the doublets and triplets of its cells
+// (each scale free) with a peak there explain the counts around it better than the aggregates
+// alone, by the criterion. True where nothing can be told.
 bool PeakBeyondOwnAggregates(double m, double s);
 
 // Whether a population's G2 peak at channel value `g2` (the population's CV) stands inside the
-// fitted channels and is a peak of its own beyond the sample's own aggregates there (by
-// `PeakBeyondOwnAggregates`); false where it stands beyond them.
+// fitted channels and is a peak of its own beyond the sample's own doublets there (as
+// `PeakBeyondOwnAggregates` asks, the triplets left out); false where it stands beyond them.
 bool G2PeakBeyondOwnAggregates(double g2, double cv);
 
 // Whether an excess at `centre` stands where an apoptotic hump stands: below the G1 at `g1` (SD

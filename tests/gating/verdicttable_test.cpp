@@ -1131,6 +1131,26 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTri
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A clumping diploid (a quarter of its events aggregates, a fifth of those three cells stuck
+// together, over a third in debris): its G0/G1 cells' triplets and G1 + G2/M doublets make a peak at
+// 3C, which was tried as a population whose G2 lay beyond the last channel, and the page read "The
+// fit failed: peak outside the fitted channels." The page is the one cycle. Beside it, populations
+// of their own at D.I. 2.6 to 3.0 among the same aggregates stay on the page at their D.I.
+TEST_F(VerdictTable, TheSamplesOwnTripletsAreNoPopulationAndAPopulationThereIs) {
+    const char* id = "G1 at 55, CV 4.0, G1/S/G2 60/25/15, aggregates 0.25 (triplets 0.2), debris 0.35, 20000 events, seed 15070";
+    const Row clumping = RowOf(OnePopulationHeavyAggregatesGrid(), id);
+    ASSERT_EQ(clumping.id, id);
+    ExpectOneCyclePage(OpenAndAutoFit(clumping, tmp.file("triplets.txt")));
+    uint32_t seed = 15300;
+    for (const double di : {2.6, 2.8, 3.0})
+        for (const double agg : {0.10, 0.20}) {
+            const std::string name = "D.I. " + Fixed(di) + ", 0.30 of the cells, CV 3.0, aggregates " + Fixed(agg);
+            const Grid one = {[=] { return TwoPopulationRow(name, 40, 3.0, {}, di, 0.30, 0.15, agg, 100000, seed); }};
+            ExpectPopulationAtItsDI(one, name.c_str(), 0.03, "beyond-" + std::to_string(seed++) + ".txt");
+        }
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // The real RPE 13 h culture (a right-tailed G0/G1) under a third of its events in debris: the
 // one cycle leaves the tail out, the tail is tried as a population, and the model shown after
 // the confidence models puts that "population" on the diploid G1 itself, five times as broad
