@@ -197,12 +197,22 @@ double LinearChiSquare(const Counts& c, std::vector<std::vector<double>>& basis,
             if (used[j]) cols.push_back(j);
         const int m = static_cast<int>(cols.size());
         std::vector<double> a(m * m, 0.0), r(m, 0.0);
-        for (int i = 0; i < n; ++i)
-            for (int p = 0; p < m; ++p) {
-                const double bp = basis[cols[p]][i] * c.w[i];
-                r[p] += bp * c.y[i];
-                for (int q = 0; q < m; ++q) a[p * m + q] += bp * basis[cols[q]][i];
+        // The normal equations, each entry a sum over the counts in their order: column by
+        // column, the weighted column read once.
+        std::vector<double> weighted(static_cast<std::size_t>(n));
+        for (int p = 0; p < m; ++p) {
+            const double* bp = basis[cols[p]].data();
+            for (int i = 0; i < n; ++i) weighted[i] = bp[i] * c.w[i];
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) sum += weighted[i] * c.y[i];
+            r[p] = sum;
+            for (int q = 0; q < m; ++q) {
+                const double* bq = basis[cols[q]].data();
+                double dot = 0.0;
+                for (int i = 0; i < n; ++i) dot += weighted[i] * bq[i];
+                a[p * m + q] = dot;
             }
+        }
         // Gaussian elimination with partial pivoting; a column the others make (next to) redundant
         // gets no weight.
         std::vector<double> coef(m, 0.0);
