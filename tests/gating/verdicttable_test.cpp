@@ -1134,8 +1134,9 @@ TEST_F(VerdictTable, AOnePopulationPageStaysTheOneCycleWhereItsAggregatesWereTri
 // A clumping diploid (a quarter of its events aggregates, a fifth of those three cells stuck
 // together, over a third in debris): its G0/G1 cells' triplets and G1 + G2/M doublets make a peak at
 // 3C, which was tried as a population whose G2 lay beyond the last channel, and the page read "The
-// fit failed: peak outside the fitted channels." The page is the one cycle. Beside it, populations
-// of their own at D.I. 2.6 to 3.0 among the same aggregates stay on the page at their D.I.
+// fit failed: peak outside the fitted channels." The page is the one cycle. Populations of their
+// own at D.I. 2.6 to 3.0, beside a diploid whose aggregates are a tenth or a fifth of the events
+// (a fifth of those triplets), stay on the page at their D.I.
 TEST_F(VerdictTable, TheSamplesOwnTripletsAreNoPopulationAndAPopulationThereIs) {
     const char* id = "G1 at 55, CV 4.0, G1/S/G2 60/25/15, aggregates 0.25 (triplets 0.2), debris 0.35, 20000 events, seed 15070";
     const Row clumping = RowOf(OnePopulationHeavyAggregatesGrid(), id);
