@@ -147,17 +147,15 @@ std::vector<double> OwnTripletsAt(const std::vector<double>& doublets, double di
     const int size = static_cast<int>(doublets.size());
     if (size == 0 || !(dipG2 > dipG1) || !(dipG1 > 0.0) || !(dipSD2 > 0.0)) return triplets;
     const int first = FirstCell(dipG1, dipG2, dipSD2);
+    std::vector<double> cells(static_cast<std::size_t>(size), 0.0);
     double events = 0.0;
-    for (int c = first; c < size; ++c) events += std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
+    for (int c = first; c < size; ++c) events += cells[c] = std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
     if (!(events > 0.0)) return triplets;
     // Only the channels asked for are worked out: a pass over the cells for each.
     for (std::size_t i = 0; i < at.size(); ++i) {
         const int x = static_cast<int>(at[i]);
         double sum = 0.0;
-        for (int c = first; c < size && c <= x; ++c) {
-            const double cells = std::max(0.0, static_cast<double>(RawHistogram(c + 1)));
-            if (cells > 0.0 && x - c < size) sum += doublets[static_cast<std::size_t>(x - c)] * cells;
-        }
+        for (int c = std::max(first, x - size + 1); c <= std::min(x, size - 1); ++c) sum += doublets[x - c] * cells[c];
         triplets[i] = sum / events;
     }
     return triplets;

@@ -1087,26 +1087,25 @@ bool PeakBeyondAggregates(double m, double s, bool triplets) {
     const int scales = threes.empty() ? 1 : 2;
     const int n = static_cast<int>(c.x.size());
     if (n < kAggregateTerms + (scales - 1) + kPeakTerms + 2) return true;
-    const auto explanation = [&](std::vector<std::vector<double>>& basis) {
-        std::vector<double> level(n, 1.0), slope(n);
-        for (int i = 0; i < n; ++i) slope[i] = (c.x[i] - m) / reach;
-        basis.push_back(pairs);
-        if (!threes.empty()) basis.push_back(threes);
-        basis.push_back(std::move(level));
-        basis.push_back(std::move(slope));
-    };
+    // The explanation's columns, the same for every peak tried: the aggregates, a level and a
+    // slope. The peak's column goes before them.
     std::vector<std::vector<double>> alone;
-    explanation(alone);
+    alone.push_back(std::move(pairs));
+    if (!threes.empty()) alone.push_back(std::move(threes));
+    alone.emplace_back(n, 1.0);
+    std::vector<double> slope(n);
+    for (int i = 0; i < n; ++i) slope[i] = (c.x[i] - m) / reach;
+    alone.push_back(std::move(slope));
     const double chiAggregates = LinearChiSquare(c, alone, scales);
+    std::vector<std::vector<double>> withPeak(1);
+    withPeak.insert(withPeak.end(), alone.begin(), alone.end());
     const double widest = std::max(s, 0.3) * kBroadCVRatio;
     std::vector<double> coef;
     const auto peak = [&](const std::array<double, 2>& q, std::vector<double>& r) -> double {
         const double sd = std::exp(q[1]);
         if (!(sd > 0.2) || sd > widest || !(q[0] > lo) || !(q[0] < hi)) return INFINITY;
-        std::vector<std::vector<double>> basis(1);
-        PeakBins(c, q[0], sd, 0.0, basis[0]);
-        explanation(basis);
-        return LinearChiSquare(c, basis, 1 + scales, &coef, &r);
+        PeakBins(c, q[0], sd, 0.0, withPeak[0]);
+        return LinearChiSquare(c, withPeak, 1 + scales, &coef, &r);
     };
     std::array<double, 2> at{};
     const double chiPeak = Marquardt<2>(peak, {m, std::log(std::max(s, 0.3))}, {0.3 * s, 0.2}, &at);
