@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 #include "engine/blocks.h"
@@ -33,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -472,6 +473,26 @@ TwoPeaks FitTwoPeaks(const PeakShapeWindow& w) {
     return fit;
 }
 
+// One peak with a tail and heavier flanks, from the parameters a fit moves (its centre, the log of
+// its SD, its tail in SDs, the width of its flanks through a logistic, their tail in SDs): false
+// where they are no such peak no wider than `widest`.
+struct ShapedPeak {
+    double m = 0.0, s = 0.0, tau = 0.0, wide = 1.0, tau2 = 0.0;
+};
+bool ShapedPeakOf(const double* q, double widest, ShapedPeak* p) {
+    p->m = q[0];
+    p->s = std::exp(q[1]);
+    p->tau = std::clamp(q[2], -4.0, 4.0) * p->s;
+    p->wide = 1.0 + 3.0 / (1.0 + std::exp(-q[3]));
+    p->tau2 = std::clamp(q[4], -4.0, 4.0) * p->s;
+    return p->s > 0.2 && p->s <= widest && std::isfinite(q[0]);
+}
+double ShapedPeakChi(const Counts& c, const std::array<double, 5>& q, double widest, std::vector<double>& r) {
+    ShapedPeak p;
+    if (!ShapedPeakOf(q.data(), widest, &p)) return INFINITY;
+    return OnePeakChi(c, p.m, p.s, p.tau, p.wide, p.tau2, &r);
+}
+
 // One shaped peak fitted to the window, started at the taller of the two: with a tail alone, and
 // with heavier flanks (a tail toward the other, no tail, a tail on its flanks alone). Returns its
 // information criterion, the better reading's; its fits stop once it falls below `enough` (the
@@ -481,14 +502,7 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
     const Counts& c = w.c;
     const double tall = w.m1, sd = std::min(w.s1, w.s2), widest = 4.0 * std::max(w.s1, w.s2);
     const double charge = std::log(static_cast<double>(c.x.size()));
-    const auto one = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double {
-        const double s = std::exp(q[1]);
-        const double tau = std::clamp(q[2], -4.0, 4.0) * s;
-        const double wide = 1.0 + 3.0 / (1.0 + std::exp(-q[3]));
-        const double tau2 = std::clamp(q[4], -4.0, 4.0) * s;
-        if (!(s > 0.2) || s > widest || !std::isfinite(q[0])) return INFINITY;
-        return OnePeakChi(c, q[0], s, tau, wide, tau2, &r);
-    };
+    const auto one = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double { return ShapedPeakChi(c, q, widest, r); };
     const auto tailed = [&](const std::array<double, 3>& q, std::vector<double>& r) -> double {
         const double s = std::exp(q[1]);
         const double tau = std::clamp(q[2], -4.0, 4.0) * s;
@@ -576,6 +590,77 @@ bool SecondPopulationIsPeakShape() {
     const bool shape = dipTaller ? OnlyPeakShape(m1, s1, m2, s2, s1, kJudgedSDs) : OnlyPeakShape(m2, s2, m1, s1, s1, kJudgedSDs);
     if (shape) cFitVerdict.shapeFound = true;
     return shape;
+}
+
+// Whether the counts around the diploid G2 peak (at g2, SD sd) and a place on its flank (at
+// `centre`) are that peak's own shape. Two readings: the G2 as one peak with a tail or heavier
+// flanks; and the same peak beside a G1 peak of a population at the place, of the diploid G1's CV
+// (`judged` is that CV's SD at the G2), standing on the place's side and further from the G2's top
+// than one peak's two halves. The second holds the first, so it must pay its two parameters and
+// the margin to show the population. (Two Gaussian peaks are no fair reading of a G2/M peak with
+// heavy flanks: one Gaussian fits it badly, and two lose to one shaped peak however plain the
+// population beside it.) A place as far as `kJudgedSDs` is no flank of it.
+bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
+    if (std::fabs(centre - g2) >= kJudgedSDs * judged) return false;
+    PeakShapeWindow w;
+    if (!ReadPeakShapeWindow(g2, sd, centre, judged * centre / g2, &w)) return false;
+    const Counts& c = w.c;
+    const int n = static_cast<int>(c.x.size());
+    if (n < kMinShapePoints + 2) return true;
+    const double one = OnePeakCriterion(w, -INFINITY);
+    if (!std::isfinite(one)) return false;
+    const double widest = 4.0 * sd, cv = judged / g2, charge = std::log(static_cast<double>(n));
+    const auto alone = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double { return ShapedPeakChi(c, q, widest, r); };
+    const auto withPopulation = [&](const std::array<double, 6>& q, std::vector<double>& r) -> double {
+        ShapedPeak p;
+        if (!ShapedPeakOf(q.data(), widest, &p) || !(q[5] > 0.0) || (q[5] - p.m) * (centre - g2) <= 0.0 ||
+            std::fabs(q[5] - p.m) < kSameG1SDs * judged)
+            return INFINITY;
+        std::vector<std::vector<double>> basis(3);
+        PeakBins(c, p.m, p.s, p.tau, basis[0]);
+        PeakBins(c, p.m, p.s * p.wide, p.tau2, basis[1]);
+        PeakBins(c, q[5], cv * q[5], 0.0, basis[2]);
+        AddBackground(c, p.m, p.s, basis);
+        return LinearChiSquare(c, basis, 4, nullptr, &r);
+    };
+    // The population's reading starts where the shaped peak alone ended: with no cells in the
+    // population's peak it is that fit, so it ends no worse.
+    const double toward = centre >= g2 ? 0.3 : -0.3;
+    double aloneChi = INFINITY;
+    std::array<double, 5> shaped{};
+    for (const std::array<double, 5>& start : {std::array<double, 5>{g2, std::log(sd), 0.0, 0.0, toward},
+                                               std::array<double, 5>{g2, std::log(sd), toward, -1.0, toward}}) {
+        std::array<double, 5> at{};
+        const double chi = Marquardt<5>(alone, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}, &at);
+        if (chi < aloneChi) aloneChi = chi, shaped = at;
+    }
+    if (!std::isfinite(aloneChi)) return false;
+    double population = INFINITY;
+    for (const double from : {centre, centre + (centre >= g2 ? 0.5 : -0.5) * judged}) {
+        const std::array<double, 6> start{shaped[0], shaped[1], shaped[2], shaped[3], shaped[4], from};
+        population = std::min(population, Marquardt<6>(withPopulation, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5, 0.3 * judged}));
+    }
+    if (!std::isfinite(population)) return true;
+    const double shaped1 = std::min(one, aloneChi + kOnePeakParams * charge);
+    return !(population + (kOnePeakParams + 2) * charge + kMinEvidence < shaped1);
+}
+
+// Whether a place left out that a population was tried at is the current fit's diploid G2 peak's
+// own shoulder: lower than that G2's top (a peak as tall as the G2 beside it is a peak of its own,
+// whatever the shapes), and read by `FlankIsG2PeakShape` as that peak's shape. Its distance is
+// measured in the SD of a G2 of the diploid G1's CV: the G2 fitted widens over a peak beside it.
+bool PlaceIsG2Shoulder(double place) {
+    const auto& fa = cFitArrays;
+    const double g1 = P(2), g1sd = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd = std::fabs(P(fa.ixG2SD));
+    if (!(g1 > 0.0) || !(g1sd > 0.0) || !(g2 > 0.0) || !(sd > 0.0) || !(place > 0.0)) return false;
+    Counts at, top;
+    if (!ReadCounts(place - 1.0, place + 1.0, &at) || !ReadCounts(g2 - 1.0, g2 + 1.0, &top) || at.y.empty() || top.y.empty())
+        return false;
+    const auto mean = [](const std::vector<double>& y) {
+        return std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
+    };
+    if (mean(at.y) >= mean(top.y)) return false;
+    return FlankIsG2PeakShape(g2, sd, place, g1sd * g2 / g1);
 }
 
 // ---- An apoptotic hump ---------------------------------------------------------------------------
@@ -1131,14 +1216,20 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
-    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
+    // A population tried on the diploid G2's flank whose G1 the two cycles left without cells found
+    // no G1 peak there: where the G2 peak's own shape explains the counts, the place left out is
+    // that G2/M peak's shoulder (the cells entering G2/M of a culture held there), no population.
+    const double g1Cells = folded == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
+    const bool shoulder = !(g1Cells > 0.0) && run.triedAt > 0.0 && VerdictRuleOn(VerdictRule::G2Shoulder) &&
+                          PlaceIsG2Shoulder(run.triedAt) && Fired(VerdictRule::G2Shoulder);
+    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak || shoulder;
     const bool moved = std::fabs(g1 - run.triedAt) > kMovedSDs * sd;
     const bool explains = run.triedAt > 0.0 && (aboveG2 || noPopulation || moved);
     // Below it, a population the two cycles kept where it was tried, folded because they failed
     // their check (its G2/M beyond the last channel, say), was found there and not shown to be
     // none: the peak left out there stays on the page as a peak not fitted, never as the
     // diploid's S phase under "No abnormal".
-    const bool keptAsNotFitted = explains && v.fitFailed && !aboveG2 && !moved && VerdictRuleOn(VerdictRule::FailedFold) &&
+    const bool keptAsNotFitted = explains && v.fitFailed && !aboveG2 && !moved && !shoulder && VerdictRuleOn(VerdictRule::FailedFold) &&
                                  Fired(VerdictRule::FailedFold);
     if (explains && !keptAsNotFitted) {
         run.explainedAt = run.triedAt;

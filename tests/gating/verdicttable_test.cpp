@@ -1164,6 +1164,35 @@ TEST_F(VerdictTable, ABroadPopulationOnTheDiploidG1IsNoPopulation) {
                         "broad");
 }
 
+// The real RPE 6 h culture (held at G2/M) under half its events in debris: the one cycle leaves out
+// the shoulder on its G2/M peak's lower flank at D.I. 1.7 (cells entering G2/M), the shoulder is
+// tried as a population, and the two cycles leave that population's G1 without cells. The page is
+// the one population, where it read "The fit failed: a second peak not fitted." (Its S phase may
+// read 0: under that much debris the B.A.D. curve takes the culture's few S cells.) Populations
+// whose G1 stands on that flank, at D.I. 1.70 beside the same culture, stay on the page at their
+// D.I.
+TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const Grid debris = RealShapedDebrisGrid(sources);
+    int k = 0;
+    for (const char* id : {"rpe-6h.256, gain 0.80, debris 0.50, 100000 events, seed 13065",
+                           "rpe-6h.1024, gain 0.80, debris 0.50, 100000 events, seed 13095",
+                           "rpe-6h.1024, gain 0.90, debris 0.50, 100000 events, seed 13101"}) {
+        SCOPED_TRACE(id);
+        const Row r = RowOf(debris, id);
+        ASSERT_EQ(r.id, id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("shoulder-" + std::to_string(k++) + ".txt"));
+        EXPECT_EQ(o.kind, "correct") << o.text;
+        EXPECT_EQ(o.model, 'N') << o.text;
+        EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
+        EXPECT_EQ(o.text.find("is not fitted."), std::string::npos) << o.text;
+    }
+    const Grid shaped = RealShapedTwoGrid(sources);
+    ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.70, 0.20 of the events, gain 1.25, 100000 events", 0.03, "onflank-0.txt");
+    ExpectPopulationAtItsDI(shaped, "rpe-6h.1024, D.I. 1.70, 0.35 of the events, gain 1.10, 100000 events", 0.03, "onflank-1.txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // One-population diploids at CV 8 % with 15 to 20 % aggregates on a 256-channel page: the one
 // cycle passes its check, and the 4C peak it misses (the G2/M doublets beside the G1 triplets) is
 // tried as a population. That population ends on the diploid G2 itself, with its own G2 beyond the
