@@ -607,8 +607,6 @@ bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
     const Counts& c = w.c;
     const int n = static_cast<int>(c.x.size());
     if (n < kMinShapePoints + 2) return true;
-    const double one = OnePeakCriterion(w, -INFINITY);
-    if (!std::isfinite(one)) return false;
     const double widest = 4.0 * sd, cv = judged / g2, charge = std::log(static_cast<double>(n));
     const auto alone = [&](const std::array<double, 5>& q, std::vector<double>& r) -> double { return ShapedPeakChi(c, q, widest, r); };
     const auto withPopulation = [&](const std::array<double, 6>& q, std::vector<double>& r) -> double {
@@ -641,18 +639,23 @@ bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
         population = std::min(population, Marquardt<6>(withPopulation, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5, 0.3 * judged}));
     }
     if (!std::isfinite(population)) return true;
-    const double shaped1 = std::min(one, aloneChi + kOnePeakParams * charge);
-    return !(population + (kOnePeakParams + 2) * charge + kMinEvidence < shaped1);
+    // The population is shown where its reading beats every reading of the shaped peak alone (the
+    // one above, and the shape question's own, a tail alone among them) by the margin; the shape
+    // question's fits stop as soon as one comes within it.
+    const double bar = population + (kOnePeakParams + 2) * charge + kMinEvidence;
+    if (!(bar < aloneChi + kOnePeakParams * charge)) return true;
+    return !(bar < OnePeakCriterion(w, bar));
 }
 
 // Whether a place left out that a population was tried at is the current fit's diploid G2 peak's
-// own shoulder: lower than that G2's top (a peak as tall as the G2 beside it is a peak of its own,
-// whatever the shapes), and read by `FlankIsG2PeakShape` as that peak's shape. Its distance is
-// measured in the SD of a G2 of the diploid G1's CV: the G2 fitted widens over a peak beside it.
+// own shoulder: on that peak's lower flank, lower than its top (a peak as tall as the G2 beside it
+// is a peak of its own, whatever the shapes), and read by `FlankIsG2PeakShape` as that peak's
+// shape. Its distance is measured in the SD of a G2 of the diploid G1's CV: the G2 fitted widens
+// over a peak beside it.
 bool PlaceIsG2Shoulder(double place) {
     const auto& fa = cFitArrays;
     const double g1 = P(2), g1sd = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd = std::fabs(P(fa.ixG2SD));
-    if (!(g1 > 0.0) || !(g1sd > 0.0) || !(g2 > 0.0) || !(sd > 0.0) || !(place > 0.0)) return false;
+    if (!(g1 > 0.0) || !(g1sd > 0.0) || !(g2 > place) || !(sd > 0.0) || !(place > 0.0)) return false;
     Counts at, top;
     if (!ReadCounts(place - 1.0, place + 1.0, &at) || !ReadCounts(g2 - 1.0, g2 + 1.0, &top) || at.y.empty() || top.y.empty())
         return false;
@@ -1220,7 +1223,7 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // no G1 peak there: where the G2 peak's own shape explains the counts, the place left out is
     // that G2/M peak's shoulder (the cells entering G2/M of a culture held there), no population.
     const double g1Cells = folded == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
-    const bool shoulder = !(g1Cells > 0.0) && run.triedAt > 0.0 && VerdictRuleOn(VerdictRule::G2Shoulder) &&
+    const bool shoulder = !aboveG2 && !(g1Cells > 0.0) && run.triedAt > 0.0 && VerdictRuleOn(VerdictRule::G2Shoulder) &&
                           PlaceIsG2Shoulder(run.triedAt) && Fired(VerdictRule::G2Shoulder);
     const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak || shoulder;
     const bool moved = std::fabs(g1 - run.triedAt) > kMovedSDs * sd;
