@@ -1219,14 +1219,17 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     // population puts there (its aggregates, the G2's tail): the one cycle stands and never fails
     // on it. Elsewhere only a place the counts showed no cycle or no peak at is explained.
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
+    const bool moved = std::fabs(g1 - run.triedAt) > kMovedSDs * sd;
+    const bool withoutCycleOrPeak = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
     // A population tried on the diploid G2's flank whose G1 the two cycles left without cells found
     // no G1 peak there: where the G2 peak's own shape explains the counts, the place left out is
     // that G2/M peak's shoulder (the cells entering G2/M of a culture held there), no population.
+    // (Asked only where the answer decides: not above the G2 or where the fit moved away, and,
+    // where no cycle or no peak explains the place already, only against keeping it as not fitted.)
     const double g1Cells = folded == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
-    const bool shoulder = !aboveG2 && !(g1Cells > 0.0) && run.triedAt > 0.0 && VerdictRuleOn(VerdictRule::G2Shoulder) &&
-                          PlaceIsG2Shoulder(run.triedAt) && Fired(VerdictRule::G2Shoulder);
-    const bool noPopulation = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak || shoulder;
-    const bool moved = std::fabs(g1 - run.triedAt) > kMovedSDs * sd;
+    const bool shoulder = !aboveG2 && !moved && (!withoutCycleOrPeak || v.fitFailed) && !(g1Cells > 0.0) && run.triedAt > 0.0 &&
+                          VerdictRuleOn(VerdictRule::G2Shoulder) && PlaceIsG2Shoulder(run.triedAt) && Fired(VerdictRule::G2Shoulder);
+    const bool noPopulation = withoutCycleOrPeak || shoulder;
     const bool explains = run.triedAt > 0.0 && (aboveG2 || noPopulation || moved);
     // Below it, a population the two cycles kept where it was tried, folded because they failed
     // their check (its G2/M beyond the last channel, say), was found there and not shown to be
