@@ -1221,13 +1221,14 @@ void NoteFoldedPopulation(const AutomaticVerdict& v) {
     const bool aboveG2 = run.triedAt > pp.dblDipG2Mean && pp.dblDipG2Mean > 0.0;
     const bool moved = std::fabs(g1 - run.triedAt) > kMovedSDs * sd;
     const bool withoutCycleOrPeak = v.why == AutomaticWhy::PopulationWithoutCycle || v.why == AutomaticWhy::PopulationWithoutPeak;
-    // A population tried on the diploid G2's flank whose G1 the two cycles left without cells found
-    // no G1 peak there: where the G2 peak's own shape explains the counts, the place left out is
-    // that G2/M peak's shoulder (the cells entering G2/M of a culture held there), no population.
-    // (Asked only where the answer decides: not above the G2 or where the fit moved away, and,
-    // where no cycle or no peak explains the place already, only against keeping it as not fitted.)
-    const double g1Cells = folded == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
-    const bool shoulder = !aboveG2 && !moved && (!withoutCycleOrPeak || v.fitFailed) && !(g1Cells > 0.0) && run.triedAt > 0.0 &&
+    // A population tried on the diploid G2's flank and folded back: where the G2 peak's own shape
+    // explains the counts there as well as that peak beside a population's G1 does, the place left
+    // out is that G2/M peak's shoulder (the cells entering G2/M of a culture held there), no
+    // population. (Asked only where the answer decides: of a peak the one cycle left out, not of a
+    // population tried beside a one cycle that passed; not above the G2 or where the fit moved away;
+    // and, where no cycle or no peak explains the place already, only against keeping it as not
+    // fitted.)
+    const bool shoulder = !aboveG2 && !moved && (!withoutCycleOrPeak || v.fitFailed) && run.triedAt > 0.0 && !run.triedBesidePassingFit &&
                           VerdictRuleOn(VerdictRule::G2Shoulder) && PlaceIsG2Shoulder(run.triedAt) && Fired(VerdictRule::G2Shoulder);
     const bool noPopulation = withoutCycleOrPeak || shoulder;
     const bool explains = run.triedAt > 0.0 && (aboveG2 || noPopulation || moved);

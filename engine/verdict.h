@@ -209,7 +209,7 @@ enum class VerdictRule {
     FailedFold,         // "failedfold": a population folded from two cycles that failed the check explains no peak below the diploid G2
     ExchangeG2,         // "g2exchange": two cycles' diploid G2 off its ratio beside a population at that G2's place fitted again exchanged
     DebrisG2Peak,       // "debrispeak": under heavy debris a tetraploid G2 of fewer cells is its own where the criterion shows its peak beyond the own doublets
-    G2Shoulder,         // "g2shoulder": a population tried on the diploid G2's flank whose G1 holds no cells, where that G2's shape explains the counts, explains the place left out
+    G2Shoulder,         // "g2shoulder": a population tried and folded on the diploid G2's flank, where that G2's shape explains the counts, explains the place left out
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

@@ -1164,10 +1164,11 @@ TEST_F(VerdictTable, ABroadPopulationOnTheDiploidG1IsNoPopulation) {
                         "broad");
 }
 
-// The real RPE 6 h culture (held at G2/M) under half its events in debris: the one cycle leaves out
-// the shoulder on its G2/M peak's lower flank at D.I. 1.7 (cells entering G2/M), the shoulder is
-// tried as a population, and the two cycles leave that population's G1 without cells. The page is
-// the one population, where it read "The fit failed: a second peak not fitted." (Its S phase may
+// The real RPE 6 h culture (held at G2/M) under a fifth to half of its events in debris: the one
+// cycle leaves out the shoulder on its G2/M peak's lower flank at D.I. 1.7 (cells entering G2/M),
+// the shoulder is tried as a population, and the two cycles fold it back (its G1 without cells, or
+// a cycle of almost nothing but S and G2). The page is the one population, where it read "The fit
+// failed: a second peak not fitted." (Its S phase may
 // read 0: under that much debris the B.A.D. curve takes the culture's few S cells.) Populations
 // whose G1 stands on that flank, at D.I. 1.70 beside the same culture, stay on the page at their
 // D.I.
@@ -1177,7 +1178,8 @@ TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) 
     int k = 0;
     for (const char* id : {"rpe-6h.256, gain 0.80, debris 0.50, 100000 events, seed 13065",
                            "rpe-6h.1024, gain 0.80, debris 0.50, 100000 events, seed 13095",
-                           "rpe-6h.1024, gain 0.90, debris 0.50, 100000 events, seed 13101"}) {
+                           "rpe-6h.1024, gain 0.90, debris 0.50, 100000 events, seed 13101",
+                           "rpe-6h.1024, gain 0.80, debris 0.20, 20000 events, seed 13090"}) {
         SCOPED_TRACE(id);
         const Row r = RowOf(debris, id);
         ASSERT_EQ(r.id, id);
