@@ -595,11 +595,12 @@ bool SecondPopulationIsPeakShape() {
 // Whether the counts around the diploid G2 peak (at g2, SD sd) and a place on its flank (at
 // `centre`) are that peak's own shape. Two readings: the G2 as one peak with a tail or heavier
 // flanks; and the same peak beside a G1 peak of a population at the place, of the diploid G1's CV
-// (`judged` is that CV's SD at the G2), standing on the place's side and further from the G2's top
-// than one peak's two halves. The second holds the first, so it must pay its two parameters and
-// the margin to show the population. (Two Gaussian peaks are no fair reading of a G2/M peak with
-// heavy flanks: one Gaussian fits it badly, and two lose to one shaped peak however plain the
-// population beside it.) A place as far as `kJudgedSDs` is no flank of it.
+// (`judged` is that CV's SD at the G2), on the place's side and `kSameG1SDs` of those SDs or more
+// from the G2's top (closer, the two are one peak). The second holds the first, so it must pay its
+// two parameters and the margin to show the population. (Two Gaussian peaks are no fair reading
+// of a G2/M peak with heavy flanks: one Gaussian fits it badly, and two lose to one shaped peak
+// however plain the population beside it.) A place `kJudgedSDs` of those SDs or more from the G2
+// is no flank of it: two peaks that far apart are two, whatever the shapes.
 bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
     if (std::fabs(centre - g2) >= kJudgedSDs * judged) return false;
     PeakShapeWindow w;
