@@ -494,7 +494,9 @@ double ShapedPeakChi(const Counts& c, const std::array<double, 5>& q, double wid
 }
 
 // One shaped peak fitted to the window, started at the taller of the two: with a tail alone, and
-// with heavier flanks (a tail toward the other, no tail, a tail on its flanks alone). Returns its
+// with heavier flanks (a tail toward the other, no tail, a tail on its flanks alone, and a narrow
+// core tailed toward the other: a real G1 whose right tail rises out of heavy debris reaches its
+// minimum only from that start, and two peaks then stood in for the shape of one). Returns its
 // information criterion, the better reading's; its fits stop once it falls below `enough` (the
 // caller asks whether it does), so it is then no minimum. Not finite where no reading is a model
 // of the counts.
@@ -522,7 +524,8 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
     if (!std::isfinite(best)) best = INFINITY;
     for (const std::array<double, 5>& start : {std::array<double, 5>{tall, std::log(sd), toward, 0.0, toward},
                                                std::array<double, 5>{tall, std::log(sd), small, -1.0, small},
-                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward}}) {
+                                               std::array<double, 5>{tall, std::log(sd), small, 0.0, toward},
+                                               std::array<double, 5>{tall, std::log(0.6 * sd), toward, -1.0, 0.0}}) {
         if (best < enough) break;
         best = std::min(best, Marquardt<5>(one, start, {0.5 * sd, 0.3, 0.5, 1.0, 0.5}, nullptr,
                                            enough - kOnePeakParams * charge) +
@@ -842,7 +845,12 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     const bool g2Inside = G2InsideFittedChannels(g2, cv);
     const bool ownCycle = pctS >= kOwnCyclePct && (!g2Inside || pctG2 >= kOwnCyclePct);
     // (A population tried at the 4C peak the one cycle missed is judged there wherever the fit
-    // put it.)
+    // put it, but where it moved well below the diploid G2, `kJudgedSDs` of that peak's SDs or
+    // more: there it is a population between the G1 and G2, and whether its G1 is a peak of its
+    // own decides, as for every population there. A population at D.I. 1.75 whose G1 peak stands
+    // plainly apart from the diploid G2 drew the one cycle's G2 to it, and folded back as "at the
+    // G2" its cells were read as the diploid's S phase under "No abnormal".)
+    const bool wellBelowG2 = g1 < pp.dblDipG2Mean - kJudgedSDs * sdG2;
     // (A population whose G1 peak is as much narrower than the diploid's as an apoptotic hump is
     // broader, and stands further off the diploid G1 times the ratio than the cells' own G2 ever
     // does, is no G2 of theirs, however broad the diploid G2 fitted beside it.)
@@ -852,8 +860,8 @@ bool ExplainedWithoutPopulation(double g1, double pctS, double pctG2, double g2,
     // the ratio and the fit put the diploid G2 lower, under its flank: the doublets of the few
     // diploid cells, scaled freely, would otherwise explain its G1 above that G2.)
     const bool atRatio = dominant && g1 > pp.dblDipG2Mean && std::fabs(g1 - pp.dblDipG1Mean * DefaultG2G1Ratio()) < kJudgedSDs * sdG2;
-    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !narrowOffRatio) || cFitVerdict.fourCTried ||
-                      (atRatio && VerdictRuleOn(VerdictRule::G2mOverG1));
+    const bool atG2 = (std::fabs(g1 - pp.dblDipG2Mean) < kJudgedSDs * sdG2 && !narrowOffRatio) ||
+                      (cFitVerdict.fourCTried && !wellBelowG2) || (atRatio && VerdictRuleOn(VerdictRule::G2mOverG1));
     if (atG2) {
         // A population holding that many times the diploid G0/G1's cells is judged by its cycle
         // beyond the sample's doublets alone: it is that G1's G2/M peak without one, and a thin

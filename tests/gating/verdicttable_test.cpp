@@ -1195,6 +1195,22 @@ TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) 
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A real RPE 13 h culture with half its events in debris: its G1's right tail rises out of the
+// debris as a narrow core with heavier flanks, which the peak-shape question reached from none of
+// its starts, so two peaks stood in for one and the page read "A near-diploid aneuploid DNA
+// content is observed." And a population at D.I. 1.75 (10 %, CV 3 %) whose G0/G1 peak stands
+// plainly apart below the diploid G2: tried at the 4C peak the one cycle missed and fitted at its
+// place, it was folded back as a population "at the G2" without a cycle, and the page read "No
+// abnormal DNA content is observed." with its cells in the diploid's S phase. (The model shown
+// after the confidence models puts it at D.I. 1.88.)
+TEST_F(VerdictTable, AG1TailUnderDebrisIsItsShapeAndAPeakBelowTheG2IsAPopulation) {
+    ExpectOneCyclePages(RealShapedDebrisGrid(Sources()), {"rpe-13h.256, gain 1.00, debris 0.50, 20000 events, seed 13016"}, "g1tail");
+    ExpectPopulationAtItsDI(TwoPopulationsGrid(),
+                            "D.I. 1.75, 0.10 of the cells, CV 3.0, right tail 1.0 SD, debris 0.00, aggregates 0.04, 100000 events",
+                            0.08, "below-g2.txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // One-population diploids at CV 8 % with 15 to 20 % aggregates on a 256-channel page: the one
 // cycle passes its check, and the 4C peak it misses (the G2/M doublets beside the G1 triplets) is
 // tried as a population. That population ends on the diploid G2 itself, with its own G2 beyond the
