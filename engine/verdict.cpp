@@ -602,10 +602,12 @@ bool SecondPopulationIsPeakShape() {
 // from the G2's top (closer, the two are one peak). The second holds the first, so it must pay its
 // two parameters and the margin to show the population. (Two Gaussian peaks are no fair reading
 // of a G2/M peak with heavy flanks: one Gaussian fits it badly, and two lose to one shaped peak
-// however plain the population beside it.) A place `kJudgedSDs` of those SDs or more from the G2
-// is no flank of it: two peaks that far apart are two, whatever the shapes.
+// however plain the population beside it.) The flank reaches as far as the shape window reads a
+// peak, `kShapeWindowSDs` of those SDs: the shoulder of a culture held at G2/M stands 2.6 to 3.8
+// of them below its G2 (measured in the G1 CV of the two cycles, narrowed beside the population
+// tried), and the criterion, not the distance, tells it from a population there.
 bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
-    if (std::fabs(centre - g2) >= kJudgedSDs * judged) return false;
+    if (std::fabs(centre - g2) >= kShapeWindowSDs * judged) return false;
     PeakShapeWindow w;
     if (!ReadPeakShapeWindow(g2, sd, centre, judged * centre / g2, &w)) return false;
     const Counts& c = w.c;

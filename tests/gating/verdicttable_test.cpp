@@ -704,8 +704,7 @@ TEST_F(VerdictTable, RealFiles) {
 }
 
 // The real one-population histograms at gains 0.8 to 1.25, 20,000 and 100,000 events.
-TEST_F(VerdictTable, RealShapedOnePopulation) {
-    const std::vector<testsupport::RealSource> sources = Sources();
+Grid RealShapedOneGrid(const std::vector<testsupport::RealSource>& sources) {
     Grid grid;
     int i = 0;
     for (const auto& s : sources)
@@ -720,7 +719,12 @@ TEST_F(VerdictTable, RealShapedOnePopulation) {
                     return r;
                 });
             }
-    RunClass("real-shaped one population", Pick(grid, 70));
+    return grid;
+}
+
+TEST_F(VerdictTable, RealShapedOnePopulation) {
+    const std::vector<testsupport::RealSource> sources = Sources();
+    RunClass("real-shaped one population", Pick(RealShapedOneGrid(sources), 70));
 }
 
 // A real one-population histogram plus a copy of itself stretched by a D.I. of 0.80 to 2.2
@@ -1189,6 +1193,8 @@ TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) 
         EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
         EXPECT_EQ(o.text.find("is not fitted."), std::string::npos) << o.text;
     }
+    // The same culture without debris, its shoulder 3.1 SDs of a G2 of its G1's CV below the G2.
+    ExpectOneCyclePages(RealShapedOneGrid(sources), {"rpe-6h.1024, gain 0.80, 20000 events, seed 8030"}, "shoulder-far");
     const Grid shaped = RealShapedTwoGrid(sources);
     ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.70, 0.20 of the events, gain 1.25, 100000 events", 0.03, "onflank-0.txt");
     ExpectPopulationAtItsDI(shaped, "rpe-6h.1024, D.I. 1.70, 0.35 of the events, gain 1.10, 100000 events", 0.03, "onflank-1.txt");
