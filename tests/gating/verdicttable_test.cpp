@@ -1193,7 +1193,8 @@ TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) 
         EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
         EXPECT_EQ(o.text.find("is not fitted."), std::string::npos) << o.text;
     }
-    // The same culture without debris, its shoulder 3.1 SDs of a G2 of its G1's CV below the G2.
+    // The same culture without debris: its shoulder stands 3.0 SDs below the G2 (SDs of a G2 of
+    // the G1 CV of the two cycles tried, narrowed beside the population).
     ExpectOneCyclePages(RealShapedOneGrid(sources), {"rpe-6h.1024, gain 0.80, 20000 events, seed 8030"}, "shoulder-far");
     const Grid shaped = RealShapedTwoGrid(sources);
     ExpectPopulationAtItsDI(shaped, "rpe-6h.256, D.I. 1.70, 0.20 of the events, gain 1.25, 100000 events", 0.03, "onflank-0.txt");
