@@ -299,14 +299,17 @@ void PeakBins(const Counts& c, double mean, double sd, double tau, std::vector<d
 }
 
 // One peak (centre m, SD s, tail tau) with heavier flanks (the same peak r times as wide, its own
-// tail tau2), over the background: its chi-square.
+// tail tau2), over the background, and beside it the peak `besides` (its shares of the channels)
+// where one is given: their chi-square.
 double OnePeakChi(const Counts& c, double m, double s, double tau, double r, double tau2,
-                  std::vector<double>* residuals = nullptr) {
+                  std::vector<double>* residuals = nullptr, std::vector<double>* besides = nullptr) {
     std::vector<std::vector<double>> basis(2);
     PeakBins(c, m, s, tau, basis[0]);
     PeakBins(c, m, s * r, tau2, basis[1]);
+    if (besides != nullptr) basis.push_back(std::move(*besides));
+    const int peaks = static_cast<int>(basis.size());
     AddBackground(c, m, s, basis);
-    return LinearChiSquare(c, basis, 3, nullptr, residuals);
+    return LinearChiSquare(c, basis, peaks + 1, nullptr, residuals);
 }
 
 // Two Gaussian peaks of one CV over the background: their chi-square.
@@ -620,12 +623,9 @@ bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
         if (!ShapedPeakOf(q.data(), widest, &p) || !(q[5] > 0.0) || (q[5] - p.m) * (centre - g2) <= 0.0 ||
             std::fabs(q[5] - p.m) < kSameG1SDs * judged)
             return INFINITY;
-        std::vector<std::vector<double>> basis(3);
-        PeakBins(c, p.m, p.s, p.tau, basis[0]);
-        PeakBins(c, p.m, p.s * p.wide, p.tau2, basis[1]);
-        PeakBins(c, q[5], cv * q[5], 0.0, basis[2]);
-        AddBackground(c, p.m, p.s, basis);
-        return LinearChiSquare(c, basis, 4, nullptr, &r);
+        std::vector<double> population;
+        PeakBins(c, q[5], cv * q[5], 0.0, population);
+        return OnePeakChi(c, p.m, p.s, p.tau, p.wide, p.tau2, &r, &population);
     };
     // The population's reading starts where the shaped peak alone ended: with no cells in the
     // population's peak it is that fit, so it ends no worse.

@@ -1172,10 +1172,9 @@ TEST_F(VerdictTable, ABroadPopulationOnTheDiploidG1IsNoPopulation) {
 // cycle leaves out the shoulder on its G2/M peak's lower flank at D.I. 1.7 (cells entering G2/M),
 // the shoulder is tried as a population, and the two cycles fold it back (its G1 without cells, or
 // a cycle of almost nothing but S and G2). The page is the one population, where it read "The fit
-// failed: a second peak not fitted." (Its S phase may
-// read 0: under that much debris the B.A.D. curve takes the culture's few S cells.) Populations
-// whose G1 stands on that flank, at D.I. 1.70 beside the same culture, stay on the page at their
-// D.I.
+// failed: a second peak not fitted." (Its S phase may read 0: under that much debris the B.A.D.
+// curve takes the culture's few S cells.) Populations whose G1 stands on that flank, at D.I. 1.70
+// beside the same culture, stay on the page at their D.I.
 TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) {
     const std::vector<testsupport::RealSource> sources = Sources();
     const Grid debris = RealShapedDebrisGrid(sources);
