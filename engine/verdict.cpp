@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -974,12 +974,12 @@ bool PeakShownBeside(double m, double s, double widestCV, const std::vector<std:
 
 // Whether population 1 or 2 of the current fit, its G1 at `m` (SD `s`), is a peak the counts
 // show beside the diploid G1 and G2 peaks, no broader than an apoptotic hump is
-// (`kBroadCVRatio` times the diploid G1's CV at its place).
-bool PeakEarned(double m, double s) {
+// (`kBroadCVRatio` times the diploid G1's CV at its place) or, where it is wider, than `ownCV`.
+bool PeakEarned(double m, double s, double ownCV = 0.0) {
     const auto& fa = cFitArrays;
     const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
     if (!(g1 > 0.0) || !(sd1 > 0.0)) return true;
-    return PeakShownBeside(m, s, kBroadCVRatio * sd1 / g1, {{g1, sd1}, {g2, std::max(sd2, 0.3)}});
+    return PeakShownBeside(m, s, std::max(kBroadCVRatio * sd1 / g1, ownCV), {{g1, sd1}, {g2, std::max(sd2, 0.3)}});
 }
 
 // Half the place may stand this close below the diploid G2 (its SDs): the criterion weighs a peak
@@ -1010,7 +1010,11 @@ bool AneuploidG1OnG2(double* at) {
 }
 
 // The first population of the current two- or three-cycle fit whose G1 between the diploid G1 and
-// G2, further from the G1 than its shape reaches, is no peak of its own.
+// G2, further from the G1 than its shape reaches, is no peak of its own. A population whose cycle
+// holds cells beyond its G1 (`kOwnCyclePct` of them in S and G2) is no apoptotic hump, and its G1
+// is read at the width the fit gave it, however much broader than the diploid's: the G1 of a yeast
+// sample (CV 14 to 17 %) beside a cell line's (4 %) was held to 7 %, the smooth background then
+// explained its counts, and its cells were read as the diploid's S phase.
 bool PopulationWithoutPeak(int* population) {
     const auto& fa = cFitArrays;
     const auto& pp = cPeakParams;
@@ -1019,9 +1023,11 @@ bool PopulationWithoutPeak(int* population) {
     const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
     for (int p = 1; p <= (fa.lgThirdCycle ? 2 : 1); ++p) {
         const double m = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
-        const double cv = (p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
+        const double cv = std::fabs(p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
         if (!(m > g1 + kJudgedSDs * sd1) || !(m < g2 - kJudgedSDs * sd2)) continue;
-        if (!PeakEarned(m, std::fabs(cv) * m)) {
+        const double pctG1 = p == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
+        const bool cycle = pctG1 >= 0.0 && 100.0 - pctG1 >= kOwnCyclePct && VerdictRuleOn(VerdictRule::OwnWidth);
+        if (!PeakEarned(m, cv * m, cycle ? cv : 0.0)) {
             *population = p;
             return true;
         }

@@ -210,6 +210,7 @@ enum class VerdictRule {
     ExchangeG2,         // "g2exchange": two cycles' diploid G2 off its ratio beside a population at that G2's place fitted again exchanged
     DebrisG2Peak,       // "debrispeak": under heavy debris a tetraploid G2 of fewer cells is its own where the criterion shows its peak beyond the own doublets
     G2Shoulder,         // "g2shoulder": a population tried and folded on the diploid G2's flank, where that G2's shape explains the counts, explains the place left out
+    OwnWidth,           // "ownwidth": a population with a cycle between the G1 and G2 is a peak of its own judged at its own width
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

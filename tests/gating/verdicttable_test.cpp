@@ -1262,4 +1262,28 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// Two different real samples whose G0/G1 peaks differ far in width: a yeast sample's (CV 14 to
+// 17 %) beside an RPE culture's (4 %). The two cycles placed the yeast G1 where it stands, with
+// cells in its own G2, but it was judged as a peak no broader than 1.7 times the RPE G1: a smooth
+// background then explained its counts, and it was folded back. With the RPE culture the lower
+// population the page read "No abnormal DNA content is observed. The diploid %S=40.8" or "The fit
+// failed: a second peak not fitted."; with the yeast sample above the RPE culture, "No abnormal
+// DNA content is observed. The diploid %S=51.", its cells read as S phase. (That page now names
+// the yeast population at D.I. 1.55: its G1 peak, skewed toward its S phase, is fitted by a
+// Gaussian whose centre stands beyond the peak's top at 1.45.)
+TEST_F(VerdictTable, APopulationFarBroaderThanTheDiploidIsAPeakAtItsOwnWidth) {
+    const auto sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources);
+    struct Case {
+        const char* id;
+        double tolerance;
+    };
+    int k = 0;
+    for (const Case& c : {Case{"A01-A01.512 beside rpe-13h.256 at D.I. 0.85, 0.50 of the events", 0.03},
+                          Case{"A01-A02.512 beside rpe-13h.256 at D.I. 0.75, 0.20 of the events", 0.03},
+                          Case{"rpe-13h.256 beside A01-A01.512 at D.I. 1.45, 0.50 of the events", 0.08}})
+        ExpectPopulationAtItsDI(real, c.id, c.tolerance, "broad-" + std::to_string(k++) + ".txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 }  // namespace
