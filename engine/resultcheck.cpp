@@ -357,6 +357,7 @@ void CCHECK_ANEUPLOID() {
             std::swap(pp.dblDipG1Mean, pp.dblAn1G1Mean);
             std::swap(av.dblDipCV, av.dblAn1CV);
         } else if (v.next == AutomaticNext::AddPopulation) {
+            if (run.populationTried) run.triedAfterShape = true;
             run.populationTried = true;
             run.triedAt = v.addAt;
             run.triedBesidePassingFit = v.why == AutomaticWhy::G1OfTwoPopulations || v.why == AutomaticWhy::FourCPeakMissed ||

@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1307,6 +1307,15 @@ bool AutomaticallyJudged() { return cFitVerdict.automatic; }
 AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     const FitVerdict& run = cFitVerdict;
     const bool populationTried = run.populationTried;
+    // The G2 side of the first fit's one cycle (the 4C peak it misses, a G2 drawn off its ratio)
+    // is asked about where no population was tried, or where the one tried beside the G1 was that
+    // peak's own shape (its tail): that trial looked at the G1, not at the G2 side, and a
+    // population at D.I. 2.2 beside a tailed G1 was lost with it. Once: a population tried there
+    // is the run's last. (Not the model shown after the confidence models: its G2 at the fixed
+    // ratio misses that G2's own tail, the shape the run found at the G1.)
+    const auto g2SideOpen = [&] {
+        return !populationTried || (run.shapeFound && !run.triedAfterShape && VerdictRuleOn(VerdictRule::TrialAfterShape));
+    };
     const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
     const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     AutomaticVerdict v;
@@ -1391,14 +1400,14 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt) && Fired(R::G1Split)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
-        } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
+        } else if (on(R::FourCPeak) && oneCycle && fault == FitFault::None && g2SideOpen() && FourCPeakMissed(&v.addAt) &&
                    !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is
             // tried, and kept only where it has a cycle of its own (not where this run has folded
             // one into the diploid G2 already).
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::FourCPeakMissed;
-        } else if (on(R::G2OffRatio) && oneCycle && !populationTried && fault == FitFault::None && G2OffItsRatio(&v.addAt) &&
+        } else if (on(R::G2OffRatio) && oneCycle && fault == FitFault::None && g2SideOpen() && G2OffItsRatio(&v.addAt) &&
                    Fired(R::G2OffRatio)) {
             // One cycle whose G2 stands on another population's G0/G1: that peak is tried as the
             // population, and kept only where the two cycles earn it.

@@ -92,6 +92,9 @@ struct FitVerdict {
     bool shapeFound = false;
     // The diploid G2 and the population's G1 were exchanged (once a run).
     bool g2Exchanged = false;
+    // A population was tried after the one tried first was found to be the G1 peak's shape (once
+    // a run).
+    bool triedAfterShape = false;
 };
 extern FitVerdict cFitVerdict;
 
@@ -211,6 +214,7 @@ enum class VerdictRule {
     DebrisG2Peak,       // "debrispeak": under heavy debris a tetraploid G2 of fewer cells is its own where the criterion shows its peak beyond the own doublets
     G2Shoulder,         // "g2shoulder": a population tried and folded on the diploid G2's flank, where that G2's shape explains the counts, explains the place left out
     OwnWidth,           // "ownwidth": a population with a cycle between the G1 and G2 is a peak of its own judged at its own width
+    TrialAfterShape,    // "aftershape": a population tried beside the G1 that was its shape leaves the first fit's G2 side one trial
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

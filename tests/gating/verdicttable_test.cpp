@@ -1286,4 +1286,16 @@ TEST_F(VerdictTable, APopulationFarBroaderThanTheDiploidIsAPeakAtItsOwnWidth) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A population at D.I. 2.2 (10 %, CV 3 %) beside a diploid G1 with a right tail, under 30 %
+// debris: the one cycle's G1 was missed as two peaks, a population was tried beside it and found
+// to be the G1's own tail, and that trial was the run's one, so the 4C peak the one cycle misses,
+// the population's G0/G1 beside the diploid G2, was never tried. The page read "No abnormal DNA
+// content is observed. The diploid %S=19.6".
+TEST_F(VerdictTable, APopulationTriedAtTheG1sTailLeavesTheG2SideItsTrial) {
+    ExpectPopulationAtItsDI(TwoPopulationsGrid(),
+                            "D.I. 2.20, 0.10 of the cells, CV 3.0, right tail 1.0 SD, debris 0.30, aggregates 0.04, 100000 events",
+                            0.03, "after-shape.txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 }  // namespace
