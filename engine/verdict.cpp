@@ -302,11 +302,11 @@ void PeakBins(const Counts& c, double mean, double sd, double tau, std::vector<d
 // tail tau2), over the background, and beside it the peak `besides` (its shares of the channels)
 // where one is given: their chi-square.
 double OnePeakChi(const Counts& c, double m, double s, double tau, double r, double tau2,
-                  std::vector<double>* residuals = nullptr, std::vector<double>* besides = nullptr) {
+                  std::vector<double>* residuals = nullptr, std::vector<double> besides = {}) {
     std::vector<std::vector<double>> basis(2);
     PeakBins(c, m, s, tau, basis[0]);
     PeakBins(c, m, s * r, tau2, basis[1]);
-    if (besides != nullptr) basis.push_back(std::move(*besides));
+    if (!besides.empty()) basis.push_back(std::move(besides));
     const int peaks = static_cast<int>(basis.size());
     AddBackground(c, m, s, basis);
     return LinearChiSquare(c, basis, peaks + 1, nullptr, residuals);
@@ -625,7 +625,7 @@ bool FlankIsG2PeakShape(double g2, double sd, double centre, double judged) {
             return INFINITY;
         std::vector<double> population;
         PeakBins(c, q[5], cv * q[5], 0.0, population);
-        return OnePeakChi(c, p.m, p.s, p.tau, p.wide, p.tau2, &r, &population);
+        return OnePeakChi(c, p.m, p.s, p.tau, p.wide, p.tau2, &r, std::move(population));
     };
     // The population's reading starts where the shaped peak alone ended: with no cells in the
     // population's peak it is that fit, so it ends no worse.
@@ -1025,9 +1025,11 @@ bool PopulationWithoutPeak(int* population) {
         const double m = p == 1 ? pp.dblAn1G1Mean : pp.dblAn2G1Mean;
         const double cv = std::fabs(p == 1 ? av.dblAn1CV : av.dblAn2CV) / 100.0;
         if (!(m > g1 + kJudgedSDs * sd1) || !(m < g2 - kJudgedSDs * sd2)) continue;
+        // (Asked only where the fit's width is the wider: a narrower population is read at the limit.)
         const double pctG1 = p == 1 ? av.dblAn1PctG1 : av.dblAn2PctG1;
-        const bool cycle = pctG1 >= 0.0 && 100.0 - pctG1 >= kOwnCyclePct && VerdictRuleOn(VerdictRule::OwnWidth);
-        if (!PeakEarned(m, cv * m, cycle ? cv : 0.0)) {
+        const bool ownWidth = cv > kBroadCVRatio * sd1 / g1 && pctG1 >= 0.0 && 100.0 - pctG1 >= kOwnCyclePct &&
+                              VerdictRuleOn(VerdictRule::OwnWidth);
+        if (!PeakEarned(m, cv * m, ownWidth ? cv : 0.0)) {
             *population = p;
             return true;
         }
