@@ -35,7 +35,10 @@ constexpr double kLowestDI = 0.7;
 // G1 peak the one cycle left out, however broad: the G1 of a second sample of broad peaks (a
 // yeast, CV 12 to 18 %) below a culture of narrow ones, on whose G1 the one cycle then stands.
 // It is tried as a population (the lower G1 the diploid, a hump without a cycle folded back as
-// the apoptotic peak it is).
+// the apoptotic peak it is). Above D.I. 0.7, up to the G1, such a run is tried where it is too
+// wide for a peak of the G1's CV: a second sample's broad G1 there (a BrdU sample's, CV 10 %,
+// at D.I. 0.75 below a cell line's of 4 %) was judged as a narrow peak, failed that width and
+// was never tried, and the page read "No abnormal DNA content is observed.".
 constexpr double kLowestBroadDI = 0.4;
 // Such a peak holds this share of the cells (in %) or more: a second sample's G1, not a ripple on
 // heavy debris, which down there is tallest.
@@ -191,12 +194,15 @@ bool FindExcess(Excess* found) {
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
         const bool below = e.centre >= lo && e.centre <= hi, aboveG2 = e.centre >= above && e.centre <= kHighestDI * g1;
-        const bool broadBelow = e.centre >= kLowestBroadDI * g1 && e.centre < lo && TopInside(from, to, excess) &&
-                                VerdictRuleOn(VerdictRule::BroadBelow);
+        const bool narrow = width <= kMaxWidthSDs * localSD;
+        const bool broadBelow = e.centre >= kLowestBroadDI * g1 && e.centre < g1 && TopInside(from, to, excess) &&
+                                (e.centre < lo ? VerdictRuleOn(VerdictRule::BroadBelow)
+                                               : !narrow && VerdictRuleOn(VerdictRule::BroadNearG1));
         // (The doublets are weighed last: they take a pass over every pair of channels.)
-        const bool peak = (below || aboveG2 || broadBelow) && 100.0 * e.cells / cells >= (broadBelow && !below ? kMinBroadPct : kMinPct) &&
+        const bool peak = (below || aboveG2 || broadBelow) &&
+                          100.0 * e.cells / cells >= (broadBelow ? kMinBroadPct : kMinPct) &&
                           e.significance >= kMinSignificance && tallest >= kMinChannelSDs &&
-                          (broadBelow || width <= kMaxWidthSDs * localSD) && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
+                          (broadBelow || narrow) && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
                           std::fabs(e.centre - g2) >= kApartSpreads * spread &&
                           (below || broadBelow || PeakBeyondOwnAggregates(e.centre, localSD));
         if (peak && (!any || e.cells > found->cells)) {

@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -131,13 +131,19 @@ constexpr double kMinReach = 6.0;
 // at the G1 peak. One shaped peak: two areas (core and heavier flanks), centre, SD, tail, width of
 // the flanks, tail of the flanks; or, with a tail alone, its area, centre, SD and tail (each
 // reading charged for its own parameters, the better one taken). Two peaks: two areas, two
-// centres, one CV.
+// centres, one CV (or each its own SD: one parameter more).
 constexpr int kBackgroundTerms = 3;
 constexpr int kOnePeakParams = kBackgroundTerms + 7;
 constexpr int kTailedPeakParams = kBackgroundTerms + 4;
 constexpr int kTwoPeaksParams = kBackgroundTerms + 5;
 // Fewer channels than the models have parameters, and a few to spare, tell nothing of the shape.
 constexpr int kMinShapePoints = kOnePeakParams + 4;
+// Populations of one sample have G1 peaks of about the same CV: a hypodiploid population with a
+// cycle of its own is no broader than the diploid G1. Apoptotic humps are two to three times as
+// wide as the G1 beside them; a peak this many times as wide is no G1 of a population of that
+// sample. Two such peaks of unlike widths (two samples, one a yeast's or a BrdU sample's broad
+// G1 beside a cell line's narrow one) are also read as two peaks each of its own width.
+constexpr double kBroadCVRatio = 1.7;
 
 // ---- The damped least-squares fit of the readings ------------------------------------------------
 // The program's fitting method (Marquardt): the damping starts small, is cut tenfold after a step
@@ -312,10 +318,11 @@ double OnePeakChi(const Counts& c, double m, double s, double tau, double r, dou
     return LinearChiSquare(c, basis, peaks + 1, nullptr, residuals);
 }
 
-// Two Gaussian peaks of one CV over the background: their chi-square.
+// Two Gaussian peaks over the background, the second of the first one's CV or of SD `s2` where one
+// is given: their chi-square.
 double TwoPeaksChi(const Counts& c, double m1, double s1, double m2, double* area1 = nullptr, double* area2 = nullptr,
-                   std::vector<double>* residuals = nullptr) {
-    const double s2 = s1 * m2 / m1;
+                   std::vector<double>* residuals = nullptr, double s2 = 0.0) {
+    if (!(s2 > 0.0)) s2 = s1 * m2 / m1;
     std::vector<std::vector<double>> basis(2);
     PeakBins(c, m1, s1, 0.0, basis[0]);
     PeakBins(c, m2, s2, 0.0, basis[1]);
@@ -423,6 +430,7 @@ double Marquardt(R residuals, std::array<double, D> q, const std::array<double, 
 struct PeakShapeWindow {
     Counts c;
     double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;  // the peaks given, the taller first
+    bool ownWidths = false;                          // two peaks are also read each at its own width
 };
 
 // The counts (`RawHistogram` over the fit points) around the peaks at channel values m1 (the
@@ -440,10 +448,12 @@ bool ReadPeakShapeWindow(double m1, double s1, double m2, double s2, PeakShapeWi
 }
 
 // Two Gaussian peaks of one CV fitted to the window: their chi-square, and the peaks in *fitted
-// (centres, SDs, cells).
+// (centres, SDs, cells). Where the window asks for it, also two peaks each of its own width (one
+// parameter more, `ownWidths`), where that reading is the better by the criterion.
 struct TwoPeaks {
     double chi = INFINITY;
     double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0, area1 = 0.0, area2 = 0.0;
+    bool ownWidths = false;
 };
 TwoPeaks FitTwoPeaks(const PeakShapeWindow& w) {
     const Counts& c = w.c;
@@ -472,7 +482,25 @@ TwoPeaks FitTwoPeaks(const PeakShapeWindow& w) {
     fit.s1 = std::exp(at[1]);
     fit.m2 = at[2];
     fit.s2 = fit.s1 * at[2] / at[0];
-    TwoPeaksChi(c, fit.m1, fit.s1, fit.m2, &fit.area1, &fit.area2);
+    if (w.ownWidths) {
+        const auto own = [&](const std::array<double, 4>& q, std::vector<double>& r) -> double {
+            const double sa = std::exp(q[1]), sb = std::exp(q[3]);
+            if (!(sa > 0.2) || !(sb > 0.2) || !std::isfinite(sa) || !std::isfinite(sb) || !(q[0] > 0.0) || !(q[2] > 0.0))
+                return INFINITY;
+            return TwoPeaksChi(c, q[0], sa, q[2], nullptr, nullptr, &r, sb);
+        };
+        std::array<double, 4> at4{};
+        const double chi = Marquardt<4>(own, {m1, std::log(s1), m2, std::log(w.s2)}, {0.3 * s1, 0.2, 0.3 * w.s2, 0.2}, &at4);
+        if (chi + std::log(static_cast<double>(c.x.size())) < fit.chi) {
+            fit.ownWidths = true;
+            fit.chi = chi;
+            fit.m1 = at4[0];
+            fit.s1 = std::exp(at4[1]);
+            fit.m2 = at4[2];
+            fit.s2 = std::exp(at4[3]);
+        }
+    }
+    TwoPeaksChi(c, fit.m1, fit.s1, fit.m2, &fit.area1, &fit.area2, nullptr, fit.s2);
     return fit;
 }
 
@@ -545,15 +573,16 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
 // two populations whatever the shape.
 bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd);
 
-bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs) {
+bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs, bool ownWidths = false) {
     if (std::fabs(m2 - m1) >= reachSDs * g1sd) return false;
     PeakShapeWindow w;
     if (!ReadPeakShapeWindow(m1, s1, m2, s2, &w)) return false;
+    w.ownWidths = ownWidths;
     if (static_cast<int>(w.c.x.size()) < kMinShapePoints) return true;
     // A refit that ends where the fit before it ended asks the same question of the same counts
     // (one-cycle fits of a run, before and after a population tried and folded back): the answer
     // is kept with everything it was worked out from.
-    std::vector<double> key = {m1, s1, m2, s2, g1sd};
+    std::vector<double> key = {m1, s1, m2, s2, g1sd, ownWidths ? 1.0 : 0.0};
     key.insert(key.end(), w.c.x.begin(), w.c.x.end());
     key.insert(key.end(), w.c.y.begin(), w.c.y.end());
     static std::vector<double> lastKey;
@@ -576,12 +605,14 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     // the peak's flanks to the other population, and a peak's own tail then stands "three SDs"
     // off (the real RPE G1 of 1.65 channels, fitted as 1.30 beside a population 1 channel away).
     if (std::fabs(two.m2 - two.m1) >= kJudgedSDs * std::max(g1sd, std::min(two.s1, two.s2))) return false;
-    if (std::fabs(two.m2 - two.m1) < kSameG1SDs * std::max(two.s1, two.s2) && VerdictRuleOn(VerdictRule::SameG1SDs))
-        return true;
+    // (Two peaks of their own widths are one where they stand that close by the narrower's SD: a
+    // narrow peak further off on a broad one's flank is a peak of its own.)
+    const double sameSD = two.ownWidths ? std::min(two.s1, two.s2) : std::max(two.s1, two.s2);
+    if (std::fabs(two.m2 - two.m1) < kSameG1SDs * sameSD && VerdictRuleOn(VerdictRule::SameG1SDs)) return true;
     if (!(two.area1 + two.area2 > 0.0)) return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
-    const double twoCriterion = two.chi + kTwoPeaksParams * std::log(static_cast<double>(n));
+    const double twoCriterion = two.chi + (kTwoPeaksParams + (two.ownWidths ? 1 : 0)) * std::log(static_cast<double>(n));
     return OnePeakCriterion(w, twoCriterion + kMinEvidence) < twoCriterion + kMinEvidence;
 }
 
@@ -593,7 +624,14 @@ bool SecondPopulationIsPeakShape() {
     const double m1 = P(2), s1 = std::fabs(P(3)), m2 = P(fa.ixA1Mean), s2 = std::fabs(P(fa.ixA1SD));
     if (!(m1 > 0.0) || !(m2 > 0.0) || !(s1 > 0.0) || !(s2 > 0.0)) return false;
     const bool dipTaller = std::fabs(P(1)) * s1 >= std::fabs(P(fa.ixA1Height)) * s2;
-    const bool shape = dipTaller ? OnlyPeakShape(m1, s1, m2, s2, s1, kJudgedSDs) : OnlyPeakShape(m2, s2, m1, s1, s1, kJudgedSDs);
+    // Peaks of unlike widths `kJudgedSDs` of the narrower's SD apart or more: two peaks of one CV
+    // cannot fit them (a yeast G1 of CV 14 % beside a cell line's of 4 %), and one narrow peak
+    // with broad flanks then stood in for the two. Two peaks are then also read each at its width.
+    const double cv1 = s1 / m1, cv2 = s2 / m2;
+    const bool ownWidths = std::fabs(m2 - m1) >= kJudgedSDs * std::min(s1, s2) &&
+                           std::max(cv1, cv2) > kBroadCVRatio * std::min(cv1, cv2) && VerdictRuleOn(VerdictRule::ShapeOwnWidths);
+    const bool shape = dipTaller ? OnlyPeakShape(m1, s1, m2, s2, s1, kJudgedSDs, ownWidths)
+                                 : OnlyPeakShape(m2, s2, m1, s1, s1, kJudgedSDs, ownWidths);
     if (shape) cFitVerdict.shapeFound = true;
     return shape;
 }
@@ -673,10 +711,6 @@ bool PlaceIsG2Shoulder(double place) {
 }
 
 // ---- An apoptotic hump ---------------------------------------------------------------------------
-// Populations of one sample have G1 peaks of about the same CV: a hypodiploid population with a
-// cycle of its own is no broader than the diploid G1. Apoptotic humps are two to three times as
-// wide as the G1 beside them; a peak this many times as wide is no G1 of a population.
-constexpr double kBroadCVRatio = 1.7;
 // The hump lies this far below the G1 at most and at least (D.I.): closer, it is the G1's own
 // lower flank; further down, debris.
 constexpr double kHumpHighestDI = 0.93;

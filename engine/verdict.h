@@ -215,6 +215,8 @@ enum class VerdictRule {
     G2Shoulder,         // "g2shoulder": a population tried and folded on the diploid G2's flank, where that G2's shape explains the counts, explains the place left out
     OwnWidth,           // "ownwidth": a population with a cycle between the G1 and G2 is a peak of its own judged at its own width
     TrialAfterShape,    // "aftershape": a population tried beside the G1 that was its shape leaves the first fit's G2 side one trial
+    BroadNearG1,        // "broadnear": a broad peak the one cycle leaves out between D.I. 0.7 and the G1 is tried
+    ShapeOwnWidths,     // "shapewidths": two peaks of unlike widths are also read each at its own width against one shaped peak
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

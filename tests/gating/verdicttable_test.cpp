@@ -1298,4 +1298,24 @@ TEST_F(VerdictTable, APopulationTriedAtTheG1sTailLeavesTheG2SideItsTrial) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// Two real samples whose G0/G1 peaks are of unlike widths. A yeast sample (CV 12 to 17 %) with a
+// cell line's culture (4 %) at D.I. 1.30: two peaks of one CV fit no such pair, so one narrow peak
+// with broad flanks stood in for them, the population was folded as the G1's shape, and the page
+// read "A DNA-tetraploid population cannot be excluded." with the G1 between the two. A BrdU
+// sample's G0/G1 (CV 10 %) at D.I. 0.75 below the culture's was too wide for a peak of the
+// culture's CV, was never tried, and the page read "No abnormal DNA content is observed."; a yeast
+// sample's there read "An aneuploid DNA content is observed." at D.I. 1.56 with the G1 on the
+// culture's.
+TEST_F(VerdictTable, PeaksOfUnlikeWidthsAreTwoPopulations) {
+    const auto sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources);
+    int k = 0;
+    for (const char* id : {"A01-A01.512 beside rpe-13h.256 at D.I. 1.30, 0.50 of the events",
+                           "A01-A02.512 beside rpe-13h.256 at D.I. 1.30, 0.35 of the events",
+                           "rpe-13h.256 beside brdu-Data.001.512 at D.I. 0.75, 0.20 of the events",
+                           "rpe-13h.256 beside A01-A02.512 at D.I. 0.75, 0.50 of the events"})
+        ExpectPopulationAtItsDI(real, id, 0.03, "unlike-" + std::to_string(k++) + ".txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 }  // namespace
