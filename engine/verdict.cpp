@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1071,6 +1071,47 @@ bool PopulationWithoutPeak(int* population) {
     return false;
 }
 
+// ---- A peak in the one cycle's S phase -----------------------------------------------------------
+// Between the G1 and G2 peaks (`kJudgedSDs` of each one's SDs inside them) the counts of a cycle's
+// S phase run level or sag; the G0/G1 peak of a second sample there, broad or narrow, rises to a
+// top inside the stretch. The one cycle's S phase then takes its cells: a yeast sample's G0/G1
+// (50 % of the events) at D.I. 1.30 beside a cell line's read "No abnormal DNA content is
+// observed. The diploid %S=54.5", and no excess was left over the model to be tried. The top,
+// the counts averaged over five channels, stands this many of that average's Poisson SDs above the
+// higher end of the stretch: the S phases of the one-population tables rise at most 3.2 above it
+// by chance, the second samples' G0/G1 peaks 7.4 and more.
+constexpr double kSPhaseRiseSDs = 5.0;
+constexpr int kSPhaseAverage = 5;
+
+// Whether the current one-cycle fit's S phase holds such a peak; its top's place in *channel.
+bool SPhaseHoldsPeak(double* channel) {
+    const auto& fa = cFitArrays;
+    const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
+    if (!(g1 > 0.0) || !(sd1 > 0.0) || !(g2 > g1) || !(sd2 > 0.0)) return false;
+    const double lo = g1 + kJudgedSDs * sd1, hi = g2 - kJudgedSDs * sd2;
+    const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
+    std::vector<int> at;
+    for (int i = 1; i <= points; ++i)
+        if (XDATA(i) >= lo && XDATA(i) <= hi) at.push_back(i);
+    const int n = static_cast<int>(at.size());
+    // (Too few channels there tell no top from either end.)
+    if (n < 8) return false;
+    std::vector<double> mean(n);
+    for (int k = 0; k < n; ++k) {
+        double sum = 0.0;
+        int used = 0;
+        for (int j = std::max(0, k - kSPhaseAverage / 2); j <= std::min(n - 1, k + kSPhaseAverage / 2); ++j, ++used) sum += YDATA(at[j]);
+        mean[k] = sum / used;
+    }
+    const int top = static_cast<int>(std::max_element(mean.begin(), mean.end()) - mean.begin());
+    const int margin = std::max(2, n / 6);
+    if (top < margin || top > n - 1 - margin) return false;
+    const double rise = mean[top] - std::max(mean.front(), mean.back());
+    if (rise < kSPhaseRiseSDs * std::sqrt(std::max(mean[top], 1.0) / kSPhaseAverage)) return false;
+    *channel = XDATA(at[top]);
+    return true;
+}
+
 // ---- A 4C peak the one cycle misses --------------------------------------------------------------
 // The counts compared reach `kMisfitWindowSDs` of each peak either side of its fitted centre.
 // The model misses the G2 peak by this many SDs of the chi-square of those channels: a fit of a
@@ -1436,6 +1477,12 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt) && Fired(R::G1Split)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;
+        } else if (on(R::SPhasePeak) && oneCycle && !populationTried && fault == FitFault::None && SPhaseHoldsPeak(&v.addAt) &&
+                   Fired(R::SPhasePeak)) {
+            // One cycle whose S phase holds another population's G0/G1 peak: it is tried, and kept
+            // only where the two cycles earn it.
+            v.next = AutomaticNext::AddPopulation;
+            v.why = AutomaticWhy::SPhaseHoldsPeak;
         } else if (on(R::FourCPeak) && oneCycle && fault == FitFault::None && g2SideOpen() && FourCPeakMissed(&v.addAt) &&
                    !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
             // One cycle whose G2 peak is a population beside the diploid G2: the population is

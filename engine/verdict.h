@@ -41,6 +41,7 @@ enum class AutomaticWhy {
     FourCPeakMissed,            // one cycle misses its 4C peak as no peak shape explains
     G2OffItsRatio,              // one cycle's G2 stands off its G1's ratio on another population's G1
     G2OnPopulationG1,           // two cycles' diploid G2 off its ratio, the population's G1 where that G2 stands
+    SPhaseHoldsPeak,            // one cycle's S phase holds a peak that rises well above both its ends
 };
 
 struct AutomaticVerdict {
@@ -217,6 +218,7 @@ enum class VerdictRule {
     TrialAfterShape,    // "aftershape": a population tried beside the G1 that was its shape leaves the first fit's G2 side one trial
     BroadNearG1,        // "broadnear": a broad peak the one cycle leaves out between D.I. 0.7 and the G1 is tried
     ShapeOwnWidths,     // "shapewidths": two peaks of unlike widths are also read each at its own width against one shaped peak
+    SPhasePeak,         // "sphasepeak": a peak inside the one cycle's S phase, well above both its ends, is tried as a population
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

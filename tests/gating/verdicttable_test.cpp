@@ -1318,4 +1318,17 @@ TEST_F(VerdictTable, PeaksOfUnlikeWidthsAreTwoPopulations) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+// A second sample's G0/G1 peak between a cell line's G1 and G2 peaks, which the one cycle's S phase
+// took whole: a yeast sample at D.I. 1.30 (half the events) read "No abnormal DNA content is
+// observed. The diploid %S=54.5", the BrdU sample there (35 %) "… The diploid %S=27.3".
+TEST_F(VerdictTable, ASecondSamplesG1InTheSPhaseIsAPopulation) {
+    const auto sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources);
+    int k = 0;
+    for (const char* id : {"rpe-13h.256 beside A01-A01.512 at D.I. 1.30, 0.50 of the events",
+                           "rpe-13h.256 beside brdu-Data.001.512 at D.I. 1.30, 0.35 of the events"})
+        ExpectPopulationAtItsDI(real, id, 0.03, "in-s-phase-" + std::to_string(k++) + ".txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 }  // namespace
