@@ -1078,8 +1078,8 @@ bool PopulationWithoutPeak(int* population) {
 // (50 % of the events) at D.I. 1.30 beside a cell line's read "No abnormal DNA content is
 // observed. The diploid %S=54.5", and no excess was left over the model to be tried. The top,
 // the counts averaged over five channels, stands this many of that average's Poisson SDs above the
-// higher end of the stretch: the S phases of the one-population tables rise at most 3.2 above it
-// by chance, the second samples' G0/G1 peaks 7.4 and more.
+// higher end of the stretch: the S phases of the one-population tables rise at most 3.6 above it
+// by chance (an apoptotic hump's flank), the second samples' G0/G1 peaks 7.4 and more.
 constexpr double kSPhaseRiseSDs = 5.0;
 constexpr int kSPhaseAverage = 5;
 
