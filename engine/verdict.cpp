@@ -1089,18 +1089,19 @@ bool SPhaseHoldsPeak(double* channel) {
     const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
     if (!(g1 > 0.0) || !(sd1 > 0.0) || !(g2 > g1) || !(sd2 > 0.0)) return false;
     const double lo = g1 + kJudgedSDs * sd1, hi = g2 - kJudgedSDs * sd2;
+    // The fit points run up the channels: those of the stretch are first..first + n - 1.
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
-    std::vector<int> at;
-    for (int i = 1; i <= points; ++i)
-        if (XDATA(i) >= lo && XDATA(i) <= hi) at.push_back(i);
-    const int n = static_cast<int>(at.size());
+    int first = 1;
+    while (first <= points && XDATA(first) < lo) ++first;
+    int n = 0;
+    while (first + n <= points && XDATA(first + n) <= hi) ++n;
     // (Too few channels there tell no top from either end.)
     if (n < 8) return false;
     std::vector<double> mean(n);
     for (int k = 0; k < n; ++k) {
         double sum = 0.0;
         int used = 0;
-        for (int j = std::max(0, k - kSPhaseAverage / 2); j <= std::min(n - 1, k + kSPhaseAverage / 2); ++j, ++used) sum += YDATA(at[j]);
+        for (int j = std::max(0, k - kSPhaseAverage / 2); j <= std::min(n - 1, k + kSPhaseAverage / 2); ++j, ++used) sum += YDATA(first + j);
         mean[k] = sum / used;
     }
     const int top = static_cast<int>(std::max_element(mean.begin(), mean.end()) - mean.begin());
@@ -1108,7 +1109,7 @@ bool SPhaseHoldsPeak(double* channel) {
     if (top < margin || top > n - 1 - margin) return false;
     const double rise = mean[top] - std::max(mean.front(), mean.back());
     if (rise < kSPhaseRiseSDs * std::sqrt(std::max(mean[top], 1.0) / kSPhaseAverage)) return false;
-    *channel = XDATA(at[top]);
+    *channel = XDATA(first + top);
     return true;
 }
 

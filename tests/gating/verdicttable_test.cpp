@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
@@ -276,6 +277,10 @@ protected:
     // the second population at its D.I. (within `tolerance`, relative) with the lower G0/G1 as the
     // diploid, never "No abnormal DNA content is observed."; with `noG2Peak`, no peak taken as
     // diploid G2 either (where the diploid's own G2/M is small).
+    // The rows of two real samples named, each with its D.I.'s tolerance, through the check above;
+    // no message box shown on the way.
+    void ExpectRealMixturesNamed(std::initializer_list<std::pair<const char*, double>> rows, const std::string& prefix);
+
     void ExpectPopulationAtItsDI(const Grid& grid, const char* id, double tolerance, const std::string& name, bool noG2Peak = false) {
         SCOPED_TRACE(id);
         const Row r = RowOf(grid, id);
@@ -1262,6 +1267,15 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+void VerdictTable::ExpectRealMixturesNamed(std::initializer_list<std::pair<const char*, double>> rows, const std::string& prefix) {
+    // (The grid's rows read the sources they were made from: these live as long as it does.)
+    const auto sources = Sources();
+    const Grid real = TwoRealSamplesGrid(sources);
+    int k = 0;
+    for (const auto& [id, tolerance] : rows) ExpectPopulationAtItsDI(real, id, tolerance, prefix + std::to_string(k++) + ".txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 // Two different real samples whose G0/G1 peaks differ far in width: a yeast sample's (CV 14 to
 // 17 %) beside an RPE culture's (4 %). The two cycles placed the yeast G1 where it stands, with
 // cells in its own G2, but it was judged as a peak no broader than 1.7 times the RPE G1: a smooth
@@ -1272,18 +1286,10 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
 // the yeast population at D.I. 1.55: its G1 peak, skewed toward its S phase, is fitted by a
 // Gaussian whose centre stands beyond the peak's top at 1.45.)
 TEST_F(VerdictTable, APopulationFarBroaderThanTheDiploidIsAPeakAtItsOwnWidth) {
-    const auto sources = Sources();
-    const Grid real = TwoRealSamplesGrid(sources);
-    struct Case {
-        const char* id;
-        double tolerance;
-    };
-    int k = 0;
-    for (const Case& c : {Case{"A01-A01.512 beside rpe-13h.256 at D.I. 0.85, 0.50 of the events", 0.03},
-                          Case{"A01-A02.512 beside rpe-13h.256 at D.I. 0.75, 0.20 of the events", 0.03},
-                          Case{"rpe-13h.256 beside A01-A01.512 at D.I. 1.45, 0.50 of the events", 0.08}})
-        ExpectPopulationAtItsDI(real, c.id, c.tolerance, "broad-" + std::to_string(k++) + ".txt");
-    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    ExpectRealMixturesNamed({{"A01-A01.512 beside rpe-13h.256 at D.I. 0.85, 0.50 of the events", 0.03},
+                             {"A01-A02.512 beside rpe-13h.256 at D.I. 0.75, 0.20 of the events", 0.03},
+                             {"rpe-13h.256 beside A01-A01.512 at D.I. 1.45, 0.50 of the events", 0.08}},
+                            "broad-");
 }
 
 // A population at D.I. 2.2 (10 %, CV 3 %) beside a diploid G1 with a right tail, under 30 %
@@ -1307,28 +1313,20 @@ TEST_F(VerdictTable, APopulationTriedAtTheG1sTailLeavesTheG2SideItsTrial) {
 // sample's there read "An aneuploid DNA content is observed." at D.I. 1.56 with the G1 on the
 // culture's.
 TEST_F(VerdictTable, PeaksOfUnlikeWidthsAreTwoPopulations) {
-    const auto sources = Sources();
-    const Grid real = TwoRealSamplesGrid(sources);
-    int k = 0;
-    for (const char* id : {"A01-A01.512 beside rpe-13h.256 at D.I. 1.30, 0.50 of the events",
-                           "A01-A02.512 beside rpe-13h.256 at D.I. 1.30, 0.35 of the events",
-                           "rpe-13h.256 beside brdu-Data.001.512 at D.I. 0.75, 0.20 of the events",
-                           "rpe-13h.256 beside A01-A02.512 at D.I. 0.75, 0.50 of the events"})
-        ExpectPopulationAtItsDI(real, id, 0.03, "unlike-" + std::to_string(k++) + ".txt");
-    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    ExpectRealMixturesNamed({{"A01-A01.512 beside rpe-13h.256 at D.I. 1.30, 0.50 of the events", 0.03},
+                             {"A01-A02.512 beside rpe-13h.256 at D.I. 1.30, 0.35 of the events", 0.03},
+                             {"rpe-13h.256 beside brdu-Data.001.512 at D.I. 0.75, 0.20 of the events", 0.03},
+                             {"rpe-13h.256 beside A01-A02.512 at D.I. 0.75, 0.50 of the events", 0.03}},
+                            "unlike-");
 }
 
 // A second sample's G0/G1 peak between a cell line's G1 and G2 peaks, which the one cycle's S phase
 // took whole: a yeast sample at D.I. 1.30 (half the events) read "No abnormal DNA content is
 // observed. The diploid %S=54.5", the BrdU sample there (35 %) "… The diploid %S=27.3".
 TEST_F(VerdictTable, ASecondSamplesG1InTheSPhaseIsAPopulation) {
-    const auto sources = Sources();
-    const Grid real = TwoRealSamplesGrid(sources);
-    int k = 0;
-    for (const char* id : {"rpe-13h.256 beside A01-A01.512 at D.I. 1.30, 0.50 of the events",
-                           "rpe-13h.256 beside brdu-Data.001.512 at D.I. 1.30, 0.35 of the events"})
-        ExpectPopulationAtItsDI(real, id, 0.03, "in-s-phase-" + std::to_string(k++) + ".txt");
-    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+    ExpectRealMixturesNamed({{"rpe-13h.256 beside A01-A01.512 at D.I. 1.30, 0.50 of the events", 0.03},
+                             {"rpe-13h.256 beside brdu-Data.001.512 at D.I. 1.30, 0.35 of the events", 0.03}},
+                            "in-s-phase-");
 }
 
 }  // namespace
