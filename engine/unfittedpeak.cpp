@@ -86,21 +86,7 @@ Excess Measure(int first, int last, const double* excess, const double* variance
 // excess smoothed over three points), measured above the straight line through the run's level
 // three to four of that peak's SDs on either side (its S phase, the G2's flank, doublets).
 Excess G1PeakOfRun(int first, int last, const double* excess, const double* variance, double cv) {
-    int top = first;
-    double best = -1.0;
-    const auto smooth = [&](int i) {
-        double sum = 0.0;
-        int n = 0;
-        for (int k = std::max(first, i - 1); k <= std::min(last, i + 1); ++k, ++n) sum += excess[k];
-        return sum / n;
-    };
-    for (int i = first; i <= last; ++i) {
-        const double v = smooth(i);
-        if (v > best) {
-            best = v;
-            top = i;
-        }
-    }
+    const int top = first + TallestRunningMean(excess + first, last - first + 1, 3);
     const double at = XDATA(top), sd = std::fmax(cv * at, 0.5);
     const auto level = [&](double from, double to) {
         double sum = 0.0;
@@ -134,17 +120,7 @@ Excess G1PeakOfRun(int first, int last, const double* excess, const double* vari
 // mismatch of the debris, which falls from the lowest channels on, is tallest at the run's end.
 bool TopInside(int first, int last, const double* excess) {
     if (last - first < 4) return false;
-    int top = first;
-    double best = -INFINITY;
-    for (int i = first; i <= last; ++i) {
-        double sum = 0.0;
-        int n = 0;
-        for (int k = std::max(first, i - 2); k <= std::min(last, i + 2); ++k, ++n) sum += excess[k];
-        if (sum / n > best) {
-            best = sum / n;
-            top = i;
-        }
-    }
+    const int top = first + TallestRunningMean(excess + first, last - first + 1, 5);
     const int margin = (last - first) / 5;
     return top - first >= margin && last - top >= margin;
 }
@@ -215,6 +191,25 @@ bool FindExcess(Excess* found) {
 }
 
 }  // namespace
+
+int TallestRunningMean(const double* v, int n, int width, std::vector<double>* means) {
+    const int half = width / 2;
+    int top = 0;
+    double best = -INFINITY;
+    if (means != nullptr) means->assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0;
+        int used = 0;
+        for (int k = std::max(0, i - half); k <= std::min(n - 1, i + half); ++k, ++used) sum += v[k];
+        const double mean = sum / used;
+        if (means != nullptr) (*means)[static_cast<std::size_t>(i)] = mean;
+        if (mean > best) {
+            best = mean;
+            top = i;
+        }
+    }
+    return top;
+}
 
 bool G1OfTwoPopulations(double* channel) {
     const auto& fa = cFitArrays;

@@ -6,6 +6,8 @@
 // model still leaves it out the fit fails, and the page names the peak instead of reading clean.
 #pragma once
 
+#include <vector>
+
 // The peak the current automatic fit leaves out, looked for at the statistics of its first fit
 // (work blocks: the fit points, the model at them, the fitted parameters): kept with the analysis
 // as its D.I. and share of the cells (`cHistStats`), forgotten when none is found. Returns
@@ -26,3 +28,8 @@ const char* UnfittedPeakLine();
 // within a few SDs of it the model misses the counts by far more than the fit does elsewhere. The
 // channel to try the second population at in *channel.
 bool G1OfTwoPopulations(double* channel);
+
+// The mean of each of v[0..n-1] with its neighbours, `width` points centred on it (fewer at either
+// end), in *means where asked; returns the index of the tallest (the first of equals). A peak's
+// top read through the counts' noise.
+int TallestRunningMean(const double* v, int n, int width, std::vector<double>* means = nullptr);

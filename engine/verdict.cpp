@@ -1097,14 +1097,9 @@ bool SPhaseHoldsPeak(double* channel) {
     while (first + n <= points && XDATA(first + n) <= hi) ++n;
     // (Too few channels there tell no top from either end.)
     if (n < 8) return false;
-    std::vector<double> mean(n);
-    for (int k = 0; k < n; ++k) {
-        double sum = 0.0;
-        int used = 0;
-        for (int j = std::max(0, k - kSPhaseAverage / 2); j <= std::min(n - 1, k + kSPhaseAverage / 2); ++j, ++used) sum += YDATA(first + j);
-        mean[k] = sum / used;
-    }
-    const int top = static_cast<int>(std::max_element(mean.begin(), mean.end()) - mean.begin());
+    std::vector<double> counts(static_cast<std::size_t>(n)), mean;
+    for (int k = 0; k < n; ++k) counts[static_cast<std::size_t>(k)] = YDATA(first + k);
+    const int top = TallestRunningMean(counts.data(), n, kSPhaseAverage, &mean);
     const int margin = std::max(2, n / 6);
     if (top < margin || top > n - 1 - margin) return false;
     const double rise = mean[top] - std::max(mean.front(), mean.back());

@@ -277,10 +277,6 @@ protected:
     // the second population at its D.I. (within `tolerance`, relative) with the lower G0/G1 as the
     // diploid, never "No abnormal DNA content is observed."; with `noG2Peak`, no peak taken as
     // diploid G2 either (where the diploid's own G2/M is small).
-    // The rows of two real samples named, each with its D.I.'s tolerance, through the check above;
-    // no message box shown on the way.
-    void ExpectRealMixturesNamed(std::initializer_list<std::pair<const char*, double>> rows, const std::string& prefix);
-
     void ExpectPopulationAtItsDI(const Grid& grid, const char* id, double tolerance, const std::string& name, bool noG2Peak = false) {
         SCOPED_TRACE(id);
         const Row r = RowOf(grid, id);
@@ -294,6 +290,10 @@ protected:
         EXPECT_LT(std::fabs(o.g1 - r.g1), std::fabs(o.g1 - r.otherG1)) << "the lower G0/G1 is the diploid: " << o.text;
         EXPECT_NEAR(o.di, r.otherG1 / r.g1, tolerance * r.otherG1 / r.g1) << o.text;
     }
+
+    // The rows of two real samples named, each with its D.I.'s tolerance, through the check above;
+    // no message box shown on the way.
+    void ExpectRealMixturesNamed(std::initializer_list<std::pair<const char*, double>> rows, const std::string& prefix);
 
     // Runs a class's rows: its line of counts printed, its rows written to the table file when
     // one is named, and its correct rows held to the class's minimum.
