@@ -182,6 +182,14 @@ bool RowListed(const std::string& cls, const std::string& id) {
     return std::find(listed.begin(), listed.end(), cls + "\t" + id) != listed.end();
 }
 
+// TARLON_VERDICT_TABLE_NOISE=k draws every generated row's events with other random numbers (its
+// seed moved by k times a million), the row and its name otherwise the same: a measuring run on
+// fresh noise tells a rule that reads the histograms' shapes from one that fits this table's draws.
+uint32_t Noise(uint32_t seed) {
+    const char* k = std::getenv("TARLON_VERDICT_TABLE_NOISE");
+    return k != nullptr ? seed + 1000000u * static_cast<uint32_t>(std::strtoul(k, nullptr, 10)) : seed;
+}
+
 bool WholeGrids() {
     const char* all = std::getenv("TARLON_VERDICT_TABLE_ALL");
     return all != nullptr && *all != '\0' && *all != '0';
@@ -400,7 +408,7 @@ Row OnePopulationRow(const std::string& id, const OneSpec& s, uint32_t seed) {
     shape.aggregateFraction = s.aggregates;
     shape.tripletShare = s.triplets;
     shape.added = s.hump;
-    shape.seed = seed;
+    shape.seed = Noise(seed);
     shape.populations = {Population{.g1Mean = s.g1, .cv = s.cv, .pctG1 = s.pctG1, .pctS = s.pctS, .pctG2 = s.pctG2, .peaks = s.peaks}};
     Row r;
     r.id = id + ", seed " + std::to_string(seed);
@@ -416,7 +424,7 @@ Row TwoPopulationRow(const std::string& id, double g1, double cv, PeakShape peak
     shape.totalEvents = events;
     shape.debrisFraction = debris;
     shape.aggregateFraction = aggregates;
-    shape.seed = seed;
+    shape.seed = Noise(seed);
     shape.populations = {Population{.g1Mean = g1, .cv = cv, .pctG1 = 60, .pctS = 25, .pctG2 = 15, .share = 1 - share, .peaks = peaks},
                          Population{.g1Mean = g1 * di, .cv = cv, .pctG1 = 62, .pctS = 24, .pctG2 = 14, .share = share, .peaks = peaks}};
     Row r;
@@ -501,7 +509,7 @@ TEST_F(VerdictTable, OnePopulationWholeRange) {
                                         .sSlope = (seed % 3) * 0.3 - 0.3}};
         shape.debrisFraction = 0.04 * (seed % 4);
         shape.aggregateFraction = 0.02 * (seed % 3);
-        shape.seed = seed;
+        shape.seed = Noise(seed);
         const Population& p = shape.populations[0];
         const std::string id = "G1 at " + Fixed(p.g1Mean, 0) + " of " + std::to_string(shape.channels) + ", CV " + Fixed(p.cv, 1) +
                                ", S slope " + Fixed(p.sSlope, 1) + ", debris " + Fixed(shape.debrisFraction) + ", aggregates " +
@@ -654,7 +662,7 @@ Grid DominantGrid() {
                         shape.totalEvents = events;
                         shape.debrisFraction = 0.10;
                         shape.aggregateFraction = 0.03;
-                        shape.seed = seed;
+                        shape.seed = Noise(seed);
                         shape.populations = {Population{.g1Mean = 45, .cv = cv, .pctG1 = 90, .pctS = 6, .pctG2 = 4, .share = 1 - share},
                                              Population{.g1Mean = 45 * di, .cv = cv, .pctG1 = 62, .pctS = 23, .pctG2 = 15, .share = share}};
                         Row r;
@@ -719,7 +727,7 @@ Grid RealShapedOneGrid(const std::vector<testsupport::RealSource>& sources) {
                 grid.push_back([&s, gain, events, seed] {
                     Row r;
                     r.id = s.name + ", gain " + Fixed(gain) + ", " + std::to_string(events) + " events, seed " + std::to_string(seed);
-                    r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .events = events, .seed = seed});
+                    r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .events = events, .seed = Noise(seed)});
                     r.g1 = s.g1 * gain;
                     return r;
                 });
@@ -748,7 +756,7 @@ Grid RealShapedTwoGrid(const std::vector<testsupport::RealSource>& sources) {
                     Row r;
                     r.id = s.name + ", D.I. " + Fixed(di) + ", " + Fixed(share) + " of the events, gain " + Fixed(gain) + ", " +
                            std::to_string(events) + " events, seed " + std::to_string(seed);
-                    r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .di = di, .share = share, .events = events, .seed = seed});
+                    r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .di = di, .share = share, .events = events, .seed = Noise(seed)});
                     r.two = true;
                     r.g1 = s.g1 * gain * std::min(di, 1.0);
                     r.otherG1 = s.g1 * gain * std::max(di, 1.0);
@@ -783,7 +791,7 @@ Grid RealShapedDominantGrid(const std::vector<testsupport::RealSource>& sources)
                         Row r;
                         r.id = s.name + ", D.I. " + Fixed(di) + ", " + Fixed(share) + " of the events, gain " + Fixed(gain) + ", " +
                                std::to_string(events) + " events, seed " + std::to_string(seed);
-                        r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .di = di, .share = share, .events = events, .seed = seed});
+                        r.counts = testsupport::MakeRealShaped(s, {.gain = gain, .di = di, .share = share, .events = events, .seed = Noise(seed)});
                         r.two = true;
                         r.g1 = s.g1 * gain;
                         r.otherG1 = s.g1 * gain * di;
@@ -847,7 +855,7 @@ Grid TwoRealSamplesGrid(const std::vector<testsupport::RealSource>& sources) {
                         Row r;
                         r.id = d->name + " beside " + t->name + " at D.I. " + Fixed(di) + ", " + Fixed(share) + " of the events, " +
                                std::to_string(events) + " events, seed " + std::to_string(seed);
-                        r.counts = testsupport::DrawEvents(expected, events, seed);
+                        r.counts = testsupport::DrawEvents(expected, events, Noise(seed));
                         r.two = true;
                         const double upper = dipCentre * di, sdDip = d->g1Sd, sdSecond = t->g1Sd * gain;
                         r.g1 = std::min(dipCentre, upper);
@@ -1056,7 +1064,7 @@ Grid RealShapedDebrisGrid(const std::vector<testsupport::RealSource>& sources) {
                 for (int events : {20000, 100000}) {
                     const uint32_t seed = 13000 + static_cast<uint32_t>(i++);
                     grid.push_back([&s, gain, debris, events, seed] {
-                        std::vector<double> expected = testsupport::RealShapedExpected(s, {.gain = gain, .events = events, .seed = seed});
+                        std::vector<double> expected = testsupport::RealShapedExpected(s, {.gain = gain, .events = events, .seed = Noise(seed)});
                         double sum = 0.0, norm = 0.0;
                         for (double v : expected) sum += v;
                         const double decay = 0.2 * static_cast<double>(expected.size());
@@ -1066,7 +1074,7 @@ Grid RealShapedDebrisGrid(const std::vector<testsupport::RealSource>& sources) {
                         Row r;
                         r.id = s.name + ", gain " + Fixed(gain) + ", debris " + Fixed(debris) + ", " + std::to_string(events) + " events, seed " +
                                std::to_string(seed);
-                        r.counts = testsupport::DrawEvents(expected, events, seed);
+                        r.counts = testsupport::DrawEvents(expected, events, Noise(seed));
                         r.g1 = s.g1 * gain;
                         return r;
                     });
@@ -1330,3 +1338,17 @@ TEST_F(VerdictTable, ASecondSamplesG1InTheSPhaseIsAPopulation) {
 }
 
 }  // namespace
+
+// The RPE culture under debris, whose G0/G1 carries a shoulder of cells just entering S (7 to 9 %
+// of the G1 peak's cells, 2.4 to 2.8 SDs up): each page reads its one cycle, not a near-diploid
+// population. A small peak *below* a G1 stays a population: the diploid G1 holding a tenth of the
+// cells beside a dominant population at D.I. 1.15, 2.7 SDs apart.
+TEST_F(VerdictTable, ASmallShoulderAboveTheG1IsItsCellsEnteringS) {
+    ExpectOneCyclePages(RealShapedDebrisGrid(Sources()),
+                        {"rpe-13h.256, gain 1.00, debris 0.20, 20000 events, seed 13012",
+                         "rpe-13h.256, gain 1.00, debris 0.50, 100000 events, seed 13017",
+                         "rpe-13h.1024, gain 1.25, debris 0.35, 20000 events, seed 13056"},
+                        "shoulder");
+    ExpectPopulationAtItsDI(DominantGrid(), "D.I. 1.15, 0.90 of the cells, CV 6.0, 20000 events, seed 10022", 0.03, "below.txt");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
