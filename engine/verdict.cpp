@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak", "shoulder"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -124,13 +124,6 @@ constexpr double kTailReachSDs = 5.0;
 // no one histogram tells them apart there, and the bound lies just above the one-population
 // readings, so that a yeast G1 is not split and mixtures read further apart keep their population.
 constexpr double kSameG1SDs = 1.45;
-// A peak above a G1 peak and less than `kJudgedSDs` from it, holding under this share of the
-// two peaks' cells, is that G1's own cells that have just entered S: they form a shoulder on the
-// G1's upper flank that two Gaussian peaks fit better than one shaped peak (the RPE culture under
-// debris: 7 to 9 % of the two, 2.4 to 2.8 SDs up, read as a near-diploid population), and a
-// population that small that close shows no peak of its own. A small peak below the G1 stays a
-// peak: the diploid G1 beside a dominant near-diploid population.
-constexpr double kShoulderShare = 0.1;
 // The counts compared reach this many SDs beyond each peak, and at least this many channels.
 constexpr double kShapeWindowSDs = 4.0;
 constexpr double kMinReach = 6.0;
@@ -575,10 +568,9 @@ double OnePeakCriterion(const PeakShapeWindow& w, double enough) {
 // Whether two peaks near each other (the taller at m1, the other at m2, each with its SD; the
 // diploid G1's SD `g1sd`; the second compared only within `reachSDs` of them) are the shape of one
 // peak: the counts do not show two peaks apart by more than 1.45 SDs each holding cells of their
-// own outside the other's flank, the upper of the two is a shoulder holding too few of their cells
-// (`kShoulderShare`), or two peaks do not explain the counts better than one shaped peak by the
-// criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are two
-// populations whatever the shape.
+// own outside the other's flank, or two peaks do not explain the counts better than one shaped
+// peak by the criterion. Two peaks the counts place `kJudgedSDs` diploid G1 SDs or more apart are
+// two populations whatever the shape.
 bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd);
 
 bool OnlyPeakShape(double m1, double s1, double m2, double s2, double g1sd, double reachSDs, bool ownWidths = false) {
@@ -618,8 +610,6 @@ bool WindowIsPeakShape(const PeakShapeWindow& w, double g1sd) {
     const double sameSD = two.ownWidths ? std::min(two.s1, two.s2) : std::max(two.s1, two.s2);
     if (std::fabs(two.m2 - two.m1) < kSameG1SDs * sameSD && VerdictRuleOn(VerdictRule::SameG1SDs)) return true;
     if (!(two.area1 + two.area2 > 0.0)) return true;
-    const double upperCells = two.m2 > two.m1 ? two.area2 : two.area1;
-    if (upperCells < kShoulderShare * (two.area1 + two.area2) && VerdictRuleOn(VerdictRule::UpperShoulder)) return true;
     // Two peaks must beat the better shaped peak by the margin: the shaped peak's fits stop as
     // soon as they come within it.
     const double twoCriterion = two.chi + (kTwoPeaksParams + (two.ownWidths ? 1 : 0)) * std::log(static_cast<double>(n));

@@ -219,7 +219,6 @@ enum class VerdictRule {
     BroadNearG1,        // "broadnear": a broad peak the one cycle leaves out between D.I. 0.7 and the G1 is tried
     ShapeOwnWidths,     // "shapewidths": two peaks of unlike widths are also read each at its own width against one shaped peak
     SPhasePeak,         // "sphasepeak": a peak inside the one cycle's S phase, well above both its ends, is tried as a population
-    UpperShoulder,      // "shoulder": a small peak just above the G1 is that G1's own cells entering S
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);
