@@ -33,6 +33,7 @@
 // every row's count file there (named in the table's file column), to open it in the program;
 // TARLON_VERDICT_OFF=name,name switches the verdict's rules of those names off (engine/verdict.h),
 // to measure what each is worth (the minimums then are not checked).
+// TARLON_VERDICT_TABLE_NOISE=k draws the rows' events afresh (`Noise`), their truth and names the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1365,4 +1366,3 @@ TEST_F(VerdictTable, ASecondSamplesG1InTheSPhaseIsAPopulation) {
 }
 
 }  // namespace
-
