@@ -495,6 +495,8 @@ void CTarlonDoc::FitConfidenceModels() {
 void CTarlonDoc::RunConfidenceCommand(int k) {
     m_pModelSets->iConfidenceCommand = static_cast<int16_t>(-k);
     m_pModelSelect->iAutoSlot = static_cast<int16_t>(k);
+    // The model asked for by its key is shown as it is, also where it ran away from the fit.
+    m_pFitVerdict->fitShownOverModel = false;
     m_nConfidenceModel = -k;
     FitConfidenceModels();
     UpdateScales(false);

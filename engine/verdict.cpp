@@ -12,6 +12,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/fourcmisfit.h"
+#include "engine/modelslots.h"
 #include "engine/ownaggregates.h"
 #include "engine/resultcheck.h"
 #include "engine/unfittedpeak.h"
@@ -34,7 +35,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak", "fitshown"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1376,6 +1377,30 @@ void ForgetFoldedPeak() {
 }
 
 bool AutomaticallyJudged() { return cFitVerdict.automatic; }
+
+bool FitShownOverFailedModel(int16_t slot) {
+    // The confidence models with one G2/G1 ratio hold both cycles' G2 peaks to the population's
+    // fitted ratio. Where the population's ratio stands well above the diploid's, that drags the
+    // diploid G2 up onto the population's cells and the population collapses to a spike: the
+    // model shown fails its check and the page reads "The fit failed" over a population the fit
+    // itself found and the verdict judged. The fit is shown instead, but only where the population
+    // stands apart from the diploid G2: a "population" on that G2's lower flank (the late S phase
+    // of a G2/M-rich culture) is what the model's failure showed up, and the verdict judges it on
+    // the model shown as before.
+    auto& st = cModelStats;  // (its slot cells have no const access)
+    const bool ranAway = cFitVerdict.automatic && slot > 1 && (PeakModeIs("Two") || PeakModeIs("Thr")) &&
+                         st.SlotPctS(0, slot) == -1.0 && st.SlotPctS(0, 1) != -1.0;
+    if (!cModelSelect.lgAutomatic) return ranAway && cFitVerdict.fitShownOverModel;
+    cFitVerdict.fitShownOverModel = false;
+    if (!ranAway || !VerdictRuleOn(VerdictRule::FitOverFailedModel)) return false;
+    CRESTORE_MODEL_SLOT(1);
+    const auto& pp = cPeakParams;
+    const double g2Sd = cAnalysisVars.dblDipCV / 100.0 * pp.dblDipG2Mean;
+    cFitVerdict.fitShownOverModel = pp.dblAn1G1Mean > 0.0 && g2Sd > 0.0 &&
+                                    pp.dblAn1G1Mean < pp.dblDipG2Mean - kJudgedSDs * g2Sd &&
+                                    Fired(VerdictRule::FitOverFailedModel);
+    return cFitVerdict.fitShownOverModel;
+}
 
 AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     const FitVerdict& run = cFitVerdict;

@@ -96,6 +96,9 @@ struct FitVerdict {
     // A population was tried after the one tried first was found to be the G1 peak's shape (once
     // a run).
     bool triedAfterShape = false;
+    // The run shows its own fit (slot 1) in place of the confidence model its settings show, which
+    // ran away from it (`FitShownOverFailedModel`); until the user asks for a model by its key.
+    bool fitShownOverModel = false;
 };
 extern FitVerdict cFitVerdict;
 
@@ -174,6 +177,13 @@ void ForgetFoldedPeak();
 // Whether the fit shown is judged by the automatic verdict (see `FitVerdict::automatic`).
 bool AutomaticallyJudged();
 
+// Whether an automatic analysis shows its own fit (slot 1) in place of the confidence model
+// `slot` that its settings show: where that model ran away from two cycles that passed, and the
+// population stands apart from the diploid G2. The automatic run decides it (kept in the verdict);
+// the same analysis shown again later keeps the run's choice. Leaves slot 1's fitted parameters in
+// the work blocks when it asks (the caller restores the slot it shows).
+bool FitShownOverFailedModel(int16_t slot);
+
 // ---- The rules, each switchable ------------------------------------------------------------------
 // Every rule of this verdict beyond the plausibility tests, by the name the verdict table's
 // measuring runs switch it off with (TARLON_VERDICT_OFF=name,name): what each is worth is what
@@ -219,6 +229,7 @@ enum class VerdictRule {
     BroadNearG1,        // "broadnear": a broad peak the one cycle leaves out between D.I. 0.7 and the G1 is tried
     ShapeOwnWidths,     // "shapewidths": two peaks of unlike widths are also read each at its own width against one shaped peak
     SPhasePeak,         // "sphasepeak": a peak inside the one cycle's S phase, well above both its ends, is tried as a population
+    FitOverFailedModel, // "fitshown": two cycles that passed are shown where the confidence model shown ran away from them
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

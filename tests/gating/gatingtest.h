@@ -28,6 +28,7 @@
 #include "app/appglobals.h"
 #include "app/closeallprevwindows.h"
 #include "app/dataload.h"
+#include "app/filenamedialogs.h"
 #include "app/mainframe.h"
 #include "app/shellhooks.h"
 #include "app/tarlonapp.h"
@@ -284,6 +285,43 @@ protected:
     static void SetUpTestSuite() {
         FileOpen::SetUpTestSuite();
         InstallModelDialogs();
+    }
+
+    // A key as the user presses it on the active window (after the idle pass that sets the menus).
+    static bool Press(int command) {
+        TarlonApp().OnIdle(1);
+        return Run(command);
+    }
+
+    // File, Save of the active window's analysis of the data file named `data` with the save
+    // dialog's proposed name; the file is then named `as` in the document folder, as the user keeps
+    // two analyses of one data file apart.
+    std::string SaveAs(const std::string& data, const std::string& as) {
+        QTimer::singleShot(0, [] {
+            if (auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget())) dlg->OnOK();
+        });
+        EXPECT_TRUE(Press(cmd::ID_FILE_SAVE));
+        const std::string saved = trln + "/" + data + ".Trln";
+        const std::string named = trln + "/" + as;
+        std::error_code ec;
+        std::filesystem::rename(saved, named, ec);
+        EXPECT_FALSE(ec) << saved;
+        return named;
+    }
+
+    // File, Open Existing Document with `path` chosen in its dialog: the window it opens, or null.
+    CTarlonDoc* Reopen(const std::string& path) {
+        CTarlonDoc* before = Active();
+        QTimer::singleShot(0, [path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_TRUE(Press(cmd::ID_OPEN_EXISTING_DOCUMENT));
+        Settle();
+        CTarlonDoc* doc = Active();
+        return doc != nullptr && doc != before && doc->m_bOpenedFromFile == 1 ? doc : nullptr;
     }
 };
 

@@ -53,11 +53,6 @@ protected:
         g_bCloseAllPrevWindows = 0;
     }
 
-    static bool Press(int command) {
-        TarlonApp().OnIdle(1);
-        return Run(command);
-    }
-
     // Analyze, G2/G1 ratio, the ratio typed and OK.
     static void SetRatio(const char* ratio) {
         QTimer::singleShot(0, [ratio] {

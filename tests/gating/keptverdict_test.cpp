@@ -5,16 +5,11 @@
 // earlier layout, which holds no verdict, reads as a fit asked for by hand.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
-#include <QTimer>
 
-#include <filesystem>
 #include <string>
 
 #include "app/appglobals.h"
-#include "app/filenamedialogs.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
 #include "document/tarlondoc.h"
@@ -37,12 +32,6 @@ protected:
 
     static std::string Rpe6h() { return std::string(TARLON_SHARED_DATA_DIR) + "/hist/rpe-6h.256.txt"; }
 
-    // A key as the user presses it on the active window (after the idle pass that sets the menus).
-    static bool Press(int command) {
-        TarlonApp().OnIdle(1);
-        return Run(command);
-    }
-
     // The user clicks into the window of `doc`.
     static void Activate(CTarlonDoc& doc) {
         CMainFrame& frame = *TarlonApp().m_pMainWnd;
@@ -64,35 +53,8 @@ protected:
         return PageText(doc);
     }
 
-    // File, Save with the save dialog's proposed name; the file is then named `as` in the
-    // document folder, as the user keeps two analyses of one data file apart.
-    std::string Save(const std::string& as) {
-        QTimer::singleShot(0, [] {
-            if (auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget())) dlg->OnOK();
-        });
-        EXPECT_TRUE(Press(cmd::ID_FILE_SAVE));
-        const std::string saved = trln + "/rpe-6h.256.txt.Trln";
-        const std::string named = trln + "/" + as;
-        std::error_code ec;
-        std::filesystem::rename(saved, named, ec);
-        EXPECT_FALSE(ec) << saved;
-        return named;
-    }
-
-    // File, Open Existing Document with `path` chosen in its dialog: the window it opens, or null.
-    CTarlonDoc* Reopen(const std::string& path) {
-        CTarlonDoc* before = Active();
-        QTimer::singleShot(0, [path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(path));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        EXPECT_TRUE(Press(cmd::ID_OPEN_EXISTING_DOCUMENT));
-        Settle();
-        CTarlonDoc* doc = Active();
-        return doc != nullptr && doc != before && doc->m_bOpenedFromFile == 1 ? doc : nullptr;
-    }
+    // File, Save of the rpe-6h window's analysis, named `as`.
+    std::string Save(const std::string& as) { return SaveAs("rpe-6h.256.txt", as); }
 };
 
 }  // namespace
@@ -159,8 +121,8 @@ TEST_F(KeptVerdict, AFileWithoutAVerdictOpensAsAFitByHand) {
     ASSERT_TRUE(PressAutoFit());
     const std::string saved = Save("autofit.Trln");
     const std::string bytes = gatingtest::ReadFileBytes(saved);
-    // The verdict part: its mark, its length and 44 bytes of values.
-    constexpr std::size_t kPart = 8 + 44;
+    // The verdict part: its mark, its length and 46 bytes of values.
+    constexpr std::size_t kPart = 8 + 46;
     ASSERT_GT(bytes.size(), kPart);
     ASSERT_EQ(bytes.substr(bytes.size() - kPart, 4), "VRDT");
 

@@ -14,14 +14,11 @@
 #include <vector>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QTimer>
 
-#include <filesystem>
 #include <map>
 
 #include "app/appglobals.h"
-#include "app/filenamedialogs.h"
 #include "app/g2g1ratiodialog.h"
 #include "app/mainframe.h"
 #include "app/tarlonapp.h"
@@ -628,25 +625,9 @@ TEST_F(PeakShapes, TheSameModelReadsTheSameGradeAndNoteOnEveryRoad) {
         ASSERT_TRUE(press(cmd::ID_CONFIDENCE_1 + 3));
         pages.push_back(graded(*doc, "Shift+F4"));
 
-        // Saved with the save dialog's proposed name, and opened again.
-        QTimer::singleShot(0, [] {
-            if (auto* dlg = dynamic_cast<CExportTrlnDlg*>(QApplication::activeModalWidget())) dlg->OnOK();
-        });
-        ASSERT_TRUE(press(cmd::ID_FILE_SAVE));
-        const std::string saved = trln + "/" + name + ".Trln";
-        ASSERT_TRUE(std::filesystem::exists(saved)) << saved;
-        // File, Open Existing Document, the saved file chosen in its dialog.
-        QTimer::singleShot(0, [saved] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(saved));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        ASSERT_TRUE(press(cmd::ID_OPEN_EXISTING_DOCUMENT));
-        Settle();
-        CTarlonDoc* reopened = Active();
+        // Saved with the save dialog's proposed name, and opened again (File, Open Existing Document).
+        CTarlonDoc* reopened = Reopen(SaveAs(name, std::string(name) + ".Trln"));
         ASSERT_NE(reopened, nullptr) << boxes.last();
-        ASSERT_EQ(reopened->m_bOpenedFromFile, 1);
         pages.push_back(graded(*reopened, "reopened"));
         ASSERT_TRUE(press(cmd::ID_CONFIDENCE_1 + 3));
         pages.push_back(graded(*reopened, "reopened, Shift+F4"));

@@ -1365,4 +1365,38 @@ TEST_F(VerdictTable, ASecondSamplesG1InTheSPhaseIsAPopulation) {
                             "in-s-phase-");
 }
 
+
+// Two cycles found a small near-diploid population (D.I. 1.20, a tenth of the cells, CV 6 %, 3.3
+// SDs up). The +Aggregates model shown after them holds both G2 peaks to the population's fitted
+// G2/G1 ratio (2.17): the diploid G2 was dragged onto the population's cells, the population ended
+// as a spike, and the page read "The fit failed: peak narrower than a channel." The page shows the
+// fit that found the population now, and so does its saved analysis opened again; Shift+F4 still
+// shows that model as the user asks for it. So for a real RPE 13 h sample beside an RPE 6 h
+// culture at D.I. 1.30. Beside them, a G2/M-rich RPE culture under debris whose late S phase the
+// first fit took for a population on its G2's lower flank, where the same model ran away, keeps
+// reading its one cycle.
+TEST_F(VerdictTable, APopulationTheFitFoundStaysOnThePageWhereTheConfidenceModelRanAway) {
+    ExpectPopulationAtItsDI(SmallNearDiploidGrid(), "D.I. 1.20, 0.10 of the cells, CV 6.0, debris 0.10, 20000 events, seed 14168", 0.03,
+                            "ranaway.txt");
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    const std::string page = PageText(*doc);
+    EXPECT_EQ(page.find("The fit failed"), std::string::npos) << page;
+    const std::string saved = SaveAs("ranaway.txt", "ranaway.Trln");
+    ASSERT_TRUE(Press(cmd::ID_CONFIDENCE_1 + 3));
+    EXPECT_NE(PageText(*doc).find("The fit failed"), std::string::npos) << PageText(*doc);
+    CTarlonDoc* reopened = Reopen(saved);
+    ASSERT_NE(reopened, nullptr) << boxes.last();
+    EXPECT_EQ(PageText(*reopened), page);
+
+    const std::vector<testsupport::RealSource> sources = Sources();
+    ExpectPopulationAtItsDI(TwoRealSamplesGrid(sources), "rpe-6h.256 beside rpe-13h.256 at D.I. 1.30, 0.10 of the events, 20000 events, seed 12140",
+                            0.03, "ranaway-real.txt");
+    const Row flank = RowOf(RealShapedDebrisGrid(sources), "rpe-6h.1024, gain 0.80, debris 0.35, 100000 events, seed 13093");
+    const Outcome o = OpenAndAutoFit(flank, tmp.file("ranaway-flank.txt"));
+    EXPECT_EQ(o.model, 'N') << o.text;
+    EXPECT_FALSE(NamesAPopulation(o.text)) << o.text;
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 }  // namespace
