@@ -776,11 +776,8 @@ void OleItemList(Io& io) {
 // kept) holds a fit judged as a fit asked for by hand: the plausibility tests alone, which is all
 // that a file of that layout can show was applied to every fit.
 constexpr uint32_t kVerdictMark = 0x54445256u;  // "VRDT"
-// The values of the part's first layout: 8 shorts, 1 int and 3 doubles; then one short more this
-// program writes (whether the run shows its fit over a confidence model that ran away), which a
-// file of the first layout lacks and which is then clear.
-constexpr uint32_t kVerdictFirstBytes = 8 * 2 + 4 + 3 * 8;
-constexpr uint32_t kVerdictBytes = kVerdictFirstBytes + 2;
+// The values this program writes: 8 shorts, 1 int and 3 doubles.
+constexpr uint32_t kVerdictBytes = 8 * 2 + 4 + 3 * 8;
 
 void VerdictSection(Io& io, Image& m) {
     CArchive& ar = io.Archive();
@@ -792,7 +789,7 @@ void VerdictSection(Io& io, Image& m) {
         if (ar.Remaining() < 8) return;
         if (ar.ReadU32() != kVerdictMark) return;  // not a verdict: bytes no program reads
         length = ar.ReadU32();
-        if (length < kVerdictFirstBytes || length > ar.Remaining()) throw ArchiveError("verdict part damaged");
+        if (length < kVerdictBytes || length > ar.Remaining()) throw ArchiveError("verdict part damaged");
     } else {
         ar.WriteU32(kVerdictMark);
         ar.WriteU32(kVerdictBytes);
@@ -816,13 +813,12 @@ void VerdictSection(Io& io, Image& m) {
     io.F64(v.triedAt);
     io.F64(v.explainedAt);
     io.F64(v.foldedAtG2);
-    if (length >= kVerdictBytes) flag(v.fitShownOverModel);
     if (io.Loading()) {
         // Places that are not numbers are no places.
         for (double* place : {&v.triedAt, &v.explainedAt, &v.foldedAtG2})
             if (!std::isfinite(*place)) *place = 0.0;
         // Values a later program added.
-        std::vector<uint8_t> later(length - std::min(length, kVerdictBytes));
+        std::vector<uint8_t> later(length - kVerdictBytes);
         if (!later.empty()) ar.ReadBytes(later.data(), later.size());
     }
 }

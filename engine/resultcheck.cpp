@@ -408,7 +408,7 @@ void CSELECT_MODEL_SLOT() {
         slot = cModelSets.lgConfidenceDue ? 1 : cModelSelect.iAutoSlot;
     else
         slot = (cModelSelect.iDrawnSlot == 1) ? cModelSets.iAutoModelSlot : 1;
-    if (slot > 1 && slot <= 6 && FitShownOverFailedModel(slot)) slot = 1;
+    if (FitShownOverFailedModel(slot)) slot = 1;
     // Slots come from settings and stored documents: anything outside 1..6 shows slot 1.
     if (slot < 1 || slot > 6) slot = 1;
     cModelSets.iStatsSlot = slot;

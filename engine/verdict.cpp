@@ -12,7 +12,6 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/fourcmisfit.h"
-#include "engine/modelslots.h"
 #include "engine/ownaggregates.h"
 #include "engine/resultcheck.h"
 #include "engine/unfittedpeak.h"
@@ -1388,17 +1387,17 @@ bool FitShownOverFailedModel(int16_t slot) {
     // of a G2/M-rich culture) is what the model's failure showed up, and the verdict judges it on
     // the model shown as before.
     auto& st = cModelStats;  // (its slot cells have no const access)
-    const bool ranAway = cFitVerdict.automatic && slot > 1 && (PeakModeIs("Two") || PeakModeIs("Thr")) &&
+    const bool ranAway = cFitVerdict.automatic && slot > 1 && slot <= 6 && (PeakModeIs("Two") || PeakModeIs("Thr")) &&
                          st.SlotPctS(0, slot) == -1.0 && st.SlotPctS(0, 1) != -1.0;
     if (!cModelSelect.lgAutomatic) return ranAway && cFitVerdict.fitShownOverModel;
     cFitVerdict.fitShownOverModel = false;
     if (!ranAway || !VerdictRuleOn(VerdictRule::FitOverFailedModel)) return false;
-    CRESTORE_MODEL_SLOT(1);
-    const auto& pp = cPeakParams;
-    const double g2Sd = cAnalysisVars.dblDipCV / 100.0 * pp.dblDipG2Mean;
-    cFitVerdict.fitShownOverModel = pp.dblAn1G1Mean > 0.0 && g2Sd > 0.0 &&
-                                    pp.dblAn1G1Mean < pp.dblDipG2Mean - kJudgedSDs * g2Sd &&
-                                    Fired(VerdictRule::FitOverFailedModel);
+    // The fit as slot 1 keeps it (the work blocks hold the last model fitted): the diploid G0/G1's
+    // mean and SD (rows 1 and 2), the diploid G2 (row 5) and the population's G0/G1 (row 13).
+    auto& ms = cModelSets;
+    const double g1 = ms.SlotParams(1, 1), g1Sd = ms.SlotParams(2, 1), g2 = ms.SlotParams(5, 1), an1 = ms.SlotParams(13, 1);
+    const double g2Sd = g1 > 0.0 ? g1Sd / g1 * g2 : 0.0;
+    cFitVerdict.fitShownOverModel = an1 > 0.0 && g2Sd > 0.0 && an1 < g2 - kJudgedSDs * g2Sd && Fired(VerdictRule::FitOverFailedModel);
     return cFitVerdict.fitShownOverModel;
 }
 

@@ -98,6 +98,8 @@ struct FitVerdict {
     bool triedAfterShape = false;
     // The run shows its own fit (slot 1) in place of the confidence model its settings show, which
     // ran away from it (`FitShownOverFailedModel`); until the user asks for a model by its key.
+    // (Kept for the window only: a saved analysis holds the model it showed, and one opened again
+    // is not selected again but by a key, which clears this.)
     bool fitShownOverModel = false;
 };
 extern FitVerdict cFitVerdict;
@@ -180,8 +182,7 @@ bool AutomaticallyJudged();
 // Whether an automatic analysis shows its own fit (slot 1) in place of the confidence model
 // `slot` that its settings show: where that model ran away from two cycles that passed, and the
 // population stands apart from the diploid G2. The automatic run decides it (kept in the verdict);
-// the same analysis shown again later keeps the run's choice. Leaves slot 1's fitted parameters in
-// the work blocks when it asks (the caller restores the slot it shows).
+// the same analysis shown again later keeps the run's choice.
 bool FitShownOverFailedModel(int16_t slot);
 
 // ---- The rules, each switchable ------------------------------------------------------------------

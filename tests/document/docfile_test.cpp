@@ -51,9 +51,8 @@ float F32At(const std::string& b, std::size_t at) {
 // Header (176 bytes), flag, OLE table and the four document ints: the curves start here.
 constexpr std::size_t kHeaderBytes = 2 + 4 + 4 + 4 + 2 + 30 + 30 + 4 + 4 + 4 + 4 + 4 + 40 + 40;
 constexpr std::size_t kCurvesAt = kHeaderBytes + 4 + 1888 + 16;
-// After the item list: the verdict kept with the fit (its mark, its length, 46 bytes of values).
-constexpr std::size_t kVerdictValues = 46;
-constexpr std::size_t kVerdictPart = 8 + kVerdictValues;
+// After the item list: the verdict kept with the fit (its mark, its length, 44 bytes of values).
+constexpr std::size_t kVerdictPart = 8 + 44;
 
 class DocFileTest : public ::testing::Test {
 protected:
@@ -248,7 +247,7 @@ TEST_F(DocFileTest, HeaderBytesAndSectionPlaces) {
     EXPECT_EQ(I32At(b, end - 76), -1);
     EXPECT_EQ(I32At(b, end - 68), -1);
     EXPECT_EQ(b.substr(end, 4), "VRDT");
-    EXPECT_EQ(I32At(b, end + 4), 46);
+    EXPECT_EQ(I32At(b, end + 4), 44);
 }
 
 // Anything that is not a whole document file is refused with a message naming the file, and
@@ -404,10 +403,8 @@ TEST_F(DocFileTest, OlderVersionsReadTheirOwnLayout) {
 }
 
 // The verdict kept with the fit travels at the file's end. A file of the earlier layout (it ends at
-// its item list) reads as a fit asked for by hand; a part of the verdict's first layout (44 bytes,
-// before the run kept whether it shows its fit over a confidence model) reads with that clear; a
-// later program's longer part is read as far as this one knows it; a part whose length does not
-// fit the file is refused and changes nothing.
+// its item list) reads as a fit asked for by hand; a later program's longer part is read as far as
+// this one knows it; a part whose length does not fit the file is refused and changes nothing.
 TEST_F(DocFileTest, TheVerdictTravelsAfterTheItemList) {
     auto a = FittedDocument();
     FitVerdict& kept = *a->m_pFitVerdict;
@@ -417,32 +414,26 @@ TEST_F(DocFileTest, TheVerdictTravelsAfterTheItemList) {
     kept.shapeFound = true;
     kept.triedAt = 55.5;
     kept.foldedAtG2 = 160.25;
-    kept.fitShownOverModel = true;
     const auto stored = StoreDocumentBytes(*a);
     const std::string good(stored.begin(), stored.end());
-    const auto withLength = [](std::string bytes, int32_t length) {
-        std::memcpy(bytes.data() + bytes.size() - length - 4, &length, 4);
-        return bytes;
-    };
-    // Eight more bytes of values this program does not know.
-    std::string later = good + std::string(8, '\x5A');
-    const int32_t longer = kVerdictValues + 8;
-    std::memcpy(later.data() + later.size() - longer - 4, &longer, 4);
+    std::string later = good;  // eight more bytes of values this program does not know
+    const int32_t longer = 52;
+    std::memcpy(later.data() + later.size() - 44 - 4, &longer, 4);
+    later += std::string(8, '\x5A');
     std::string tooLong = good;
-    const int32_t beyond = kVerdictValues + 1;
-    std::memcpy(tooLong.data() + tooLong.size() - kVerdictValues - 4, &beyond, 4);
+    const int32_t beyond = 45;
+    std::memcpy(tooLong.data() + tooLong.size() - 44 - 4, &beyond, 4);
 
     struct Case {
         const char* what;
         std::string bytes;
-        bool opens, automatic, fitShown;
+        bool opens, automatic;
     };
     const Case cases[] = {
-        {"as written", good, true, true, true},
-        {"earlier layout", good.substr(0, good.size() - kVerdictPart), true, false, false},
-        {"the verdict's first layout", withLength(good.substr(0, good.size() - 2), 44), true, true, false},
-        {"a later program's part", later, true, true, true},
-        {"length beyond the file", tooLong, false, false, false},
+        {"as written", good, true, true},
+        {"earlier layout", good.substr(0, good.size() - kVerdictPart), true, false},
+        {"a later program's part", later, true, true},
+        {"length beyond the file", tooLong, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,7 +453,6 @@ TEST_F(DocFileTest, TheVerdictTravelsAfterTheItemList) {
         EXPECT_EQ(v.shapeFound, c.automatic);
         EXPECT_EQ(v.triedAt, c.automatic ? 55.5 : 0.0);
         EXPECT_EQ(v.foldedAtG2, c.automatic ? 160.25 : 0.0);
-        EXPECT_EQ(v.fitShownOverModel, c.fitShown);
         EXPECT_EQ(d->m_pPeakParams->dblDipG1Mean, a->m_pPeakParams->dblDipG1Mean);
     }
 }

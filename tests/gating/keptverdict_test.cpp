@@ -121,8 +121,8 @@ TEST_F(KeptVerdict, AFileWithoutAVerdictOpensAsAFitByHand) {
     ASSERT_TRUE(PressAutoFit());
     const std::string saved = Save("autofit.Trln");
     const std::string bytes = gatingtest::ReadFileBytes(saved);
-    // The verdict part: its mark, its length and 46 bytes of values.
-    constexpr std::size_t kPart = 8 + 46;
+    // The verdict part: its mark, its length and 44 bytes of values.
+    constexpr std::size_t kPart = 8 + 44;
     ASSERT_GT(bytes.size(), kPart);
     ASSERT_EQ(bytes.substr(bytes.size() - kPart, 4), "VRDT");
 

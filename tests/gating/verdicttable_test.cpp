@@ -1365,7 +1365,6 @@ TEST_F(VerdictTable, ASecondSamplesG1InTheSPhaseIsAPopulation) {
                             "in-s-phase-");
 }
 
-
 // Two cycles found a small near-diploid population (D.I. 1.20, a tenth of the cells, CV 6 %, 3.3
 // SDs up). The +Aggregates model shown after them holds both G2 peaks to the population's fitted
 // G2/G1 ratio (2.17): the diploid G2 was dragged onto the population's cells, the population ended
