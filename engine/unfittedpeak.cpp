@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
@@ -45,6 +46,16 @@ constexpr double kLowestBroadDI = 0.4;
 constexpr double kMinBroadPct = 8.0;
 constexpr double kAboveG2SDs = 4.0;
 constexpr double kHighestDI = 3.25;
+// Above it, up to this D.I., a peak holding this share of the diploid G2 peak's cells or more is
+// no doublet hump (the G2/M cells' doublets hold a few percent of that G2): it is the G2/M peak
+// of a population whose G0/G1 is small (a G2/M-rich culture at D.I. 1.7 beside a cell line read
+// "A DNA-tetraploid population cannot be excluded." with a fifth of its cells there left off the
+// page). It is tried where the stretches below show no peak, or where it holds more cells than
+// theirs and is not that peak's own G2/M (this far of a G2/G1 ratio from twice its place): the
+// population tried there is moved to its G0/G1 below as every G1 found on a G2/M peak is.
+constexpr double kHighestG2DI = 3.6;
+constexpr double kHighPeakG2Share = 0.5;
+constexpr double kOwnG2RatioReach = 0.15;
 // The G1 peak of a population there spans this many of its SDs either side of its top; its base
 // line is read this many SDs (and one more) away.
 constexpr double kPeakHalfSDs = 2.5;
@@ -134,6 +145,8 @@ bool FindExcess(Excess* found) {
     const double cv = sd1 / g1;
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
     static double excess[kChannels + 1], variance[kChannels + 1];
+    // The diploid G2 peak's cells (its height times its SD times the root of 2 pi).
+    const double g2Cells = std::fabs(P(4)) * sd2 * std::sqrt(2.0 * std::numbers::pi);
     for (int i = 1; i <= points; ++i) {
         const double model = cFitMisc.FitCurveWork(i);
         const double y = YDATA(i);
@@ -144,7 +157,8 @@ bool FindExcess(Excess* found) {
         variance[i] = std::fmax(model + background, 1.0);
     }
     const double lo = kLowestDI * g1, hi = g2 - 2.0 * sd2, above = g2 + kAboveG2SDs * sd2;
-    bool any = false;
+    bool any = false, anyHigh = false;
+    Excess foundHigh;
     for (int i = 1; i <= points;) {
         if (!(excess[i] > 0.0)) {
             ++i;
@@ -169,7 +183,10 @@ bool FindExcess(Excess* found) {
         const double width = XDATA(to) - XDATA(from) + 1.0;
         const double localSD = std::fmax(cv * e.centre, 0.5);
         const double spread = std::fmax(e.spread, 0.5);
-        const bool below = e.centre >= lo && e.centre <= hi, aboveG2 = e.centre >= above && e.centre <= kHighestDI * g1;
+        const bool below = e.centre >= lo && e.centre <= hi;
+        const bool high = e.centre >= above && e.centre > kHighestDI * g1 && e.centre <= kHighestG2DI * g1 &&
+                          e.cells >= kHighPeakG2Share * g2Cells && VerdictRuleOn(VerdictRule::HighG2Peak);
+        const bool aboveG2 = (e.centre >= above && e.centre <= kHighestDI * g1) || high;
         const bool narrow = width <= kMaxWidthSDs * localSD;
         const bool broadBelow = e.centre >= kLowestBroadDI * g1 && e.centre < g1 && TopInside(from, to, excess) &&
                                 (e.centre < lo ? VerdictRuleOn(VerdictRule::BroadBelow)
@@ -181,11 +198,19 @@ bool FindExcess(Excess* found) {
                           (broadBelow || narrow) && std::fabs(e.centre - g1) >= kApartSpreads * spread &&
                           std::fabs(e.centre - g2) >= kApartSpreads * spread &&
                           (below || broadBelow || PeakBeyondOwnAggregates(e.centre, localSD));
-        if (peak && (!any || e.cells > found->cells)) {
+        if (peak && high) {
+            if (!anyHigh || e.cells > foundHigh.cells) foundHigh = e;
+            anyHigh = true;
+        } else if (peak && (!any || e.cells > found->cells)) {
             *found = e;
             any = true;
         }
         i = j + 1;
+    }
+    if (anyHigh && (!any || (foundHigh.cells > found->cells &&
+                             std::fabs(foundHigh.centre / found->centre - 2.0) > kOwnG2RatioReach))) {
+        *found = foundHigh;
+        any = true;
     }
     return any;
 }

@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak", "fitshown"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak", "fitshown", "highpeak", "offscaleg2"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1028,14 +1028,17 @@ constexpr double kHalfBelowG2SDs = 1.5;
 // small G1 peaks at half their place inside the diploid's S phase. Half the place is the place
 // over the sample's own G2/G1 ratio, the diploid's as fitted: the cells' G2/M peaks stand at
 // 1.9 times their G1 in some cultures, a G1 SD off a ratio of 2. That peak's place in *at.
-bool AneuploidG1OnG2(double* at) {
+// Where the fit failed because the population's G2 lies beyond the fitted channels
+// (`g2Unmeasured`), that G2's share is cells put where no count was read: a G2/M peak taken for
+// a G1 then gets its own G2 off the scale, and the share says nothing.
+bool AneuploidG1OnG2(double* at, bool g2Unmeasured) {
     const auto& fa = cFitArrays;
     const auto& av = cAnalysisVars;
     if (fa.cModelLetter != 'T' || fa.lgThirdCycle) return false;
     const double g1 = P(2), sd1 = std::fabs(P(3)), g2 = P(fa.ixG2Mean), sd2 = std::fabs(P(fa.ixG2SD));
     const double m = cPeakParams.dblAn1G1Mean, cv = std::fabs(av.dblAn1CV) / 100.0;
     if (!(g1 > 0.0) || !(g2 > g1) || !(m > g2 + kJudgedSDs * sd2) || !(cv > 0.0)) return false;
-    if (!(av.dblAn1PctG2 < 100.0 * kG2ShareOfG1OnG2)) return false;
+    if (!g2Unmeasured && !(av.dblAn1PctG2 < 100.0 * kG2ShareOfG1OnG2)) return false;
     const double half = m * g1 / g2;
     if (!(half > g1 + kJudgedSDs * sd1) || !(half < g2 - kHalfBelowG2SDs * sd2)) return false;
     if (!PeakEarned(half, cv * half)) return false;
@@ -1414,6 +1417,11 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         return !populationTried || (run.shapeFound && !run.triedAfterShape && VerdictRuleOn(VerdictRule::TrialAfterShape));
     };
     const bool cycles = cFitArrays.cModelLetter == 'T' && !PeakModeIs("Reg");
+    // The fit failed on the first population's G2 beyond the fitted channels (asked where it decides).
+    const auto g2Unmeasured = [&] {
+        return fault == FitFault::PeakOutsideFit && !G2InsideFittedChannels(cPeakParams.dblAn1G2Mean, cAnalysisVars.dblAn1CV) &&
+               VerdictRuleOn(VerdictRule::OffScaleG2);
+    };
     const bool oneCycle = cFitArrays.cModelLetter == 'N' && PeakModeIs("Reg");
     AutomaticVerdict v;
     v.fitFailed = fault != FitFault::None;
@@ -1464,7 +1472,8 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
             // road found its second population.
             v.next = AutomaticNext::SwapPopulations;
             v.why = AutomaticWhy::LowestG1IsDiploid;
-        } else if (on(R::AneuploidG1OnG2) && cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried && AneuploidG1OnG2(&v.addAt) && Fired(R::AneuploidG1OnG2)) {
+        } else if (on(R::AneuploidG1OnG2) && cycles && PeakModeIs("Two") && !run.aneuploidG1Moved && !run.fourCTried &&
+                   AneuploidG1OnG2(&v.addAt, g2Unmeasured()) && Fired(R::AneuploidG1OnG2)) {
             // The aneuploid G1 on a G2/M peak, its own G1 peak left out at half its place: the two
             // cycles are fitted again from that G1. (Not a population tried at the 4C peak the one
             // cycle missed: that one stands beside the diploid G2 as a G1, and half its place lies

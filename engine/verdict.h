@@ -231,6 +231,8 @@ enum class VerdictRule {
     ShapeOwnWidths,     // "shapewidths": two peaks of unlike widths are also read each at its own width against one shaped peak
     SPhasePeak,         // "sphasepeak": a peak inside the one cycle's S phase, well above both its ends, is tried as a population
     FitOverFailedModel, // "fitshown": two cycles that passed are shown where the confidence model shown ran away from them
+    HighG2Peak,         // "highpeak": a peak the one cycle leaves out at D.I. 3.25 to 3.6 holding half the diploid G2's cells is tried as a population
+    OffScaleG2,         // "offscaleg2": a population whose G2 lies beyond the fitted channels is moved from a G2/M peak without its G2 share asked
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

@@ -1398,4 +1398,29 @@ TEST_F(VerdictTable, APopulationTheFitFoundStaysOnThePageWhereTheConfidenceModel
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
 }
 
+TEST_F(VerdictTable, AG2mRichPopulationIsNamedAtItsG0G1WhereItsG2mPeakStandsAboveTheDoublets) {
+    // A G2/M-rich culture at D.I. 1.70 beside a cell line: its small G0/G1 lies on the diploid G2's
+    // flank, and its G2/M peak (a fifth of the cells, more than the diploid G2 holds) stands at D.I.
+    // 3.3, where a G2/M-rich culture's own doublets stand. The page read "A DNA-tetraploid
+    // population cannot be excluded." with that peak left off it.
+    const std::vector<testsupport::RealSource> sources = Sources();
+    const char* id = "rpe-13h.256 beside rpe-6h.256 at D.I. 1.70, 0.35 of the events, 20000 events, seed 12022";
+    ExpectPopulationAtItsDI(TwoRealSamplesGrid(sources), id, 0.03, "g2mrich.txt", true);
+    CTarlonDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    const std::string page = PageText(*doc);
+    EXPECT_NE(page.find("An aneuploid DNA content is observed."), std::string::npos) << page;
+    // Its cells are where a G2/M-rich culture has them, not in an S phase.
+    EXPECT_GT(doc->m_pAnalysisVars->dblAn1PctG2, 50.0) << page;
+    const std::string saved = SaveAs("g2mrich.txt", "g2mrich.Trln");
+    CTarlonDoc* reopened = Reopen(saved);
+    ASSERT_NE(reopened, nullptr) << boxes.last();
+    EXPECT_EQ(PageText(*reopened), page);
+    // A G2/M-rich culture alone keeps its one cycle: its own doublets there hold far fewer cells
+    // than its G2.
+    ExpectOneCyclePages(RealShapedOneGrid(sources), {"rpe-6h.256, gain 1.10, 20000 events, seed 8026", "rpe-6h.1024, gain 1.00, 100000 events, seed 8035"},
+                        "g2mrich-alone");
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
 }  // namespace
