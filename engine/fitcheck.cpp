@@ -16,7 +16,7 @@ double P(int16_t ix) { return (ix >= 1 && ix <= 28) ? cFitParams.FitParam(ix) : 
 // values.
 struct Peak {
     double height, mean, sd;
-    double Cells() const { return height * sd * 2.5066282746310002; }  // sqrt(2 pi)
+    double Cells() const { return GaussianPeakCells(height, sd); }
 };
 
 // The channels the statistics cover, as channel values (element i holds channel i - 1).

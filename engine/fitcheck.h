@@ -23,6 +23,9 @@ constexpr double kMinPeakSD = 0.15;
 // A peak whose fitted content is below half a cell holds no cells.
 constexpr double kMinPeakCells = 0.5;
 
+// The cells of a fitted Gaussian peak: its height times its SD times the root of 2 pi.
+constexpr double GaussianPeakCells(double height, double sd) { return height * sd * 2.5066282746310002; }
+
 // A G1 fitted on a G2/M peak leaves its own G2 (at twice the true G2) with next to no cells: less
 // than this share of the cycle.
 constexpr double kG2ShareOfG1OnG2 = 0.1;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
+#include "engine/fitcheck.h"
 #include "engine/fourcmisfit.h"
+#include "engine/resultcheck.h"
 #include "engine/verdict.h"
 
 namespace {
@@ -51,8 +52,9 @@ constexpr double kHighestDI = 3.25;
 // of a population whose G0/G1 is small (a G2/M-rich culture at D.I. 1.7 beside a cell line read
 // "A DNA-tetraploid population cannot be excluded." with a fifth of its cells there left off the
 // page). It is tried where the stretches below show no peak, or where it holds more cells than
-// theirs and is not that peak's own G2/M (this far of a G2/G1 ratio from twice its place): the
-// population tried there is moved to its G0/G1 below as every G1 found on a G2/M peak is.
+// theirs and is not that peak's own G2/M (within this much of the default G2/G1 ratio times its
+// place): the population tried there is moved to its G0/G1 below as every G1 found on a G2/M
+// peak is.
 constexpr double kHighestG2DI = 3.6;
 constexpr double kHighPeakG2Share = 0.5;
 constexpr double kOwnG2RatioReach = 0.15;
@@ -145,8 +147,7 @@ bool FindExcess(Excess* found) {
     const double cv = sd1 / g1;
     const int points = std::clamp<int>(fa.iNumPoints, 0, kChannels);
     static double excess[kChannels + 1], variance[kChannels + 1];
-    // The diploid G2 peak's cells (its height times its SD times the root of 2 pi).
-    const double g2Cells = std::fabs(P(4)) * sd2 * std::sqrt(2.0 * std::numbers::pi);
+    const double g2Cells = GaussianPeakCells(std::fabs(P(4)), sd2);
     for (int i = 1; i <= points; ++i) {
         const double model = cFitMisc.FitCurveWork(i);
         const double y = YDATA(i);
@@ -186,7 +187,7 @@ bool FindExcess(Excess* found) {
         const bool below = e.centre >= lo && e.centre <= hi;
         const bool high = e.centre >= above && e.centre > kHighestDI * g1 && e.centre <= kHighestG2DI * g1 &&
                           e.cells >= kHighPeakG2Share * g2Cells && VerdictRuleOn(VerdictRule::HighG2Peak);
-        const bool aboveG2 = (e.centre >= above && e.centre <= kHighestDI * g1) || high;
+        const bool aboveG2 = e.centre >= above && (e.centre <= kHighestDI * g1 || high);
         const bool narrow = width <= kMaxWidthSDs * localSD;
         const bool broadBelow = e.centre >= kLowestBroadDI * g1 && e.centre < g1 && TopInside(from, to, excess) &&
                                 (e.centre < lo ? VerdictRuleOn(VerdictRule::BroadBelow)
@@ -208,7 +209,7 @@ bool FindExcess(Excess* found) {
         i = j + 1;
     }
     if (anyHigh && (!any || (foundHigh.cells > found->cells &&
-                             std::fabs(foundHigh.centre / found->centre - 2.0) > kOwnG2RatioReach))) {
+                             std::fabs(foundHigh.centre / found->centre - DefaultG2G1Ratio()) > kOwnG2RatioReach))) {
         *found = foundHigh;
         any = true;
     }
