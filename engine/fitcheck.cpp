@@ -6,6 +6,7 @@
 #include "engine/blocks.h"
 #include "engine/enginestate.h"
 #include "engine/popstats.h"
+#include "engine/resultcheck.h"
 #include "engine/unfittedpeak.h"
 
 namespace {
@@ -252,6 +253,37 @@ bool TrueG1BelowFittedG1(double* channel) {
     Peak peaks[8];
     const int count = PeaksToAskAbout(peaks);
     return count >= 0 && FittedCycles() == 1 && G1OnG2(peaks, count, channel);
+}
+
+bool G1BelowFirstPeakSearch(double* channel) {
+    if (!gFitCheckOn) return false;
+    const int lo = RangeLo(), hi = RangeHi(), start = iSearchStart, main = cPeakParams.iMainPeak;
+    if (!(start > lo) || !(main > start) || main > hi) return false;
+    // The width of the peak the search took: its half width at half its height, on the narrower
+    // side (an S phase or a shoulder widens the other).
+    const double top = Level(main, 0, lo, hi);
+    if (!(top > 0.0)) return false;
+    int left = main, right = main;
+    while (left > lo && RawHistogram(left) > 0.5 * top) --left;
+    while (right < hi && RawHistogram(right) > 0.5 * top) ++right;
+    const double sd = std::fmax(std::min(main - left, right - main), 1) / std::sqrt(2.0 * std::log(2.0));
+    // Where that peak's G1 stands if it is a G2 peak, and that G1's SD (the same CV).
+    const double ratio = DefaultG2G1Ratio();
+    const double below = (main - 1.0) / ratio, belowSD = std::fmax(sd / ratio, 0.5);
+    const int half = static_cast<int>(0.5 * belowSD);
+    double best = 0.0;
+    const int at = TallestElement(half, lo, std::min(hi, start + 1), &best);
+    // The search never looked at it: its top lies below where the search started.
+    if (at == 0 || at > start) return false;
+    const double x = at - 1.0;
+    if (std::fabs(x - below) > 2.0 * belowSD) return false;
+    // A peak (its flanks fall below half its top), taller than the one the search took.
+    const int flank = static_cast<int>(3.0 * belowSD + 0.5);
+    if (at - flank < lo || at + flank > hi) return false;
+    if (!(0.5 * (Level(at - flank, half, lo, hi) + Level(at + flank, half, lo, hi)) < kPeakFlank * best)) return false;
+    if (!(best > Level(main, half, lo, hi))) return false;
+    *channel = x;
+    return true;
 }
 
 const char* FitFaultText(FitFault fault) {

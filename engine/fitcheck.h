@@ -55,6 +55,12 @@ FitFault CheckFittedCycles();
 // G2/G1 ratio); that peak's channel value in *channel.
 bool TrueG1BelowFittedG1(double* channel);
 
+// Whether the histogram's tallest peak lies below where the first peak search started (its lower
+// end, a share of the range set for debris), at the place of the G1 whose G2 is the peak the
+// search took (that peak's channel over the default G2/G1 ratio): a G1 in the lowest channels, its
+// G2 taken for it. That G1's channel value in *channel.
+bool G1BelowFirstPeakSearch(double* channel);
+
 // Switches the check off (every fit passes) or on again; an engine reset turns it on.
 void SetFitCheckEnabled(bool on);
 

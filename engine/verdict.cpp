@@ -34,7 +34,7 @@ constexpr const char* kRuleNames[] = {"hump", "implausible", "nocycle", "nopeak"
                                       "fourc", "shown", "shownpeak", "leftout", "g2m", "aggregates",
                                       "g2aggregates", "foldedg2", "excessshape", "close", "heavydebris",
                                       "samesds", "humpg2", "broadbelow",
-                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak", "fitshown", "highpeak", "offscaleg2"};
+                                      "g2ratio", "lastexplained", "g1window", "movedg2", "broadong1", "failedtrial", "failedfold", "g2exchange", "debrispeak", "g2shoulder", "ownwidth", "aftershape", "broadnear", "shapewidths", "sphasepeak", "fitshown", "highpeak", "offscaleg2", "g1search"};
 static_assert(std::size(kRuleNames) == static_cast<std::size_t>(VerdictRule::Count));
 }  // namespace
 
@@ -1503,6 +1503,17 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
                    UnfittedPeakKept(&v.addAt) && Fired(R::LeftOutPeak)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::PeakUnfitted;
+        } else if (on(R::G1BelowSearch) && oneCycle && !run.g1Moved && fault != FitFault::None && G1BelowFirstPeakSearch(&v.addAt) &&
+                   !OffTheG2Ratio(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch)) {
+            // One cycle that failed its check, fitted on the peaks above a G1 that lies below
+            // where the first peak search started (a G1 in the lowest channels), the peak the
+            // search took standing where that G1's G2/M stands: whatever the fit made of them, the
+            // cycle is fitted again from that G1. (A peak it left out is tried first. A peak the
+            // search took off that G1's G2/M place is a second sample's G0/G1, which the cycle
+            // refitted beside a broad yeast G1 counted as S phase: "No abnormal DNA content is
+            // observed. The diploid %S=44.3".)
+            v.next = AutomaticNext::G1Below;
+            v.why = AutomaticWhy::G1OnG2Peak;
         } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt) && Fired(R::G1Split)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::G1OfTwoPopulations;

@@ -233,6 +233,7 @@ enum class VerdictRule {
     FitOverFailedModel, // "fitshown": two cycles that passed are shown where the confidence model shown ran away from them
     HighG2Peak,         // "highpeak": a peak the one cycle leaves out at D.I. 3.25 to 3.6 holding half the diploid G2's cells is tried as a population
     OffScaleG2,         // "offscaleg2": a population whose G2 lies beyond the fitted channels is moved from a G2/M peak without its G2 share asked
+    G1BelowSearch,      // "g1search": a failed one cycle beside a G1 below the first peak search's start is fitted again from that G1
     Count
 };
 bool VerdictRuleOn(VerdictRule rule);

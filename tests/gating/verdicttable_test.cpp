@@ -499,7 +499,7 @@ TEST_F(VerdictTable, OnePopulationHeavyFlanks) {
 // near the last channel, S phases falling, flat and rising towards the G2, few events. A large,
 // sloped S phase with its G2 at the range's end is what tempts a fit to read a second population
 // in it. The first fifteen rows are the histograms the model's exactness test fits on every road.
-TEST_F(VerdictTable, OnePopulationWholeRange) {
+Grid OnePopulationWholeRangeGrid() {
     const double means[] = {38, 55, 72, 96, 118};
     const double cvs[] = {2.6, 4.0, 6.5};
     Grid grid;
@@ -525,8 +525,10 @@ TEST_F(VerdictTable, OnePopulationWholeRange) {
             return r;
         });
     }
-    RunClass("one-population whole range", Pick(grid, 40));
+    return grid;
 }
+
+TEST_F(VerdictTable, OnePopulationWholeRange) { RunClass("one-population whole range", Pick(OnePopulationWholeRangeGrid(), 40)); }
 
 // One-population diploids with many aggregates (15 to 25 % of the events, a fifth of them triplets)
 // over debris, their G0/G1 from channel 40 to 100 of 256: the triplets and the G1 + G2/M doublets
@@ -1301,6 +1303,30 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
         EXPECT_NEAR(PagePctS(o.text), 30.0, 6.0) << o.text;
     }
     EXPECT_EQ(boxes.count(), 0u) << boxes.last();
+}
+
+// The same G0/G1 at 19 of the page's 256 channels, where the first fit did not stand on the G2/M
+// peak but ran away from it (its G1 one channel wide, or a peak 25 % wide): the pages read "The fit
+// failed: peak narrower than a channel." or "peak wider than 25% CV". Whatever the first fit made
+// of the peaks above it, the cycle is fitted again from that G0/G1.
+TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedFromItWhateverTheFirstFitMadeOfThePeaksAbove) {
+    const Grid grid = OnePopulationWholeRangeGrid();
+    int k = 0;
+    for (const char* id : {"G1 at 38 of 512, CV 6.5, S slope 0.3, debris 0.00, aggregates 0.04, 8000 events, seed 20",
+                           "G1 at 38 of 512, CV 6.5, S slope 0.3, debris 0.08, aggregates 0.04, 8000 events, seed 50",
+                           "G1 at 38 of 512, CV 2.6, S slope -0.3, debris 0.08, aggregates 0.00, 15500 events, seed 78"}) {
+        SCOPED_TRACE(id);
+        const Row r = RowOf(grid, id);
+        ASSERT_EQ(r.id, id);
+        const Outcome o = OpenAndAutoFit(r, tmp.file("low-g1-ran-" + std::to_string(k++) + ".txt"));
+        ExpectOneCyclePage(o);
+        EXPECT_NEAR(o.g1, 38.0, 1.5) << o.text;
+        EXPECT_NEAR(PagePctS(o.text), 30.0, 6.0) << o.text;
+    }
+    // G0/G1 peaks the first search sees are fitted where they stand, as before.
+    ExpectOneCyclePages(grid, {"G1 at 55 of 256, CV 2.6, S slope -0.3, debris 0.04, aggregates 0.00, 10500 events, seed 201",
+                               "G1 at 72 of 512, CV 6.5, S slope 0.3, debris 0.08, aggregates 0.04, 10500 events, seed 206"},
+                        "low-g1-seen");
 }
 
 void VerdictTable::ExpectRealMixturesNamed(std::initializer_list<std::pair<const char*, double>> rows, const std::string& prefix) {
