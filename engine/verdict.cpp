@@ -1556,6 +1556,13 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
+    } else if (on(R::G1BelowSearch) && oneCycle && !run.g1Moved && fault != FitFault::None && G1BelowFirstPeakSearch(&v.addAt) &&
+               !OffTheG2Ratio(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch)) {
+        // The one cycle shown fails its check where the first fit passed: the same G1 below the
+        // first peak search, the confidence models following.
+        v.next = AutomaticNext::G1Below;
+        v.why = AutomaticWhy::G1OnG2Peak;
+        v.afterModels = true;
     } else if (on(R::FourCPeak) && oneCycle && !populationTried && fault == FitFault::None && FourCPeakMissed(&v.addAt) &&
                !FoldedIntoG2There(v.addAt) && Fired(R::FourCPeak)) {
         v.next = AutomaticNext::AddPopulation;

@@ -1306,15 +1306,17 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedOverItsOwnChannels) {
 }
 
 // The same G0/G1 at 19 of the page's 256 channels, where the first fit did not stand on the G2/M
-// peak but ran away from it (its G1 one channel wide, or a peak 25 % wide): the pages read "The fit
-// failed: peak narrower than a channel." or "peak wider than 25% CV". Whatever the first fit made
+// peak but ran away from it (its G1 one channel wide, or a peak 25 % wide), or passed and the one
+// cycle shown after the confidence models failed: the pages read "The fit failed: peak narrower
+// than a channel.", "peak wider than 25% CV" or "tallest peak not fitted". Whatever the fits made
 // of the peaks above it, the cycle is fitted again from that G0/G1.
 TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedFromItWhateverTheFirstFitMadeOfThePeaksAbove) {
     const Grid grid = OnePopulationWholeRangeGrid();
     int k = 0;
     for (const char* id : {"G1 at 38 of 512, CV 6.5, S slope 0.3, debris 0.00, aggregates 0.04, 8000 events, seed 20",
                            "G1 at 38 of 512, CV 6.5, S slope 0.3, debris 0.08, aggregates 0.04, 8000 events, seed 50",
-                           "G1 at 38 of 512, CV 2.6, S slope -0.3, debris 0.08, aggregates 0.00, 15500 events, seed 78"}) {
+                           "G1 at 38 of 512, CV 2.6, S slope -0.3, debris 0.08, aggregates 0.00, 15500 events, seed 78",
+                           "G1 at 38 of 512, CV 4.0, S slope 0.0, debris 0.08, aggregates 0.02, 18000 events, seed 94"}) {
         SCOPED_TRACE(id);
         const Row r = RowOf(grid, id);
         ASSERT_EQ(r.id, id);
