@@ -1427,6 +1427,16 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     v.fitFailed = fault != FitFault::None;
     using R = VerdictRule;
     const auto on = [](VerdictRule rule) { return !gRulesOff.test(static_cast<std::size_t>(rule)); };
+    // A one cycle that failed its check, fitted on the peaks above a G1 that lies below where the
+    // first peak search started (a G1 in the lowest channels), the peak the search took standing
+    // where that G1's G2/M stands: whatever the fit made of them, the cycle is fitted again from
+    // that G1 (its place in v.addAt). Once a run. (A peak the search took off that G1's G2/M place
+    // is a second sample's G0/G1, which the cycle refitted beside a broad yeast G1 counted as S
+    // phase: "No abnormal DNA content is observed. The diploid %S=44.3".)
+    const auto g1BelowSearch = [&] {
+        return on(R::G1BelowSearch) && oneCycle && !run.g1Moved && fault != FitFault::None && G1BelowFirstPeakSearch(&v.addAt) &&
+               !OffTheG2Ratio(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch);
+    };
     if (on(R::FailedTrial) && cycles && run.triedBesidePassingFit && v.fitFailed &&
         std::fabs(cPeakParams.dblAn1G1Mean - cPeakParams.dblDipG2Mean) < std::fabs(P(cFitArrays.ixG2SD)) && Fired(R::FailedTrial)) {
         // A population tried beside a one cycle that passed its check ended on the diploid G2
@@ -1503,15 +1513,9 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
                    UnfittedPeakKept(&v.addAt) && Fired(R::LeftOutPeak)) {
             v.next = AutomaticNext::AddPopulation;
             v.why = AutomaticWhy::PeakUnfitted;
-        } else if (on(R::G1BelowSearch) && oneCycle && !run.g1Moved && fault != FitFault::None && G1BelowFirstPeakSearch(&v.addAt) &&
-                   !OffTheG2Ratio(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch)) {
-            // One cycle that failed its check, fitted on the peaks above a G1 that lies below
-            // where the first peak search started (a G1 in the lowest channels), the peak the
-            // search took standing where that G1's G2/M stands: whatever the fit made of them, the
-            // cycle is fitted again from that G1. (A peak it left out is tried first. A peak the
-            // search took off that G1's G2/M place is a second sample's G0/G1, which the cycle
-            // refitted beside a broad yeast G1 counted as S phase: "No abnormal DNA content is
-            // observed. The diploid %S=44.3".)
+        } else if (g1BelowSearch()) {
+            // (After a peak the fit left out is tried: the peak the search took may be a
+            // population of its own.)
             v.next = AutomaticNext::G1Below;
             v.why = AutomaticWhy::G1OnG2Peak;
         } else if (on(R::G1Split) && oneCycle && !populationTried && fault == FitFault::None && G1OfTwoPopulations(&v.addAt) && Fired(R::G1Split)) {
@@ -1556,8 +1560,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
         v.next = AutomaticNext::AddPopulation;
         v.why = AutomaticWhy::ShownModelLeavesPeakOut;
         v.afterModels = true;
-    } else if (on(R::G1BelowSearch) && oneCycle && !run.g1Moved && fault != FitFault::None && G1BelowFirstPeakSearch(&v.addAt) &&
-               !OffTheG2Ratio(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch)) {
+    } else if (g1BelowSearch()) {
         // The one cycle shown fails its check where the first fit passed: the same G1 below the
         // first peak search, the confidence models following.
         v.next = AutomaticNext::G1Below;
