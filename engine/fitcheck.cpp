@@ -261,7 +261,7 @@ bool G1BelowFirstPeakSearch(double* channel) {
     if (!(start > lo) || !(main > start) || main > hi) return false;
     // The width of the peak the search took: its half width at half its height, on the narrower
     // side (an S phase or a shoulder widens the other).
-    const double top = Level(main, 0, lo, hi);
+    const double top = RawHistogram(main);
     if (!(top > 0.0)) return false;
     int left = main, right = main;
     while (left > lo && RawHistogram(left) > 0.5 * top) --left;

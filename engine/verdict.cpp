@@ -807,11 +807,14 @@ bool OutnumbersDiploidG1(double g1Cells) {
 // diploid's G2 with no S phase of their own.
 constexpr double kG2OffRatioShare = 0.075;
 
-// Whether a peak at `g2` stands that far off the G1 at `g1` times the ratio.
-bool OffTheG2Ratio(double g2, double g1) {
+// Whether a peak at `g2` stands that far off the G1 at `g1` times the ratio: no G2/M of that G1.
+bool OffG2Place(double g2, double g1) {
     const double ratio = DefaultG2G1Ratio();
-    return g1 > 0.0 && ratio > 1.0 && std::fabs(g2 / (g1 * ratio) - 1.0) >= kG2OffRatioShare && VerdictRuleOn(VerdictRule::G2OffRatio);
+    return g1 > 0.0 && ratio > 1.0 && std::fabs(g2 / (g1 * ratio) - 1.0) >= kG2OffRatioShare;
 }
+
+// The same, where the rule that tries such a peak as a population is on.
+bool OffTheG2Ratio(double g2, double g1) { return OffG2Place(g2, g1) && VerdictRuleOn(VerdictRule::G2OffRatio); }
 
 // Whether the current one-cycle fit put its G2 peak that far off its G1 times the ratio, where no
 // G2/M of its cells stands: on the G0/G1 peak of another population. That peak's place (the
@@ -1435,7 +1438,7 @@ AutomaticVerdict JudgeAutomaticFit(FitFault fault) {
     // phase: "No abnormal DNA content is observed. The diploid %S=44.3".)
     const auto g1BelowSearch = [&] {
         return on(R::G1BelowSearch) && oneCycle && !run.g1Moved && fault != FitFault::None && G1BelowFirstPeakSearch(&v.addAt) &&
-               !OffTheG2Ratio(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch);
+               !OffG2Place(cPeakParams.iMainPeak - 1.0, v.addAt) && Fired(R::G1BelowSearch);
     };
     if (on(R::FailedTrial) && cycles && run.triedBesidePassingFit && v.fitFailed &&
         std::fabs(cPeakParams.dblAn1G1Mean - cPeakParams.dblDipG2Mean) < std::fabs(P(cFitArrays.ixG2SD)) && Fired(R::FailedTrial)) {

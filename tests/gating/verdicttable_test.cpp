@@ -271,15 +271,26 @@ protected:
         return o;
     }
 
+    // File, Open and F7 of the row of `grid` named `id` (file `path`); a row the grid does not hold
+    // fails the test and scores "failed".
+    Outcome OpenAndAutoFitRow(const Grid& grid, const char* id, const std::string& path) {
+        const Row r = RowOf(grid, id);
+        EXPECT_EQ(r.id, id);
+        if (r.id != id) {
+            Outcome o;
+            o.kind = "failed";
+            return o;
+        }
+        return OpenAndAutoFit(r, path);
+    }
+
     // Opens and AutoFits the rows of `grid` named `ids` (files named `name`-k.txt): each page must
     // read its one cycle.
     void ExpectOneCyclePages(const Grid& grid, std::initializer_list<const char*> ids, const std::string& name) {
         int k = 0;
         for (const char* id : ids) {
             SCOPED_TRACE(id);
-            const Row r = RowOf(grid, id);
-            ASSERT_EQ(r.id, id);
-            ExpectOneCyclePage(OpenAndAutoFit(r, tmp.file(name + "-" + std::to_string(k++) + ".txt")));
+            ExpectOneCyclePage(OpenAndAutoFitRow(grid, id, tmp.file(name + "-" + std::to_string(k++) + ".txt")));
         }
         EXPECT_EQ(boxes.count(), 0u) << boxes.last();
     }
@@ -1227,9 +1238,7 @@ TEST_F(VerdictTable, TheG2mPeaksOwnShoulderIsNoPopulationAndAPopulationThereIs) 
                            "rpe-6h.1024, gain 0.90, debris 0.50, 100000 events, seed 13101",
                            "rpe-6h.1024, gain 0.80, debris 0.20, 20000 events, seed 13090"}) {
         SCOPED_TRACE(id);
-        const Row r = RowOf(debris, id);
-        ASSERT_EQ(r.id, id);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("shoulder-" + std::to_string(k++) + ".txt"));
+        const Outcome o = OpenAndAutoFitRow(debris, id, tmp.file("shoulder-" + std::to_string(k++) + ".txt"));
         EXPECT_EQ(o.kind, "correct") << o.text;
         EXPECT_EQ(o.model, 'N') << o.text;
         EXPECT_EQ(o.text.find("The fit failed"), std::string::npos) << o.text;
@@ -1318,9 +1327,7 @@ TEST_F(VerdictTable, AG1BelowTheFirstPeakSearchIsFittedFromItWhateverTheFirstFit
                            "G1 at 38 of 512, CV 2.6, S slope -0.3, debris 0.08, aggregates 0.00, 15500 events, seed 78",
                            "G1 at 38 of 512, CV 4.0, S slope 0.0, debris 0.08, aggregates 0.02, 18000 events, seed 94"}) {
         SCOPED_TRACE(id);
-        const Row r = RowOf(grid, id);
-        ASSERT_EQ(r.id, id);
-        const Outcome o = OpenAndAutoFit(r, tmp.file("low-g1-ran-" + std::to_string(k++) + ".txt"));
+        const Outcome o = OpenAndAutoFitRow(grid, id, tmp.file("low-g1-ran-" + std::to_string(k++) + ".txt"));
         ExpectOneCyclePage(o);
         EXPECT_NEAR(o.g1, 38.0, 1.5) << o.text;
         EXPECT_NEAR(PagePctS(o.text), 30.0, 6.0) << o.text;
